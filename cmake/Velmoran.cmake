@@ -1,0 +1,55 @@
+# Project helpers shared by every CMakeLists.txt of the tree.
+
+# Adds every immediate subfolder of DIR (relative to the current source dir)
+# that has a CMakeLists.txt, in name order. Folders pick up new modules
+# without a central list to edit.
+function(velmoran_add_subdirs dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(EXISTS ${base}/CMakeLists.txt AND NOT dir STREQUAL ".")
+    add_subdirectory(${base} ${CMAKE_CURRENT_BINARY_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB children RELATIVE ${base} ${base}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${base}/${child})
+      if(EXISTS ${base}/${child}/CMakeLists.txt)
+        add_subdirectory(${base}/${child} ${CMAKE_CURRENT_BINARY_DIR}/${dir}/${child})
+      else()
+        velmoran_add_subdirs(${dir}/${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# velmoran_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library whose include root is src/ (and libs/ for the shared libraries),
+# so headers are included as "core/ecs/world.h", "modules/tiled/map.h".
+function(velmoran_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# velmoran_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest binary registered with CTest; it runs from tests/ so fixtures
+# are found as "fixtures/...".
+function(velmoran_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# velmoran_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark binary, built, not run by CTest.
+function(velmoran_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+endfunction()
