@@ -1,0 +1,118 @@
+#include "charter/charter.h"
+
+#include <fmt/format.h>
+
+namespace velmoran::charter {
+namespace {
+
+std::chrono::system_clock::time_point read_clock(const Charter& chart) {
+  return chart.clock ? chart.clock() : std::chrono::system_clock::now();
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void append_frame(std::string& out, const std::unordered_map<std::string, std::int64_t>& data,
+                  std::uint64_t timestamp) {
+  out += "{\"frame\":{\"data\":{";
+  bool first = true;
+  for (const auto& [key, value] : data) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_string(out, key);
+    out.push_back(':');
+    out += fmt::format("{}", value);
+  }
+  out += "}},\"timestamp\":";
+  out += fmt::format("{}", timestamp);
+  out.push_back('}');
+}
+
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+}  // namespace
+
+std::uint64_t unix_seconds(std::chrono::system_clock::time_point t) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frames, WallClock clock) {
+  auto handle = std::make_shared<LockedCharter>();
+  handle->chart.interval = interval;
+  handle->chart.max_frames = max_frames;
+  handle->chart.clock = std::move(clock);
+  handle->chart.last_roll = read_clock(handle->chart);
+  return handle;
+}
+
+void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n) {
+  std::lock_guard lock(chart->mutex);
+  auto& slot = chart->chart.current[std::string(key)];
+  slot = wrapping_add(slot, n);
+}
+
+void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t value) {
+  std::lock_guard lock(chart->mutex);
+  chart->chart.current[std::string(key)] = value;
+}
+
+void charter_tick(const ChartHandle& chart) {
+  std::lock_guard lock(chart->mutex);
+  charter_roll(chart->chart);
+}
+
+void charter_roll(Charter& chart) {
+  const auto now = read_clock(chart);
+  if (now < chart.last_roll) {
+    // The wall clock was set back: the elapsed time can't be measured, so the
+    // open frame keeps its counters and its interval starts again from now.
+    chart.last_roll = now;
+    return;
+  }
+  if (now - chart.last_roll < chart.interval) return;
+  ChartFrame closed;
+  closed.frame.data = std::move(chart.current);
+  closed.timestamp = unix_seconds(read_clock(chart));
+  chart.frames.push_back(std::move(closed));
+  chart.current.clear();
+  chart.last_roll = read_clock(chart);
+  while (chart.frames.size() > chart.max_frames) chart.frames.pop_front();
+}
+
+std::string charter_snapshot(const ChartHandle& chart) {
+  std::lock_guard lock(chart->mutex);
+  const Charter& c = chart->chart;
+  std::string out;
+  out.push_back('[');
+  for (const auto& frame : c.frames) {
+    append_frame(out, frame.frame.data, frame.timestamp);
+    out.push_back(',');
+  }
+  append_frame(out, c.current, unix_seconds(read_clock(c)));
+  out.push_back(']');
+  return out;
+}
+
+}  // namespace velmoran::charter

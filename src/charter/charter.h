@@ -1,0 +1,69 @@
+#pragma once
+// Status charts: small in-memory time series for the status pages. A chart
+// counts numbers under text keys during an open frame; once its interval has
+// passed, a roll closes the frame into a history of at most `max_frames`
+// frames stamped with the Unix time, dropping the oldest first.
+//
+// A chart is shared by the game loop, the systems, the authentication worker
+// and the web server; each handle owns it jointly and every operation takes
+// the chart's own lock. No operation holds two chart locks or any other lock.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velmoran::charter {
+
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+struct ChartFrameData {
+  std::unordered_map<std::string, std::int64_t> data;
+};
+
+struct ChartFrame {
+  ChartFrameData frame;
+  std::uint64_t timestamp = 0;  // Unix seconds at which the frame was closed
+};
+
+struct Charter {
+  std::deque<ChartFrame> frames;  // closed frames, oldest first
+  std::chrono::nanoseconds interval{0};
+  std::unordered_map<std::string, std::int64_t> current;  // the open frame
+  std::size_t max_frames = 0;
+  std::chrono::system_clock::time_point last_roll;
+  WallClock clock;  // the system wall clock unless a test gives another
+};
+
+// One chart behind its lock. Callers that roll under their own control
+// (the game loop) lock `mutex` and call charter_roll on `chart`.
+struct LockedCharter {
+  std::mutex mutex;
+  Charter chart;
+};
+
+using ChartHandle = std::shared_ptr<LockedCharter>;
+
+ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frames, WallClock clock = {});
+
+// Adds n to the key's counter of the open frame (a new key starts at 0); wraps at the 64-bit limits.
+void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n);
+// Sets the key's value in the open frame.
+void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t value);
+// Takes the lock and rolls.
+void charter_tick(const ChartHandle& chart);
+// Closes the open frame when the interval has passed; the caller holds the chart's lock.
+void charter_roll(Charter& chart);
+// The closed frames and then the open frame as one compact JSON array:
+// [{"frame":{"data":{"key":1}},"timestamp":1700000000},...]
+std::string charter_snapshot(const ChartHandle& chart);
+
+// Unix seconds (truncated) of a wall-clock reading; 0 before the epoch.
+std::uint64_t unix_seconds(std::chrono::system_clock::time_point t);
+
+}  // namespace velmoran::charter

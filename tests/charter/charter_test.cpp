@@ -1,0 +1,117 @@
+#include "charter/charter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace velmoran::charter {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A wall clock the test moves by hand, starting at a fixed Unix time.
+struct FakeWall {
+  std::chrono::system_clock::time_point now{std::chrono::seconds(1'700'000'000)};
+  WallClock clock() {
+    return [this] { return now; };
+  }
+};
+
+TEST(Charter, RollClosesOnlyWhenTheIntervalHasPassed) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  charter_add(chart, "a", 3);
+
+  struct Case { std::chrono::nanoseconds advance; std::size_t frames_after; };
+  const Case cases[] = {
+      {9s, 0},                 // short of the interval: nothing closes
+      {999'999'999ns, 0},      // one nanosecond short
+      {1ns, 1},                // exactly the interval rolls
+      {5s, 1},                 // next frame counts from the roll, not the boundary
+      {4s, 1},
+      {1s, 2},
+  };
+  for (const auto& c : cases) {
+    wall.now += c.advance;
+    charter_tick(chart);
+    EXPECT_EQ(chart->chart.frames.size(), c.frames_after);
+  }
+  const auto& first = chart->chart.frames.front();
+  EXPECT_EQ(first.frame.data.at("a"), 3);
+  EXPECT_EQ(first.timestamp, 1'700'000'010u);
+  // A chart nobody wrote to still closes its frames, with empty data.
+  EXPECT_TRUE(chart->chart.frames.back().frame.data.empty());
+  EXPECT_TRUE(chart->chart.current.empty());
+}
+
+TEST(Charter, TwoRollsWithinOneIntervalCloseOneFrame) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  wall.now += 10s;
+  charter_tick(chart);
+  charter_tick(chart);
+  EXPECT_EQ(chart->chart.frames.size(), 1u);
+}
+
+TEST(Charter, HistoryKeepsAtMostMaxFramesOldestDroppedFirst) {
+  FakeWall wall;
+  auto chart = charter_new(30s, 240, wall.clock());
+  for (int i = 0; i < 245; ++i) {
+    charter_set(chart, "tick", i);
+    wall.now += 30s;
+    charter_tick(chart);
+  }
+  ASSERT_EQ(chart->chart.frames.size(), 240u);
+  EXPECT_EQ(chart->chart.frames.front().frame.data.at("tick"), 5);
+  EXPECT_EQ(chart->chart.frames.back().frame.data.at("tick"), 244);
+  // The snapshot adds the open frame: 241 elements.
+  const std::string snap = charter_snapshot(chart);
+  std::size_t elements = 0;
+  for (std::size_t pos = 0; (pos = snap.find("{\"frame\"", pos)) != std::string::npos; ++pos) ++elements;
+  EXPECT_EQ(elements, 241u);
+}
+
+TEST(Charter, CountersAddSetAndWrap) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  charter_add(chart, "zero", 0);
+  charter_set(chart, "mixed", 7);
+  charter_add(chart, "mixed", 5);
+  charter_set(chart, "wrap", std::numeric_limits<std::int64_t>::max());
+  charter_add(chart, "wrap", 1);
+  const auto& cur = chart->chart.current;
+  EXPECT_EQ(cur.at("zero"), 0);  // present with 0, not absent
+  EXPECT_EQ(cur.at("mixed"), 12);
+  EXPECT_EQ(cur.at("wrap"), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(Charter, SnapshotTexts) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  // Before the first roll: one element, the open frame, stamped now.
+  EXPECT_EQ(charter_snapshot(chart), R"([{"frame":{"data":{}},"timestamp":1700000000}])");
+
+  charter_add(chart, "q\"b\\s\n\x01", -4);
+  wall.now += 10s;
+  charter_tick(chart);
+  wall.now += 2s;
+  EXPECT_EQ(charter_snapshot(chart),
+            R"([{"frame":{"data":{"q\"b\\s\n\u0001":-4}},"timestamp":1700000010},)"
+            R"({"frame":{"data":{}},"timestamp":1700000012}])");
+}
+
+TEST(Charter, ClockSetBackRestartsTheIntervalAndKeepsCounting) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  charter_add(chart, "a", 1);
+  wall.now -= 60s;
+  charter_tick(chart);
+  EXPECT_TRUE(chart->chart.frames.empty());
+  wall.now += 10s;
+  charter_tick(chart);
+  ASSERT_EQ(chart->chart.frames.size(), 1u);
+  EXPECT_EQ(chart->chart.frames.front().frame.data.at("a"), 1);
+}
+
+}  // namespace
+}  // namespace velmoran::charter
