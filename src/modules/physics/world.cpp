@@ -1,0 +1,502 @@
+#include "modules/physics/world.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "utils/log.h"
+
+namespace velmoran::physics {
+namespace {
+
+constexpr const char* kLogTarget = "velmoran::modules::physics";
+
+// Box2D cannot give a dynamic body infinite mass; this one is heavy enough
+// that contacts move it by nothing measurable, yet it is still kept out of walls.
+constexpr float kImmovableMass = 1e9f;
+// Shapes thinner than the engine's slop would be degenerate.
+constexpr float kMinExtent = b2_linearSlop;
+// Box2D clamps a body's travel per step to b2_maxTranslation; faster bodies
+// get the step split so they still cover their full distance.
+constexpr float kSafeTravelPerStep = 0.9f * b2_maxTranslation;
+constexpr int kMaxSubSteps = 8;
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
+Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
+
+struct BodySlot {
+  b2Body* body = nullptr;
+  std::uint64_t generation = 1;
+  float mass = 1.0f;
+  std::vector<ColliderHandle> colliders;
+};
+
+struct ColliderSlot {
+  std::vector<b2Fixture*> fixtures;  // more than one only for polygons of many vertices
+  std::uint64_t generation = 1;
+  BodyHandle body;
+  CollisionGroups groups;
+  bool is_sensor = false;
+  std::optional<CollisionShape> shape;
+  PhysicsMaterial material;
+};
+
+std::size_t fixture_collider(const b2Fixture* f) {
+  return static_cast<std::size_t>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
+  b2World world{b2Vec2(0.0f, 0.0f)};
+  std::vector<BodySlot> bodies;
+  std::vector<std::uint32_t> free_bodies;
+  std::vector<ColliderSlot> colliders;
+  std::vector<std::uint32_t> free_colliders;
+  std::size_t live_bodies = 0;
+  std::size_t live_colliders = 0;
+  std::vector<ContactEvent> contact_events;
+  std::vector<ProximityEvent> proximity_events;
+  // Touching fixture pairs per collider pair, kept only for colliders made of
+  // several fixtures, so such a pair reports one start and one stop.
+  std::unordered_map<std::uint64_t, int> multi_fixture_touches;
+
+  Impl() {
+    world.SetContactFilter(this);
+    world.SetContactListener(this);
+    world.SetAllowSleeping(true);
+  }
+
+  BodySlot* body_slot(BodyHandle h) {
+    if (h.index >= bodies.size()) return nullptr;
+    BodySlot& s = bodies[h.index];
+    return (s.body != nullptr && s.generation == h.generation) ? &s : nullptr;
+  }
+  const BodySlot* body_slot(BodyHandle h) const { return const_cast<Impl*>(this)->body_slot(h); }
+  ColliderSlot* collider_slot(ColliderHandle h) {
+    if (h.index >= colliders.size()) return nullptr;
+    ColliderSlot& s = colliders[h.index];
+    return (!s.fixtures.empty() && s.generation == h.generation) ? &s : nullptr;
+  }
+  const ColliderSlot* collider_slot(ColliderHandle h) const { return const_cast<Impl*>(this)->collider_slot(h); }
+
+  ColliderHandle handle_of(std::size_t collider_index) const {
+    return {collider_index, colliders[collider_index].generation};
+  }
+
+  // --- b2ContactFilter
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    return groups_interact(colliders[fixture_collider(a)].groups, colliders[fixture_collider(b)].groups);
+  }
+
+  // --- b2ContactListener
+  void BeginContact(b2Contact* c) override { on_touch(c, true); }
+  void EndContact(b2Contact* c) override { on_touch(c, false); }
+
+  void on_touch(b2Contact* c, bool started) {
+    const std::size_t ia = fixture_collider(c->GetFixtureA());
+    const std::size_t ib = fixture_collider(c->GetFixtureB());
+    const ColliderSlot& a = colliders[ia];
+    const ColliderSlot& b = colliders[ib];
+    if (started && !a.is_sensor && !b.is_sensor) {
+      c->SetFriction((a.material.friction + b.material.friction) * 0.5f);
+      c->SetRestitution((a.material.restitution + b.material.restitution) * 0.5f);
+    }
+    if (a.fixtures.size() > 1 || b.fixtures.size() > 1) {
+      const std::uint64_t key = (static_cast<std::uint64_t>(std::min(ia, ib)) << 32) | std::max(ia, ib);
+      int& n = multi_fixture_touches[key];
+      n += started ? 1 : -1;
+      const bool edge = started ? n == 1 : n == 0;
+      if (n <= 0) multi_fixture_touches.erase(key);
+      if (!edge) return;
+    }
+    const ColliderHandle ha = handle_of(ia);
+    const ColliderHandle hb = handle_of(ib);
+    if (a.is_sensor || b.is_sensor) {
+      proximity_events.push_back({ha, a.body, hb, b.body, started});
+    } else {
+      contact_events.push_back({ha, a.body, hb, b.body, started});
+    }
+  }
+
+  bool passes(const ColliderSlot& s, const QueryFilter& f) const {
+    return (f.include_sensors || !s.is_sensor) && groups_interact(f.groups, s.groups);
+  }
+
+  Aabb collider_aabb(const ColliderSlot& s) const {
+    const b2Body* b = s.fixtures.front()->GetBody();
+    return s.shape->aabb(from_b2(b->GetPosition()), b->GetTransform().q.GetAngle());
+  }
+
+  void apply_mass(BodySlot& s) {
+    if (s.body->GetType() != b2_dynamicBody) return;
+    b2MassData md;
+    md.mass = s.mass > 0.0f ? s.mass : kImmovableMass;
+    md.center = b2Vec2(0.0f, 0.0f);
+    if (!s.colliders.empty()) {
+      if (const ColliderSlot* c = collider_slot(s.colliders.front())) md.center = to_b2(c->shape->centroid());
+    }
+    md.I = 0.0f;
+    s.body->SetMassData(&md);
+  }
+
+  struct AabbCollector : b2QueryCallback {
+    const Impl* m;
+    const QueryFilter* filter;
+    const Aabb* box;
+    const Vec2* point;  // set for point queries
+    std::vector<ColliderHandle>* out;
+    std::size_t first;
+
+    bool ReportFixture(b2Fixture* f) override {
+      const std::size_t i = fixture_collider(f);
+      const ColliderSlot& s = m->colliders[i];
+      if (!m->passes(s, *filter)) return true;
+      if (point != nullptr) {
+        if (!f->TestPoint(to_b2(*point))) return true;
+      } else if (!m->collider_aabb(s).overlaps(*box)) {
+        return true;
+      }
+      const ColliderHandle h = m->handle_of(i);
+      if (s.fixtures.size() > 1 &&
+          std::find(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(), h) != out->end()) {
+        return true;
+      }
+      out->push_back(h);
+      return true;
+    }
+  };
+
+  struct RayCollector : b2RayCastCallback {
+    const Impl* m;
+    const QueryFilter* filter;
+    float max_toi;
+    std::vector<RayHit>* out;
+    std::size_t first;
+
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+      const std::size_t i = fixture_collider(f);
+      const ColliderSlot& s = m->colliders[i];
+      if (!m->passes(s, *filter)) return -1.0f;
+      out->push_back({m->handle_of(i), s.body, fraction * max_toi, from_b2(point), from_b2(normal)});
+      return 1.0f;  // keep the full ray: every hit is wanted
+    }
+  };
+
+  void touching(ColliderHandle h, bool with_sensor, std::vector<ColliderHandle>& out) const {
+    const ColliderSlot* s = collider_slot(h);
+    if (s == nullptr) return;
+    const std::size_t self = h.index;
+    const std::size_t first = out.size();
+    for (const b2ContactEdge* e = s->fixtures.front()->GetBody()->GetContactList(); e != nullptr; e = e->next) {
+      const b2Contact* c = e->contact;
+      if (!c->IsTouching()) continue;
+      const std::size_t ia = fixture_collider(c->GetFixtureA());
+      const std::size_t ib = fixture_collider(c->GetFixtureB());
+      std::size_t other;
+      if (ia == self) {
+        other = ib;
+      } else if (ib == self) {
+        other = ia;
+      } else {
+        continue;
+      }
+      const bool sensor_pair = s->is_sensor || colliders[other].is_sensor;
+      if (sensor_pair != with_sensor) continue;
+      const ColliderHandle oh = handle_of(other);
+      if (std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), oh) == out.end()) out.push_back(oh);
+    }
+  }
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
+PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
+
+BodyHandle PhysicsWorld::insert_body(const BodyDesc& desc) {
+  Impl& m = *impl_;
+  b2BodyDef def;
+  def.type = desc.status == BodyStatus::Static ? b2_staticBody : b2_dynamicBody;
+  def.position = to_b2(desc.position);
+  def.angle = desc.angle;
+  def.linearVelocity = to_b2(desc.linear_velocity);
+  def.angularVelocity = desc.angular_velocity;
+  def.fixedRotation = true;  // zero angular inertia: contacts never turn a body
+  def.bullet = desc.ccd;
+  std::uint32_t index;
+  if (!m.free_bodies.empty()) {
+    index = m.free_bodies.back();
+    m.free_bodies.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(m.bodies.size());
+    m.bodies.emplace_back();
+  }
+  BodySlot& s = m.bodies[index];
+  s.body = m.world.CreateBody(&def);
+  s.mass = desc.mass;
+  s.colliders.clear();
+  s.body->GetUserData().pointer = index;
+  m.apply_mass(s);
+  ++m.live_bodies;
+  return {index, s.generation};
+}
+
+ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc& desc) {
+  Impl& m = *impl_;
+  if (m.body_slot(body) == nullptr) return {};
+  std::uint32_t index;
+  if (!m.free_colliders.empty()) {
+    index = m.free_colliders.back();
+    m.free_colliders.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(m.colliders.size());
+    m.colliders.emplace_back();
+  }
+  {
+    ColliderSlot& c = m.colliders[index];
+    c.body = body;
+    c.groups = desc.groups;
+    c.is_sensor = desc.is_sensor;
+    c.shape = desc.shape;
+    c.material = desc.material;
+  }
+
+  b2FixtureDef fd;
+  fd.friction = desc.material.friction;
+  fd.restitution = desc.material.restitution;
+  fd.density = 0.0f;  // mass comes from the body description alone
+  fd.isSensor = desc.is_sensor;
+  fd.userData.pointer = index;
+
+  b2Body* b = m.bodies[body.index].body;
+  const CollisionShape& shape = desc.shape;
+  switch (shape.kind()) {
+    case ShapeKind::Circle: {
+      b2CircleShape circle;
+      circle.m_radius = std::max(shape.radius(), kMinExtent);
+      fd.shape = &circle;
+      m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
+      break;
+    }
+    case ShapeKind::Rectangle: {
+      b2PolygonShape box;
+      box.SetAsBox(std::max(shape.half_extents().x, kMinExtent), std::max(shape.half_extents().y, kMinExtent));
+      fd.shape = &box;
+      m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
+      break;
+    }
+    case ShapeKind::ConvexPolygon: {
+      // A hull of more vertices than the engine allows is split into a fan
+      // of convex pieces that share the first vertex.
+      const auto v = shape.vertices();
+      const std::size_t n = v.size();
+      const std::size_t per_piece = b2_maxPolygonVertices;
+      for (std::size_t start = 1; start + 1 < n; start += per_piece - 2) {
+        b2Vec2 pts[b2_maxPolygonVertices];
+        int count = 0;
+        pts[count++] = to_b2(v[0]);
+        for (std::size_t i = start; i < n && count < static_cast<int>(per_piece); ++i) pts[count++] = to_b2(v[i]);
+        b2PolygonShape poly;
+        poly.Set(pts, count);
+        fd.shape = &poly;
+        m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
+      }
+      break;
+    }
+  }
+  ColliderSlot& c = m.colliders[index];
+  BodySlot& bs = m.bodies[body.index];
+  const ColliderHandle handle{index, c.generation};
+  bs.colliders.push_back(handle);
+  if (bs.colliders.size() == 1) m.apply_mass(bs);
+  ++m.live_colliders;
+  return handle;
+}
+
+bool PhysicsWorld::remove_body(BodyHandle body) {
+  Impl& m = *impl_;
+  BodySlot* s = m.body_slot(body);
+  if (s == nullptr) return false;
+  // Destroying the body reports the end of its touching pairs while the
+  // collider slots still describe them.
+  m.world.DestroyBody(s->body);
+  s = &m.bodies[body.index];
+  for (ColliderHandle ch : s->colliders) {
+    ColliderSlot& c = m.colliders[ch.index];
+    c.fixtures.clear();
+    c.shape.reset();
+    ++c.generation;
+    m.free_colliders.push_back(static_cast<std::uint32_t>(ch.index));
+    --m.live_colliders;
+  }
+  s->colliders.clear();
+  s->body = nullptr;
+  ++s->generation;
+  m.free_bodies.push_back(static_cast<std::uint32_t>(body.index));
+  --m.live_bodies;
+  return true;
+}
+
+bool PhysicsWorld::contains(BodyHandle body) const { return impl_->body_slot(body) != nullptr; }
+bool PhysicsWorld::contains(ColliderHandle collider) const { return impl_->collider_slot(collider) != nullptr; }
+
+std::optional<BodyState> PhysicsWorld::body(BodyHandle body) const {
+  const BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return std::nullopt;
+  const b2Body* b = s->body;
+  BodyState st;
+  st.position = from_b2(b->GetPosition());
+  st.angle = b->GetTransform().q.GetAngle();
+  st.linear_velocity = from_b2(b->GetLinearVelocity());
+  st.angular_velocity = b->GetAngularVelocity();
+  st.status = b->GetType() == b2_staticBody ? BodyStatus::Static : BodyStatus::Dynamic;
+  st.world_center = from_b2(b->GetWorldCenter());
+  return st;
+}
+
+std::span<const ColliderHandle> PhysicsWorld::colliders_of(BodyHandle body) const {
+  const BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return {};
+  return s->colliders;
+}
+
+std::optional<ColliderInfo> PhysicsWorld::collider(ColliderHandle collider) const {
+  const ColliderSlot* s = impl_->collider_slot(collider);
+  if (s == nullptr) return std::nullopt;
+  return ColliderInfo{s->body, s->groups, s->is_sensor, impl_->collider_aabb(*s)};
+}
+
+bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return false;
+  s->body->SetTransform(to_b2(position), angle);
+  return true;
+}
+
+bool PhysicsWorld::set_linear_velocity(BodyHandle body, Vec2 velocity) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return false;
+  s->body->SetLinearVelocity(to_b2(velocity));
+  return true;
+}
+
+bool PhysicsWorld::set_angular_velocity(BodyHandle body, float velocity) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return false;
+  s->body->SetAngularVelocity(velocity);
+  return true;
+}
+
+bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return false;
+  const b2BodyType type = status == BodyStatus::Static ? b2_staticBody : b2_dynamicBody;
+  if (s->body->GetType() == type) return true;
+  s->body->SetType(type);  // resets mass data from densities, which we do not use
+  impl_->apply_mass(*s);
+  return true;
+}
+
+bool PhysicsWorld::step(float dt) {
+  if (!(dt >= 0.0f)) {
+    VLOG_ERROR(kLogTarget, "The time-stepping length cannot be negative.");
+    return false;
+  }
+  Impl& m = *impl_;
+  float fastest = 0.0f;
+  for (const b2Body* b = m.world.GetBodyList(); b != nullptr; b = b->GetNext()) {
+    if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+    fastest = std::max(fastest, b->GetLinearVelocity().LengthSquared());
+  }
+  fastest = std::sqrt(fastest);
+  int steps = 1;
+  if (fastest * dt > kSafeTravelPerStep) {
+    steps = std::min(kMaxSubSteps, static_cast<int>(std::ceil(fastest * dt / kSafeTravelPerStep)));
+  }
+  const float h = dt / static_cast<float>(steps);
+  for (int i = 0; i < steps; ++i) m.world.Step(h, kVelocityIterations, kPositionIterations);
+  return true;
+}
+
+const std::vector<ContactEvent>& PhysicsWorld::contact_events() const { return impl_->contact_events; }
+const std::vector<ProximityEvent>& PhysicsWorld::proximity_events() const { return impl_->proximity_events; }
+void PhysicsWorld::clear_events() {
+  impl_->contact_events.clear();
+  impl_->proximity_events.clear();
+}
+
+void PhysicsWorld::colliders_in_contact(ColliderHandle collider, std::vector<ColliderHandle>& out) const {
+  impl_->touching(collider, false, out);
+}
+
+void PhysicsWorld::colliders_in_proximity(ColliderHandle collider, std::vector<ColliderHandle>& out) const {
+  impl_->touching(collider, true, out);
+}
+
+void PhysicsWorld::query_aabb(const Aabb& box, const QueryFilter& filter, std::vector<ColliderHandle>& out) const {
+  Impl::AabbCollector cb;
+  cb.m = impl_.get();
+  cb.filter = &filter;
+  cb.box = &box;
+  cb.point = nullptr;
+  cb.out = &out;
+  cb.first = out.size();
+  b2AABB b;
+  b.lowerBound = to_b2(box.min);
+  b.upperBound = to_b2(box.max);
+  impl_->world.QueryAABB(&cb, b);
+}
+
+void PhysicsWorld::query_point(Vec2 point, const QueryFilter& filter, std::vector<ColliderHandle>& out) const {
+  Impl::AabbCollector cb;
+  const Aabb box{point, point};
+  cb.m = impl_.get();
+  cb.filter = &filter;
+  cb.box = &box;
+  cb.point = &point;
+  cb.out = &out;
+  cb.first = out.size();
+  b2AABB b;
+  b.lowerBound = to_b2(point);
+  b.upperBound = to_b2(point);
+  impl_->world.QueryAABB(&cb, b);
+}
+
+void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter,
+                            std::vector<RayHit>& out) const {
+  const std::size_t first = out.size();
+  // The engine does not report a shape to a ray that starts inside it.
+  std::vector<ColliderHandle> inside;
+  query_point(origin, filter, inside);
+  for (ColliderHandle h : inside) out.push_back({h, impl_->colliders[h.index].body, 0.0f, origin, {}});
+
+  const Vec2 end = origin + direction * max_toi;
+  if (max_toi > 0.0f && (end - origin).length() > 0.0f && std::isfinite(end.x) && std::isfinite(end.y)) {
+    Impl::RayCollector cb;
+    cb.m = impl_.get();
+    cb.filter = &filter;
+    cb.max_toi = max_toi;
+    cb.out = &out;
+    cb.first = first;
+    impl_->world.RayCast(&cb, to_b2(origin), to_b2(end));
+  }
+  const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
+  std::stable_sort(begin, out.end(), [](const RayHit& a, const RayHit& b) { return a.toi < b.toi; });
+  // One hit per collider: the nearest (pieces of one polygon, or a ray from inside).
+  auto last = begin;
+  for (auto it = begin; it != out.end(); ++it) {
+    const bool seen = std::any_of(begin, last, [&](const RayHit& h) { return h.collider == it->collider; });
+    if (!seen) *last++ = *it;
+  }
+  out.erase(last, out.end());
+}
+
+std::size_t PhysicsWorld::body_count() const { return impl_->live_bodies; }
+std::size_t PhysicsWorld::collider_count() const { return impl_->live_colliders; }
+
+}  // namespace velmoran::physics

@@ -1,0 +1,25 @@
+#pragma once
+// Where an entity stands and where it faces. Physics writes it for entities
+// whose body drives their transform; the spatial hash reads it and consumes
+// `position_changed`.
+#include "modules/transform/replicated_field.h"
+#include "modules/transform/vec2.h"
+
+namespace velmoran {
+
+struct TransformComponent {
+  ReplicatedField<Vec2> position;
+  // Radians; a rotation r faces (cos r, sin r).
+  ReplicatedField<float> rotation;
+  // Set when the position moved far enough to matter for area queries; the
+  // spatial hash moves the entity between its chunks and clears it.
+  bool position_changed = false;
+
+  TransformComponent() = default;
+  TransformComponent(Vec2 at, float angle) {
+    position.set(at);
+    rotation.set(angle);
+  }
+};
+
+}  // namespace velmoran

@@ -1,0 +1,273 @@
+#include "modules/physics/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace velmoran::physics {
+namespace {
+
+const CollisionGroups kDefault = collision_groups_for(CollisionGroupKind::DefaultGroup);
+const CollisionGroups kItems = collision_groups_for(CollisionGroupKind::ItemsGroup);
+const CollisionGroups kStatic = collision_groups_for(CollisionGroupKind::StaticGroup);
+
+BodyHandle add_static(PhysicsWorld& w, Vec2 at, CollisionShape shape, CollisionGroups groups = kStatic,
+                      bool sensor = false, float angle = 0) {
+  const auto b = w.insert_body({.position = at, .angle = angle, .status = BodyStatus::Static});
+  w.attach_collider(b, {std::move(shape), {}, groups, sensor});
+  return b;
+}
+
+BodyHandle add_ball(PhysicsWorld& w, Vec2 at, Vec2 velocity = {}, float radius = 0.5f, float mass = 1.0f) {
+  const auto b = w.insert_body({.position = at, .mass = mass, .linear_velocity = velocity});
+  w.attach_collider(b, {CollisionShape::circle(radius), {}, kDefault, false});
+  return b;
+}
+
+TEST(PhysicsWorld, RectangleColliderTurnedByNinetyDegrees) {
+  const float q = std::numbers::pi_v<float> / 2;
+  struct Case {
+    float angle;
+    Vec2 point;
+    bool inside;
+  };
+  const Case cases[] = {
+      {0, {1.5f, 0}, true}, {0, {0, 1.5f}, false}, {q, {1.5f, 0}, false}, {q, {0, 1.5f}, true}, {-q, {0, -1.5f}, true},
+  };
+  for (const auto& c : cases) {
+    PhysicsWorld w;
+    const auto body = add_static(w, {0, 0}, CollisionShape::rectangle(2, 0.5f), kStatic, false, c.angle);
+    std::vector<ColliderHandle> hits;
+    w.query_point(c.point, {}, hits);
+    EXPECT_EQ(hits.size(), c.inside ? 1u : 0u) << "angle " << c.angle << " point " << c.point.x << "," << c.point.y;
+    const auto info = w.collider(w.colliders_of(body)[0]);
+    ASSERT_TRUE(info);
+    const float half_w = c.angle == 0 ? 2.0f : 0.5f;
+    EXPECT_NEAR(info->aabb.max.x, half_w, 1e-5);
+  }
+}
+
+TEST(PhysicsWorld, RayCastReturnsEveryHitNearestFirstWithGroupFiltering) {
+  PhysicsWorld w;
+  const auto near = add_static(w, {5, 0}, CollisionShape::circle(1));
+  const auto item = add_static(w, {10, 0}, CollisionShape::circle(1), kItems);
+  const auto far = add_static(w, {15, 0}, CollisionShape::circle(1));
+  const auto sensor = add_static(w, {20, 0}, CollisionShape::circle(1), kStatic, true);
+
+  struct Case {
+    const char* what;
+    Vec2 origin;
+    float max_toi;
+    QueryFilter filter;
+    std::vector<BodyHandle> bodies;
+    std::vector<float> tois;
+  };
+  const Case cases[] = {
+      {"all groups", {0, 0}, 100, {}, {near, item, far, sensor}, {4, 9, 14, 19}},
+      {"default groups skip items", {0, 0}, 100, {kDefault, true}, {near, far, sensor}, {4, 14, 19}},
+      {"without sensors", {0, 0}, 100, {kQueryAllGroups, false}, {near, item, far}, {4, 9, 14}},
+      {"cut by length", {0, 0}, 10, {}, {near, item}, {4, 9}},
+      {"from inside the first", {5, 0}, 100, {}, {near, item, far, sensor}, {0, 4, 9, 14}},
+  };
+  for (const auto& c : cases) {
+    std::vector<RayHit> hits;
+    w.cast_ray(c.origin, {1, 0}, c.max_toi, c.filter, hits);
+    ASSERT_EQ(hits.size(), c.bodies.size()) << c.what;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      EXPECT_EQ(hits[i].body, c.bodies[i]) << c.what << " #" << i;
+      EXPECT_NEAR(hits[i].toi, c.tois[i], 1e-4) << c.what << " #" << i;
+    }
+  }
+  std::vector<RayHit> hits;
+  w.cast_ray({0, 0}, {2, 0}, 5, {}, hits);  // direction not of unit length
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_NEAR(hits[0].toi, 2.0f, 1e-4);
+  EXPECT_NEAR(hits[0].point.x, 4.0f, 1e-4);
+  hits.clear();
+  w.cast_ray({0, 0}, {0, 0}, 5, {}, hits);
+  EXPECT_TRUE(hits.empty());
+}
+
+TEST(PhysicsWorld, SensorReportsEnterAndLeaveOnce) {
+  PhysicsWorld w;
+  const auto sensor = add_static(w, {0, 0}, CollisionShape::rectangle(1, 1), kDefault, true);
+  const ColliderHandle sensor_collider = w.colliders_of(sensor)[0];
+  const auto ball = add_ball(w, {-3, 0}, {20, 0}, 0.25f);
+
+  int entered = 0, left = 0, ticks_inside = 0;
+  for (int tick = 0; tick < 12; ++tick) {
+    w.clear_events();
+    w.step(0.05f);
+    for (const auto& e : w.proximity_events()) {
+      EXPECT_TRUE((e.body_a == sensor && e.body_b == ball) || (e.body_a == ball && e.body_b == sensor));
+      (e.intersecting ? entered : left)++;
+    }
+    std::vector<ColliderHandle> near;
+    w.colliders_in_proximity(sensor_collider, near);
+    if (!near.empty()) {
+      ++ticks_inside;
+      EXPECT_EQ(w.collider(near[0])->body, ball);
+    }
+    EXPECT_TRUE(w.contact_events().empty()) << "a sensor never makes a solid contact";
+  }
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(left, 1);
+  EXPECT_GT(ticks_inside, 0);
+  EXPECT_GT(w.body(ball)->position.x, 3.0f) << "the sensor did not block the ball";
+}
+
+TEST(PhysicsWorld, SensorGroupsDecideWhatItNotices) {
+  struct Case {
+    CollisionGroupKind sensor_kind;
+    bool notices_default_ball;
+  };
+  const Case cases[] = {{CollisionGroupKind::DefaultGroup, true},
+                        {CollisionGroupKind::ZeroGroup, false},
+                        {CollisionGroupKind::ItemsGroup, false}};
+  for (const auto& c : cases) {
+    PhysicsWorld w;
+    add_static(w, {0, 0}, CollisionShape::rectangle(1, 1), collision_groups_for(c.sensor_kind), true);
+    add_ball(w, {0, 0});
+    w.step(0.05f);
+    EXPECT_EQ(!w.proximity_events().empty(), c.notices_default_ball) << collision_group_kind_name(c.sensor_kind);
+  }
+}
+
+TEST(PhysicsWorld, RemovingABodyEndsItsContactsAndRetiresItsHandles) {
+  PhysicsWorld w;
+  const auto a = add_ball(w, {0, 0});
+  const auto b = add_ball(w, {0.8f, 0});
+  w.step(0.05f);
+  ASSERT_EQ(w.contact_events().size(), 1u);
+  const ColliderHandle ca = w.colliders_of(a)[0];
+  w.clear_events();
+
+  EXPECT_TRUE(w.remove_body(a));
+  ASSERT_EQ(w.contact_events().size(), 1u);
+  EXPECT_FALSE(w.contact_events()[0].started);
+  EXPECT_FALSE(w.contains(a));
+  EXPECT_FALSE(w.contains(ca));
+  EXPECT_FALSE(w.remove_body(a));
+  EXPECT_FALSE(w.body(a).has_value());
+  EXPECT_TRUE(w.colliders_of(a).empty());
+  EXPECT_FALSE(w.set_linear_velocity(a, {1, 0}));
+
+  const auto reused = add_ball(w, {5, 5});
+  EXPECT_EQ(reused.index, a.index) << "slots are reused";
+  EXPECT_NE(reused, a);
+  EXPECT_FALSE(w.contains(a));
+  EXPECT_EQ(w.body_count(), 2u);
+  EXPECT_EQ(w.collider_count(), 2u);
+  EXPECT_TRUE(w.contains(b));
+}
+
+TEST(PhysicsWorld, FastBodiesTravelTheirWholeDistancePerStep) {
+  // The engine alone would stop a body at 2 units per step.
+  for (float speed : {10.0f, 100.0f, 250.0f}) {
+    PhysicsWorld w;
+    const auto b = add_ball(w, {0, 0}, {speed, 0});
+    w.step(0.05f);
+    EXPECT_NEAR(w.body(b)->position.x, speed * 0.05f, 1e-3) << speed;
+  }
+}
+
+TEST(PhysicsWorld, MassZeroBodyIsNotPushedAndStillStopsOthers) {
+  PhysicsWorld w;
+  const auto rock = add_ball(w, {0, 0}, {}, 0.5f, 0.0f);
+  const auto ball = add_ball(w, {-2, 0}, {10, 0}, 0.5f, 1.0f);
+  for (int i = 0; i < 10; ++i) w.step(0.05f);
+  EXPECT_NEAR(w.body(rock)->position.x, 0.0f, 1e-3);
+  EXPECT_LT(w.body(ball)->position.x, -0.9f);
+}
+
+TEST(PhysicsWorld, ContactRestitutionIsTheAverageOfBothMaterials) {
+  PhysicsWorld w;
+  const auto wall = w.insert_body({.position = {2, 0}, .status = BodyStatus::Static});
+  w.attach_collider(wall, {CollisionShape::rectangle(0.5f, 5), {.restitution = 0.0f, .friction = 0}, kStatic, false});
+  const auto ball = w.insert_body({.position = {0, 0}, .linear_velocity = {10, 0}});
+  w.attach_collider(ball, {CollisionShape::circle(0.5f), {.restitution = 1.0f, .friction = 0}, kDefault, false});
+  for (int i = 0; i < 10; ++i) w.step(0.05f);
+  EXPECT_NEAR(w.body(ball)->linear_velocity.x, -5.0f, 0.2f);
+}
+
+TEST(PhysicsWorld, StatusChangeKeepsTheGivenMass) {
+  PhysicsWorld w;
+  const auto heavy = add_ball(w, {0, 0}, {}, 0.5f, 0.0f);
+  w.set_status(heavy, BodyStatus::Static);
+  EXPECT_EQ(w.body(heavy)->status, BodyStatus::Static);
+  w.set_status(heavy, BodyStatus::Dynamic);
+  add_ball(w, {-2, 0}, {10, 0});
+  for (int i = 0; i < 10; ++i) w.step(0.05f);
+  EXPECT_NEAR(w.body(heavy)->position.x, 0.0f, 1e-3);
+}
+
+TEST(PhysicsWorld, PolygonOfManyVerticesIsOneCollider) {
+  std::vector<Vec2> ring;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 2 * std::numbers::pi_v<float> * i / 12;
+    ring.push_back({3 * std::cos(a), 3 * std::sin(a)});
+  }
+  auto hull = CollisionShape::convex_hull(ring);
+  ASSERT_TRUE(hull);
+  ASSERT_EQ(hull->vertices().size(), 12u);
+
+  PhysicsWorld w;
+  const auto poly = w.insert_body({.position = {0, 0}, .status = BodyStatus::Static});
+  w.attach_collider(poly, {*hull, {}, kStatic, false});
+  // A ball over the centre overlaps several pieces of the fan at once.
+  const auto ball = add_ball(w, {0, 0}, {}, 1.0f);
+  w.step(0.05f);
+  EXPECT_EQ(w.contact_events().size(), 1u);
+
+  std::vector<ColliderHandle> found;
+  w.query_aabb({{-1, -1}, {1, 1}}, {}, found);
+  EXPECT_EQ(found.size(), 2u);  // polygon once, ball once
+
+  std::vector<RayHit> hits;
+  w.cast_ray({-10, 0.1f}, {1, 0}, 20, {}, hits);
+  ASSERT_GE(hits.size(), 1u);
+  EXPECT_EQ(hits[0].body, poly);
+  EXPECT_NEAR(hits[0].toi, 7.0f, 0.05f);
+  EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [&](const RayHit& h) { return h.body == poly; }), 1);
+
+  w.clear_events();
+  w.remove_body(ball);
+  EXPECT_EQ(w.contact_events().size(), 1u);
+}
+
+TEST(PhysicsWorld, AabbQueryUsesTheTightBoxEdgesIncluded) {
+  PhysicsWorld w;
+  add_static(w, {1, 1}, CollisionShape::rectangle(1, 1));
+  add_static(w, {10, 10}, CollisionShape::rectangle(1, 1), kStatic, true);
+  struct Case {
+    Aabb box;
+    QueryFilter filter;
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {{{2, 0}, {3, 1}}, {}, 1},                          // touches the right edge
+      {{{2.05f, 0}, {3, 1}}, {}, 0},                      // inside the engine's margin, outside the shape
+      {{{-5, -5}, {20, 20}}, {}, 2},                      // both
+      {{{-5, -5}, {20, 20}}, {kQueryAllGroups, false}, 1},  // sensors left out
+      {{{-5, -5}, {20, 20}}, {kItems, true}, 2},          // items see static colliders
+      {{{-5, -5}, {20, 20}}, {collision_groups_for(CollisionGroupKind::ZeroGroup), true}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<ColliderHandle> out;
+    w.query_aabb(c.box, c.filter, out);
+    EXPECT_EQ(out.size(), c.found) << c.box.min.x << "," << c.box.min.y;
+  }
+}
+
+TEST(PhysicsWorld, NegativeStepIsRefused) {
+  PhysicsWorld w;
+  const auto b = add_ball(w, {0, 0}, {1, 0});
+  EXPECT_FALSE(w.step(-0.05f));
+  EXPECT_EQ(w.body(b)->position.x, 0.0f);
+  EXPECT_TRUE(w.step(0.0f));
+  EXPECT_EQ(w.body(b)->position.x, 0.0f);
+}
+
+}  // namespace
+}  // namespace velmoran::physics
