@@ -1,0 +1,73 @@
+#pragma once
+// How a record type becomes a component kind, and the type keys shared by
+// component storages and resources.
+//
+// A component is a plain record that names its storage kind:
+//
+//   struct TransformComponent {
+//     static constexpr auto ecs_storage = velmoran::ecs::StorageKind::dense;
+//     static constexpr bool ecs_tracked = true;   // optional, default false
+//     float x, y, rotation;
+//   };
+//
+//   dense  - one slot per entity index; for components most entities have.
+//   sparse - packed values plus an index table; for components few entities have.
+//   tag    - no values at all, only membership; for empty marker records.
+//
+// `ecs_tracked` makes the storage announce insertions, modifications and
+// removals on its change channel (see storage.h). Any type without
+// `ecs_storage` is not a component and can be used as a resource.
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+namespace velmoran::ecs {
+
+enum class StorageKind : std::uint8_t { dense, sparse, tag };
+
+template <class T>
+concept Component = requires {
+  { T::ecs_storage } -> std::convertible_to<StorageKind>;
+} && std::is_object_v<T> && !std::is_const_v<T>;
+
+template <class T>
+constexpr bool is_tracked() {
+  if constexpr (requires { T::ecs_tracked; })
+    return bool(T::ecs_tracked);
+  else
+    return false;
+}
+
+// What happened to the component of the entity at `index`.
+enum class ComponentEventKind : std::uint8_t { inserted, modified, removed };
+
+struct ComponentEvent {
+  ComponentEventKind kind;
+  std::uint32_t index;
+
+  friend constexpr bool operator==(ComponentEvent, ComponentEvent) = default;
+};
+
+// The name of a type as the compiler spells it, for error messages.
+template <class T>
+constexpr std::string_view type_name() {
+  std::string_view f = __PRETTY_FUNCTION__;
+  const auto start = f.find("T = ");
+  if (start == std::string_view::npos) return f;
+  f.remove_prefix(start + 4);
+  const auto end = f.find_first_of(";]");
+  return f.substr(0, end);
+}
+
+namespace detail {
+std::uint32_t next_type_index();
+}  // namespace detail
+
+// A small dense number per type, shared by component and resource tables.
+template <class T>
+std::uint32_t type_index() {
+  static const std::uint32_t index = detail::next_type_index();
+  return index;
+}
+
+}  // namespace velmoran::ecs

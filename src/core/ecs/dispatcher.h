@@ -1,0 +1,147 @@
+#pragma once
+// The dispatcher: systems registered under unique names with the names of the
+// systems they must run after, built into stages of groups.
+//
+// Building (rules kept by build()):
+//   1. a system starts only after every system of its dependency list;
+//   2. two conflicting systems (one writes what the other reads or writes)
+//      never run at the same time, and the one registered first runs first;
+//   3. each system goes as early as 1 and 2 allow. When everything it must
+//      follow in the latest such stage sits in one group, it joins the end of
+//      that group (the group runs its systems one after another); otherwise it
+//      opens a new group in the next stage.
+// Running: run_sequential() runs stages, groups and systems in order on the
+// calling thread; run_parallel() runs the groups of one stage side by side on
+// the worker pool (the calling thread takes part) and the stages one after
+// another. An exception thrown by a system ends its group; the stage finishes
+// its other groups and the first exception is rethrown to the caller.
+//
+//   ecs::DispatcherBuilder b;
+//   b.add(NetworkConnectionsSystem(config));
+//   b.add(NetworkSpawnSystem(config), {"network_connections"});
+//   ecs::Dispatcher d = b.build();
+//   d.setup(world);                 // once, before the first run
+//   d.run_parallel(world);          // once per tick
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/ecs/system.h"
+#include "core/ecs/world.h"
+
+namespace velmoran::ecs {
+
+// A registered system behind one virtual call per run.
+class SystemBox {
+ public:
+  virtual ~SystemBox() = default;
+  virtual std::string_view name() const = 0;
+  virtual const SystemAccess& access() const = 0;
+  virtual void setup(World& world) = 0;
+  virtual void run(World& world) = 0;
+  virtual void dispose(World& world) = 0;
+};
+
+template <System S>
+class SystemHolder final : public SystemBox {
+ public:
+  explicit SystemHolder(S&& system) : system_(std::move(system)), access_(access_of<S>()) {}
+  std::string_view name() const override { return S::name; }
+  const SystemAccess& access() const override { return access_; }
+  void setup(World& world) override {
+    if constexpr (requires { system_.setup(world); }) system_.setup(world);
+  }
+  void run(World& world) override { system_.run(world); }
+  void dispose(World& world) override {
+    if constexpr (requires { system_.dispose(world); }) system_.dispose(world);
+  }
+  S& get() { return system_; }
+
+ private:
+  S system_;
+  SystemAccess access_;
+};
+
+class Dispatcher;
+
+class DispatcherBuilder {
+ public:
+  DispatcherBuilder();
+  ~DispatcherBuilder();
+  DispatcherBuilder(DispatcherBuilder&&) noexcept;
+  DispatcherBuilder& operator=(DispatcherBuilder&&) noexcept;
+
+  // Registers a system under S::name. Throws std::logic_error when the name is
+  // taken or a dependency is not registered yet.
+  template <System S>
+  DispatcherBuilder& add(S system, std::initializer_list<std::string_view> after = {}) {
+    return add_boxed(std::make_unique<SystemHolder<S>>(std::move(system)), std::vector<std::string_view>(after));
+  }
+  DispatcherBuilder& add_boxed(std::unique_ptr<SystemBox> system, const std::vector<std::string_view>& after);
+
+  // Builds the stages. worker_threads: the pool's extra threads; 0 picks the
+  // machine's hardware threads minus one (at least one).
+  Dispatcher build(std::size_t worker_threads = 0);
+
+ private:
+  struct Entry {
+    std::unique_ptr<SystemBox> system;
+    std::vector<std::size_t> after;  // positions of dependencies
+  };
+  std::vector<Entry> entries_;
+};
+
+class Dispatcher {
+ public:
+  // stage -> group -> positions of systems in registration order
+  using Group = std::vector<std::size_t>;
+  using Stage = std::vector<Group>;
+
+  Dispatcher();
+  ~Dispatcher();
+  Dispatcher(Dispatcher&&) noexcept;
+  Dispatcher& operator=(Dispatcher&&) noexcept;
+
+  // Once, before the first run, with exclusive access: registers every declared
+  // component storage, inserts every declared resource that is missing and has
+  // a default value, then runs each system's setup() in stage order. Throws
+  // std::logic_error naming the system and type when a declared resource is
+  // missing and has no default.
+  void setup(World& world);
+  void run_sequential(World& world);
+  void run_parallel(World& world);
+  void run(World& world, bool parallel) { parallel ? run_parallel(world) : run_sequential(world); }
+  // Runs each system's dispose() in stage order.
+  void dispose(World& world);
+
+  const std::vector<Stage>& stages() const { return stages_; }
+  std::size_t system_count() const { return systems_.size(); }
+  SystemBox& system(std::size_t position) { return *systems_[position]; }
+  std::string_view system_name(std::size_t position) const { return systems_[position]->name(); }
+  // Position of a system by dispatcher name, or system_count() when unknown.
+  std::size_t find(std::string_view name) const;
+  // The registered system of type S (its first registration), or nullptr.
+  template <System S>
+  S* get() {
+    for (auto& s : systems_)
+      if (auto* h = dynamic_cast<SystemHolder<S>*>(s.get())) return &h->get();
+    return nullptr;
+  }
+  std::size_t worker_threads() const;
+
+ private:
+  friend class DispatcherBuilder;
+  class Pool;
+
+  void run_group(const Group& group, World& world);
+
+  std::vector<std::unique_ptr<SystemBox>> systems_;
+  std::vector<Stage> stages_;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace velmoran::ecs

@@ -1,0 +1,105 @@
+#include "core/ecs/entities.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace velmoran::ecs {
+
+std::string debug_string(Entity e) {
+  return "Entity(" + std::to_string(e.index) + ", " + std::to_string(e.generation) + ")";
+}
+
+namespace detail {
+std::uint32_t next_type_index() {
+  static std::atomic<std::uint32_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
+Entities::Entities() = default;
+Entities::~Entities() = default;
+
+Entity Entities::create() {
+  const std::int64_t k = free_top_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (k >= 0) {
+    const std::uint32_t i = free_[std::size_t(k)];
+    raised_[i >> 6].fetch_or(std::uint64_t(1) << (i & 63), std::memory_order_release);
+    return Entity{i, next_generation(generation_[i])};
+  }
+  const std::uint64_t n = next_fresh_.fetch_add(1, std::memory_order_acq_rel);
+  if (n > kMaxEntityIndex) throw std::length_error("entity index space exhausted");
+  return Entity{std::uint32_t(n), 1};
+}
+
+void Entities::destroy(Entity e) {
+  if (!is_alive(e)) return;
+  std::lock_guard<std::mutex> guard(kill_lock_);
+  killed_.push_back(e);
+}
+
+Entity Entities::at(std::uint32_t index) const {
+  if (index < generation_.size()) {
+    if (alive_.contains(index)) return Entity{index, generation_[index]};
+    if (raised(index)) return Entity{index, next_generation(generation_[index])};
+    return Entity{};
+  }
+  if (index < next_fresh_.load(std::memory_order_acquire)) return Entity{index, 1};
+  return Entity{};
+}
+
+void Entities::ensure_raised_capacity() {
+  const std::size_t words = (generation_.size() + 63) >> 6;
+  if (words <= raised_words_) return;
+  std::size_t cap = raised_words_ ? raised_words_ : 16;
+  while (cap < words) cap *= 2;
+  auto fresh = std::make_unique<std::atomic<std::uint64_t>[]>(cap);
+  for (std::size_t w = 0; w < cap; ++w) fresh[w].store(0, std::memory_order_relaxed);
+  raised_ = std::move(fresh);
+  raised_words_ = cap;
+}
+
+void Entities::maintain(BitSet& deleted) {
+  // Creations: reused indices (taken from the top of the free list) and fresh ones.
+  const std::int64_t top = std::clamp<std::int64_t>(free_top_.load(std::memory_order_acquire), 0,
+                                                    std::int64_t(free_.size()));
+  for (std::size_t k = std::size_t(top); k < free_.size(); ++k) {
+    const std::uint32_t i = free_[k];
+    generation_[i] = next_generation(generation_[i]);
+    alive_.add(i);
+    raised_[i >> 6].store(0, std::memory_order_relaxed);
+  }
+  alive_count_ += free_.size() - std::size_t(top);
+  free_.resize(std::size_t(top));
+
+  const std::uint64_t fresh_end =
+      std::min<std::uint64_t>(next_fresh_.load(std::memory_order_acquire), std::uint64_t(kMaxEntityIndex) + 1);
+  if (fresh_end > generation_.size()) {
+    const std::size_t first = generation_.size();
+    generation_.resize(std::size_t(fresh_end), 1);
+    for (std::size_t i = first; i < generation_.size(); ++i) alive_.add(std::uint32_t(i));
+    alive_count_ += generation_.size() - first;
+  }
+  next_fresh_.store(generation_.size(), std::memory_order_release);
+
+  // Deletions.
+  {
+    std::lock_guard<std::mutex> guard(kill_lock_);
+    for (Entity e : killed_) {
+      const std::uint32_t i = e.index;
+      if (i < generation_.size() && alive_.contains(i) && generation_[i] == e.generation) {
+        alive_.remove(i);
+        --alive_count_;
+        free_.push_back(i);
+        deleted.add(i);
+      }
+    }
+    killed_.clear();
+  }
+
+  ensure_raised_capacity();
+  free_top_.store(std::int64_t(free_.size()), std::memory_order_release);
+}
+
+}  // namespace velmoran::ecs

@@ -1,0 +1,100 @@
+#pragma once
+// What a system is, and how it declares the data it touches.
+//
+//   struct VelocitySystem {
+//     static constexpr std::string_view name = "velocity";       // dispatcher name
+//     using Reads  = ecs::Types<VelocityComponent, Time>;         // components and resources
+//     using Writes = ecs::Types<TransformComponent, PerfStatistics>;
+//     explicit VelocitySystem(const Config& config);              // reads its settings
+//     void setup(ecs::World& world);                              // optional: open readers
+//     void run(ecs::World& world);                                // once per tick
+//     void dispose(ecs::World& world);                            // optional
+//   };
+//
+// Reads and Writes list component kinds (types with `ecs_storage`) and
+// resource types (anything else, event channels included); both lists are
+// optional. The dispatcher keeps systems that conflict (one writes what the
+// other reads or writes) from running at the same time. Inside run() a system
+// touches only what it declared: world.read<T>() / fetch<R>() for Reads,
+// world.write<T>() / fetch_mut<R>() for Writes. Entity creation and deletion
+// and the deferred queue need no declaration. Systems never call each other;
+// they talk through components, resources and event channels.
+#include <concepts>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/ecs/component.h"
+#include "core/ecs/world.h"
+
+namespace velmoran::ecs {
+
+template <class... T>
+struct Types {};
+
+template <class S>
+concept System = requires(S& s, World& w) {
+  { S::name } -> std::convertible_to<std::string_view>;
+  s.run(w);
+};
+
+// One declared component kind or resource type.
+struct AccessItem {
+  std::uint32_t type = 0;  // type_index<T>()
+  bool component = false;
+  std::string_view type_name;
+  // Makes the item exist in the world: registers a component storage, or
+  // inserts a default resource when the type has a default and none is there.
+  // False when a resource is missing and cannot be made.
+  bool (*ensure)(World&) = nullptr;
+};
+
+struct SystemAccess {
+  std::vector<AccessItem> reads;
+  std::vector<AccessItem> writes;
+
+  // True when one of the two writes something that the other reads or writes.
+  bool conflicts_with(const SystemAccess& other) const;
+};
+
+namespace detail {
+
+template <class T>
+bool ensure_item(World& w) {
+  if constexpr (Component<T>) {
+    w.register_component<T>();
+    return true;
+  } else {
+    if (w.has_resource<T>()) return true;
+    if constexpr (std::is_default_constructible_v<T>) {
+      w.insert_resource(T{});
+      return true;
+    } else {
+      return false;
+    }
+  }
+}
+
+template <class T>
+AccessItem access_item() {
+  return AccessItem{type_index<T>(), Component<T>, type_name<T>(), &ensure_item<T>};
+}
+
+template <class... T>
+std::vector<AccessItem> access_items(Types<T...>*) {
+  return {access_item<T>()...};
+}
+
+}  // namespace detail
+
+template <class S>
+SystemAccess access_of() {
+  SystemAccess a;
+  if constexpr (requires { typename S::Reads; }) a.reads = detail::access_items(static_cast<typename S::Reads*>(nullptr));
+  if constexpr (requires { typename S::Writes; })
+    a.writes = detail::access_items(static_cast<typename S::Writes*>(nullptr));
+  return a;
+}
+
+}  // namespace velmoran::ecs

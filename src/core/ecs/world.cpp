@@ -1,0 +1,38 @@
+#include "core/ecs/world.h"
+
+#include <string>
+
+namespace velmoran::ecs {
+
+World::World() = default;
+
+World::~World() {
+  // Storages refer to the allocator; drop them first.
+  storage_order_.clear();
+  storages_.clear();
+  resources_.clear();
+}
+
+void World::missing_storage(std::string_view name) {
+  throw std::logic_error("component storage not registered: " + std::string(name));
+}
+
+void World::missing_resource(std::string_view name) {
+  throw std::logic_error("resource not present: " + std::string(name));
+}
+
+void World::kill_deleted() {
+  deleted_.clear();
+  entities_.maintain(deleted_);
+  if (deleted_.empty()) return;
+  for (StorageBase* s : storage_order_) s->remove_indices(deleted_);
+}
+
+void World::maintain() {
+  kill_deleted();
+  lazy_.run(*this);
+  kill_deleted();
+  for (StorageBase* s : storage_order_) s->trim_events();
+}
+
+}  // namespace velmoran::ecs
