@@ -1,0 +1,69 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "async_runtime/runtime.h"
+#include "core/argconfig/config_loader.h"
+#include "utils/log.h"
+#include "utils/logging_setup.h"
+#include "utils/map_hash.h"
+#include "utils/panic.h"
+
+namespace velmoran::app {
+
+std::string settle_map_name(const CommandLine& command_line) {
+  if (auto map = command_line.value("map")) return *map;
+  return std::string(kDefaultMapName);
+}
+
+std::optional<std::string> find_map_file(const std::string& map_name) {
+  const std::string candidates[] = {"maps/" + map_name + "/map.tmx"};
+  for (const auto& candidate : candidates) {
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+int run_server(int argc, char** argv) {
+  const CommandLine command_line = parse_process_command_line(argc, argv);
+
+  // Without --stdout the log goes where the logging settings say; with it no
+  // logger exists and every line is discarded.
+  if (!command_line.present("stdout")) {
+    const std::string logging_file = command_line.value("log_config").value_or(std::string(log::kDefaultLoggingFile));
+    if (auto error = log::init_logging_from_file(logging_file)) panic(*error);
+    install_panic_hook();
+  }
+  VLOG_INFO(kLogTarget, "Start server version: {}", kProgramVersion);
+  VLOG_INFO(kLogTarget, "[STARTUP] Server started, load configuration..");
+
+  std::optional<std::vector<std::string>> overrides;
+  if (command_line.present("override")) overrides = command_line.values("override");
+  auto config = load_configuration(overrides, command_line.value("config_dir"));
+  if (!config) panic(config.error());
+
+  print_settings(*config, std::cout);
+
+  const std::string map_name = settle_map_name(command_line);
+
+  RuntimeThread runtime = start_async_runtime();
+
+  const auto map_file = find_map_file(map_name);
+  if (!map_file) panic("Can't find a map file.");
+  const auto hash = map_hash(map_name);
+  if (!hash) panic("Can't get map hash");
+  VLOG_INFO(kLogTarget, "[STARTUP] Map {} ({}), hash {}", map_name, *map_file, *hash);
+
+  VLOG_INFO(kLogTarget,
+            "[STARTUP] Not built yet, so the server stops here: script module folder \"maps/{}/scripts/\", "
+            "world set-up, map archive publishing, map loading{}, game loop",
+            map_name, command_line.present("nospawn") ? " (without spawning)" : "");
+  runtime.stop();
+  log::flush();
+  return 0;
+}
+
+}  // namespace velmoran::app

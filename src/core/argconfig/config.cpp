@@ -1,0 +1,311 @@
+#include "core/argconfig/config.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "core/argconfig/config_json.h"
+
+namespace velmoran {
+
+namespace {
+
+const std::string& unknown_origin() {
+  static const std::string text = "an unknown source";
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string not_found(const std::string& key) { return "configuration property \"" + key + "\" not found"; }
+
+std::string invalid_type(const ConfigNode& node, std::string_view expected, const std::string& key) {
+  return "invalid type: " + describe_value(node) + ", expected " + std::string(expected) + " for key `" + key +
+         "` in " + node.origin();
+}
+
+template <class T>
+std::optional<T> parse_integer(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_float(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+constexpr std::string_view kExpectString = "a string";
+constexpr std::string_view kExpectInteger = "an integer";
+constexpr std::string_view kExpectUnsigned = "an unsigned integer";
+constexpr std::string_view kExpectFloat = "a floating point number";
+constexpr std::string_view kExpectBool = "a boolean";
+constexpr std::string_view kExpectTable = "a map";
+constexpr std::string_view kExpectArray = "a sequence";
+
+void fill_table_values(ConfigNode& node) {
+  if (node.kind() != ConfigNode::Kind::table) return;
+  nlohmann::json table = nlohmann::json::object();
+  for (auto& [name, child] : node.entries) {
+    fill_table_values(child);
+    table[name] = child.value;
+  }
+  node.value = std::move(table);
+}
+
+void merge_into(ConfigNode& node, const nlohmann::json& source, const std::shared_ptr<const std::string>& origin) {
+  if (source.is_object()) {
+    if (!node.value.is_object()) {
+      node.entries.clear();
+      node.value = nlohmann::json::object();
+    }
+    node.source = origin;
+    for (const auto& [name, value] : source.items()) merge_into(node.entries[name], value, origin);
+    return;
+  }
+  node.entries.clear();
+  node.value = source;
+  node.source = origin;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ConfigNode
+
+ConfigNode::Kind ConfigNode::kind() const {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: return Kind::table;
+    case nlohmann::json::value_t::array: return Kind::array;
+    case nlohmann::json::value_t::string: return Kind::text;
+    case nlohmann::json::value_t::boolean: return Kind::boolean;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return Kind::integer;
+    case nlohmann::json::value_t::number_float: return Kind::floating;
+    default: return Kind::nil;
+  }
+}
+
+const std::string& ConfigNode::origin() const { return source ? *source : unknown_origin(); }
+
+const ConfigNode* ConfigNode::child(std::string_view name) const {
+  const auto it = entries.find(name);
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+std::string describe_value(const ConfigNode& node) {
+  switch (node.kind()) {
+    case ConfigNode::Kind::nil: return "unit value";
+    case ConfigNode::Kind::boolean: return fmt::format("boolean `{}`", node.value.get<bool>());
+    case ConfigNode::Kind::integer: return "integer `" + node.value.dump() + "`";
+    case ConfigNode::Kind::floating: return fmt::format("floating point `{}`", node.value.get<double>());
+    case ConfigNode::Kind::text: return "string " + node.value.dump();
+    case ConfigNode::Kind::array: return "sequence";
+    case ConfigNode::Kind::table: return "map";
+  }
+  return "unit value";
+}
+
+// ---------------------------------------------------------------- Config::Impl
+
+Config::Impl::Impl() { root.value = nlohmann::json::object(); }
+
+void Config::Impl::merge(const nlohmann::json& source, const std::shared_ptr<const std::string>& origin) {
+  merge_into(root, source, origin);
+}
+
+void Config::Impl::set_text(std::string_view dotted_key, std::string value,
+                            const std::shared_ptr<const std::string>& origin) {
+  ConfigNode* node = &root;
+  std::size_t start = 0;
+  for (;;) {
+    const auto dot = dotted_key.find('.', start);
+    const std::string name(dotted_key.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (!node->value.is_object()) {
+      node->entries.clear();
+      node->value = nlohmann::json::object();
+    }
+    node->source = origin;
+    node = &node->entries[name];
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  node->entries.clear();
+  node->value = std::move(value);
+  node->source = origin;
+}
+
+void Config::Impl::finish() { fill_table_values(root); }
+
+// ---------------------------------------------------------------- Config
+
+Config::Config() : impl_(std::make_shared<Impl>()) {}
+Config::~Config() = default;
+Config::Config(const Config&) = default;
+Config& Config::operator=(const Config&) = default;
+Config::Config(Config&&) noexcept = default;
+Config& Config::operator=(Config&&) noexcept = default;
+Config::Config(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Config::Impl& Config::impl() { return *impl_; }
+const Config::Impl& Config::impl() const { return *impl_; }
+
+Expected<Config> Config::from_json_text(std::string_view json, std::string_view origin) {
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::parse_error& e) {
+    return fail(std::string(e.what()) + " in " + std::string(origin));
+  }
+  if (!parsed.is_object()) return fail("the configuration in " + std::string(origin) + " is not a table");
+  auto impl = std::make_shared<Impl>();
+  impl->merge(parsed, std::make_shared<const std::string>(origin));
+  impl->finish();
+  return Config(std::move(impl));
+}
+
+const ConfigNode* Config::root() const { return &impl_->root; }
+
+const ConfigNode* Config::node(std::string_view key) const {
+  const std::string lowered = lower(key);
+  const ConfigNode* node = &impl_->root;
+  std::size_t start = 0;
+  for (;;) {
+    const auto dot = lowered.find('.', start);
+    const std::string_view name =
+        std::string_view(lowered).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    node = node->child(name);
+    if (!node) return nullptr;
+    if (dot == std::string::npos) return node;
+    start = dot + 1;
+  }
+}
+
+bool Config::contains(std::string_view key) const { return node(key) != nullptr; }
+
+Expected<std::string> Config::get_string(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (n->kind() == ConfigNode::Kind::text) return n->value.get<std::string>();
+  return fail(invalid_type(*n, kExpectString, k));
+}
+
+Expected<std::int64_t> Config::get_int(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (n->value.is_number_unsigned()) {
+    const auto value = n->value.get<std::uint64_t>();
+    if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return static_cast<std::int64_t>(value);
+    }
+  } else if (n->value.is_number_integer()) {
+    return n->value.get<std::int64_t>();
+  } else if (n->kind() == ConfigNode::Kind::text) {
+    if (auto parsed = parse_integer<std::int64_t>(n->value.get_ref<const std::string&>())) return *parsed;
+  }
+  return fail(invalid_type(*n, kExpectInteger, k));
+}
+
+Expected<std::uint64_t> Config::get_uint(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (n->value.is_number_unsigned()) return n->value.get<std::uint64_t>();
+  if (n->value.is_number_integer()) {
+    const auto value = n->value.get<std::int64_t>();
+    if (value >= 0) return static_cast<std::uint64_t>(value);
+  } else if (n->kind() == ConfigNode::Kind::text) {
+    if (auto parsed = parse_integer<std::uint64_t>(n->value.get_ref<const std::string&>())) return *parsed;
+  }
+  return fail(invalid_type(*n, kExpectUnsigned, k));
+}
+
+Expected<double> Config::get_f64(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  switch (n->kind()) {
+    case ConfigNode::Kind::floating:
+    case ConfigNode::Kind::integer: return n->value.get<double>();
+    case ConfigNode::Kind::text:
+      if (auto parsed = parse_float(n->value.get_ref<const std::string&>())) return *parsed;
+      break;
+    default: break;
+  }
+  return fail(invalid_type(*n, kExpectFloat, k));
+}
+
+Expected<float> Config::get_f32(std::string_view key) const {
+  auto value = get_f64(key);
+  if (!value) return fail(value.error());
+  return static_cast<float>(*value);
+}
+
+Expected<bool> Config::get_bool(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  switch (n->kind()) {
+    case ConfigNode::Kind::boolean: return n->value.get<bool>();
+    case ConfigNode::Kind::integer:
+      return n->value.is_number_unsigned() ? n->value.get<std::uint64_t>() != 0 : n->value.get<std::int64_t>() != 0;
+    case ConfigNode::Kind::floating: return n->value.get<double>() != 0.0;
+    case ConfigNode::Kind::text: {
+      const std::string text = lower(n->value.get_ref<const std::string&>());
+      if (text == "1" || text == "true" || text == "on" || text == "yes") return true;
+      if (text == "0" || text == "false" || text == "off" || text == "no") return false;
+      break;
+    }
+    default: break;
+  }
+  return fail(invalid_type(*n, kExpectBool, k));
+}
+
+Expected<std::vector<std::string>> Config::get_table_keys(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (!n->is_table()) return fail(invalid_type(*n, kExpectTable, k));
+  std::vector<std::string> names;
+  names.reserve(n->entries.size());
+  for (const auto& entry : n->entries) names.push_back(entry.first);
+  return names;
+}
+
+Expected<std::size_t> Config::get_array_size(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (n->kind() != ConfigNode::Kind::array) return fail(invalid_type(*n, kExpectArray, k));
+  return n->value.size();
+}
+
+std::string Config::string_or(std::string_view key, std::string_view fallback) const {
+  auto value = get_string(key);
+  return value ? std::move(value).value() : std::string(fallback);
+}
+std::int64_t Config::int_or(std::string_view key, std::int64_t fallback) const { return get_int(key).value_or(fallback); }
+float Config::f32_or(std::string_view key, float fallback) const { return get_f32(key).value_or(fallback); }
+double Config::f64_or(std::string_view key, double fallback) const { return get_f64(key).value_or(fallback); }
+bool Config::bool_or(std::string_view key, bool fallback) const { return get_bool(key).value_or(fallback); }
+
+}  // namespace velmoran

@@ -1,0 +1,24 @@
+#include "utils/named_thread.h"
+
+#include <string>
+#include <system_error>
+
+#include "utils/panic.h"
+#include "utils/thread_name.h"
+
+namespace velmoran {
+
+std::thread spawn_named_thread(std::string_view name, std::function<void()> body) {
+  if (name.find('\0') != std::string_view::npos) panic("thread name may not contain an interior NUL character");
+  std::string owned(name);
+  try {
+    return std::thread([owned = std::move(owned), body = std::move(body)] {
+      set_current_thread_name(owned);
+      body();
+    });
+  } catch (const std::system_error& e) {
+    panic(std::string("failed to spawn thread: ") + e.what());
+  }
+}
+
+}  // namespace velmoran

@@ -1,0 +1,17 @@
+#pragma once
+// Operating-system threads for the server's blocking workers (announcement
+// sender, backend client, the runtime's owner), each with a name that shows
+// in logs, panic reports and system tools. Names longer than 15 bytes are cut
+// to 15 for the operating system (see thread_name.h).
+#include <functional>
+#include <string_view>
+#include <thread>
+
+namespace velmoran {
+
+// Starts `body` once on a new thread named `name` and returns its handle
+// without joining. A name holding a NUL character, or a thread the system
+// refuses to start, stops the process (panic).
+std::thread spawn_named_thread(std::string_view name, std::function<void()> body);
+
+}  // namespace velmoran

@@ -1,0 +1,176 @@
+#include "utils/panic.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "utils/log.h"
+#include "utils/logging_setup.h"
+#include "utils/thread_name.h"
+
+namespace velmoran {
+
+namespace {
+
+std::atomic<bool> g_hook_installed{false};
+std::atomic<bool> g_dying{false};
+
+// "binary(mangled+0x1f) [0x...]" -> "binary(demangled+0x1f) [0x...]"
+std::string demangle_frame(const char* frame) {
+  std::string text(frame);
+  const auto open = text.find('(');
+  const auto plus = text.find('+', open == std::string::npos ? 0 : open);
+  if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return text;
+  const std::string mangled = text.substr(open + 1, plus - open - 1);
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                  std::free);
+  if (status != 0 || !readable) return text;
+  return text.substr(0, open + 1) + readable.get() + text.substr(plus);
+}
+
+std::string backtrace_text(int skip) {
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  std::string out = "stack backtrace:";
+  char** symbols = ::backtrace_symbols(frames, count);
+  for (int i = skip; i < count; ++i) {
+    out += "\n  ";
+    out += std::to_string(i - skip);
+    out += ": ";
+    if (symbols) {
+      out += demangle_frame(symbols[i]);
+    } else {
+      char address[32];
+      std::snprintf(address, sizeof address, "%p", frames[i]);
+      out += address;
+    }
+  }
+  std::free(symbols);
+  return out;
+}
+
+void write_report(std::string_view message, std::string_view file, unsigned line, int skip_frames) {
+  const std::string headline = panic_headline(message, file, line);
+  if (g_hook_installed.load() && log::installed()) {
+    log::write(kPanicLogTarget, log::Level::error, headline + "\n" + backtrace_text(skip_frames + 1));
+    log::flush();
+  } else {
+    std::fprintf(stderr, "%s\n", headline.c_str());
+    std::fflush(stderr);
+  }
+}
+
+[[noreturn]] void die() {
+  std::fflush(nullptr);
+  // Other threads may still be running; skip static destructors.
+  std::_Exit(kPanicExitStatus);
+}
+
+void on_terminate() {
+  std::string message = "terminate called without an active exception";
+  if (auto current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      message = std::string("uncaught exception: ") + e.what();
+    } catch (...) {
+      message = "uncaught exception of an unknown type";
+    }
+  }
+  if (!g_dying.exchange(true)) write_report(message, "<unknown>", 0, 1);
+  die();
+}
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    default: return "signal";
+  }
+}
+
+// The process is lost at this point; writing through the logger is not
+// async-signal-safe, but it is the one chance to get the report into the log.
+// A second fault on the way falls to the default action (SA_RESETHAND).
+void on_fatal_signal(int sig) {
+  if (!g_dying.exchange(true)) {
+    std::string message = std::string("fatal signal ") + signal_name(sig) + " (" + strsignal(sig) + ")";
+    write_report(message, "<signal>", 0, 2);
+  }
+  die();
+}
+
+// A stack of its own for the signal handler, so a stack overflow can still be reported.
+void install_alternate_stack() {
+  static std::unique_ptr<char[]> stack;
+  if (stack) return;
+  const std::size_t size = 64 * 1024;
+  stack = std::make_unique<char[]>(size);
+  stack_t ss{};
+  ss.ss_sp = stack.get();
+  ss.ss_size = size;
+  sigaltstack(&ss, nullptr);
+}
+
+}  // namespace
+
+std::string panic_headline(std::string_view message, std::string_view file, unsigned line) {
+  // Source paths are shown from the repository's top folders on.
+  for (std::string_view top : {"/src/", "/libs/", "/tests/"}) {
+    if (const auto at = file.rfind(top); at != std::string_view::npos) {
+      file.remove_prefix(at + 1);
+      break;
+    }
+  }
+  std::string out = "thread '";
+  out += current_thread_name();
+  out += "' panicked at '";
+  out += message;
+  out += "': ";
+  out += file;
+  out += ":";
+  out += std::to_string(line);
+  return out;
+}
+
+void install_panic_hook() {
+  (void)current_thread_name();
+  install_alternate_stack();
+  std::set_terminate(on_terminate);
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &action, nullptr);
+  g_hook_installed.store(true);
+}
+
+bool panic_hook_installed() { return g_hook_installed.load(); }
+
+void report_panic(std::string_view message, std::source_location where) {
+  write_report(message, where.file_name(), where.line(), 1);
+}
+
+void panic(std::string_view message, std::source_location where) {
+  if (g_dying.exchange(true)) {
+    // Another thread is already reporting and will end the process.
+    for (;;) pause();
+  }
+  write_report(message, where.file_name(), where.line(), 1);
+  die();
+}
+
+}  // namespace velmoran
