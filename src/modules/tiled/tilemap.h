@@ -1,0 +1,101 @@
+#pragma once
+// The loaded game map: map objects in world units, the tiles covering every
+// grid cell, and the properties of tiles and objects.
+//
+// World units: one unit is 100 map pixels; the origin is the map's bottom-left
+// corner with y up. Tiled's y (down from the top edge) becomes (H − y) × 0.01
+// with H the map height in pixels.
+#include <boost/container/small_vector.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "modules/tiled/tmx.h"
+#include "modules/tiled/zones.h"
+#include "utils/expected.h"
+
+namespace velmoran::tiled {
+
+inline constexpr float kPixelToWorld = 0.01f;
+// Tiled rotations are degrees clockwise; the world turns counter-clockwise in radians.
+inline constexpr float kDegreesToWorldRadians = -0.017453292f;
+
+struct CellCoord {
+  std::int32_t column = 0;  // from the left
+  std::int32_t row = 0;     // from the bottom
+  bool operator==(const CellCoord&) const = default;
+};
+
+struct CellCoordHash {
+  std::size_t operator()(const CellCoord& c) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(c.column)) << 32) | std::uint32_t(c.row));
+  }
+};
+
+// Global tile ids (flip bits cleared) of one cell, in the order the tile
+// layers first put them there.
+using CellTiles = boost::container::small_vector<std::uint32_t, 16>;
+
+// Truncates towards zero to a signed 32-bit value: NaN gives 0, beyond the range saturates.
+inline std::int32_t saturate_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+template <class P>
+struct Tilemap {
+  std::vector<MapObject> objects;  // converted to world units
+  TiledMap tiled_map;
+  std::unordered_map<CellCoord, CellTiles, CellCoordHash> cells;
+  // Keyed by global tile id, so equal local ids of two tilesets stay apart.
+  std::unordered_map<std::uint32_t, P> tile_properties;
+  std::unordered_map<std::uint32_t, PropertyTexts> object_properties;
+
+  CellCoord cell_at(float x, float y) const {
+    return {saturate_i32(x / (float(tiled_map.tile_width) * kPixelToWorld)),
+            saturate_i32(y / (float(tiled_map.tile_height) * kPixelToWorld))};
+  }
+
+  // The properties of the first tile of the cell under (x, y) that has any.
+  const P* tile_properties_at(float x, float y) const {
+    auto cell = cells.find(cell_at(x, y));
+    if (cell == cells.end()) return nullptr;
+    for (std::uint32_t gid : cell->second) {
+      auto it = tile_properties.find(gid);
+      if (it != tile_properties.end()) return &it->second;
+    }
+    return nullptr;
+  }
+
+  // Map height in pixels, as the y flip uses it.
+  float pixel_height() const { return float(tiled_map.height) * float(tiled_map.tile_height); }
+};
+
+using TileMap = Tilemap<TileProperties>;
+
+// Texts of the kept property kinds: bool "true"/"false", float as its shortest
+// round-trip decimal without exponent ("2" for 2.0), int in decimal, string as
+// is. Colour, file, object and class properties get no entry.
+PropertyTexts property_texts(const std::vector<Property>& properties);
+
+// The object layers at the top level and directly inside top-level groups, in order.
+std::vector<MapObject> collect_map_objects(const TiledMap& map);
+
+// Converts an object from map pixels to world units (see the header comment).
+// Polygon and polyline points stay relative to the object's position:
+// (px × 0.01, −py × 0.01).
+MapObject convert_object(const MapObject& object, float pixel_height);
+
+// Reads the TMX file into a tile map. Errors read
+// "Can't load map file from: <path>: <reason>".
+Expected<TileMap> load_tiled_map(const std::string& path);
+// The same from an already read map (tests and tools).
+Expected<TileMap> build_tile_map(TiledMap map);
+
+}  // namespace velmoran::tiled
