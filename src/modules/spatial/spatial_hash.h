@@ -1,0 +1,182 @@
+#pragma once
+// The spatial hash: a fixed square grid of chunks over the world plane, each
+// holding the entities whose position falls into it. Area queries return the
+// entities of the chunks around a point; callers filter by exact distance.
+//
+// Chunk coordinate of a position component p on an axis of n chunks:
+// ceil(p / cell_size), saturated into a signed 32-bit integer (NaN gives 0),
+// then clamped into [0, n - 1]. With cell size 20 chunk 0 holds everything up
+// to and including 0, chunk k holds (20(k - 1), 20k], and the last chunk
+// everything beyond.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "modules/transform/vec2.h"
+#include "utils/log.h"
+
+namespace velmoran::spatial {
+
+inline constexpr const char* kHashLogTarget = "velmoran::modules::spatial::hash";
+
+struct ChunkCoord {
+  std::size_t x = 0;
+  std::size_t y = 0;
+  friend constexpr bool operator==(ChunkCoord, ChunkCoord) = default;
+};
+
+// ceil(value) as a signed 32-bit integer, saturating; NaN gives 0.
+inline std::int32_t saturating_ceil_i32(float value) {
+  const float q = std::ceil(value);
+  if (std::isnan(q)) return 0;
+  if (q >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (q <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(q);
+}
+
+inline std::size_t chunk_coordinate(float p, std::size_t cell_size, std::size_t chunks) {
+  const std::int32_t q = saturating_ceil_i32(p / static_cast<float>(cell_size));
+  if (q < 0 || chunks == 0) return 0;
+  return std::min(static_cast<std::size_t>(q), chunks - 1);
+}
+
+template <class EntityT, class Hash = std::hash<EntityT>>
+class SpatialHashGenericFlatten {
+ public:
+  SpatialHashGenericFlatten(std::size_t cell_size, std::size_t entity_capacity, std::size_t chunk_capacity,
+                            std::size_t width, std::size_t height)
+      : cell_size_(cell_size), width_(width), height_(height) {
+    map_.resize(width * height);
+    for (auto& chunk : map_) chunk.reserve(chunk_capacity);
+    entity_to_chunk_.reserve(entity_capacity);
+  }
+
+  std::size_t cell_size() const { return cell_size_; }
+  std::size_t width() const { return width_; }
+  std::size_t height() const { return height_; }
+
+  ChunkCoord chunk_of(Vec2 p) const {
+    return {chunk_coordinate(p.x, cell_size_, width_), chunk_coordinate(p.y, cell_size_, height_)};
+  }
+
+  // The chunk an entity is registered in, if it is.
+  std::optional<ChunkCoord> registered_chunk(const EntityT& e) const {
+    auto it = entity_to_chunk_.find(e);
+    if (it == entity_to_chunk_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  const std::unordered_set<EntityT, Hash>& chunk(ChunkCoord c) const { return map_[c.x * height_ + c.y]; }
+
+  void insert(const EntityT& e, Vec2 position) {
+    const ChunkCoord c = chunk_of(position);
+    auto it = entity_to_chunk_.find(e);
+    if (it != entity_to_chunk_.end()) {
+      // A second registration moves the entity: it must stay in one chunk only.
+      set_at(it->second).erase(e);
+      it->second = c;
+    } else {
+      entity_to_chunk_.emplace(e, c);
+    }
+    set_at(c).insert(e);
+    VLOG_TRACE(kHashLogTarget, "Entity registered in the hash: {}", debug_text(e));
+  }
+
+  void update(const EntityT& e, Vec2 position) {
+    auto it = entity_to_chunk_.find(e);
+    if (it == entity_to_chunk_.end()) return;
+    const ChunkCoord c = chunk_of(position);
+    if (c == it->second) return;
+    set_at(it->second).erase(e);
+    set_at(c).insert(e);
+    it->second = c;
+  }
+
+  void remove(const EntityT& e) {
+    auto it = entity_to_chunk_.find(e);
+    if (it == entity_to_chunk_.end()) {
+      VLOG_WARN(kHashLogTarget, "Try to remove unexisting entity: {}", debug_text(e));
+      return;
+    }
+    set_at(it->second).erase(e);
+    entity_to_chunk_.erase(it);
+    VLOG_TRACE(kHashLogTarget, "Entity removed from the hash: {}", debug_text(e));
+  }
+
+  // Entities of the square of chunks within ceil(radius / cell_size) chunks
+  // of the center's chunk, x major then y, each chunk in its own order.
+  std::vector<EntityT> query(Vec2 center, float radius) const {
+    std::vector<EntityT> out;
+    query_into(center, radius, out);
+    return out;
+  }
+
+  void query_into(Vec2 center, float radius, std::vector<EntityT>& out) const {
+    if (!(radius >= 0.0f) || width_ == 0 || height_ == 0) return;
+    const std::int64_t r = saturating_ceil_i32(radius / static_cast<float>(cell_size_));
+    const ChunkCoord c = chunk_of(center);
+    const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(c.x) - r, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(c.x) + r, width_ - 1);
+    const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(c.y) - r, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(c.y) + r, height_ - 1);
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        const auto& set = map_[static_cast<std::size_t>(x) * height_ + static_cast<std::size_t>(y)];
+        out.insert(out.end(), set.begin(), set.end());
+      }
+    }
+  }
+
+  // Sizes for the memory statistics.
+  std::size_t chunk_count() const { return map_.size(); }
+  std::size_t registered_count() const { return entity_to_chunk_.size(); }
+  std::size_t chunk_entries() const {
+    std::size_t n = 0;
+    for (const auto& s : map_) n += s.size();
+    return n;
+  }
+
+ private:
+  std::unordered_set<EntityT, Hash>& set_at(ChunkCoord c) { return map_[c.x * height_ + c.y]; }
+
+  static std::string debug_text(const EntityT& e) {
+    if constexpr (requires { debug_string(e); }) {
+      return debug_string(e);
+    } else {
+      return fmt::format("{}", e);
+    }
+  }
+
+  std::vector<std::unordered_set<EntityT, Hash>> map_;
+  std::unordered_map<EntityT, ChunkCoord, Hash> entity_to_chunk_;
+  std::size_t cell_size_;
+  std::size_t width_;
+  std::size_t height_;
+};
+
+template <class EntityT, class Hash = std::hash<EntityT>>
+SpatialHashGenericFlatten<EntityT, Hash> spatial_hash_new(std::size_t cell_size, std::size_t entity_capacity,
+                                                          std::size_t chunk_capacity, std::size_t width,
+                                                          std::size_t height) {
+  return SpatialHashGenericFlatten<EntityT, Hash>(cell_size, entity_capacity, chunk_capacity, width, height);
+}
+
+// The distance filter: keeps, in order, the entities for which `position_of`
+// gives a position (alive, with a transform) strictly closer than `radius`.
+template <class EntityT, class PositionOf>
+void collect_spatial_pairs(std::vector<EntityT>& entities, Vec2 center, float radius, PositionOf&& position_of) {
+  std::erase_if(entities, [&](const EntityT& e) {
+    const std::optional<Vec2> p = position_of(e);
+    return !p || !(distance(*p, center) < radius);
+  });
+}
+
+}  // namespace velmoran::spatial

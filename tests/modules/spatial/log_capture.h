@@ -1,0 +1,33 @@
+#pragma once
+// Installs a logger that keeps every line in memory, for tests that check
+// what the code logs. Restores "no logger" when it goes out of scope.
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "utils/logging_setup.h"
+
+namespace velmoran::testing {
+
+class LogCapture {
+ public:
+  LogCapture() {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out_);
+    sink->set_pattern("[%l] %v");
+    auto logger = std::make_shared<log::ActiveLogger>();
+    logger->sinks.push_back(sink);
+    logger->root_level = log::Level::trace;
+    log::install_logger(logger);
+  }
+  ~LogCapture() { log::uninstall_logger(); }
+
+  std::string text() const { return out_.str(); }
+  bool contains(const std::string& s) const { return out_.str().find(s) != std::string::npos; }
+
+ private:
+  std::ostringstream out_;
+};
+
+}  // namespace velmoran::testing

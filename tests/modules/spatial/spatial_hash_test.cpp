@@ -1,0 +1,143 @@
+#include "modules/spatial/spatial_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "modules/spatial/log_capture.h"
+
+namespace velmoran::spatial {
+namespace {
+
+struct TestEntity {
+  std::uint32_t id = 0;
+  friend bool operator==(TestEntity, TestEntity) = default;
+};
+std::string debug_string(TestEntity e) { return "Entity(" + std::to_string(e.id) + ")"; }
+struct TestEntityHash {
+  std::size_t operator()(TestEntity e) const { return e.id; }
+};
+
+using Hash = SpatialHashGenericFlatten<TestEntity, TestEntityHash>;
+
+Hash service_hash() { return spatial_hash_new<TestEntity, TestEntityHash>(20, 1000, 10, 50, 50); }
+
+std::set<std::uint32_t> ids(const std::vector<TestEntity>& v) {
+  std::set<std::uint32_t> s;
+  for (auto e : v) s.insert(e.id);
+  return s;
+}
+
+TEST(SpatialHash, ChunkOfPositionUsesTheCeilingAndClampsAtTheBorder) {
+  struct Case {
+    Vec2 p;
+    ChunkCoord chunk;
+  };
+  const Case cases[] = {
+      {{0, 0}, {0, 0}},          {{0.1f, 0}, {1, 0}},        {{20, 20}, {1, 1}},
+      {{20.01f, 0}, {2, 0}},     {{-500, 5000}, {0, 49}},    {{960, 960.01f}, {48, 49}},
+      {{-0.0001f, 40}, {0, 2}},  {{NAN, INFINITY}, {0, 49}}, {{-INFINITY, 1e30f}, {0, 49}},
+  };
+  const Hash h = service_hash();
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.chunk_of(c.p), c.chunk) << c.p.x << "," << c.p.y;
+  }
+}
+
+TEST(SpatialHash, QueryCoversTheSquareOfChunksAroundTheCentre) {
+  Hash h = service_hash();
+  // One entity in each chunk of the lower-left 4 x 4 corner and one far away.
+  std::uint32_t next = 1;
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) h.insert({next++}, {x * 20.0f - 10.0f, y * 20.0f - 10.0f});
+  h.insert({99}, {900, 900});
+  auto chunk_ids = [&](std::initializer_list<std::pair<int, int>> chunks) {
+    std::set<std::uint32_t> s;
+    for (auto [x, y] : chunks) s.insert(static_cast<std::uint32_t>(x * 4 + y + 1));
+    return s;
+  };
+
+  struct Case {
+    const char* what;
+    Vec2 center;
+    float radius;
+    std::set<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"radius 0: centre chunk only", {30, 30}, 0, chunk_ids({{2, 2}})},
+      {"radius 0.5: 3 x 3", {30, 30}, 0.5f, chunk_ids({{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}})},
+      {"radius 0.5 at the border is cut", {0, 0}, 0.5f, chunk_ids({{0, 0}, {0, 1}, {1, 0}, {1, 1}})},
+      {"origin radius 20: chunks 0 and 1", {0, 0}, 20, chunk_ids({{0, 0}, {0, 1}, {1, 0}, {1, 1}})},
+      {"negative radius", {30, 30}, -0.5f, {}},
+      {"NaN radius", {30, 30}, NAN, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(h.query(c.center, c.radius)), c.expected) << c.what;
+  }
+  const auto everything = h.query({500, 500}, INFINITY);
+  EXPECT_EQ(everything.size(), 17u) << "a huge radius covers the whole grid, nothing twice";
+}
+
+TEST(SpatialHash, MovesChangeChunksOnlyWhenTheChunkChanges) {
+  Hash h = service_hash();
+  const TestEntity e{7};
+  h.insert(e, {5, 5});
+  EXPECT_EQ(h.registered_chunk(e), (ChunkCoord{1, 1}));
+
+  h.update(e, {15, 15});
+  EXPECT_EQ(h.registered_chunk(e), (ChunkCoord{1, 1}));
+  EXPECT_EQ(h.chunk({1, 1}).count(e), 1u);
+
+  h.update(e, {25, 5});
+  EXPECT_EQ(h.registered_chunk(e), (ChunkCoord{2, 1}));
+  EXPECT_EQ(h.chunk({1, 1}).count(e), 0u);
+  EXPECT_EQ(h.chunk({2, 1}).count(e), 1u);
+
+  h.update(e, {-40, -40});  // outside the map: border chunk
+  EXPECT_EQ(h.registered_chunk(e), (ChunkCoord{0, 0}));
+
+  h.update({8}, {25, 5});  // unregistered: nothing happens
+  EXPECT_FALSE(h.registered_chunk({8}));
+  EXPECT_EQ(h.chunk_entries(), 1u);
+}
+
+TEST(SpatialHash, RegisteringAgainMovesInsteadOfDuplicating) {
+  Hash h = service_hash();
+  h.insert({1}, {5, 5});
+  h.insert({1}, {105, 5});
+  EXPECT_EQ(h.registered_count(), 1u);
+  EXPECT_EQ(h.chunk_entries(), 1u);
+  EXPECT_EQ(h.registered_chunk({1}), (ChunkCoord{6, 1}));
+}
+
+TEST(SpatialHash, RemovingTwiceWarnsAndChangesNothing) {
+  Hash h = service_hash();
+  h.insert({3}, {5, 5});
+  h.insert({4}, {5, 5});
+  testing::LogCapture log;
+  h.remove({3});
+  EXPECT_TRUE(log.contains("Entity removed from the hash: Entity(3)"));
+  h.remove({3});
+  EXPECT_TRUE(log.contains("[warning] Try to remove unexisting entity: Entity(3)"));
+  EXPECT_EQ(h.registered_count(), 1u);
+  EXPECT_EQ(ids(h.query({5, 5}, 0)), (std::set<std::uint32_t>{4}));
+}
+
+TEST(SpatialHash, DistanceFilterKeepsStrictlyCloserLiveEntitiesInOrder) {
+  std::vector<TestEntity> list{{1}, {2}, {3}, {4}, {5}};
+  const std::map<std::uint32_t, Vec2> positions{{1, {3, 4}}, {2, {2.9f, 4}}, {4, {0, -4.99f}}, {5, {0, 0}}};
+  collect_spatial_pairs(list, Vec2{0, 0}, 5.0f, [&](TestEntity e) -> std::optional<Vec2> {
+    auto it = positions.find(e.id);
+    if (it == positions.end()) return std::nullopt;  // dead or without transform
+    return it->second;
+  });
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].id, 2u);  // 1 is exactly at the radius
+  EXPECT_EQ(list[1].id, 4u);
+  EXPECT_EQ(list[2].id, 5u);
+}
+
+}  // namespace
+}  // namespace velmoran::spatial
