@@ -1,0 +1,132 @@
+#include "core/argconfig/config.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/argconfig/config_json.h"
+
+namespace velmoran {
+namespace {
+
+Config make(std::string_view json) {
+  auto config = Config::from_json_text(json, "fixture.json");
+  EXPECT_TRUE(config.has_value()) << (config ? "" : config.error());
+  return config ? *config : Config{};
+}
+
+const Config& values() {
+  static const Config config = make(R"({
+    "v": {
+      "text": "abc", "num_text": "42", "neg_text": "-7", "plus_text": "+5", "float_text": "2.5",
+      "space_text": " 5", "yes": "Yes", "on": "ON", "one": "1", "no": "no", "off": "off", "zero": "0",
+      "int": 7, "zero_int": 0, "neg": -3, "float": 1.5, "zero_float": 0.0, "t": true, "f": false,
+      "nil": null, "list": [1, 2, 3], "table": {"b": 1, "a": 2}, "big": 18446744073709551615
+    }
+  })");
+  return config;
+}
+
+TEST(ConfigReadTest, ConversionsThatSucceed) {
+  const Config& c = values();
+  EXPECT_EQ(*c.get_string("v.text"), "abc");
+  EXPECT_EQ(*c.get_int("v.num_text"), 42);
+  EXPECT_EQ(*c.get_int("v.neg_text"), -7);
+  EXPECT_EQ(*c.get_int("v.plus_text"), 5);
+  EXPECT_EQ(*c.get_uint("v.num_text"), 42u);
+  EXPECT_EQ(*c.get_uint("v.big"), 18446744073709551615ull);
+  EXPECT_DOUBLE_EQ(*c.get_f64("v.float_text"), 2.5);
+  EXPECT_DOUBLE_EQ(*c.get_f64("v.int"), 7.0);
+  EXPECT_FLOAT_EQ(*c.get_f32("v.float"), 1.5f);
+  EXPECT_EQ(*c.get_int("v.int"), 7);
+
+  const std::pair<const char*, bool> bools[] = {
+      {"v.yes", true}, {"v.on", true},     {"v.one", true},      {"v.no", false},
+      {"v.off", false}, {"v.zero", false}, {"v.int", true},      {"v.zero_int", false},
+      {"v.neg", true},  {"v.float", true}, {"v.zero_float", false}, {"v.t", true}, {"v.f", false}};
+  for (const auto& [key, expected] : bools) {
+    SCOPED_TRACE(key);
+    auto value = c.get_bool(key);
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_EQ(*value, expected);
+  }
+  // Keys are lower-cased before the lookup.
+  EXPECT_EQ(*c.get_int("V.INT"), 7);
+  EXPECT_EQ(*c.get_table_keys("v.table"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(*c.get_array_size("v.list"), 3u);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<std::string()> read;
+  std::string error;
+};
+
+template <class T>
+std::string error_of(const Expected<T>& value) {
+  return value ? std::string("<no error>") : value.error();
+}
+
+TEST(ConfigReadTest, ConversionErrorsNameTheKindKeyAndOrigin) {
+  const Config& c = values();
+  const ErrorCase cases[] = {
+      {"missing key", [&] { return error_of(c.get_int("v.missing")); }, "configuration property \"v.missing\" not found"},
+      {"missing under a non-table", [&] { return error_of(c.get_int("v.int.x")); },
+       "configuration property \"v.int.x\" not found"},
+      {"text that is no number", [&] { return error_of(c.get_int("v.text")); },
+       "invalid type: string \"abc\", expected an integer for key `v.text` in fixture.json"},
+      {"text with a space", [&] { return error_of(c.get_int("v.space_text")); },
+       "invalid type: string \" 5\", expected an integer for key `v.space_text` in fixture.json"},
+      {"float is no integer", [&] { return error_of(c.get_int("v.float")); },
+       "invalid type: floating point `1.5`, expected an integer for key `v.float` in fixture.json"},
+      {"negative is no unsigned", [&] { return error_of(c.get_uint("v.neg")); },
+       "invalid type: integer `-3`, expected an unsigned integer for key `v.neg` in fixture.json"},
+      {"number is no text", [&] { return error_of(c.get_string("v.int")); },
+       "invalid type: integer `7`, expected a string for key `v.int` in fixture.json"},
+      {"table is no text", [&] { return error_of(c.get_string("v.table")); },
+       "invalid type: map, expected a string for key `v.table` in fixture.json"},
+      {"word is no boolean", [&] { return error_of(c.get_bool("v.text")); },
+       "invalid type: string \"abc\", expected a boolean for key `v.text` in fixture.json"},
+      {"boolean is no float", [&] { return error_of(c.get_f64("v.t")); },
+       "invalid type: boolean `true`, expected a floating point number for key `v.t` in fixture.json"},
+      {"null is no integer", [&] { return error_of(c.get_int("v.nil")); },
+       "invalid type: unit value, expected an integer for key `v.nil` in fixture.json"},
+      {"array is no table", [&] { return error_of(c.get_table_keys("v.list")); },
+       "invalid type: sequence, expected a map for key `v.list` in fixture.json"},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.read(), e.error);
+  }
+}
+
+TEST(ConfigReadTest, FallbackReadsTakeTheFallbackSilently) {
+  const Config& c = values();
+  EXPECT_EQ(c.int_or("v.text", 9), 9);
+  EXPECT_EQ(c.int_or("v.missing", 9), 9);
+  EXPECT_EQ(c.int_or("v.num_text", 9), 42);
+  EXPECT_EQ(c.string_or("v.int", "x"), "x");
+  EXPECT_FLOAT_EQ(c.f32_or("v.text", 0.25f), 0.25f);
+  EXPECT_TRUE(c.bool_or("v.text", true));
+  EXPECT_TRUE(c.bool_or("v.one", false));
+}
+
+TEST(ConfigReadTest, NodesExposeTablesAsJson) {
+  const Config& c = values();
+  const ConfigNode* table = c.node("v.table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->is_table());
+  EXPECT_EQ(table->value, nlohmann::json::parse(R"({"a": 2, "b": 1})"));
+  EXPECT_EQ(table->origin(), "fixture.json");
+  ASSERT_NE(table->child("a"), nullptr);
+  EXPECT_EQ(table->child("a")->kind(), ConfigNode::Kind::integer);
+  EXPECT_TRUE(c.root()->value.contains("v"));
+}
+
+TEST(ConfigReadTest, InvalidJsonTextIsAnError) {
+  EXPECT_FALSE(Config::from_json_text("{\"a\": ", "broken").has_value());
+  EXPECT_FALSE(Config::from_json_text("[1, 2]", "array").has_value());
+}
+
+}  // namespace
+}  // namespace velmoran
