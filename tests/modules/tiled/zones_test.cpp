@@ -54,8 +54,12 @@ TEST(ZoneTexts, BiomesAndZoneTypesParseCaseInsensitively) {
   for (const BiomCase& c : bioms) {
     auto b = parse_biom(c.text);
     EXPECT_EQ(b.has_value(), c.biom.has_value()) << c.text;
-    if (b && c.biom) EXPECT_EQ(*b, *c.biom);
-    if (!b) EXPECT_EQ(b.error(), "no match");
+    if (b && c.biom) {
+      EXPECT_EQ(*b, *c.biom);
+    }
+    if (!b) {
+      EXPECT_EQ(b.error(), "no match");
+    }
   }
   struct ZoneCase {
     const char* text;
@@ -160,7 +164,9 @@ TEST(MapObjects, RolesAndZoneTypesFromTypeTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(object_role(c.type), c.role) << c.type;
-    if (c.role == ObjectRole::Zone) EXPECT_EQ(zone_type_of(c.type), c.zone) << c.type;
+    if (c.role == ObjectRole::Zone) {
+      EXPECT_EQ(zone_type_of(c.type), c.zone) << c.type;
+    }
   }
 }
 
