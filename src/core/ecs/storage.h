@@ -14,9 +14,9 @@
 //     caller then leaves it unchanged), and flag_modified();
 //   - removed: remove() of a present component, and the world's maintenance
 //     for every component of a dying entity.
-// set_emit_modified(false) stops the "modified" events (bulk writes that the
-// trackers must not see, or that the writer flags itself with flag_modified);
-// "inserted" and "removed" are always written. Events are only stored while
+// set_emit_modified(false) stops all "modified" events, replacements included
+// (bulk writes that the trackers must not see, or that the writer flags itself
+// with flag_modified); "inserted" and "removed" are always written. Events are only stored while
 // the channel has readers.
 //
 // Pointers and references to components stay valid until the next insert or
@@ -98,9 +98,8 @@ class Storage final : public StorageBase {
   // created the entity.
   T& insert_index(std::uint32_t index, T value) {
     if (mask_.contains(index)) {
-      T& slot = ref(index);
+      T& slot = touch(index);
       slot = std::move(value);
-      emit(ComponentEventKind::modified, index);
       return slot;
     }
     T& slot = place(index, std::move(value));

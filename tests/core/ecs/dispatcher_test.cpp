@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/ecs/dispatcher.h"
+#include "test_components.h"
+
+namespace velmoran::ecs {
+namespace {
+
+using test::Label;
+using test::Position;
+using test::Velocity;
+
+struct ResA {
+  int v = 0;
+};
+struct ResB {
+  int v = 0;
+};
+struct NoDefault {
+  explicit NoDefault(int) {}
+};
+
+// A system whose name and declared access are type parameters; it appends its
+// name to a shared log so the tests can see the order of runs.
+struct RunLog {
+  std::vector<std::string> order;
+};
+
+template <const char* Name, class R, class W>
+struct Probe {
+  static constexpr std::string_view name = Name;
+  using Reads = R;
+  using Writes = W;
+  RunLog* log;
+  void run(World&) { log->order.emplace_back(name); }
+};
+
+std::vector<std::vector<std::vector<std::string>>> layout(const Dispatcher& d) {
+  std::vector<std::vector<std::vector<std::string>>> out;
+  for (const auto& stage : d.stages()) {
+    auto& s = out.emplace_back();
+    for (const auto& group : stage) {
+      auto& g = s.emplace_back();
+      for (std::size_t i : group) g.emplace_back(d.system_name(i));
+    }
+  }
+  return out;
+}
+
+constexpr char kA[] = "a", kB[] = "b", kC[] = "c", kD[] = "d", kE[] = "e", kF[] = "f";
+
+TEST(Dispatcher, StagesFollowDeclaredAccessAndDependencies) {
+  RunLog log;
+  DispatcherBuilder b;
+  b.add(Probe<kA, Types<Position>, Types<ResA>>{&log});       // writes ResA
+  b.add(Probe<kB, Types<Velocity>, Types<Label>>{&log});      // independent of a
+  b.add(Probe<kC, Types<ResA>, Types<>>{&log});               // reads what a writes: after a, in a's group
+  b.add(Probe<kD, Types<>, Types<Position>>{&log});           // writes what a reads: after a
+  b.add(Probe<kE, Types<Label>, Types<ResB>>{&log}, {"a"});   // reads what b writes, depends on a
+  b.add(Probe<kF, Types<Position>, Types<>>{&log}, {});       // reads what d writes
+  Dispatcher d = b.build(2);
+
+  using L = std::vector<std::vector<std::vector<std::string>>>;
+  EXPECT_EQ(layout(d), (L{{{"a", "c", "d", "f"}, {"b"}}, {{"e"}}}));
+}
+
+TEST(Dispatcher, ConflictingWritersNeverShareAStageUnlessChainedInOneGroup) {
+  // Four systems writing the same resource with unrelated readers around them.
+  RunLog log;
+  DispatcherBuilder b;
+  b.add(Probe<kA, Types<>, Types<ResA>>{&log});
+  b.add(Probe<kB, Types<ResB>, Types<>>{&log});
+  b.add(Probe<kC, Types<>, Types<ResB>>{&log});
+  b.add(Probe<kD, Types<>, Types<ResA>>{&log});
+  b.add(Probe<kE, Types<ResA, ResB>, Types<>>{&log});
+  Dispatcher d = b.build(2);
+  // e must follow d (group of a) and c (group of b): two groups, so a new stage.
+  using L = std::vector<std::vector<std::vector<std::string>>>;
+  EXPECT_EQ(layout(d), (L{{{"a", "d"}, {"b", "c"}}, {{"e"}}}));
+
+  // Whatever the layout, no two conflicting systems are in different groups of one stage.
+  for (const auto& stage : d.stages())
+    for (std::size_t g1 = 0; g1 < stage.size(); ++g1)
+      for (std::size_t g2 = g1 + 1; g2 < stage.size(); ++g2)
+        for (std::size_t x : stage[g1])
+          for (std::size_t y : stage[g2])
+            EXPECT_FALSE(d.system(x).access().conflicts_with(d.system(y).access()))
+                << d.system_name(x) << " / " << d.system_name(y);
+
+  d.run_sequential(*std::make_unique<World>());
+  EXPECT_EQ(log.order, (std::vector<std::string>{"a", "d", "b", "c", "e"}));
+}
+
+TEST(Dispatcher, RegistrationErrors) {
+  RunLog log;
+  DispatcherBuilder b;
+  b.add(Probe<kA, Types<>, Types<>>{&log});
+  EXPECT_THROW(b.add(Probe<kA, Types<>, Types<>>{&log}), std::logic_error);
+  EXPECT_THROW(b.add(Probe<kB, Types<>, Types<>>{&log}, {"zzz"}), std::logic_error);
+  EXPECT_THROW(b.add(Probe<kC, Types<>, Types<>>{&log}, {"c"}), std::logic_error);  // itself: not registered yet
+}
+
+struct WithSetup {
+  static constexpr std::string_view name = "with_setup";
+  using Reads = Types<Position, ResA>;
+  using Writes = Types<Label>;
+  ReaderId reader;
+  void setup(World& w) { reader = w.write<Label>().register_reader(); }
+  void run(World&) {}
+};
+struct NeedsMissing {
+  static constexpr std::string_view name = "needs_missing";
+  using Reads = Types<NoDefault>;
+  void run(World&) {}
+};
+
+TEST(Dispatcher, SetupRegistersStoragesInsertsDefaultResourcesAndRunsSetupInOrder) {
+  World w;
+  w.insert_resource(ResA{42});
+  DispatcherBuilder b;
+  b.add(WithSetup{});
+  Dispatcher d = b.build(1);
+  d.setup(w);
+  EXPECT_TRUE(w.has_storage<Position>());
+  EXPECT_TRUE(w.has_storage<Label>());
+  EXPECT_EQ(w.fetch<ResA>().v, 42);  // present: kept
+  ASSERT_NE(d.get<WithSetup>(), nullptr);
+  EXPECT_TRUE(d.get<WithSetup>()->reader.valid());
+
+  DispatcherBuilder b2;
+  b2.add(NeedsMissing{});
+  Dispatcher d2 = b2.build(1);
+  World w2;
+  EXPECT_THROW(d2.setup(w2), std::logic_error);
+}
+
+// Parallel and sequential runs give the same world: systems in separate groups
+// work on separate storages, chained systems see each other's writes in order.
+struct Counter {
+  static constexpr auto ecs_storage = StorageKind::dense;
+  long value = 0;
+};
+struct Other {
+  static constexpr auto ecs_storage = StorageKind::sparse;
+  long value = 0;
+};
+struct Total {
+  long sum = 0;
+};
+struct AddOne {
+  static constexpr std::string_view name = "add_one";
+  using Writes = Types<Counter>;
+  void run(World& w) {
+    join(w.write<Counter>()).each([](Counter& c) { c.value += 1; });
+  }
+};
+struct Double {
+  static constexpr std::string_view name = "double";
+  using Writes = Types<Counter>;
+  void run(World& w) {
+    join(w.write<Counter>()).each([](Counter& c) { c.value *= 2; });
+  }
+};
+struct Spin {
+  static constexpr std::string_view name = "spin";
+  using Writes = Types<Other>;
+  void run(World& w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    join(w.write<Other>()).each([](Other& o) { o.value = o.value * 3 + 1; });
+  }
+};
+struct Sum {
+  static constexpr std::string_view name = "sum";
+  using Reads = Types<Counter, Other>;
+  using Writes = Types<Total>;
+  void run(World& w) {
+    long s = 0;
+    join(w.read<Counter>(), maybe(w.read<Other>())).each([&](const Counter& c, const Other* o) {
+      s = s * 31 + c.value + (o ? o->value : 0);
+    });
+    w.fetch_mut<Total>().sum += s;
+  }
+};
+
+long run_ticks(bool parallel) {
+  World w;
+  DispatcherBuilder b;
+  b.add(AddOne{});
+  b.add(Spin{});
+  b.add(Double{});
+  b.add(Sum{}, {"spin"});
+  Dispatcher d = b.build(3);
+  d.setup(w);
+  EXPECT_EQ(d.stages().size(), 2u);
+  for (int i = 0; i < 300; ++i) {
+    const Entity e = w.create_entity();
+    w.insert(e, Counter{i});
+    if (i % 4 == 0) w.insert(e, Other{i});
+  }
+  for (int tick = 0; tick < 20; ++tick) {
+    d.run(w, parallel);
+    w.maintain();
+  }
+  return w.fetch<Total>().sum;
+}
+
+TEST(Dispatcher, ParallelRunEqualsSequentialRun) {
+  const long seq = run_ticks(false);
+  for (int rep = 0; rep < 5; ++rep) EXPECT_EQ(run_ticks(true), seq);
+}
+
+struct P1 {
+  static constexpr std::string_view name = "p1";
+  using Writes = Types<ResA>;
+  std::atomic<int>* running;
+  std::atomic<int>* peak;
+  void run(World&) {
+    const int now = ++*running;
+    int p = *peak;
+    while (now > p && !peak->compare_exchange_weak(p, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --*running;
+  }
+};
+struct P2 : P1 {
+  static constexpr std::string_view name = "p2";
+  using Writes = Types<ResB>;
+};
+struct Boom {
+  static constexpr std::string_view name = "boom";
+  using Writes = Types<Total>;
+  void run(World&) { throw std::runtime_error("boom"); }
+};
+
+TEST(Dispatcher, ParallelRunUsesSeveralThreadsAndRethrowsAfterTheStage) {
+  std::atomic<int> running{0}, peak{0};
+  World w;
+  DispatcherBuilder b;
+  b.add(P1{&running, &peak});
+  b.add(P2{{&running, &peak}});
+  b.add(Boom{});
+  Dispatcher d = b.build(2);
+  d.setup(w);
+  ASSERT_EQ(d.stages().size(), 1u);
+  EXPECT_THROW(d.run_parallel(w), std::runtime_error);
+  EXPECT_EQ(running.load(), 0);  // the other groups finished before the rethrow
+  EXPECT_EQ(peak.load(), 2);
+}
+
+}  // namespace
+}  // namespace velmoran::ecs
