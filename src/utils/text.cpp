@@ -1,0 +1,215 @@
+#include "utils/text.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace velmoran {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes the character at `pos` and advances `pos` past it; an invalid byte
+// becomes U+FFFD and is skipped on its own.
+char32_t next_char(std::string_view text, std::size_t& pos) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
+  utf8proc_int32_t c = 0;
+  const utf8proc_ssize_t used = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+  if (used <= 0) {
+    pos += 1;
+    return kReplacement;
+  }
+  pos += static_cast<std::size_t>(used);
+  return static_cast<char32_t>(c);
+}
+
+std::vector<char32_t> decode(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) out.push_back(next_char(text, pos));
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t buf[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+bool is_cased(char32_t c) {
+  const auto cp = static_cast<utf8proc_int32_t>(c);
+  const utf8proc_category_t cat = utf8proc_category(cp);
+  return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL || cat == UTF8PROC_CATEGORY_LT ||
+         utf8proc_islower(cp) || utf8proc_isupper(cp);
+}
+
+bool is_case_ignorable(char32_t c) {
+  switch (c) {
+    case 0x0027: case 0x002E: case 0x003A: case 0x00B7: case 0x0387: case 0x055F: case 0x05F4:
+    case 0x2018: case 0x2019: case 0x2024: case 0x2027: case 0xFE13: case 0xFE52: case 0xFE55:
+    case 0xFF07: case 0xFF0E: case 0xFF1A:
+      return true;
+    default:
+      break;
+  }
+  const utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_ME || cat == UTF8PROC_CATEGORY_CF ||
+         cat == UTF8PROC_CATEGORY_LM || cat == UTF8PROC_CATEGORY_SK;
+}
+
+// A capital sigma becomes the final form when a cased letter precedes it and
+// none follows it (case-ignorable characters in between are skipped).
+bool is_final_sigma(const std::vector<char32_t>& chars, std::size_t i) {
+  bool cased_before = false;
+  for (std::size_t j = i; j-- > 0;) {
+    if (is_case_ignorable(chars[j])) continue;
+    cased_before = is_cased(chars[j]);
+    break;
+  }
+  if (!cased_before) return false;
+  for (std::size_t j = i + 1; j < chars.size(); ++j) {
+    if (is_case_ignorable(chars[j])) continue;
+    return !is_cased(chars[j]);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_unicode_white_space(char32_t c) {
+  switch (c) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x0085:
+    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string to_lower_unicode(std::string_view text) {
+  const std::vector<char32_t> chars = decode(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+    } else if (c == 0x0130) {  // capital I with dot above lowers to i + combining dot above
+      out.push_back('i');
+      append_utf8(out, 0x0307);
+    } else if (c == 0x03A3) {
+      append_utf8(out, is_final_sigma(chars, i) ? 0x03C2 : 0x03C3);
+    } else {
+      append_utf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    }
+  }
+  return out;
+}
+
+std::string_view trim_unicode(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    if (is_unicode_white_space(next_char(text, pos))) continue;
+    if (begin == text.size()) begin = start;
+    end = pos;
+  }
+  if (begin == text.size()) return text.substr(text.size());
+  return text.substr(begin, end - begin);
+}
+
+std::size_t levenshtein_distance(std::string_view a, std::string_view b) {
+  const std::vector<char32_t> x = decode(a);
+  const std::vector<char32_t> y = decode(b);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  std::vector<std::size_t> row(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t substitute = diagonal + (x[i - 1] == y[j - 1] ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, substitute});
+      diagonal = above;
+    }
+  }
+  return row[y.size()];
+}
+
+std::size_t name_distance(std::string_view a, std::string_view b) {
+  const std::string lower_a = to_lower_unicode(a);
+  const std::string lower_b = to_lower_unicode(b);
+  const std::string_view x = trim_unicode(lower_a);
+  const std::string_view y = trim_unicode(lower_b);
+  if (x == y) return 0;
+  return levenshtein_distance(x, y);
+}
+
+namespace {
+
+// Byte offset where cluster number `n` (0-based) starts, or text.size() when
+// the text has `n` clusters or fewer; `count` receives the clusters seen.
+std::size_t grapheme_cut(std::string_view text, std::size_t n, std::size_t& count) {
+  count = 0;
+  std::size_t pos = 0;
+  utf8proc_int32_t state = 0;
+  char32_t previous = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(text, pos);
+    const bool boundary =
+        count == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                       static_cast<utf8proc_int32_t>(c), &state);
+    if (boundary) {
+      if (count == n) return start;
+      ++count;
+    }
+    previous = c;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+void truncate_graphemes(std::string& text, std::size_t n) {
+  std::size_t count = 0;
+  const std::size_t cut = grapheme_cut(text, n, count);
+  if (cut < text.size()) text.resize(cut);
+}
+
+std::size_t count_graphemes(std::string_view text) {
+  std::size_t count = 0;
+  grapheme_cut(text, static_cast<std::size_t>(-1), count);
+  return count;
+}
+
+std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode) {
+  std::string key;
+  switch (game_mode) {
+    case kGameModeVizedivizi:
+      key = "vizedivizi_";
+      break;
+    case kGameModeMode036:
+      key = "mode036_";
+      break;
+    default:
+      break;
+  }
+  key.append(name);
+  return key;
+}
+
+Expected<NetworkMode> parse_network_mode(std::string_view text) {
+  const std::string lower = to_lower_unicode(text);
+  if (lower == "host") return NetworkMode::Host;
+  if (lower == "relay") return NetworkMode::Relay;
+  return fail("no match");
+}
+
+}  // namespace velmoran

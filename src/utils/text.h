@@ -1,0 +1,54 @@
+#pragma once
+// Small stateless text functions shared by several subsystems: Unicode
+// lower-casing and trimming, the edit distance between two names, grapheme
+// truncation, the player-data storage key of a game mode and the network-mode
+// parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "utils/expected.h"
+
+namespace velmoran {
+
+// How the server reaches its players: it accepts connections itself, or it
+// works behind a relay service.
+enum class NetworkMode : std::uint8_t { Host = 0, Relay = 1 };
+
+// Full Unicode lower-casing (the one-to-many mapping of U+0130 and the
+// final-sigma rule included).
+std::string to_lower_unicode(std::string_view text);
+
+// The text without Unicode white space at either end.
+std::string_view trim_unicode(std::string_view text);
+
+// True for a code point with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// Edit distance in Unicode characters (insert, delete, substitute: 1 each).
+std::size_t levenshtein_distance(std::string_view a, std::string_view b);
+
+// Distance between two player or item names: both lower-cased and trimmed, then
+// 0 when equal, else their Levenshtein distance. No threshold is applied here.
+std::size_t name_distance(std::string_view a, std::string_view b);
+
+// Keeps the first `n` extended grapheme clusters of `text`. A cluster is never
+// cut, so the result's byte length may be far larger than `n`.
+void truncate_graphemes(std::string& text, std::size_t n);
+
+// Number of extended grapheme clusters in `text`.
+std::size_t count_graphemes(std::string_view text);
+
+// The game modes that keep their player data apart from the ordinary modes.
+inline constexpr std::uint32_t kGameModeVizedivizi = 5;
+inline constexpr std::uint32_t kGameModeMode036 = 6;
+
+// The storage key of player data `name` under game mode number `game_mode`:
+// "vizedivizi_<name>" in mode 5, "mode036_<name>" in mode 6, else `name`.
+std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode);
+
+// "host" or "relay" in any letter case (no trimming); anything else fails with "no match".
+Expected<NetworkMode> parse_network_mode(std::string_view text);
+
+}  // namespace velmoran

@@ -1,0 +1,149 @@
+#include "utils/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmoran {
+namespace {
+
+TEST(GameModeStoragePrefix, SeparatesModesFiveAndSix) {
+  struct Case {
+    std::uint32_t mode;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {5, "vizedivizi_inventory"},
+      {6, "mode036_inventory"},
+      {0, "inventory"},
+      {4, "inventory"},
+      {7, "inventory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game_mode_storage_prefix("inventory", c.mode), c.expected) << "mode " << c.mode;
+  }
+}
+
+TEST(ToLowerUnicode, FullLowerCasing) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"HeLLo 123", "hello 123"},
+      {"ÄÖÜ ÉÈ", "äöü éè"},
+      {"ПРИВЕТ", "привет"},
+      {"İ", "i\u0307"},              // one character lowers to two
+      {"ΟΔΟΣ", "οδος"},              // final sigma at the end of a word
+      {"ΣΑΣ ΣΟΦΟΣ.", "σας σοφος."},   // medial, final and before punctuation
+      {"Σ", "σ"},                    // alone: not final (nothing cased before)
+      {"\xFF" "A", "\xEF\xBF\xBD" "a"},  // an invalid byte becomes U+FFFD
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_lower_unicode(c.text), c.expected) << c.text;
+}
+
+TEST(TrimUnicode, RemovesUnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trim_unicode("  bob\t\n"), "bob");
+  EXPECT_EQ(trim_unicode("\u00A0\u3000bob b\u2003"), "bob b");
+  EXPECT_EQ(trim_unicode(" \u2009 "), "");
+  EXPECT_EQ(trim_unicode("bob"), "bob");
+  EXPECT_EQ(trim_unicode("\u200Bbob"), "\u200Bbob");  // zero-width space is no white space
+}
+
+TEST(NameDistance, LowerCasesTrimsAndCountsCharacters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {" Bob", "bob", 0},
+      {"bob", "bobby", 2},
+      {"bobby", "bob", 2},
+      {"ÄRGER", "ärger", 0},      // case of non-ASCII letters only
+      {"Ωmega", "ωMEGA", 0},
+      {"kitten", "sitting", 3},
+      {"żółw", "zolw", 3},        // characters, not bytes
+      {"", "abc", 3},
+      {"abc", "", 3},
+      {"", "", 0},
+      {"🐱cat", "🐶cat", 1},
+      {"\u00A0Alice\u3000", "alice", 0},
+      {"al ice", "alice", 1},      // inner white space counts
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_distance(c.a, c.b), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
+  }
+}
+
+TEST(LevenshteinDistance, IsCaseSensitiveOnItsOwn) {
+  EXPECT_EQ(levenshtein_distance("Bob", "bob"), 1u);
+  EXPECT_EQ(levenshtein_distance("flaw", "lawn"), 2u);
+  EXPECT_EQ(levenshtein_distance("日本語", "日本"), 1u);
+}
+
+TEST(TruncateGraphemes, KeepsWholeClusters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t n;
+    std::string expected;
+  };
+  const std::string accented = "e\u0301";                                   // e + combining acute
+  const std::string flag_de = "\U0001F1E9\U0001F1EA";                        // regional indicators D E
+  const std::string flag_fr = "\U0001F1EB\U0001F1F7";
+  const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467";  // ZWJ sequence
+  const std::string thumbs = "\U0001F44D\U0001F3FD";                         // emoji + skin tone
+  const std::string hangul = "\u1100\u1161\u11A8";                           // conjoining jamo L V T
+  const Case cases[] = {
+      {"accent kept, flag dropped", accented + "bc" + flag_de, 3, accented + "bc"},
+      {"flag pair split between flags", flag_de + flag_fr, 1, flag_de},
+      {"three regional indicators", flag_de + "\U0001F1EB", 1, flag_de},
+      {"zwj family is one cluster", family + "x", 1, family},
+      {"skin tone modifier", thumbs + thumbs, 1, thumbs},
+      {"hangul jamo", hangul + "a", 1, hangul},
+      {"crlf is one cluster", "\r\nab", 1, "\r\n"},
+      {"several combining marks", "a\u0301\u0302\u0303b", 1, "a\u0301\u0302\u0303"},
+      {"zero keeps nothing", "abc", 0, ""},
+      {"shorter text unchanged", "ab", 5, "ab"},
+      {"exactly n unchanged", accented + flag_de, 2, accented + flag_de},
+      {"empty text", "", 3, ""},
+      {"invalid byte is its own cluster", "\xFF" "ab", 1, "\xFF"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    truncate_graphemes(text, c.n);
+    EXPECT_EQ(text, c.expected) << c.name;
+  }
+}
+
+TEST(CountGraphemes, CountsUserPerceivedCharacters) {
+  EXPECT_EQ(count_graphemes(""), 0u);
+  EXPECT_EQ(count_graphemes("e\u0301\U0001F1E9\U0001F1EA\U0001F469\u200D\U0001F467!"), 4u);
+}
+
+TEST(ParseNetworkMode, LowerCasesButDoesNotTrim) {
+  struct Case {
+    const char* text;
+    bool ok;
+    NetworkMode mode;
+  };
+  const Case cases[] = {
+      {"host", true, NetworkMode::Host},   {"HOST", true, NetworkMode::Host},
+      {"Relay", true, NetworkMode::Relay}, {"rElAy", true, NetworkMode::Relay},
+      {" relay", false, {}},               {"relay ", false, {}},
+      {"", false, {}},                     {"hosts", false, {}},
+  };
+  for (const Case& c : cases) {
+    const Expected<NetworkMode> result = parse_network_mode(c.text);
+    ASSERT_EQ(result.has_value(), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(*result, c.mode) << c.text;
+    } else {
+      EXPECT_EQ(result.error(), "no match") << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmoran
