@@ -1,0 +1,164 @@
+#include "modules/network/protos/message.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace velmoran::protos {
+
+Bytes ProtoMessage::serialize() const {
+  Bytes out;
+  serialize_append(out);
+  return out;
+}
+
+void ProtoMessage::serialize_append(Bytes& out) const {
+  const std::size_t size = compute_size();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  Writer w(out.data() + start);
+  write_with_cached_sizes(w);
+}
+
+bool ProtoMessage::parse(std::span<const std::uint8_t> body) {
+  clear();
+  Reader r(body.data(), body.size());
+  return merge_from(r);
+}
+
+std::string ProtoMessage::debug_string() const {
+  TextPrinter p;
+  render_text(p);
+  return p.text();
+}
+
+void TextPrinter::start_line(std::string_view name) {
+  out_.append(static_cast<std::size_t>(indent_) * 2, ' ');
+  out_.append(name);
+}
+
+void TextPrinter::print_int(std::string_view name, std::int64_t v) {
+  start_line(name);
+  out_ += ": ";
+  out_ += std::to_string(v);
+  out_ += '\n';
+}
+
+void TextPrinter::print_uint(std::string_view name, std::uint64_t v) {
+  start_line(name);
+  out_ += ": ";
+  out_ += std::to_string(v);
+  out_ += '\n';
+}
+
+namespace {
+
+template <class F>
+void append_float(std::string& out, F v) {
+  if (std::isnan(v)) {
+    out += "nan";
+  } else if (std::isinf(v)) {
+    out += v < 0 ? "-inf" : "inf";
+  } else {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+  }
+}
+
+}  // namespace
+
+void TextPrinter::print_float(std::string_view name, float v) {
+  start_line(name);
+  out_ += ": ";
+  append_float(out_, v);
+  out_ += '\n';
+}
+
+void TextPrinter::print_double(std::string_view name, double v) {
+  start_line(name);
+  out_ += ": ";
+  append_float(out_, v);
+  out_ += '\n';
+}
+
+void TextPrinter::print_bool(std::string_view name, bool v) {
+  start_line(name);
+  out_ += v ? ": true\n" : ": false\n";
+}
+
+void TextPrinter::print_string(std::string_view name, const void* data, std::size_t size) {
+  start_line(name);
+  out_ += ": \"";
+  const auto* s = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t c = s[i];
+    switch (c) {
+      case '\n': out_ += "\\n"; break;
+      case '\r': out_ += "\\r"; break;
+      case '\t': out_ += "\\t"; break;
+      case '"': out_ += "\\\""; break;
+      case '\'': out_ += "\\'"; break;
+      case '\\': out_ += "\\\\"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\%03o", c);
+          out_ += buf;
+        } else {
+          out_ += static_cast<char>(c);
+        }
+    }
+  }
+  out_ += "\"\n";
+}
+
+void TextPrinter::print_enum(std::string_view name, std::int32_t v, std::string_view value_name) {
+  if (value_name.empty()) {
+    print_int(name, v);
+    return;
+  }
+  start_line(name);
+  out_ += ": ";
+  out_ += value_name;
+  out_ += '\n';
+}
+
+void TextPrinter::begin_message(std::string_view name) {
+  start_line(name);
+  out_ += " {\n";
+  ++indent_;
+}
+
+void TextPrinter::end_message() {
+  --indent_;
+  start_line("}");
+  out_ += '\n';
+}
+
+void TextPrinter::print_unknown(const UnknownFieldSet& set) {
+  char buf[32];
+  for (const UnknownField& f : set.fields()) {
+    const std::string number = std::to_string(f.number);
+    switch (f.wire) {
+      case WireType::varint: print_uint(number, f.value); break;
+      case WireType::fixed32:
+        std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(f.value));
+        start_line(number);
+        out_ += ": ";
+        out_ += buf;
+        out_ += '\n';
+        break;
+      case WireType::fixed64:
+        std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(f.value));
+        start_line(number);
+        out_ += ": ";
+        out_ += buf;
+        out_ += '\n';
+        break;
+      default: print_string(number, f.data.data(), f.data.size()); break;
+    }
+  }
+}
+
+}  // namespace velmoran::protos

@@ -1,0 +1,18 @@
+#include "modules/network/protos/packed.h"
+
+namespace velmoran::protos {
+
+bool PackedBatch::add_frame(std::span<const std::uint8_t> frame) {
+  pending_.sizes.push_back(static_cast<std::uint32_t>(frame.size()));
+  pending_.message.insert(pending_.message.end(), frame.begin(), frame.end());
+  return pending_.message.size() > kFlushBytes;
+}
+
+Bytes PackedBatch::take_frame(const FrameCodec& codec) {
+  Bytes frame = codec.encode_frame(pending_);
+  pending_.sizes.clear();
+  pending_.message.clear();
+  return frame;
+}
+
+}  // namespace velmoran::protos

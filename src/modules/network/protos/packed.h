@@ -1,0 +1,32 @@
+#pragma once
+// Batching of the frames queued for one client into PackedMessage frames:
+// `sizes` holds each frame's length and `message` the frames back to back.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "modules/network/protos/codec.h"
+#include "modules/network/protos/main.msg.h"
+
+namespace velmoran::protos {
+
+class PackedBatch {
+ public:
+  // A batch is sent once it holds more than this many bytes of frames; the
+  // frame that crosses the mark stays in the batch it completes.
+  static constexpr std::size_t kFlushBytes = 4096;
+
+  // Appends one whole frame; true when the batch should now be sent.
+  bool add_frame(std::span<const std::uint8_t> frame);
+  bool empty() const { return pending_.message.empty(); }
+  std::size_t byte_size() const { return pending_.message.size(); }
+  std::size_t frame_count() const { return pending_.sizes.size(); }
+
+  // The batch as one PackedMessage frame; the batch is empty afterwards.
+  Bytes take_frame(const FrameCodec& codec);
+
+ private:
+  PackedMessage pending_;
+};
+
+}  // namespace velmoran::protos

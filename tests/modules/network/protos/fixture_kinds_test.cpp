@@ -1,0 +1,249 @@
+// The generated code for every field kind, on a small schema of its own:
+// round trips, the unpacked writer, packed reading, unknown fields, the
+// failure cases of the reader and the nesting limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fixture_protos/fixture_kinds.msg.h"
+#include "hex.h"
+#include "modules/network/protos/wire.h"
+
+namespace velmoran::protos::fixture {
+namespace {
+
+using test::hex;
+using test::to_hex;
+
+Scalars full_scalars() {
+  Scalars s;
+  s.f_double = -1.25e300;
+  s.f_float = 3.5f;
+  s.f_int64 = std::numeric_limits<std::int64_t>::min();
+  s.f_uint64 = std::numeric_limits<std::uint64_t>::max();
+  s.f_int32 = -70000;
+  s.f_fixed64 = 0x0102030405060708ull;
+  s.f_fixed32 = 0xDEADBEEF;
+  s.f_bool = true;
+  s.f_string = "ünïcödé ✓";
+  s.f_bytes = {0x00, 0xFF, 0x80};
+  s.f_uint32 = 4000000000u;
+  s.f_enum = Colour::NEGATIVE;
+  s.f_sfixed32 = -5;
+  s.f_sfixed64 = -6;
+  s.f_sint32 = -7;
+  s.f_sint64 = std::numeric_limits<std::int64_t>::min();
+  s.f_inner.emplace().a = 9;
+  s.default_ = 11;
+  s.far_field = 12;
+  return s;
+}
+
+Repeats full_repeats() {
+  Repeats r;
+  r.r_double = {0.0, -0.0, 1.5};
+  r.r_float = {0.0f, 2.5f};
+  r.r_int64 = {-1, 0, 1};
+  r.r_uint64 = {0, ~0ull};
+  r.r_int32 = {-1, 300};
+  r.r_fixed64 = {1, 2};
+  r.r_fixed32 = {3};
+  r.r_bool = {true, false, true};
+  r.r_string = {"", "x"};
+  r.r_bytes = {{}, {1, 2}};
+  r.r_uint32 = {0, 128};
+  r.r_enum = {Colour::RED, Colour::COLOUR_NONE, Colour::NEGATIVE};
+  r.r_sfixed32 = {-1};
+  r.r_sfixed64 = {-2};
+  r.r_sint32 = {-3, 3};
+  r.r_sint64 = {-4};
+  r.r_inner.emplace_back();
+  r.r_inner.emplace_back().b = "inner";
+  return r;
+}
+
+template <class T>
+T reparsed(const T& m) {
+  T out;
+  EXPECT_TRUE(out.parse(m.serialize())) << m.debug_string();
+  return out;
+}
+
+TEST(FixtureKinds, EveryKindRoundTrips) {
+  const Scalars s = full_scalars();
+  EXPECT_EQ(reparsed(s), s);
+  const Repeats r = full_repeats();
+  EXPECT_EQ(reparsed(r), r);
+  EXPECT_TRUE(reparsed(r).equals(r));
+  EXPECT_FALSE(reparsed(r).equals(s));
+
+  Holder h;
+  h.leaf.emplace().v = 3;
+  h.kind = Holder::Kind::KIND_ONE;
+  h.leaves.resize(2);
+  EXPECT_EQ(reparsed(h), h);
+  EXPECT_EQ(Empty{}.serialize().size(), 0u);
+}
+
+TEST(FixtureKinds, ComputedSizeMatchesTheWrittenBytes) {
+  const Scalars s = full_scalars();
+  const Repeats r = full_repeats();
+  EXPECT_EQ(s.compute_size(), s.serialize().size());
+  EXPECT_EQ(s.cached_size(), s.serialize().size());
+  EXPECT_EQ(r.compute_size(), r.serialize().size());
+}
+
+TEST(FixtureKinds, GoldenEncodings) {
+  Scalars two_byte_tag;
+  two_byte_tag.far_field = 1;
+  Scalars negative_enum;
+  negative_enum.f_enum = Colour::NEGATIVE;
+  Scalars zigzag;
+  zigzag.f_sint32 = -2;
+  Repeats bools;
+  bools.r_bool = {true, false};
+  Repeats enums;
+  enums.r_enum = {Colour::GREEN, Colour::COLOUR_NONE};
+  Repeats fixed;
+  fixed.r_fixed32 = {1, 2};
+
+  const struct {
+    const char* what;
+    Bytes body;
+    const char* expected;
+  } cases[] = {
+      {"field 2000 takes a two-byte tag", two_byte_tag.serialize(), "80 7D 01"},
+      {"negative enum number in ten bytes", negative_enum.serialize(), "70 FD FF FF FF FF FF FF FF FF 01"},
+      {"sint32 zigzag", zigzag.serialize(), "88 01 03"},
+      {"repeated bool unpacked, false included", bools.serialize(), "40 01 40 00"},
+      {"repeated enum unpacked, zero included", enums.serialize(), "70 02 70 00"},
+      {"repeated fixed32 unpacked", fixed.serialize(), "3D 01 00 00 00 3D 02 00 00 00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_hex(c.body), c.expected) << c.what;
+}
+
+TEST(FixtureKinds, PackedRunsOfEveryNumericKindRead) {
+  Repeats r;
+  // r_fixed32 packed [1, 2]; r_sint32 packed [-1, 1]; r_double packed [1.0]; r_enum packed [1, 7, 2]
+  ASSERT_TRUE(r.parse(hex("3A 08 01 00 00 00 02 00 00 00"
+                          "8A 01 02 01 02"
+                          "0A 08 00 00 00 00 00 00 F0 3F"
+                          "72 03 01 07 02")));
+  EXPECT_EQ(r.r_fixed32, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(r.r_sint32, (std::vector<std::int32_t>{-1, 1}));
+  EXPECT_EQ(r.r_double, (std::vector<double>{1.0}));
+  // 7 is not a Colour: it stays out of the list and is kept as an unknown varint.
+  EXPECT_EQ(r.r_enum, (std::vector<Colour>{Colour::RED, Colour::GREEN}));
+  ASSERT_EQ(r.unknown_fields().fields().size(), 1u);
+  EXPECT_EQ(r.unknown_fields().fields()[0].number, 14u);
+  EXPECT_EQ(r.unknown_fields().fields()[0].value, 7u);
+}
+
+TEST(FixtureKinds, UnknownFieldsAreWrittenBackByKindAfterDeclaredFields) {
+  Inner m;
+  // field 9: varint 1, len "a", fixed64, fixed32; field 3: group with a varint inside; then a = 5
+  ASSERT_TRUE(m.parse(hex("48 01 4A 01 61 49 01 00 00 00 00 00 00 00 4D 02 00 00 00"
+                          "1B 08 01 1C 08 05")));
+  EXPECT_EQ(m.a, 5);
+  // The group is skipped and not kept.
+  EXPECT_EQ(m.unknown_fields().fields().size(), 4u);
+  EXPECT_EQ(to_hex(m.serialize()),
+            "08 05 4D 02 00 00 00 49 01 00 00 00 00 00 00 00 48 01 4A 01 61");
+  EXPECT_EQ(m.debug_string(), "a: 5\n9: 1\n9: \"a\"\n9: 0x0000000000000001\n9: 0x00000002\n");
+}
+
+TEST(FixtureKinds, UnreadableBodies) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"field number 0", "00 00"},
+      {"wire type 6", "0E"},
+      {"wire type 7", "0F"},
+      {"varint over ten bytes", "20 80 80 80 80 80 80 80 80 80 80 01"},
+      {"tag over ten bytes", "80 80 80 80 80 80 80 80 80 80 01"},
+      {"truncated varint", "20 FF"},
+      {"truncated fixed64", "31 01 02 03"},
+      {"truncated fixed32", "3D 01 02"},
+      {"truncated length", "4A 05 61"},
+      {"length prefix cut", "4A"},
+      {"declared varint field as fixed32", "25 00 00 00 00"},
+      {"declared record field as a varint", "98 01 00"},
+      {"lone end-group", "5C"},
+      {"group never closed", "5B 08 01"},
+      {"group inside a group", "5B 63 64 5C"},
+      {"group closed under another number", "5B 64"},
+      {"surrogate in a string", "4A 03 ED A0 80"},
+      {"code point above U+10FFFF", "4A 04 F4 90 80 80"},
+      {"lone continuation byte", "4A 01 80"},
+      {"truncated multi-byte character", "4A 02 E2 9C"},
+      {"bad nested record", "9A 01 02 08 80"},
+  };
+  for (const auto& c : cases) {
+    Scalars m;
+    EXPECT_FALSE(m.parse(hex(c.body))) << c.what;
+  }
+  const struct {
+    const char* what;
+    const char* body;
+  } repeat_cases[] = {
+      {"packed fixed32 run not a multiple of four", "3A 03 01 00 00"},
+      {"packed run past the body", "2A 05 01"},
+      {"packed varint cut inside the run", "2A 01 80 28 01"},
+      {"repeated string as a varint", "48 01"},
+  };
+  for (const auto& c : repeat_cases) {
+    Repeats m;
+    EXPECT_FALSE(m.parse(hex(c.body))) << c.what;
+  }
+}
+
+Bytes nested_nodes(int levels) {
+  Node top;
+  Node* n = &top;
+  for (int i = 0; i < levels; ++i) {
+    n->depth = i;
+    n = &n->child.emplace();
+  }
+  return top.serialize();
+}
+
+TEST(FixtureKinds, NestingLimitIsAHundredLevels) {
+  Node ok;
+  ASSERT_TRUE(ok.parse(nested_nodes(100)));
+  int levels = 0;
+  for (const Node* n = &ok; n->child; n = &*n->child) ++levels;
+  EXPECT_EQ(levels, 100);
+  Node too_deep;
+  EXPECT_FALSE(too_deep.parse(nested_nodes(101)));
+
+  // A record copied and compared with its nested chain.
+  Node copy = ok;
+  EXPECT_EQ(copy, ok);
+  copy.child->child->depth = 99;
+  EXPECT_NE(copy, ok);
+}
+
+TEST(FixtureKinds, ClearGivesTheDefaultRecord) {
+  Scalars s = full_scalars();
+  ASSERT_TRUE(s.parse(hex("F8 01 01")));  // unknown field 31 only
+  EXPECT_FALSE(s.unknown_fields().empty());
+  s = full_scalars();
+  s.clear();
+  EXPECT_EQ(s, Scalars{});
+  EXPECT_EQ(s.serialize().size(), 0u);
+}
+
+TEST(FixtureKinds, TextFormOfKindsAndEscapes) {
+  Scalars s;
+  s.f_int32 = -1;
+  s.f_string = "a\"\n\x01";
+  s.f_enum = Colour::RED;
+  s.f_double = std::numeric_limits<double>::infinity();
+  s.default_ = 3;
+  EXPECT_EQ(s.debug_string(), "f_double: inf\nf_int32: -1\nf_string: \"a\\\"\\n\\001\"\nf_enum: RED\ndefault: 3\n");
+}
+
+}  // namespace
+}  // namespace velmoran::protos::fixture

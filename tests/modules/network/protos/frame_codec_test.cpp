@@ -1,0 +1,211 @@
+// The frame codec: checksum, type byte and body, and every frame that must
+// yield no message; batching of frames into PackedMessage.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+#include "core/argconfig/config.h"
+#include "hex.h"
+#include "modules/network/protos/codec.h"
+#include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/packed.h"
+#include "modules/network/protos/settings.h"
+
+namespace velmoran::protos {
+namespace {
+
+using test::hex;
+
+std::uint8_t bundled_frame_mask() {
+  std::ifstream in("../settings/server.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto config = Config::from_json_text(text.str(), "settings/server.json");
+  EXPECT_TRUE(config.has_value());
+  auto mask = read_frame_mask(*config);
+  EXPECT_TRUE(mask.has_value()) << (mask ? "" : mask.error());
+  return mask.value_or(0);
+}
+
+class FrameCodecTest : public ::testing::Test {
+ protected:
+  const FrameCodec codec{bundled_frame_mask()};
+
+  // A frame with a correct checksum around the given type byte and body.
+  Bytes frame(std::uint8_t type, const Bytes& body = {}) const {
+    Bytes f{0, type};
+    f.insert(f.end(), body.begin(), body.end());
+    codec.seal(f);
+    return f;
+  }
+};
+
+TEST(FrameMaskSetting, RejectsValuesOutsideAByte) {
+  for (const char* json : {R"({"network":{"frame_mask":256}})", R"({"network":{"frame_mask":-1}})", R"({})"}) {
+    auto config = Config::from_json_text(json);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_FALSE(read_frame_mask(*config).has_value()) << json;
+  }
+  auto config = Config::from_json_text(R"({"network":{"frame_mask":255}})");
+  EXPECT_EQ(read_frame_mask(*config).value_or(0), 255);
+}
+
+TEST_F(FrameCodecTest, ChecksumIsTheMaskedSumOfEveryByteAfterIt) {
+  const std::uint8_t m = codec.mask();
+  const Bytes bytes = hex("5A 08 FF 01");
+  const unsigned expected = static_cast<std::uint8_t>((0x5A ^ m) + (0x08 ^ m) + (0xFF ^ m) + (0x01 ^ m));
+  EXPECT_EQ(frame_checksum(bytes, m), expected);
+
+  // Bytes whose masked values add up to 256 wrap to a checksum of 0.
+  const Bytes wrapping{static_cast<std::uint8_t>(0x80 ^ m), static_cast<std::uint8_t>(0x80 ^ m)};
+  EXPECT_EQ(frame_checksum(wrapping, m), 0);
+}
+
+TEST_F(FrameCodecTest, FramesThatYieldNoMessage) {
+  Ping ping;
+  ping.time = 1234567;
+  const Bytes good = codec.encode_frame(ping);
+  Bytes bad_checksum = good;
+  bad_checksum[0] ^= 1;
+
+  const struct {
+    const char* what;
+    Bytes frame;
+  } cases[] = {
+      {"empty", {}},
+      {"one byte", {0x12}},
+      {"checksum mismatch", bad_checksum},
+      {"type 225", frame(225)},
+      {"type 255 with a body", frame(255, hex("08 01"))},
+      {"body cut inside a varint", frame(90, hex("08 80"))},
+      {"declared field with another wire type", frame(93, hex("08 01"))},
+      {"string with invalid UTF-8", frame(93, hex("0A 01 FF"))},
+      {"field number 0", frame(90, hex("00 01"))},
+      {"wire type 7", frame(90, hex("0F"))},
+  };
+  for (const auto& c : cases) {
+    const AnyMessage m = codec.decode_message(c.frame);
+    EXPECT_EQ(m.type, MessageType::None) << c.what;
+    EXPECT_EQ(m.message, nullptr) << c.what;
+  }
+  for (int type = 225; type <= 255; ++type) {
+    EXPECT_TRUE(codec.decode_message(frame(static_cast<std::uint8_t>(type))).empty()) << type;
+  }
+}
+
+TEST_F(FrameCodecTest, TwoByteFrameIsTheDefaultRecordOfItsType) {
+  const AnyMessage m = codec.decode_message(frame(90));
+  ASSERT_EQ(m.type, MessageType::Ping);
+  ASSERT_NE(m.as<Ping>(), nullptr);
+  EXPECT_EQ(m.as<Ping>()->time, 0);
+  EXPECT_EQ(m.as<ServerKicked>(), nullptr);
+
+  const Bytes encoded = codec.encode_message(make_message(Ping{}));
+  EXPECT_EQ(encoded, frame(90));
+  EXPECT_EQ(encoded.size(), 2u);
+  EXPECT_EQ(codec.decode_message(frame(224)).type, MessageType::BytesValue);
+}
+
+TEST_F(FrameCodecTest, EveryChangedByteFailsTheChecksumButSwapsDoNot) {
+  TeamChatMessage chat;
+  chat.id = 77;
+  chat.nickname = "nick";
+  chat.message = "hello there";
+  const Bytes good = codec.encode_frame(chat);
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    Bytes changed = good;
+    changed[i] ^= 0x10;
+    EXPECT_TRUE(codec.decode_message(changed).empty()) << "byte " << i;
+  }
+  // Exchanging two body bytes keeps the sum; the frame is then judged by its body.
+  Bytes swapped = good;
+  std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
+  EXPECT_EQ(frame_checksum(std::span(swapped).subspan(1), codec.mask()), swapped[0]);
+  const AnyMessage m = codec.decode_message(swapped);
+  ASSERT_NE(m.as<TeamChatMessage>(), nullptr);
+  EXPECT_EQ(m.as<TeamChatMessage>()->message, "hello theer");
+}
+
+TEST_F(FrameCodecTest, LargeBodyIsEncodedWhole) {
+  ConfigurationFile big;
+  big.configType = ConfigurationFile::ConfigType::ENTITIES;
+  big.data.resize(20000);
+  std::iota(big.data.begin(), big.data.end(), std::uint8_t{0});
+  const Bytes body = big.serialize();
+  ASSERT_GT(body.size(), 8192u);
+
+  const Bytes f = codec.encode_frame(big);
+  ASSERT_EQ(f.size(), body.size() + 2);
+  EXPECT_EQ(f[1], 127);
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), f.begin() + 2));
+  const AnyMessage back = codec.decode_message(f);
+  ASSERT_NE(back.as<ConfigurationFile>(), nullptr);
+  EXPECT_EQ(*back.as<ConfigurationFile>(), big);
+}
+
+TEST_F(FrameCodecTest, RoundTripsRecordsOfSeveralShapes) {
+  ReplicateUpdate update;
+  update.id = 991;
+  for (int i = 0; i < 3; ++i) {
+    HealthComponentRepl health;
+    health.health = 10.0f * static_cast<float>(i);
+    update.messages.emplace_back().msg = codec.encode_frame(health);
+  }
+  ReplicateUpdate empty_element;
+  empty_element.messages.emplace_back();
+
+  TeamChatMessage chat;
+  chat.id = 1;
+  chat.nickname = "Zoë";
+  chat.primary_color_idx = -2.25f;
+  chat.message = "gg";
+
+  std::vector<AnyMessage> messages;
+  messages.push_back(make_message(update));
+  messages.push_back(make_message(empty_element));
+  messages.push_back(make_message(chat));
+  messages.push_back(make_message(InputMsg{}));
+  for (AnyMessage& original : messages) {
+    const MessageType type = original.type;
+    const std::unique_ptr<ProtoMessage> copy = original.message->clone();
+    const Bytes f = codec.encode_message(std::move(original));
+    const AnyMessage back = codec.decode_message(f);
+    ASSERT_EQ(back.type, type) << message_type_name(type);
+    EXPECT_TRUE(back.message->equals(*copy)) << back.message->debug_string() << " vs\n" << copy->debug_string();
+  }
+}
+
+TEST_F(FrameCodecTest, BatchesCloseOnlyPastTheFlushMark) {
+  PackedBatch batch;
+  EXPECT_TRUE(batch.empty());
+  // Frames of exactly 1024 bytes: the fourth reaches 4096, which does not close the batch.
+  ConfigurationFile file;
+  file.data.resize(1024 - 2 - 3);  // frame = checksum + type + tag + 2-byte length + data
+  const Bytes f = codec.encode_frame(file);
+  ASSERT_EQ(f.size(), 1024u);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(batch.add_frame(f)) << i;
+  EXPECT_EQ(batch.byte_size(), 4096u);
+  EXPECT_TRUE(batch.add_frame(frame(90)));  // 4098 bytes: close, the small frame included
+
+  const Bytes packed_frame = batch.take_frame(codec);
+  EXPECT_TRUE(batch.empty());
+  const AnyMessage m = codec.decode_message(packed_frame);
+  const PackedMessage* packed = m.as<PackedMessage>();
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(packed->sizes, (std::vector<std::uint32_t>{1024, 1024, 1024, 1024, 2}));
+  ASSERT_EQ(packed->message.size(), 4098u);
+
+  // Cutting `message` by `sizes` gives back frames that decode on their own.
+  std::size_t offset = 0;
+  for (const std::uint32_t size : packed->sizes) {
+    const AnyMessage inner = codec.decode_message(std::span(packed->message).subspan(offset, size));
+    EXPECT_FALSE(inner.empty());
+    offset += size;
+  }
+}
+
+}  // namespace
+}  // namespace velmoran::protos

@@ -1,0 +1,800 @@
+#include "generator.h"
+
+#include <google/protobuf/compiler/code_generator.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/printer.h>
+#include <google/protobuf/io/zero_copy_stream.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmoran::tools {
+
+namespace pb = google::protobuf;
+using FD = pb::FieldDescriptor;
+
+namespace {
+
+struct Options {
+  std::string ns = "velmoran::protos";
+  std::string include_prefix;
+};
+
+bool parse_options(const std::string& parameter, Options& o, std::string* error) {
+  std::stringstream in(parameter);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty()) continue;
+    const auto eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    if (key == "namespace") {
+      o.ns = value;
+    } else if (key == "include_prefix") {
+      o.include_prefix = value;
+    } else {
+      *error = "unknown parameter: " + key;
+      return false;
+    }
+  }
+  return true;
+}
+
+const std::set<std::string>& reserved_words() {
+  static const std::set<std::string> words = {
+      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+      "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+      "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+      "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+      "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+      "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+      "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
+      "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+      "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+      // Macros of the C library that would break an enumerator or member of that name.
+      "NULL", "EOF", "DOMAIN", "OVERFLOW", "UNDERFLOW", "TRUE", "FALSE", "linux", "unix", "errno", "stdin",
+      "stdout", "stderr", "assert", "major", "minor",
+      // Names the generated classes use themselves.
+      "kMessageType", "kTypeTag", "unknown_", "cached_size_"};
+  return words;
+}
+
+std::string safe_name(const std::string& name) {
+  return reserved_words().count(name) ? name + "_" : name;
+}
+
+// The name inside the file's package, with dots between nesting levels.
+std::string dotted_name(const std::string& full_name, const pb::FileDescriptor* file) {
+  if (file->package().empty()) return full_name;
+  return full_name.substr(file->package().size() + 1);
+}
+
+std::string underscored(std::string s) {
+  std::replace(s.begin(), s.end(), '.', '_');
+  return s;
+}
+
+std::string class_name(const pb::Descriptor* d) { return underscored(dotted_name(d->full_name(), d->file())); }
+std::string enum_name(const pb::EnumDescriptor* e) { return underscored(dotted_name(e->full_name(), e->file())); }
+
+std::string strip_proto(const std::string& file_name) {
+  return file_name.size() > 6 && file_name.ends_with(".proto") ? file_name.substr(0, file_name.size() - 6)
+                                                                 : file_name;
+}
+
+bool is_wrapper(const pb::Descriptor* d) {
+  return d->file()->package() == "google.protobuf" && d->name().ends_with("Value") && d->field_count() == 1 &&
+         d->field(0)->name() == "value" && d->field(0)->number() == 1 && !d->field(0)->is_repeated();
+}
+
+enum class Raw { varint, fixed32, fixed64, length_delimited };
+
+Raw raw_of(const FD* f) {
+  switch (f->type()) {
+    case FD::TYPE_FLOAT:
+    case FD::TYPE_FIXED32:
+    case FD::TYPE_SFIXED32:
+      return Raw::fixed32;
+    case FD::TYPE_DOUBLE:
+    case FD::TYPE_FIXED64:
+    case FD::TYPE_SFIXED64:
+      return Raw::fixed64;
+    case FD::TYPE_STRING:
+    case FD::TYPE_BYTES:
+    case FD::TYPE_MESSAGE:
+    case FD::TYPE_GROUP:
+      return Raw::length_delimited;
+    default:
+      return Raw::varint;
+  }
+}
+
+int wire_number(Raw r) {
+  switch (r) {
+    case Raw::varint: return 0;
+    case Raw::fixed64: return 1;
+    case Raw::length_delimited: return 2;
+    case Raw::fixed32: return 5;
+  }
+  return 0;
+}
+
+bool is_numeric(const FD* f) { return raw_of(f) != Raw::length_delimited; }
+
+std::uint32_t tag_of(const FD* f, Raw r) { return (static_cast<std::uint32_t>(f->number()) << 3) | wire_number(r); }
+
+std::size_t varint_len(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+class FileGenerator {
+ public:
+  FileGenerator(const pb::FileDescriptor* file, const Options& o,
+                const std::map<const pb::Descriptor*, std::string>& type_names)
+      : file_(file), o_(o), type_names_(type_names) {}
+
+  bool check(std::string* error) const;
+  std::string header() const;
+  std::string source() const;
+
+ private:
+  std::string q(const std::string& name) const { return "::" + o_.ns + "::" + name; }
+  std::string qclass(const pb::Descriptor* d) const { return q(class_name(d)); }
+  std::string qenum(const pb::EnumDescriptor* e) const { return q(enum_name(e)); }
+
+  std::string scalar_type(const FD* f) const;
+  std::string member_type(const FD* f) const;
+  bool cyclic(const FD* f) const;
+  bool needs_out_of_line(const pb::Descriptor* d) const;
+  std::vector<const pb::Descriptor*> ordered_messages() const;
+
+  std::string wire_value(const FD* f, const std::string& v) const;
+  std::string from_raw(const FD* f, const std::string& raw) const;
+  std::string not_default(const FD* f, const std::string& v) const;
+
+  void gen_enum(std::ostream& out, const pb::EnumDescriptor* e) const;
+  void gen_class(std::ostream& out, const pb::Descriptor* d) const;
+  void gen_methods(std::ostream& out, const pb::Descriptor* d) const;
+  void gen_read_one(std::ostream& out, const FD* f, const std::string& indent) const;
+
+  const pb::FileDescriptor* file_;
+  const Options& o_;
+  const std::map<const pb::Descriptor*, std::string>& type_names_;
+};
+
+void all_messages(const pb::Descriptor* d, std::vector<const pb::Descriptor*>& out) {
+  out.push_back(d);
+  for (int i = 0; i < d->nested_type_count(); ++i) all_messages(d->nested_type(i), out);
+}
+
+std::vector<const pb::Descriptor*> file_messages(const pb::FileDescriptor* file) {
+  std::vector<const pb::Descriptor*> out;
+  for (int i = 0; i < file->message_type_count(); ++i) all_messages(file->message_type(i), out);
+  return out;
+}
+
+std::vector<const pb::EnumDescriptor*> file_enums(const pb::FileDescriptor* file) {
+  std::vector<const pb::EnumDescriptor*> out;
+  for (int i = 0; i < file->enum_type_count(); ++i) out.push_back(file->enum_type(i));
+  for (const pb::Descriptor* d : file_messages(file)) {
+    for (int i = 0; i < d->enum_type_count(); ++i) out.push_back(d->enum_type(i));
+  }
+  return out;
+}
+
+bool FileGenerator::check(std::string* error) const {
+  if (file_->syntax() != pb::FileDescriptor::SYNTAX_PROTO3) {
+    *error = file_->name() + ": only proto3 schema files are supported";
+    return false;
+  }
+  for (const pb::Descriptor* d : file_messages(file_)) {
+    if (d->oneof_decl_count() > 0 || d->extension_range_count() > 0) {
+      *error = d->full_name() + ": oneofs and extensions are not supported";
+      return false;
+    }
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FD* f = d->field(i);
+      if (f->is_map() || f->type() == FD::TYPE_GROUP) {
+        *error = f->full_name() + ": maps and groups are not supported";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string FileGenerator::scalar_type(const FD* f) const {
+  switch (f->type()) {
+    case FD::TYPE_DOUBLE: return "double";
+    case FD::TYPE_FLOAT: return "float";
+    case FD::TYPE_INT64:
+    case FD::TYPE_SINT64:
+    case FD::TYPE_SFIXED64: return "std::int64_t";
+    case FD::TYPE_UINT64:
+    case FD::TYPE_FIXED64: return "std::uint64_t";
+    case FD::TYPE_INT32:
+    case FD::TYPE_SINT32:
+    case FD::TYPE_SFIXED32: return "std::int32_t";
+    case FD::TYPE_UINT32:
+    case FD::TYPE_FIXED32: return "std::uint32_t";
+    case FD::TYPE_BOOL: return "bool";
+    case FD::TYPE_STRING: return "std::string";
+    case FD::TYPE_BYTES: return "::velmoran::protos::Bytes";
+    case FD::TYPE_ENUM: return qenum(f->enum_type());
+    case FD::TYPE_MESSAGE: return qclass(f->message_type());
+    default: return "void";
+  }
+}
+
+// True when the field's message type contains, directly or not, the record
+// that holds the field: such a field cannot hold its value inline.
+bool FileGenerator::cyclic(const FD* f) const {
+  if (f->type() != FD::TYPE_MESSAGE) return false;
+  const pb::Descriptor* owner = f->containing_type();
+  std::set<const pb::Descriptor*> seen;
+  std::function<bool(const pb::Descriptor*)> reaches = [&](const pb::Descriptor* d) {
+    if (d == owner) return true;
+    if (!seen.insert(d).second) return false;
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FD* g = d->field(i);
+      if (g->type() == FD::TYPE_MESSAGE && reaches(g->message_type())) return true;
+    }
+    return false;
+  };
+  return reaches(f->message_type());
+}
+
+bool FileGenerator::needs_out_of_line(const pb::Descriptor* d) const {
+  for (int i = 0; i < d->field_count(); ++i) {
+    if (cyclic(d->field(i))) return true;
+  }
+  return false;
+}
+
+std::string FileGenerator::member_type(const FD* f) const {
+  const std::string t = scalar_type(f);
+  if (f->is_repeated()) return "std::vector<" + t + ">";
+  if (f->type() == FD::TYPE_MESSAGE) {
+    return cyclic(f) ? "::velmoran::protos::Boxed<" + t + ">" : "std::optional<" + t + ">";
+  }
+  return t;
+}
+
+// Records in an order where every record held inline comes before its holder.
+std::vector<const pb::Descriptor*> FileGenerator::ordered_messages() const {
+  const std::vector<const pb::Descriptor*> all = file_messages(file_);
+  std::vector<const pb::Descriptor*> out;
+  std::set<const pb::Descriptor*> done;
+  std::function<void(const pb::Descriptor*)> visit = [&](const pb::Descriptor* d) {
+    if (!done.insert(d).second) return;
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FD* f = d->field(i);
+      if (f->type() == FD::TYPE_MESSAGE && f->message_type()->file() == file_ && !cyclic(f)) {
+        visit(f->message_type());
+      }
+    }
+    out.push_back(d);
+  };
+  for (const pb::Descriptor* d : all) visit(d);
+  return out;
+}
+
+std::string FileGenerator::wire_value(const FD* f, const std::string& v) const {
+  switch (f->type()) {
+    case FD::TYPE_INT32: return "::velmoran::protos::int32_to_varint(" + v + ")";
+    case FD::TYPE_ENUM: return "::velmoran::protos::int32_to_varint(static_cast<std::int32_t>(" + v + "))";
+    case FD::TYPE_INT64:
+    case FD::TYPE_SFIXED64: return "static_cast<std::uint64_t>(" + v + ")";
+    case FD::TYPE_SFIXED32: return "static_cast<std::uint32_t>(" + v + ")";
+    case FD::TYPE_SINT32: return "::velmoran::protos::zigzag_encode32(" + v + ")";
+    case FD::TYPE_SINT64: return "::velmoran::protos::zigzag_encode64(" + v + ")";
+    case FD::TYPE_FLOAT: return "std::bit_cast<std::uint32_t>(" + v + ")";
+    case FD::TYPE_DOUBLE: return "std::bit_cast<std::uint64_t>(" + v + ")";
+    case FD::TYPE_BOOL: return "static_cast<std::uint8_t>(" + v + " ? 1 : 0)";
+    default: return v;
+  }
+}
+
+std::string FileGenerator::from_raw(const FD* f, const std::string& raw) const {
+  switch (f->type()) {
+    case FD::TYPE_INT32: return "static_cast<std::int32_t>(static_cast<std::uint32_t>(" + raw + "))";
+    case FD::TYPE_UINT32: return "static_cast<std::uint32_t>(" + raw + ")";
+    case FD::TYPE_INT64: return "static_cast<std::int64_t>(" + raw + ")";
+    case FD::TYPE_BOOL: return "(" + raw + " != 0)";
+    case FD::TYPE_SINT32: return "::velmoran::protos::zigzag_decode32(static_cast<std::uint32_t>(" + raw + "))";
+    case FD::TYPE_SINT64: return "::velmoran::protos::zigzag_decode64(" + raw + ")";
+    case FD::TYPE_FLOAT: return "std::bit_cast<float>(" + raw + ")";
+    case FD::TYPE_DOUBLE: return "std::bit_cast<double>(" + raw + ")";
+    case FD::TYPE_SFIXED32: return "static_cast<std::int32_t>(" + raw + ")";
+    case FD::TYPE_SFIXED64: return "static_cast<std::int64_t>(" + raw + ")";
+    default: return raw;
+  }
+}
+
+// The condition under which a singular field is written.
+std::string FileGenerator::not_default(const FD* f, const std::string& v) const {
+  switch (f->type()) {
+    case FD::TYPE_BOOL: return v;
+    case FD::TYPE_FLOAT: return v + " != 0.0f";  // false for -0.0, true for NaN
+    case FD::TYPE_DOUBLE: return v + " != 0.0";
+    case FD::TYPE_ENUM: return "static_cast<std::int32_t>(" + v + ") != 0";
+    case FD::TYPE_STRING:
+    case FD::TYPE_BYTES: return "!" + v + ".empty()";
+    case FD::TYPE_MESSAGE: return v + ".has_value()";
+    default: return v + " != 0";
+  }
+}
+
+void FileGenerator::gen_enum(std::ostream& out, const pb::EnumDescriptor* e) const {
+  const std::string name = enum_name(e);
+  out << "enum class " << name << " : std::int32_t {\n";
+  for (int i = 0; i < e->value_count(); ++i) {
+    out << "  " << safe_name(e->value(i)->name()) << " = " << e->value(i)->number() << ",\n";
+  }
+  out << "};\n\n";
+  std::set<int> numbers;
+  out << "constexpr bool " << name << "_is_valid(std::int32_t v) {\n  switch (v) {\n";
+  for (int i = 0; i < e->value_count(); ++i) {
+    if (numbers.insert(e->value(i)->number()).second) out << "    case " << e->value(i)->number() << ":\n";
+  }
+  out << "      return true;\n    default:\n      return false;\n  }\n}\n\n";
+  numbers.clear();
+  out << "// The value's name, or empty for a number the enum does not define.\n";
+  out << "constexpr std::string_view " << name << "_name(" << name << " v) {\n  switch (static_cast<std::int32_t>(v)) {\n";
+  for (int i = 0; i < e->value_count(); ++i) {
+    if (numbers.insert(e->value(i)->number()).second) {
+      out << "    case " << e->value(i)->number() << ": return \"" << e->value(i)->name() << "\";\n";
+    }
+  }
+  out << "    default: return {};\n  }\n}\n\n";
+}
+
+void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const {
+  const std::string name = class_name(d);
+  const bool out_of_line = needs_out_of_line(d);
+  out << "class " << name << " final : public ::velmoran::protos::ProtoMessage {\n public:\n";
+  out << "  static constexpr MessageType kMessageType = MessageType::" << type_names_.at(d) << ";\n";
+  for (int i = 0; i < d->nested_type_count(); ++i) {
+    out << "  using " << d->nested_type(i)->name() << " = " << class_name(d->nested_type(i)) << ";\n";
+  }
+  for (int i = 0; i < d->enum_type_count(); ++i) {
+    out << "  using " << d->enum_type(i)->name() << " = " << enum_name(d->enum_type(i)) << ";\n";
+  }
+  out << "\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    out << "  " << member_type(f) << " " << safe_name(f->name());
+    if (!f->is_repeated()) {
+      switch (f->type()) {
+        case FD::TYPE_BOOL: out << " = false"; break;
+        case FD::TYPE_ENUM: out << " = static_cast<" << qenum(f->enum_type()) << ">(0)"; break;
+        case FD::TYPE_STRING:
+        case FD::TYPE_BYTES:
+        case FD::TYPE_MESSAGE: break;
+        default: out << " = 0"; break;
+      }
+    }
+    out << ";\n";
+  }
+  out << "\n";
+  if (out_of_line) {
+    out << "  " << name << "();\n";
+    out << "  " << name << "(const " << name << "&);\n";
+    out << "  " << name << "(" << name << "&&) noexcept;\n";
+    out << "  " << name << "& operator=(const " << name << "&);\n";
+    out << "  " << name << "& operator=(" << name << "&&) noexcept;\n";
+    out << "  ~" << name << "() override;\n";
+  } else {
+    out << "  " << name << "() = default;\n";
+  }
+  if (is_wrapper(d)) {
+    out << "  " << name << "(" << scalar_type(d->field(0)) << " v) : value(std::move(v)) {}\n";
+  }
+  out << "\n";
+  out << "  static ::velmoran::protos::TypeIdentity static_type_identity() { return &kTypeTag; }\n";
+  out << "  ::velmoran::protos::TypeIdentity type_identity() const override { return &kTypeTag; }\n";
+  out << "  const ::velmoran::protos::MessageDescriptor& descriptor() const override;\n";
+  out << "  std::size_t compute_size() const override;\n";
+  out << "  void write_with_cached_sizes(::velmoran::protos::Writer& w) const override;\n";
+  out << "  bool merge_from(::velmoran::protos::Reader& r) override;\n";
+  out << "  void clear() override;\n";
+  out << "  void render_text(::velmoran::protos::TextPrinter& p) const override;\n";
+  out << "  std::unique_ptr<::velmoran::protos::ProtoMessage> clone() const override;\n";
+  out << "  bool equals(const ::velmoran::protos::ProtoMessage& other) const override;\n";
+  if (out_of_line) {
+    out << "  bool operator==(const " << name << "&) const;\n";
+  } else {
+    out << "  bool operator==(const " << name << "&) const = default;\n";
+  }
+  out << "\n private:\n  static constexpr char kTypeTag = 0;\n};\n\n";
+}
+
+void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in) const {
+  const std::string m = safe_name(f->name());
+  const bool rep = f->is_repeated();
+  auto store = [&](const std::string& expr) { return rep ? m + ".push_back(" + expr + ");" : m + " = " + expr + ";"; };
+  switch (f->type()) {
+    case FD::TYPE_STRING:
+      out << in << "if (!r.read_string(" << (rep ? m + ".emplace_back()" : m) << ")) return false;\n";
+      return;
+    case FD::TYPE_BYTES:
+      out << in << "if (!r.read_bytes(" << (rep ? m + ".emplace_back()" : m) << ")) return false;\n";
+      return;
+    case FD::TYPE_MESSAGE:
+      // emplace() starts from a default record: a repeated occurrence replaces the earlier one whole.
+      out << in << "if (!r.read_message(" << m << (rep ? ".emplace_back()" : ".emplace()") << ")) return false;\n";
+      return;
+    case FD::TYPE_ENUM: {
+      const std::string e = qenum(f->enum_type());
+      out << in << "std::uint64_t raw;\n";
+      out << in << "if (!r.read_varint(raw)) return false;\n";
+      out << in << "const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));\n";
+      out << in << "if (" << e << "_is_valid(number)) {\n";
+      out << in << "  " << store("static_cast<" + e + ">(number)") << "\n";
+      out << in << "} else {\n";
+      out << in << "  unknown_.add_varint(" << f->number() << ", ::velmoran::protos::int32_to_varint(number));\n";
+      out << in << "}\n";
+      return;
+    }
+    default:
+      break;
+  }
+  switch (raw_of(f)) {
+    case Raw::varint:
+      out << in << "std::uint64_t raw;\n" << in << "if (!r.read_varint(raw)) return false;\n";
+      break;
+    case Raw::fixed32:
+      out << in << "std::uint32_t raw;\n" << in << "if (!r.read_fixed32(raw)) return false;\n";
+      break;
+    case Raw::fixed64:
+      out << in << "std::uint64_t raw;\n" << in << "if (!r.read_fixed64(raw)) return false;\n";
+      break;
+    default:
+      break;
+  }
+  out << in << store(from_raw(f, "raw")) << "\n";
+}
+
+std::string tag_write(std::uint32_t tag) {
+  return tag < 0x80 ? "w.write_byte(" + std::to_string(tag) + ");" : "w.write_varint(" + std::to_string(tag) + "u);";
+}
+
+void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) const {
+  const std::string name = class_name(d);
+  if (needs_out_of_line(d)) {
+    out << name << "::" << name << "() = default;\n";
+    out << name << "::" << name << "(const " << name << "&) = default;\n";
+    out << name << "::" << name << "(" << name << "&&) noexcept = default;\n";
+    out << name << "& " << name << "::operator=(const " << name << "&) = default;\n";
+    out << name << "& " << name << "::operator=(" << name << "&&) noexcept = default;\n";
+    out << name << "::~" << name << "() = default;\n";
+    out << "bool " << name << "::operator==(const " << name << "&) const = default;\n\n";
+  }
+
+  // Schema description.
+  out << "const ::velmoran::protos::MessageDescriptor& " << name << "::descriptor() const {\n";
+  if (d->field_count() > 0) {
+    out << "  static constexpr ::velmoran::protos::FieldInfo kFields[] = {\n";
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FD* f = d->field(i);
+      const char* access = f->is_repeated()                  ? "repeated"
+                           : f->type() == FD::TYPE_MESSAGE ? "singular_message"
+                                                             : "plain_value";
+      out << "      {\"" << f->name() << "\", " << f->number() << ", ::velmoran::protos::FieldAccess::" << access
+          << "},\n";
+    }
+    out << "  };\n";
+    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
+        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", kFields};\n";
+  } else {
+    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
+        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", {}};\n";
+  }
+  out << "  return kDescriptor;\n}\n\n";
+
+  // Size.
+  out << "std::size_t " << name << "::compute_size() const {\n  std::size_t n = 0;\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    const std::string m = safe_name(f->name());
+    const Raw raw = raw_of(f);
+    const std::string ts = std::to_string(varint_len(tag_of(f, raw)));
+    if (!f->is_repeated()) {
+      if (f->type() == FD::TYPE_MESSAGE) {
+        out << "  if (" << m << ") {\n    const std::size_t s = " << m << "->compute_size();\n";
+        out << "    n += " << ts << " + ::velmoran::protos::varint_size(s) + s;\n  }\n";
+      } else if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
+        out << "  if (!" << m << ".empty()) n += " << ts << " + ::velmoran::protos::varint_size(" << m
+            << ".size()) + " << m << ".size();\n";
+      } else if (f->type() == FD::TYPE_BOOL) {
+        out << "  if (" << m << ") n += " << ts << " + 1;\n";
+      } else if (raw == Raw::fixed32 || raw == Raw::fixed64) {
+        out << "  if (" << not_default(f, m) << ") n += " << ts << " + " << (raw == Raw::fixed32 ? 4 : 8) << ";\n";
+      } else {
+        out << "  if (" << not_default(f, m) << ") n += " << ts << " + ::velmoran::protos::varint_size("
+            << wire_value(f, m) << ");\n";
+      }
+    } else {
+      if (f->type() == FD::TYPE_MESSAGE) {
+        out << "  for (const auto& e : " << m << ") {\n    const std::size_t s = e.compute_size();\n";
+        out << "    n += " << ts << " + ::velmoran::protos::varint_size(s) + s;\n  }\n";
+      } else if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
+        out << "  for (const auto& e : " << m << ") n += " << ts
+            << " + ::velmoran::protos::varint_size(e.size()) + e.size();\n";
+      } else if (f->type() == FD::TYPE_BOOL) {
+        out << "  n += " << m << ".size() * (" << ts << " + 1);\n";
+      } else if (raw == Raw::fixed32 || raw == Raw::fixed64) {
+        out << "  n += " << m << ".size() * (" << ts << " + " << (raw == Raw::fixed32 ? 4 : 8) << ");\n";
+      } else {
+        out << "  for (const auto& e : " << m << ") n += " << ts << " + ::velmoran::protos::varint_size("
+            << wire_value(f, "e") << ");\n";
+      }
+    }
+  }
+  out << "  if (!unknown_.empty()) n += unknown_.byte_size();\n  cached_size_ = n;\n  return n;\n}\n\n";
+
+  // Writer: declaration order, scalars only when not default, repeated numbers unpacked.
+  out << "void " << name << "::write_with_cached_sizes(::velmoran::protos::Writer& w) const {\n";
+  if (d->field_count() == 0) out << "  (void)w;\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    const std::string m = safe_name(f->name());
+    const Raw raw = raw_of(f);
+    const std::string tw = tag_write(tag_of(f, raw));
+    auto value_write = [&](const std::string& v) -> std::string {
+      if (f->type() == FD::TYPE_MESSAGE) {
+        return "w.write_varint(" + v + ".cached_size()); " + v + ".write_with_cached_sizes(w);";
+      }
+      if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
+        return "w.write_length_delimited(" + v + ".data(), " + v + ".size());";
+      }
+      if (f->type() == FD::TYPE_BOOL) return "w.write_byte(" + wire_value(f, v) + ");";
+      switch (raw) {
+        case Raw::fixed32: return "w.write_fixed32(" + wire_value(f, v) + ");";
+        case Raw::fixed64: return "w.write_fixed64(" + wire_value(f, v) + ");";
+        default: return "w.write_varint(" + wire_value(f, v) + ");";
+      }
+    };
+    if (!f->is_repeated()) {
+      const std::string v = f->type() == FD::TYPE_MESSAGE ? "(*" + m + ")" : m;
+      out << "  if (" << not_default(f, m) << ") {\n    " << tw << "\n    " << value_write(v) << "\n  }\n";
+    } else {
+      out << "  for (const auto& e : " << m << ") {\n    " << tw << "\n    " << value_write("e") << "\n  }\n";
+    }
+  }
+  if (d->field_count() == 0) {
+    out << "  if (!unknown_.empty()) unknown_.write(w);\n}\n\n";
+  } else {
+    out << "  if (!unknown_.empty()) unknown_.write(w);\n}\n\n";
+  }
+
+  // Reader.
+  out << "bool " << name << "::merge_from(::velmoran::protos::Reader& r) {\n";
+  out << "  while (!r.done()) {\n    std::uint32_t tag;\n    if (!r.read_tag(tag)) return false;\n";
+  out << "    switch (tag) {\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    const Raw raw = raw_of(f);
+    out << "      case " << tag_of(f, raw) << "u: {  // " << f->name() << "\n";
+    gen_read_one(out, f, "        ");
+    out << "        break;\n      }\n";
+    if (f->is_repeated() && is_numeric(f)) {
+      out << "      case " << tag_of(f, Raw::length_delimited) << "u: {  // " << f->name() << ", packed\n";
+      out << "        const std::uint8_t* outer;\n        if (!r.begin_packed(outer)) return false;\n";
+      out << "        while (!r.done()) {\n";
+      gen_read_one(out, f, "          ");
+      out << "        }\n        r.end_packed(outer);\n        break;\n      }\n";
+    }
+  }
+  out << "      default:\n";
+  if (d->field_count() > 0) {
+    out << "        switch (tag >> 3) {\n";
+    for (int i = 0; i < d->field_count(); ++i) out << "          case " << d->field(i)->number() << ":\n";
+    out << "            return false;  // a declared field with another wire type\n";
+    out << "          default:\n            break;\n        }\n";
+  }
+  out << "        if (!r.read_unknown(tag, unknown_)) return false;\n";
+  out << "        break;\n    }\n  }\n  return true;\n}\n\n";
+
+  // Clear.
+  out << "void " << name << "::clear() {\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    const std::string m = safe_name(f->name());
+    if (f->is_repeated() || f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
+      out << "  " << m << ".clear();\n";
+    } else if (f->type() == FD::TYPE_MESSAGE) {
+      out << "  " << m << ".reset();\n";
+    } else if (f->type() == FD::TYPE_ENUM) {
+      out << "  " << m << " = static_cast<" << qenum(f->enum_type()) << ">(0);\n";
+    } else if (f->type() == FD::TYPE_BOOL) {
+      out << "  " << m << " = false;\n";
+    } else {
+      out << "  " << m << " = 0;\n";
+    }
+  }
+  out << "  unknown_.clear();\n}\n\n";
+
+  // Text form.
+  out << "void " << name << "::render_text(::velmoran::protos::TextPrinter& p) const {\n";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FD* f = d->field(i);
+    const std::string m = safe_name(f->name());
+    const std::string label = "\"" + f->name() + "\"";
+    auto print = [&](const std::string& v) -> std::string {
+      switch (f->type()) {
+        case FD::TYPE_MESSAGE: return "p.print_message(" + label + ", " + v + ");";
+        case FD::TYPE_STRING:
+        case FD::TYPE_BYTES: return "p.print_string(" + label + ", " + v + ".data(), " + v + ".size());";
+        case FD::TYPE_BOOL: return "p.print_bool(" + label + ", " + v + ");";
+        case FD::TYPE_FLOAT: return "p.print_float(" + label + ", " + v + ");";
+        case FD::TYPE_DOUBLE: return "p.print_double(" + label + ", " + v + ");";
+        case FD::TYPE_ENUM:
+          return "p.print_enum(" + label + ", static_cast<std::int32_t>(" + v + "), " + qenum(f->enum_type()) +
+                 "_name(" + v + "));";
+        case FD::TYPE_UINT32:
+        case FD::TYPE_UINT64:
+        case FD::TYPE_FIXED32:
+        case FD::TYPE_FIXED64: return "p.print_uint(" + label + ", " + v + ");";
+        default: return "p.print_int(" + label + ", " + v + ");";
+      }
+    };
+    if (f->is_repeated()) {
+      out << "  for (const auto& e : " << m << ") " << print("e") << "\n";
+    } else {
+      const std::string v = f->type() == FD::TYPE_MESSAGE ? "*" + m : m;
+      out << "  if (" << not_default(f, m) << ") " << print(v) << "\n";
+    }
+  }
+  out << "  p.print_unknown(unknown_);\n}\n\n";
+
+  out << "std::unique_ptr<::velmoran::protos::ProtoMessage> " << name << "::clone() const {\n";
+  out << "  return std::make_unique<" << name << ">(*this);\n}\n\n";
+  out << "bool " << name << "::equals(const ::velmoran::protos::ProtoMessage& other) const {\n";
+  out << "  const auto* o = ::velmoran::protos::message_cast<" << name << ">(&other);\n";
+  out << "  return o != nullptr && *this == *o;\n}\n\n";
+}
+
+std::string namespace_open(const std::string& ns) { return "namespace " + ns + " {\n"; }
+std::string namespace_close(const std::string& ns) { return "}  // namespace " + ns + "\n"; }
+
+std::string FileGenerator::header() const {
+  std::ostringstream out;
+  out << "#pragma once\n// Generated by protoc-gen-velmoran from " << file_->name() << ". Do not edit.\n";
+  out << "#include <bit>\n#include <cstdint>\n#include <memory>\n#include <optional>\n#include <string>\n"
+         "#include <string_view>\n#include <vector>\n\n";
+  out << "#include \"modules/network/protos/message.h\"\n";
+  out << "#include \"" << o_.include_prefix << "message_type.h\"\n";
+  for (int i = 0; i < file_->dependency_count(); ++i) {
+    out << "#include \"" << o_.include_prefix << strip_proto(file_->dependency(i)->name()) << ".msg.h\"\n";
+  }
+  out << "\n" << namespace_open(o_.ns) << "\n";
+  const auto messages = file_messages(file_);
+  for (const pb::Descriptor* d : messages) out << "class " << class_name(d) << ";\n";
+  out << "\n";
+  for (const pb::EnumDescriptor* e : file_enums(file_)) gen_enum(out, e);
+  for (const pb::Descriptor* d : ordered_messages()) gen_class(out, d);
+  out << namespace_close(o_.ns);
+  return out.str();
+}
+
+std::string FileGenerator::source() const {
+  std::ostringstream out;
+  out << "// Generated by protoc-gen-velmoran from " << file_->name() << ". Do not edit.\n";
+  out << "#include \"" << o_.include_prefix << strip_proto(file_->name()) << ".msg.h\"\n\n";
+  out << namespace_open(o_.ns) << "\n";
+  for (const pb::Descriptor* d : file_messages(file_)) gen_methods(out, d);
+  out << namespace_close(o_.ns);
+  return out.str();
+}
+
+bool write_file(pb::compiler::GeneratorContext* context, const std::string& name, const std::string& text) {
+  std::unique_ptr<pb::io::ZeroCopyOutputStream> stream(context->Open(name));
+  pb::io::Printer printer(stream.get(), '$');
+  printer.WriteRaw(text.data(), static_cast<int>(text.size()));
+  return !printer.failed();
+}
+
+}  // namespace
+
+bool MessageGenerator::Generate(const pb::FileDescriptor* file, const std::string& parameter,
+                                pb::compiler::GeneratorContext* context, std::string* error) const {
+  return GenerateAll({file}, parameter, context, error);
+}
+
+bool MessageGenerator::GenerateAll(const std::vector<const pb::FileDescriptor*>& input, const std::string& parameter,
+                                   pb::compiler::GeneratorContext* context, std::string* error) const {
+  Options o;
+  if (!parse_options(parameter, o, error)) return false;
+
+  // Numbering: files in name order, messages in declaration order, nested right after the parent.
+  std::vector<const pb::FileDescriptor*> files = input;
+  std::sort(files.begin(), files.end(),
+            [](const pb::FileDescriptor* a, const pb::FileDescriptor* b) { return a->name() < b->name(); });
+  std::vector<const pb::Descriptor*> numbered;
+  for (const pb::FileDescriptor* f : files) {
+    for (const pb::Descriptor* d : file_messages(f)) numbered.push_back(d);
+  }
+  if (numbered.size() > 255) {
+    *error = "more than 255 message types do not fit the one-byte type number";
+    return false;
+  }
+  std::map<const pb::Descriptor*, std::string> type_names;
+  std::set<std::string> used;
+  for (const pb::Descriptor* d : numbered) {
+    const std::string n = class_name(d);
+    if (n == "None" || !used.insert(n).second) {
+      *error = "message name clashes with another generated name: " + d->full_name();
+      return false;
+    }
+    type_names[d] = n;
+  }
+
+  for (const pb::FileDescriptor* f : files) {
+    FileGenerator gen(f, o, type_names);
+    if (!gen.check(error)) return false;
+    const std::string base = strip_proto(f->name());
+    if (!write_file(context, base + ".msg.h", gen.header()) || !write_file(context, base + ".msg.cpp", gen.source())) {
+      *error = "cannot write the generated files of " + f->name();
+      return false;
+    }
+  }
+
+  std::ostringstream h;
+  h << "#pragma once\n// Generated by protoc-gen-velmoran. Do not edit.\n";
+  h << "// The message type numbers: the type byte of every frame.\n";
+  h << "#include <cstddef>\n#include <cstdint>\n#include <memory>\n#include <string_view>\n\n";
+  h << "namespace velmoran::protos {\nclass ProtoMessage;\n}\n\n";
+  h << namespace_open(o.ns) << "\n";
+  h << "enum class MessageType : std::uint8_t {\n";
+  for (std::size_t i = 0; i < numbered.size(); ++i) h << "  " << type_names[numbered[i]] << " = " << i << ",\n";
+  h << "  None = " << numbered.size() << ",  // a frame that yields no message; never written into a frame\n};\n\n";
+  h << "inline constexpr std::size_t kMessageTypeCount = " << numbered.size() << ";\n\n";
+  h << "// The type of a type byte; None for a byte past the last type.\n";
+  h << "constexpr MessageType message_type_from_byte(std::uint8_t b) {\n";
+  h << "  return b < kMessageTypeCount ? static_cast<MessageType>(b) : MessageType::None;\n}\n\n";
+  h << "// The type's name (nested types joined to their parent by '_'); \"None\" for None.\n";
+  h << "std::string_view message_type_name(MessageType type);\n\n";
+  h << "// A default record of the type; nullptr for None.\n";
+  h << "std::unique_ptr<::velmoran::protos::ProtoMessage> new_message(MessageType type);\n\n";
+  h << namespace_close(o.ns);
+
+  std::ostringstream c;
+  c << "// Generated by protoc-gen-velmoran. Do not edit.\n";
+  c << "#include \"" << o.include_prefix << "message_type.h\"\n\n#include <array>\n\n";
+  for (const pb::FileDescriptor* f : files) {
+    c << "#include \"" << o.include_prefix << strip_proto(f->name()) << ".msg.h\"\n";
+  }
+  c << "\n" << namespace_open(o.ns) << "\nnamespace {\n\n";
+  c << "constexpr std::array<std::string_view, " << numbered.size() + 1 << "> kNames = {\n";
+  for (const pb::Descriptor* d : numbered) c << "    \"" << type_names[d] << "\",\n";
+  c << "    \"None\",\n};\n\n}  // namespace\n\n";
+  c << "std::string_view message_type_name(MessageType type) {\n";
+  c << "  const auto i = static_cast<std::size_t>(type);\n";
+  c << "  return i < kNames.size() ? kNames[i] : kNames.back();\n}\n\n";
+  c << "std::unique_ptr<::velmoran::protos::ProtoMessage> new_message(MessageType type) {\n  switch (type) {\n";
+  for (const pb::Descriptor* d : numbered) {
+    c << "    case MessageType::" << type_names[d] << ": return std::make_unique<" << class_name(d) << ">();\n";
+  }
+  c << "    default: return nullptr;\n  }\n}\n\n";
+  c << namespace_close(o.ns);
+
+  if (!write_file(context, "message_type.h", h.str()) || !write_file(context, "message_type.cpp", c.str())) {
+    *error = "cannot write the message type files";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velmoran::tools
