@@ -1,6 +1,12 @@
 #include "utils/date_time.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <memory>
+#include <sstream>
+
+#include "utils/logging_setup.h"
 
 namespace velmoran {
 namespace {
@@ -55,6 +61,22 @@ TEST(Rfc3339Text, UnwritableDateTimesFail) {
     const Expected<std::string> text = rfc3339_text(dt);
     EXPECT_FALSE(text.has_value()) << describe_date_time(dt) << " gave " << (text ? *text : "");
   }
+}
+
+TEST(Rfc3339Text, FailureIsLoggedAtErrorLevel) {
+  std::ostringstream lines;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+  sink->set_pattern("%l|%n|%v");
+  auto logger = std::make_shared<log::ActiveLogger>();
+  logger->sinks.push_back(sink);
+  logger->root_level = log::Level::trace;
+  log::install_logger(logger);
+  DateTime dt = at(10000, 1, 2, 3, 4, 5, 3600);
+  EXPECT_FALSE(rfc3339_text(dt).has_value());
+  log::uninstall_logger();
+  EXPECT_EQ(lines.str().rfind("error|velmoran::utils|Can't format " + describe_date_time(dt) + " as Rfc3339, err: ", 0),
+            0u)
+      << lines.str();
 }
 
 TEST(DateTimeFromUnix, CivilCalendar) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -135,11 +136,13 @@ TEST(ReadItemEntryList, BuildsOneStackPerEntry) {
   const auto stacks = read_break_drop_setting(config, "drop", parse_kind, make_stack);
   ASSERT_TRUE(stacks.has_value()) << stacks.error();
   ASSERT_EQ(stacks->size(), 2u);
+  std::map<Kind, std::int64_t> counts;
   std::set<std::string> identities;
   for (const Stack& stack : *stacks) {
+    counts[stack.kind] = stack.count;
     identities.insert(stack.identity);
-    EXPECT_EQ(stack.count, stack.kind == Kind::Wolf ? 2 : 2);  // 1.5 rounds to 2
   }
+  EXPECT_EQ(counts, (std::map<Kind, std::int64_t>{{Kind::Wolf, 2}, {Kind::Wood, 2}}));  // 1.5 rounds to 2
   EXPECT_EQ(identities.size(), 2u);
 
   const auto empty = read_break_drop_setting(config, "empty", parse_kind, make_stack);
