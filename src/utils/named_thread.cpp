@@ -1,5 +1,7 @@
 #include "utils/named_thread.h"
 
+#include <pthread.h>
+
 #include <string>
 #include <system_error>
 
@@ -12,10 +14,13 @@ std::thread spawn_named_thread(std::string_view name, std::function<void()> body
   if (name.find('\0') != std::string_view::npos) panic("thread name may not contain an interior NUL character");
   std::string owned(name);
   try {
-    return std::thread([owned = std::move(owned), body = std::move(body)] {
+    std::thread thread([owned, body = std::move(body)] {
       set_current_thread_name(owned);
       body();
     });
+    // Named from here as well, so the name shows as soon as this returns.
+    pthread_setname_np(thread.native_handle(), owned.substr(0, kOsThreadNameLimit).c_str());
+    return thread;
   } catch (const std::system_error& e) {
     panic(std::string("failed to spawn thread: ") + e.what());
   }

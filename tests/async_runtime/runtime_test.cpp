@@ -1,0 +1,97 @@
+#include "async_runtime/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "async_runtime/runtime_asio.h"
+#include "utils/thread_name.h"
+
+namespace velmoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for a condition that other threads make true.
+template <class F>
+bool eventually(F condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+TEST(RuntimeTest, TasksStartedInBlockOnKeepRunningAfterIt) {
+  RuntimeThread runtime = start_async_runtime();
+  std::atomic<int> ticks{0};
+  std::atomic<bool> serving{true};
+  std::string worker_name;
+  std::mutex mutex;
+
+  const int result = runtime.handle.block_on([&] {
+    auto current = RuntimeHandle::current();
+    EXPECT_TRUE(current.has_value());
+    // A long-lived task, like a server accepting connections.
+    current->post([&] {
+      {
+        std::lock_guard lock(mutex);
+        worker_name = current_thread_name();
+      }
+      while (serving) {
+        ++ticks;
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_FALSE(RuntimeHandle::current().has_value());
+
+  const int seen = ticks.load();
+  EXPECT_TRUE(eventually([&] { return ticks.load() > seen + 5; }));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(worker_name, kRuntimeWorkerName);
+  }
+  serving = false;
+  runtime.stop();
+}
+
+TEST(RuntimeTest, CoroutinesBlockOnTheRuntime) {
+  RuntimeThread runtime = start_async_runtime();
+  auto operation = []() -> boost::asio::awaitable<std::string> { co_return current_thread_name(); };
+  EXPECT_EQ(block_on_awaitable(runtime.handle, operation()), kRuntimeWorkerName);
+  runtime.stop();
+}
+
+TEST(RuntimeTest, OwningThreadCarriesTheRuntimeName) {
+  RuntimeThread runtime = start_async_runtime();
+  char name[32] = {};
+  pthread_getname_np(runtime.join_handle.native_handle(), name, sizeof name);
+  // "velmoran-runtime" is cut to the system's 15 bytes.
+  EXPECT_EQ(std::string(name), std::string(kRuntimeThreadName.substr(0, 15)));
+  runtime.stop();
+}
+
+TEST(RuntimeTest, DroppingWithoutStopShutsDownDespiteStuckWork) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  {
+    RuntimeThread runtime = start_async_runtime();
+    runtime.handle.post([&] {
+      started = true;
+      while (!release) std::this_thread::sleep_for(5ms);
+    });
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    // The destructor drops the stop sender unsignalled; the owning thread
+    // reports it and gives the stuck task the shutdown timeout, then returns.
+  }
+  release = true;
+}
+
+}  // namespace
+}  // namespace velmoran

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "utils/log.h"
+#include "utils/logging_setup.h"
+
+namespace velmoran::log {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("velmoran_log_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+  }
+  void TearDown() override {
+    uninstall_logger();
+    fs::remove_all(folder_);
+  }
+  std::string log_path() const { return (folder_ / "sub" / "server.log").string(); }
+  std::string log_text() const {
+    flush();
+    std::ifstream in(log_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void init(const std::string& yaml) {
+    auto settings = parse_logging_settings(yaml, "inline.yaml");
+    ASSERT_TRUE(settings.has_value()) << settings.error();
+    ASSERT_FALSE(init_logging(*settings).has_value());
+  }
+  fs::path folder_;
+};
+
+TEST_F(LoggingTest, LinesAreDiscardedUntilLoggingIsSetUp) {
+  EXPECT_FALSE(enabled("velmoran", Level::error));
+  VLOG_ERROR("velmoran", "nobody hears this {}", 1);  // must not crash
+}
+
+TEST_F(LoggingTest, LongestTargetPrefixDecidesTheLevel) {
+  init("outputs:\n  - kind: file\n    path: " + log_path() +
+       "\nlevel: warn\ntargets:\n  velmoran: info\n  velmoran::modules: error\n  velmoran::modules::net: debug\n"
+       "pattern: \"%l|%n|%v\"\n");
+  const std::tuple<const char*, Level, bool> cases[] = {
+      {"other", Level::info, false},
+      {"other", Level::warn, true},
+      {"velmoran", Level::info, true},
+      {"velmoran", Level::debug, false},
+      {"velmoran::modules::tiled", Level::warn, false},
+      {"velmoran::modules::tiled", Level::error, true},
+      {"velmoran::modules::network::relay", Level::debug, true},
+      {"velmoran::modules::network::relay", Level::trace, false},
+  };
+  for (const auto& [target, level, expected] : cases) {
+    SCOPED_TRACE(std::string(target) + " " + std::to_string(static_cast<int>(level)));
+    EXPECT_EQ(enabled(target, level), expected);
+  }
+  VLOG_INFO("velmoran", "[STARTUP] Server started, load configuration..");
+  VLOG_INFO("velmoran::modules::tiled", "hidden");
+  VLOG_DEBUG("velmoran::modules::network", "shown {}", 5);
+  EXPECT_EQ(log_text(),
+            "info|velmoran|[STARTUP] Server started, load configuration..\n"
+            "debug|velmoran::modules::network|shown 5\n");
+}
+
+TEST_F(LoggingTest, InvalidSettingsAreRejected) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no outputs", "level: info\n"},
+      {"empty outputs", "outputs: []\n"},
+      {"unknown kind", "outputs:\n  - kind: syslog\n"},
+      {"file without path", "outputs:\n  - kind: file\n"},
+      {"bad root level", "outputs:\n  - kind: console\nlevel: loud\n"},
+      {"bad target level", "outputs:\n  - kind: console\ntargets:\n  velmoran: loud\n"},
+      {"unknown key", "outputs:\n  - kind: console\nlevels: info\n"},
+      {"not YAML", "outputs: [unclosed\n"},
+  };
+  for (const auto& [name, yaml] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(parse_logging_settings(yaml, "inline.yaml").has_value());
+  }
+  auto missing = init_logging_from_file((folder_ / "missing.yaml").string());
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_NE(missing->find("missing.yaml"), std::string::npos);
+  EXPECT_FALSE(installed());
+}
+
+TEST_F(LoggingTest, BundledLoggingSettingsAreValid) {
+  std::ifstream in("../settings/logging.yaml");
+  ASSERT_TRUE(in) << "settings/logging.yaml";
+  std::stringstream text;
+  text << in.rdbuf();
+  auto settings = parse_logging_settings(text.str(), "settings/logging.yaml");
+  ASSERT_TRUE(settings.has_value()) << settings.error();
+  EXPECT_FALSE(settings->outputs.empty());
+}
+
+}  // namespace
+}  // namespace velmoran::log
