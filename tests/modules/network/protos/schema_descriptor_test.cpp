@@ -7,75 +7,25 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "modules/network/protos/schema_catalogue.h"
+#include "modules/network/protos/schema_pool.h"
 
 namespace {
 
 namespace pb = google::protobuf;
 using velmoran::test::kSchemaCatalogue;
+using velmoran::test::SchemaPool;
 
 class SchemaDescriptors : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::ifstream in(VELMORAN_SCHEMA_DESCRIPTOR_SET, std::ios::binary);
-    ASSERT_TRUE(in) << "missing descriptor set " << VELMORAN_SCHEMA_DESCRIPTOR_SET;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    set_ = new pb::FileDescriptorSet;
-    ASSERT_TRUE(set_->ParseFromString(bytes.str()));
-    // A pool of our own: the schema's wrapper file declares the same full
-    // names as the library's built-in wrappers, so it must not meet them.
-    pool_ = new pb::DescriptorPool;
-    for (const auto& file : set_->file()) {
-      ASSERT_NE(pool_->BuildFile(file), nullptr) << file.name();
-    }
-  }
-
-  static void TearDownTestSuite() {
-    delete pool_;
-    delete set_;
-    pool_ = nullptr;
-    set_ = nullptr;
-  }
-
-  // Schema files in numbering order: alphabetical by file name.
-  static std::vector<const pb::FileDescriptor*> files_in_order() {
-    std::vector<std::string> names;
-    for (const auto& file : set_->file()) names.push_back(file.name());
-    std::sort(names.begin(), names.end());
-    std::vector<const pb::FileDescriptor*> files;
-    for (const auto& name : names) files.push_back(pool_->FindFileByName(name));
-    return files;
-  }
-
-  static void collect(const pb::Descriptor* message, std::vector<const pb::Descriptor*>& out) {
-    out.push_back(message);
-    for (int i = 0; i < message->nested_type_count(); ++i) collect(message->nested_type(i), out);
-  }
-
-  // Every message type in type-number order: files alphabetically, messages
-  // in declaration order, a nested message right after its parent.
-  static std::vector<const pb::Descriptor*> messages_in_order() {
-    std::vector<const pb::Descriptor*> out;
-    for (const auto* file : files_in_order()) {
-      for (int i = 0; i < file->message_type_count(); ++i) collect(file->message_type(i), out);
-    }
-    return out;
-  }
-
-  static std::string type_number_name(const pb::Descriptor* message) {
-    std::string name = message->full_name();
-    if (!message->file()->package().empty()) name = name.substr(message->file()->package().size() + 1);
-    std::replace(name.begin(), name.end(), '.', '_');
-    return name;
-  }
+  static std::vector<const pb::FileDescriptor*> files_in_order() { return SchemaPool::get().files_in_order(); }
+  static std::vector<const pb::Descriptor*> messages_in_order() { return SchemaPool::get().messages_in_order(); }
+  static std::string type_number_name(const pb::Descriptor* m) { return SchemaPool::type_number_name(m); }
+  static const pb::FileDescriptorSet& emitted() { return SchemaPool::get().set(); }
 
   static std::string field_type(const pb::FieldDescriptor* field) {
     if (field->type() == pb::FieldDescriptor::TYPE_MESSAGE) {
@@ -98,13 +48,7 @@ class SchemaDescriptors : public ::testing::Test {
     }
     return out;
   }
-
-  static pb::FileDescriptorSet* set_;
-  static pb::DescriptorPool* pool_;
 };
-
-pb::FileDescriptorSet* SchemaDescriptors::set_ = nullptr;
-pb::DescriptorPool* SchemaDescriptors::pool_ = nullptr;
 
 TEST_F(SchemaDescriptors, EveryTypeNumberNamesItsMessage) {
   const auto messages = messages_in_order();
@@ -226,7 +170,7 @@ TEST_F(SchemaDescriptors, FileLayout) {
       continue;
     }
     EXPECT_EQ(file->package(), "");
-    for (const auto& as_emitted : set_->file()) {
+    for (const auto& as_emitted : emitted().file()) {
       if (as_emitted.name() == c.file) {
         EXPECT_EQ(as_emitted.ByteSizeLong(), c.serialized_size);
       }
