@@ -1,0 +1,118 @@
+// Starts the built server binary in a scratch working folder and checks what
+// it prints, logs and exits with.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ServerBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velmoran_server_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "maps/standard");
+    fs::copy(fs::absolute("fixtures/config/layers/settings"), dir_ / "settings", fs::copy_options::recursive);
+    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml");
+    std::ofstream(dir_ / "maps/standard/map.tmx") << "<map/>";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // `env` is a shell prefix such as "VELMORAN_MAP=x ".
+  RunResult run(const std::string& args, const std::string& env = "") {
+    const std::string command = "cd '" + dir_.string() + "' && env -u VELMORAN_OVERRIDE " + env + "'" +
+                                VELMORAN_SERVER_BINARY + "' " + args + " >out.txt 2>err.txt";
+    RunResult r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read(dir_ / "out.txt");
+    r.err = read(dir_ / "err.txt");
+    return r;
+  }
+  std::string log() const { return read(dir_ / "logs/server.log"); }
+
+  fs::path dir_;
+};
+
+TEST_F(ServerBinaryTest, HelpVersionAndArgumentErrors) {
+  const RunResult version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velmoran-server 1.2.6\n");
+
+  const RunResult help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--map <MAP,>"), std::string::npos) << help.out;
+
+  const RunResult unknown = run("--bogus");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("Found argument '--bogus'"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.out, "");
+
+  const RunResult missing_value = run("--debug");
+  EXPECT_EQ(missing_value.status, 1);
+  // Nothing ran past the command line.
+  EXPECT_FALSE(fs::exists(dir_ / "logs"));
+}
+
+TEST_F(ServerBinaryTest, MissingLoggingSettingsStopBeforeTheConfiguration) {
+  const RunResult r = run("--log_config missing.yaml", "VELMORAN__DEBUG__PRINT_SETTINGS=server ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("missing.yaml"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("server:"), std::string::npos) << r.out;
+}
+
+TEST_F(ServerBinaryTest, PrintsTheSettingsNamedInTheEnvironment) {
+  const RunResult r = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server, world' ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("server: {\n    fps: Integer(20),"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("world: {\n    origin: String(\"settings\"),\n}"), std::string::npos) << r.out;
+  // --stdout installs no logger at all.
+  EXPECT_FALSE(fs::exists(dir_ / "logs"));
+
+  const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS=server.fps ");
+  EXPECT_EQ(not_table.out, "server.fps: ERROR\n");
+}
+
+TEST_F(ServerBinaryTest, StartUpLogsAndStopsWhereTheServerIsNotBuiltYet) {
+  const RunResult r = run("");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = log();
+  EXPECT_NE(text.find("info|velmoran|[STARTUP] Server started, load configuration.."), std::string::npos) << text;
+  EXPECT_NE(text.find("Not built yet"), std::string::npos) << text;
+}
+
+TEST_F(ServerBinaryTest, StartUpFailuresAreLoggedThroughThePanicHook) {
+  const RunResult other_map = run("--map other");
+  EXPECT_EQ(other_map.status, 1);
+  EXPECT_NE(log().find("error|panic|thread 'main' panicked at 'Can't find a map file.'"), std::string::npos) << log();
+
+  fs::remove(dir_ / "logs/server.log");
+  fs::remove(dir_ / "settings/items.json");
+  const RunResult no_items = run("");
+  EXPECT_EQ(no_items.status, 1);
+  EXPECT_NE(log().find("configuration file \"settings/items\" not found"), std::string::npos) << log();
+
+  const RunResult bad_override = run("--stdout -o nope.json");
+  EXPECT_EQ(bad_override.status, 1);
+  EXPECT_NE(bad_override.err.find("thread 'main' panicked at"), std::string::npos) << bad_override.err;
+}
+
+}  // namespace
