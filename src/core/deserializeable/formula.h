@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "utils/expected.h"
@@ -47,6 +48,7 @@ inline constexpr std::size_t kFormulaMaxNameLength = 64;
 class FormulaNames {
  public:
   template <class F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, FormulaNames>)
   FormulaNames(F& names)  // NOLINT: implicit by design, a view like std::function_ref
       : object_(static_cast<const void*>(&names)),
         call_([](const void* object, std::string_view name, std::span<const double> args) -> std::optional<double> {
