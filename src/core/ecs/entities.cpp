@@ -35,6 +35,12 @@ Entity Entities::create() {
 
 void Entities::destroy(Entity e) {
   if (!is_alive(e)) return;
+  const std::uint32_t i = e.index;
+  if (i < generation_.size()) {
+    kill_[i >> 6].fetch_or(std::uint64_t(1) << (i & 63), std::memory_order_relaxed);
+    if (!any_kill_.load(std::memory_order_relaxed)) any_kill_.store(true, std::memory_order_relaxed);
+    return;
+  }
   std::lock_guard<std::mutex> guard(kill_lock_);
   killed_.push_back(e);
 }
@@ -49,15 +55,28 @@ Entity Entities::at(std::uint32_t index) const {
   return Entity{};
 }
 
-void Entities::ensure_raised_capacity() {
+void Entities::ensure_capacity() {
   const std::size_t words = (generation_.size() + 63) >> 6;
   if (words <= raised_words_) return;
   std::size_t cap = raised_words_ ? raised_words_ : 16;
   while (cap < words) cap *= 2;
-  auto fresh = std::make_unique<std::atomic<std::uint64_t>[]>(cap);
-  for (std::size_t w = 0; w < cap; ++w) fresh[w].store(0, std::memory_order_relaxed);
-  raised_ = std::move(fresh);
+  // Both arrays are all zero here: maintain() has consumed every bit.
+  auto raised = std::make_unique<std::atomic<std::uint64_t>[]>(cap);
+  auto kill = std::make_unique<std::atomic<std::uint64_t>[]>(cap);
+  for (std::size_t w = 0; w < cap; ++w) {
+    raised[w].store(0, std::memory_order_relaxed);
+    kill[w].store(0, std::memory_order_relaxed);
+  }
+  raised_ = std::move(raised);
+  kill_ = std::move(kill);
   raised_words_ = cap;
+}
+
+void Entities::kill_index(std::uint32_t i, BitSet& deleted) {
+  if (!alive_.remove(i)) return;
+  --alive_count_;
+  free_.push_back(i);
+  deleted.add(i);
 }
 
 void Entities::maintain(BitSet& deleted) {
@@ -83,22 +102,24 @@ void Entities::maintain(BitSet& deleted) {
   }
   next_fresh_.store(generation_.size(), std::memory_order_release);
 
-  // Deletions.
-  {
-    std::lock_guard<std::mutex> guard(kill_lock_);
-    for (Entity e : killed_) {
-      const std::uint32_t i = e.index;
-      if (i < generation_.size() && alive_.contains(i) && generation_[i] == e.generation) {
-        alive_.remove(i);
-        --alive_count_;
-        free_.push_back(i);
-        deleted.add(i);
+  // Deletions: marked indices, then the list of never-used indices.
+  if (any_kill_.exchange(false, std::memory_order_acq_rel)) {
+    for (std::size_t w = 0; w < raised_words_; ++w) {
+      std::uint64_t bits = kill_[w].exchange(0, std::memory_order_acq_rel);
+      while (bits) {
+        kill_index(std::uint32_t((w << 6) + std::size_t(std::countr_zero(bits))), deleted);
+        bits &= bits - 1;
       }
     }
+  }
+  {
+    std::lock_guard<std::mutex> guard(kill_lock_);
+    for (Entity e : killed_)
+      if (e.index < generation_.size() && generation_[e.index] == e.generation) kill_index(e.index, deleted);
     killed_.clear();
   }
 
-  ensure_raised_capacity();
+  ensure_capacity();
   free_top_.store(std::int64_t(free_.size()), std::memory_order_release);
 }
 

@@ -76,7 +76,8 @@ class Entities {
   bool raised(std::uint32_t i) const {
     return (raised_[i >> 6].load(std::memory_order_acquire) >> (i & 63)) & 1;
   }
-  void ensure_raised_capacity();
+  void ensure_capacity();
+  void kill_index(std::uint32_t i, BitSet& deleted);
 
   // Generation of the current (alive) or last (dead) occupant of each index
   // handed out before the last maintenance.
@@ -93,6 +94,11 @@ class Entities {
   // First index never handed out.
   std::atomic<std::uint64_t> next_fresh_{0};
 
+  // Bit per index < generation_.size(): its live occupant is to die. An
+  // index names one live entity for the whole tick, so the bit is enough.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> kill_;
+  std::atomic<bool> any_kill_{false};
+  // Deletions of entities created in this tick at never-used indices.
   std::mutex kill_lock_;
   std::vector<Entity> killed_;
 };

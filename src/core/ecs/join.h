@@ -74,22 +74,55 @@ struct MaskView {
       : words(b.words()), word_count(b.word_count()), summary(b.summary()), summary_count(b.summary_count()) {}
 };
 
+// Element access with the storage's arrays cached for the join's duration.
+template <Component T>
+struct Fetcher {
+  static constexpr StorageKind kind = T::ecs_storage;
+  T* values;
+  const std::uint32_t* slots;
+  explicit Fetcher(const Storage<T>& st) {
+    auto& s = const_cast<Storage<T>&>(st);
+    if constexpr (kind == StorageKind::dense) {
+      values = s.dense_values();
+      slots = nullptr;
+    } else if constexpr (kind == StorageKind::sparse) {
+      values = s.sparse_values();
+      slots = s.sparse_slots();
+    } else {
+      values = &s.ref(0);
+      slots = nullptr;
+    }
+  }
+  T& at(std::uint32_t i) const {
+    if constexpr (kind == StorageKind::dense)
+      return values[i];
+    else if constexpr (kind == StorageKind::sparse)
+      return values[slots[i]];
+    else
+      return *values;
+  }
+};
+
 template <Component T>
 struct WriteTerm {
   static constexpr bool narrows = true, negates = false, yields = true;
   Storage<T>* s;
+  Fetcher<T> f;
   MaskView m;
-  explicit WriteTerm(Storage<T>& st) : s(&st), m(st.mask()) {}
-  T& fetch(std::uint32_t i) const { return s->touch(i); }
+  explicit WriteTerm(Storage<T>& st) : s(&st), f(st), m(st.mask()) {}
+  T& fetch(std::uint32_t i) const {
+    if constexpr (Storage<T>::tracked) s->flag_index(i);
+    return f.at(i);
+  }
 };
 
 template <Component T>
 struct ReadTerm {
   static constexpr bool narrows = true, negates = false, yields = true;
-  const Storage<T>* s;
+  Fetcher<T> f;
   MaskView m;
-  explicit ReadTerm(const Storage<T>& st) : s(&st), m(st.mask()) {}
-  const T& fetch(std::uint32_t i) const { return s->ref(i); }
+  explicit ReadTerm(const Storage<T>& st) : f(st), m(st.mask()) {}
+  const T& fetch(std::uint32_t i) const { return f.at(i); }
 };
 
 struct EntitiesTerm {
@@ -238,6 +271,12 @@ class Join {
         const std::size_t w = (s << 6) + std::size_t(std::countr_zero(sbits));
         sbits &= sbits - 1;
         std::uint64_t bits = word(w);
+        if (bits == ~std::uint64_t(0)) {
+          // A full word: a plain counted loop the compiler can unroll.
+          const std::uint32_t base = std::uint32_t(w << 6);
+          for (std::uint32_t k = 0; k < 64; ++k) call(f, base + k, Seq{});
+          continue;
+        }
         while (bits) {
           const std::uint32_t i = std::uint32_t((w << 6) + std::size_t(std::countr_zero(bits)));
           bits &= bits - 1;

@@ -182,6 +182,15 @@ class Storage final : public StorageBase {
   T& ref(std::uint32_t index) {
     return const_cast<T&>(static_cast<const Storage*>(this)->ref(index));
   }
+  // Raw arrays for joins: dense - values by index; sparse - slot by index and
+  // values by slot. Valid until the next insert or remove.
+  T* dense_values() { return data_; }
+  const std::uint32_t* sparse_slots() const { return slot_of_.data(); }
+  T* sparse_values() { return values_.data(); }
+  void flag_index(std::uint32_t index) {
+    if constexpr (tracked)
+      if (emit_modified_) events_.write(ComponentEvent{ComponentEventKind::modified, index});
+  }
   // Mutable access that flags "modified" as get_mut does.
   T& touch(std::uint32_t index) {
     if constexpr (tracked)
