@@ -1,0 +1,131 @@
+#pragma once
+// The server's start-up settings. Every value that has both a command-line
+// option and a configuration key takes the option when it is present and
+// converts, else the key when it is present and converts, else its default;
+// a value that does not convert counts as absent and nothing is logged.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/argconfig/command_line.h"
+#include "core/argconfig/config.h"
+#include "utils/expected.h"
+#include "utils/text.h"
+
+namespace velmoran {
+
+// Address-filter settings of the WebSocket endpoint.
+struct IpFilterConfig {
+  double do_maintenance_every_seconds = 1.0;
+  std::int32_t discharge_recent_connections_per_maintenance = 5;
+  std::int32_t recent_connections_per_addr_limit = 50;
+  std::uint32_t active_connections_per_addr_limit = 5;
+  std::string reverse_proxies_allow;
+  std::string reverse_proxies_ensure;
+};
+
+// The addresses, ports, limits, names and mode under which the server
+// listens, is announced and admits clients (a world resource).
+struct NetworkConfig {
+  std::string label;
+  std::string region;
+  bool ban_check = true;
+  std::int64_t web_rate_limit_seconds = 0;
+  std::int32_t web_rate_limit_burst = 0;
+  std::string ip;
+  std::uint16_t port = 8080;
+  std::uint16_t ping_port = 8081;
+  std::string ssl_host;
+  std::uint16_t ssl_port = 443;
+  std::uint16_t ssl_ping_port = 8092;
+  std::uint32_t connections_limit = 25;
+  std::string announcement_url_relay;
+  NetworkMode network_mode = NetworkMode::Host;
+  IpFilterConfig ip_filter;
+};
+
+// The backend service the server talks to (a world resource); all four keys are required.
+struct BackendConnection {
+  std::string backend_url;
+  std::string auth_secret;
+  std::string announcement_url;
+  std::string backend_namespace;
+};
+
+// Resources taken from the command line only.
+struct ConfigDir {
+  std::string path = "settings";
+};
+struct DebugMode {
+  bool enabled = false;
+};
+struct CustomMode {
+  bool enabled = false;
+};
+// The server's shared secret with the backend and the web commands; empty when not configured.
+struct SecretAuthKey {
+  std::string secret;
+};
+// The administrator ids given with --admin, split at every ",".
+struct AdminList {
+  std::vector<std::string> ids;
+};
+
+// The most connections the server admits, whatever the option or key asks for.
+inline constexpr std::uint32_t kConnectionsLimitCap = 25;
+inline constexpr std::uint32_t kDefaultConnectionsLimit = 100;
+inline constexpr std::string_view kDefaultRelayListUrl = "http://127.0.0.1:8000/relay";
+
+// Option texts: an optional "+" then decimal digits within range; nothing else converts.
+std::optional<std::uint16_t> parse_option_u16(std::string_view text);
+std::optional<std::uint32_t> parse_option_u32(std::string_view text);
+// An optional "+" or "-" then decimal digits within the signed 32-bit range.
+std::optional<std::int32_t> parse_option_i32(std::string_view text);
+// Exactly "true" or "false".
+std::optional<bool> parse_option_bool(std::string_view text);
+
+using OptionId = std::optional<std::string_view>;
+using ConfigKey = std::optional<std::string_view>;
+
+std::optional<std::string> arg_or_config_string(const CommandLine& cmd, const Config& config, OptionId option,
+                                                ConfigKey key);
+std::uint16_t arg_or_config_u16(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key,
+                                std::uint16_t fallback);
+std::uint32_t arg_or_config_u32(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key,
+                                std::uint32_t fallback);
+std::int32_t arg_or_config_i32(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key);
+std::optional<bool> arg_or_config_bool(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key);
+// A failure reads: Expected key: None or Some("server.backend_url")
+Expected<std::string> expect_arg_or_config_string(const CommandLine& cmd, const Config& config, OptionId option,
+                                                  ConfigKey key);
+
+// prefix + "-" + the first `length` (at most 36) characters of a new random
+// version-4 UUID. Fails when the system's random source fails.
+Expected<std::string> new_server_uuid(std::string prefix, std::size_t length);
+
+IpFilterConfig read_ip_filter_config(const Config& config);
+
+// Looks up the server's public address; nothing when the lookup fails.
+using PublicIpLookup = std::function<std::optional<std::string>()>;
+// One blocking GET of an IP-echo page; the address follows "Current IP Address: ".
+std::optional<std::string> lookup_public_ip();
+// The address of an IP-echo page body, in its standard text form.
+std::optional<std::string> parse_public_ip_page(std::string_view body);
+
+// Fails only when the random source fails (the label and region suffixes).
+Expected<NetworkConfig> read_network_config(const CommandLine& cmd, const Config& config,
+                                            const PublicIpLookup& lookup = lookup_public_ip);
+
+// The four required backend keys, in order; the first missing one fails.
+Expected<BackendConnection> read_backend_connection(const Config& config);
+
+// The command-line resources.
+ConfigDir read_config_dir(const CommandLine& cmd);
+DebugMode read_debug_mode(const CommandLine& cmd);
+CustomMode read_custom_mode(const CommandLine& cmd);
+SecretAuthKey read_secret_auth_key(const Config& config);
+AdminList read_admin_list(const CommandLine& cmd);
+
+}  // namespace velmoran

@@ -1,0 +1,86 @@
+#include "core/gameworld/create_dispatcher.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "utils/log.h"
+
+namespace velmoran::core::gameworld {
+namespace {
+
+constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+
+Expected<std::int32_t> read_required_i32(const Config& config, std::string_view key) {
+  auto value = config.get_int(key);
+  if (!value) return fail(value.error());
+  if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+    return fail(fmt::format("invalid value {} of key {}: expected a signed 32 bit integer", *value, key));
+  }
+  return static_cast<std::int32_t>(*value);
+}
+
+}  // namespace
+
+std::vector<std::string_view> effective_dependencies(std::span<const ScheduleRow> rows,
+                                                     const std::vector<bool>& built, std::size_t position) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < position; ++i) index.emplace(rows[i].dispatcher_name, i);
+
+  std::vector<std::string_view> out;
+  std::vector<bool> visited(position, false);
+  std::vector<std::string_view> pending(rows[position].runs_after.rbegin(), rows[position].runs_after.rend());
+  while (!pending.empty()) {
+    const std::string_view name = pending.back();
+    pending.pop_back();
+    auto it = index.find(name);
+    if (it == index.end() || visited[it->second]) continue;
+    visited[it->second] = true;
+    if (built[it->second]) {
+      out.push_back(name);
+    } else {
+      const auto& deps = rows[it->second].runs_after;
+      pending.insert(pending.end(), deps.rbegin(), deps.rend());
+    }
+  }
+  return out;
+}
+
+Expected<bool> check_required_system_settings(const Config& config) {
+  if (auto v = read_required_i32(config, "viewport.width_limit"); !v) return fail(v.error());
+  if (auto v = read_required_i32(config, "viewport.height_limit"); !v) return fail(v.error());
+  if (auto v = config.get_string("server.auth_url"); !v) return fail(v.error());
+  return true;
+}
+
+Expected<BuiltDispatcher> create_dispatcher(const Config& config, const SystemRegistry& registry,
+                                            std::span<const ScheduleRow> rows, std::size_t worker_threads) {
+  if (auto problem = validate_schedule(rows)) return fail("broken system schedule: " + *problem);
+  if (auto ok = check_required_system_settings(config); !ok) return fail(ok.error());
+
+  BuiltDispatcher result;
+  ecs::DispatcherBuilder builder;
+  std::vector<bool> built(rows.size(), false);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ScheduleRow& row = rows[i];
+    const SystemRegistry::Factory* factory = registry.find(row.dispatcher_name);
+    if (!factory) {
+      result.left_out.emplace_back(row.dispatcher_name);
+      continue;
+    }
+    std::unique_ptr<ecs::SystemBox> system = (*factory)(config);
+    builder.add_boxed(std::move(system), effective_dependencies(rows, built, i));
+    built[i] = true;
+    ++result.built;
+  }
+  result.dispatcher = builder.build(worker_threads);
+  if (!result.left_out.empty()) {
+    VLOG_INFO(kLogTarget, "[STARTUP] {} of {} scheduled systems are built; {} are not part of this build yet",
+              result.built, rows.size(), result.left_out.size());
+  }
+  return result;
+}
+
+}  // namespace velmoran::core::gameworld

@@ -1,0 +1,151 @@
+#include "core/gameworld/game_loop.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "modules/id/entity_table.h"
+#include "utils/log.h"
+
+namespace velmoran::core::gameworld {
+namespace {
+
+constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+
+using std::chrono::nanoseconds;
+
+nanoseconds since(LoopClock::time_point later, LoopClock::time_point earlier) {
+  return later > earlier ? std::chrono::duration_cast<nanoseconds>(later - earlier) : nanoseconds(0);
+}
+
+}  // namespace
+
+LoopClock::time_point MonotonicLoopClock::now() { return std::chrono::steady_clock::now(); }
+
+void MonotonicLoopClock::sleep_until(time_point deadline) {
+  // steady_clock is CLOCK_MONOTONIC on Linux, so its instants are absolute
+  // deadlines for clock_nanosleep; an interrupted sleep resumes to the same one.
+  const auto ns = std::chrono::duration_cast<nanoseconds>(deadline.time_since_epoch()).count();
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+void MonotonicLoopClock::yield() { sched_yield(); }
+
+nanoseconds frame_period(float seconds, nanoseconds previous) {
+  if (!std::isfinite(seconds) || seconds <= 0.0f) return previous;
+  return nanoseconds(static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * 1e9)));
+}
+
+GameLoop::GameLoop(GameWorld& game, LoopClock& clock) : game_(game), clock_(clock), tick_start_(clock.now()) {
+  std::lock_guard guard(game_.world->lock);
+  period_ = frame_period(game_.world->world.fetch<TimeStep>().period, period_);
+}
+
+void GameLoop::sleep_rest_of_period() {
+  if (last_work_ < period_) {
+    clock_.sleep_until(clock_.now() + (period_ - last_work_));
+  } else {
+    clock_.yield();
+  }
+}
+
+void GameLoop::run_deferred_closures() {
+  std::vector<ScriptExecutionQueue::Closure> closures;
+  {
+    std::lock_guard guard(game_.world->lock);
+    closures = game_.world->world.fetch<ScriptExecutionQueue>().take_all();
+  }
+  for (auto it = closures.rbegin(); it != closures.rend(); ++it) (*it)(game_.world);
+}
+
+void GameLoop::record_statistics(ecs::World& world) {
+  const auto& perf = world.fetch<PerfStatistics>();
+  for (const auto& [name, record] : perf.records) {
+    charter::charter_add(game_.charts.performance, name, static_cast<std::int64_t>(record.elapsed_ns / 1'000'000));
+  }
+  auto& memory = world.fetch_mut<MemoryStatistics>();
+  for (const auto& recorder : game_.memory_recorders) recorder(world, memory);
+  for (const auto& [key, value] : memory.counts) charter::charter_set(game_.charts.memory, key, value);
+  for (charter::ChartHandle* chart : game_.charts.all()) {
+    if (!*chart) continue;
+    std::lock_guard chart_lock((*chart)->mutex);
+    charter::charter_roll((*chart)->chart);
+  }
+}
+
+TickOutcome GameLoop::tick() {
+  WorldCell& cell = *game_.world;
+
+  {  // 1. the period, read every tick so that a change applies from the next sleep
+    std::lock_guard guard(cell.lock);
+    period_ = frame_period(cell.world.fetch<TimeStep>().period, period_);
+  }
+  sleep_rest_of_period();
+
+  const auto now = clock_.now();
+  const nanoseconds delta = since(now, tick_start_);
+  tick_start_ = now;
+
+  {  // Time
+    std::lock_guard guard(cell.lock);
+    SystemTimer timer = start_system_timer("setup");
+    auto& time = cell.world.fetch_mut<Time>();
+    time.delta = std::chrono::duration<double>(delta).count();
+    time.total += time.delta;
+    record_system_time(cell.world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+  }
+  {  // systems
+    std::lock_guard guard(cell.lock);
+    game_.dispatcher.run(cell.world, game_.multithreaded);
+  }
+  run_deferred_closures();
+  if (game_.script_calls) {
+    {
+      std::lock_guard guard(cell.lock);
+      game_.script_calls->take_due_calls(cell.world, cell.world.fetch<Time>().total);
+    }
+    game_.script_calls->run_taken_calls();
+  }
+  {  // maintenance, statistics and charts
+    std::lock_guard guard(cell.lock);
+    cell.world.maintain();
+    if (auto* table = cell.world.try_fetch_mut<modules::id::EntityTable>()) {
+      modules::id::remove_dead_from_entity_table(*table);
+    }
+    record_statistics(cell.world);
+  }
+
+  std::lock_guard guard(cell.lock);
+  const nanoseconds work = since(clock_.now(), tick_start_);
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(work).count();
+  cell.world.fetch_mut<Health>().push(static_cast<std::int32_t>(ms));
+  if (ms > kSlowUpdateLogMs) VLOG_TRACE(kLogTarget, "Update took: {}ms", ms);
+  if (ms > kFrameDropMs) ++cell.world.fetch_mut<FrameDropStatistics>().count;
+  cell.world.fetch_mut<PerfStatistics>().records.clear();
+  last_work_ = work;
+  if (game_.shutdown.try_receive()) {
+    VLOG_ERROR(kLogTarget, "Can't connect to the relay servers, try again later.");
+    return TickOutcome::shutdown;
+  }
+  return TickOutcome::running;
+}
+
+void run_game_loop(GameWorld& game) {
+  if (!game.script_calls) {
+    VLOG_INFO(kLogTarget, "[STARTUP] Script engine not built yet: queued script calls are not run");
+  }
+  MonotonicLoopClock clock;
+  GameLoop loop(game, clock);
+  for (;;) {
+    if (loop.tick() == TickOutcome::shutdown) std::exit(1);
+  }
+}
+
+}  // namespace velmoran::core::gameworld

@@ -1,0 +1,72 @@
+#pragma once
+// The world resources of the game loop: the tick clock (`Time`, `TimeStep`)
+// and the measurements of each tick (`PerfStatistics`, `MemoryStatistics`,
+// `Health`, `FrameDropStatistics`), with the per-system run timer.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velmoran::core::gameworld {
+
+// Seconds of the last tick and of all ticks so far.
+struct Time {
+  double delta = 0.0;
+  double total = 0.0;
+};
+
+// The frame period and the fixed step, both 1 / `server.fps` seconds.
+struct TimeStep {
+  float period = 0.05f;
+  float fixed_step = 0.05f;
+};
+
+inline constexpr std::int32_t kDefaultFps = 20;
+
+struct TimingRecord {
+  std::string name;
+  std::uint64_t elapsed_ns = 0;
+};
+
+// The last run time of each system and loop phase of the current tick, by timer name.
+struct PerfStatistics {
+  std::unordered_map<std::string, TimingRecord> records;
+};
+
+// Sizes of the large tables, by key; refreshed by the game loop every tick.
+struct MemoryStatistics {
+  std::unordered_map<std::string, std::int32_t> counts;
+};
+
+// Work time of the last ticks in whole milliseconds, oldest first.
+struct Health {
+  static constexpr std::size_t kCapacity = 100;
+  std::deque<std::int32_t> ticks_ms;
+  void push(std::int32_t ms) {
+    ticks_ms.push_back(ms);
+    while (ticks_ms.size() > kCapacity) ticks_ms.pop_front();
+  }
+};
+
+// Ticks whose work took longer than 65 whole milliseconds.
+struct FrameDropStatistics {
+  std::uint64_t count = 0;
+};
+
+inline constexpr std::int64_t kFrameDropMs = 65;
+inline constexpr std::int64_t kSlowUpdateLogMs = 100;
+
+struct SystemTimer {
+  std::string name;
+  std::chrono::steady_clock::time_point start;
+};
+
+SystemTimer start_system_timer(std::string_view name);
+// elapsed = now - start, zero if the clock reads earlier.
+TimingRecord end_system_timer(const SystemTimer& timer);
+// Stores the record under its name, replacing an earlier one of the tick.
+void record_system_time(PerfStatistics& perf, TimingRecord record);
+
+}  // namespace velmoran::core::gameworld

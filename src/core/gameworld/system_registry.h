@@ -1,0 +1,65 @@
+#pragma once
+// How feature modules hand their systems to the dispatcher.
+//
+// Each module's module.cpp registers the systems it builds:
+//
+//   void register_systems(core::gameworld::SystemRegistry& registry) {
+//     core::gameworld::register_system<UpdateEntityTableSystem>(registry);
+//   }
+//
+// A system type has `name` (its dispatcher name, a row of the schedule),
+// `timer_name` (the name it records its run time under, "" for none), Reads /
+// Writes lists, a constructor taking `const Config&` or none, and `run`.
+// `create_dispatcher` then walks the schedule in order and constructs each
+// registered system in its row, so construction follows the schedule and not
+// the order of the modules.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/dispatcher.h"
+#include "core/ecs/world.h"
+#include "core/gameworld/resources.h"
+
+namespace velmoran::core::gameworld {
+
+class SystemRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<ecs::SystemBox>(const Config&)>;
+
+  // Throws std::logic_error for a name the schedule does not have, a name
+  // registered twice, or a timer name that differs from the schedule's.
+  void add(std::string_view dispatcher_name, std::string_view timer_name, Factory factory);
+
+  const Factory* find(std::string_view dispatcher_name) const;
+  std::size_t size() const { return factories_.size(); }
+
+ private:
+  std::map<std::string, Factory, std::less<>> factories_;
+};
+
+template <ecs::System S>
+void register_system(SystemRegistry& registry) {
+  registry.add(S::name, S::timer_name, [](const Config& config) -> std::unique_ptr<ecs::SystemBox> {
+    if constexpr (std::is_constructible_v<S, const Config&>) {
+      return std::make_unique<ecs::SystemHolder<S>>(S(config));
+    } else {
+      return std::make_unique<ecs::SystemHolder<S>>(S());
+    }
+  });
+}
+
+// Runs `body` between a timer started with `timer_name` and its record into
+// `PerfStatistics`, which the system declares for writing.
+template <class F>
+void timed_run(ecs::World& world, std::string_view timer_name, F&& body) {
+  SystemTimer timer = start_system_timer(timer_name);
+  body();
+  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+}
+
+}  // namespace velmoran::core::gameworld

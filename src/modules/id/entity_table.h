@@ -1,0 +1,35 @@
+#pragma once
+// Maps ids to entities and entities back to ids. Filled by the entity table
+// system from the IdComponent storage; entities whose id went away leave it
+// right after the world's maintenance. A lookup by id may name an entity that
+// died in the last tick: callers that need a live entity check it.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ecs/entity.h"
+
+namespace velmoran::modules::id {
+
+struct EntityTable {
+  std::vector<ecs::Entity> pending_removals;
+  std::unordered_map<ecs::Entity, std::uint64_t> entity_to_id;
+  std::unordered_map<std::uint64_t, ecs::Entity> id_to_entity;
+
+  std::optional<ecs::Entity> entity_of(std::uint64_t id) const {
+    auto it = id_to_entity.find(id);
+    return it == id_to_entity.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<std::uint64_t> id_of(ecs::Entity e) const {
+    auto it = entity_to_id.find(e);
+    return it == entity_to_id.end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity entity);
+// Empties the pending list and takes each listed entity out of the table; the
+// id's entry goes only while it still names that very entity.
+void remove_dead_from_entity_table(EntityTable& table);
+
+}  // namespace velmoran::modules::id

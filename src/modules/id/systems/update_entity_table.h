@@ -1,0 +1,34 @@
+#pragma once
+// Keeps the EntityTable in step with the IdComponent storage: registers
+// entities whose IdComponent was inserted and queues those whose IdComponent
+// went away (the game loop takes them out after the maintenance).
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/ecs/bitset.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+
+namespace velmoran::modules::id {
+
+class UpdateEntityTableSystem {
+ public:
+  static constexpr std::string_view name = "update_entity_table";
+  static constexpr std::string_view timer_name = "UpdateEntityTableSystem";
+  using Reads = ecs::Types<IdComponent>;
+  using Writes = ecs::Types<EntityTable, core::gameworld::PerfStatistics>;
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+ private:
+  ecs::ReaderId reader_;
+  ecs::BitSet inserted_;
+  ecs::BitSet removed_;
+  std::unordered_map<std::uint32_t, ecs::Entity> registered_by_index_;
+};
+
+}  // namespace velmoran::modules::id

@@ -1,0 +1,132 @@
+#include "core/gameworld/create_game_world.h"
+
+#include <gtest/gtest.h>
+
+#include "core/gameworld/create_dispatcher.h"
+#include "core/gameworld/game_loop.h"
+#include "modules/guid/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+
+namespace velmoran::core::gameworld {
+namespace {
+
+constexpr std::string_view kBase = R"({
+  "server": {"backend_url": "http://backend", "auth_secret": "", "announcement_url": "http://ann",
+             "backend_namespace": "test", "auth_url": "http://auth", "ip": "127.0.0.1" %s},
+  "viewport": {"width_limit": %s, "height_limit": 40}
+})";
+
+Config config_with(std::string server_extra = "", std::string width = "60") {
+  std::string text(kBase);
+  text.replace(text.find("%s"), 2, server_extra);
+  text.replace(text.find("%s"), 2, width);
+  return Config::from_json_text(text).value();
+}
+
+GameWorldOptions test_options() {
+  GameWorldOptions o;
+  o.public_ip_lookup = [] { return std::optional<std::string>(); };
+  o.worker_threads = 1;
+  return o;
+}
+
+TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
+  auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+  ASSERT_TRUE(game.has_value()) << game.error();
+  ecs::World& w = game->world->world;
+  EXPECT_FLOAT_EQ(w.fetch<TimeStep>().period, 0.05f);
+  EXPECT_FLOAT_EQ(w.fetch<TimeStep>().fixed_step, 0.05f);
+  EXPECT_EQ(w.fetch<ConfigDir>().path, "settings");
+  EXPECT_EQ(w.fetch<BackendConnection>().backend_namespace, "test");
+  EXPECT_EQ(w.fetch<NetworkConfig>().ip, "127.0.0.1");
+  EXPECT_TRUE(w.has_resource<PerfChart>());
+  EXPECT_TRUE(w.has_storage<modules::id::IdComponent>());
+  EXPECT_TRUE(w.has_storage<modules::hierarchy::ChildComponent>());
+  EXPECT_TRUE(w.has_storage<modules::guid::GUIDComponent>());
+  EXPECT_FALSE(game->multithreaded);
+  EXPECT_EQ(game->dispatcher.system_count(), 3u);
+  EXPECT_LT(game->dispatcher.find("hierachy"), 3u);
+  EXPECT_EQ(game->charts.performance->chart.interval, std::chrono::seconds(10));
+  EXPECT_EQ(game->charts.counts->chart.interval, std::chrono::seconds(30));
+  EXPECT_EQ(game->charts.memory->chart.max_frames, 240u);
+}
+
+TEST(CreateGameWorld, StartUpFailures) {
+  struct Case { const char* name; Config config; std::string fragment; };
+  const Case cases[] = {
+      {"fps zero", config_with(R"(, "fps": 0)"), "server.fps"},
+      {"fps negative", config_with(R"(, "fps": -20)"), "server.fps"},
+      {"width does not fit 32 bits", config_with("", "3000000000"), "viewport.width_limit"},
+      {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
+      {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
+          "backend_namespace": "n"}, "viewport": {"width_limit": 1, "height_limit": 1}})").value(), "server.auth_url"},
+      {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto game = try_create_game_world(c.config, "standard", CommandLine{}, test_options());
+    ASSERT_FALSE(game.has_value());
+    EXPECT_NE(game.error().find(c.fragment), std::string::npos) << game.error();
+  }
+  auto fps30 = try_create_game_world(config_with(R"(, "fps": 30)"), "standard", CommandLine{}, test_options());
+  EXPECT_FLOAT_EQ(fps30->world->world.fetch<TimeStep>().period, 1.0f / 30.0f);
+  auto fps_text = try_create_game_world(config_with(R"(, "fps": "fast")"), "standard", CommandLine{}, test_options());
+  EXPECT_FLOAT_EQ(fps_text->world->world.fetch<TimeStep>().period, 0.05f);
+}
+
+TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
+  auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+  ASSERT_TRUE(game.has_value()) << game.error();
+  ecs::World& w = game->world->world;
+  const ecs::Entity e = w.create_entity();
+  w.insert(e, modules::id::IdComponent{42});
+
+  struct InstantClock final : LoopClock {
+    time_point t{};
+    time_point now() override { return t; }
+    void sleep_until(time_point d) override { t = d; }
+    void yield() override {}
+  } clock;
+  GameLoop loop(*game, clock);
+  loop.tick();
+  EXPECT_EQ(w.fetch<modules::id::EntityTable>().entity_of(42), e);
+  EXPECT_EQ(game->charts.memory->chart.current.at("entity_table:count"), 1);
+  EXPECT_TRUE(game->charts.performance->chart.current.contains("UpdateEntityTableSystem"));
+  EXPECT_TRUE(game->charts.performance->chart.current.contains("HierarchySystem"));
+  EXPECT_TRUE(game->charts.performance->chart.current.contains("GUIDTrackSystem"));
+}
+
+TEST(CreateDispatcher, DependenciesThroughRowsNotBuilt) {
+  const std::vector<ScheduleRow> rows = {
+      {"a", "A", {}}, {"b", "B", {"a"}}, {"c", "C", {"b"}}, {"x", "X", {}}, {"d", "D", {"c", "x", "a"}},
+  };
+  const std::vector<bool> built = {true, false, false, true, true};
+  EXPECT_EQ(effective_dependencies(rows, built, 4), (std::vector<std::string_view>{"a", "x"}));
+  EXPECT_EQ(effective_dependencies(rows, built, 2), (std::vector<std::string_view>{"a"}));
+  EXPECT_TRUE(effective_dependencies(rows, {false, false, false, false, true}, 4).empty());
+}
+
+TEST(CreateDispatcher, RegistryRejectsNamesOutsideTheSchedule) {
+  SystemRegistry registry;
+  auto factory = [](const Config&) -> std::unique_ptr<ecs::SystemBox> { return nullptr; };
+  EXPECT_THROW(registry.add("hierarchy", "HierarchySystem", factory), std::logic_error);
+  EXPECT_THROW(registry.add("hierachy", "HierachySystem", factory), std::logic_error);
+  registry.add("hierachy", "HierarchySystem", factory);
+  EXPECT_THROW(registry.add("hierachy", "HierarchySystem", factory), std::logic_error);
+}
+
+TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
+  SystemRegistry registry;
+  register_module_systems(registry);
+  auto built = create_dispatcher(config_with(), registry, system_schedule(), 1);
+  ASSERT_TRUE(built.has_value()) << built.error();
+  EXPECT_EQ(built->built, 3u);
+  EXPECT_EQ(built->left_out.size(), 229u);
+  EXPECT_EQ(built->left_out.front(), "script_register");
+  EXPECT_EQ(built->left_out.back(), "limit_private_players");
+}
+
+}  // namespace
+}  // namespace velmoran::core::gameworld

@@ -1,0 +1,262 @@
+#include "core/gameworld/game_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/ecs/dispatcher.h"
+
+namespace velmoran::core::gameworld {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+// A monotonic clock moved only by sleeps and by the simulated work of a tick.
+class FakeLoopClock final : public LoopClock {
+ public:
+  time_point t{std::chrono::seconds(1000)};
+  std::vector<nanoseconds> sleeps;
+  int yields = 0;
+
+  time_point now() override { return t; }
+  void sleep_until(time_point deadline) override {
+    sleeps.push_back(deadline - t);
+    if (deadline > t) t = deadline;
+  }
+  void yield() override { ++yields; }
+};
+
+// How long the systems of the next ticks "work": each run moves the fake clock.
+struct SimulatedWork {
+  FakeLoopClock* clock = nullptr;
+  std::vector<nanoseconds> per_tick;  // consumed front to back; zero when exhausted
+  std::size_t next = 0;
+};
+
+struct WorkSystem {
+  static constexpr std::string_view name = "work";
+  using Writes = ecs::Types<SimulatedWork, PerfStatistics>;
+  void run(ecs::World& world) {
+    auto& work = world.fetch_mut<SimulatedWork>();
+    const nanoseconds w = work.next < work.per_tick.size() ? work.per_tick[work.next] : 0ns;
+    ++work.next;
+    work.clock->t += w;
+    record_system_time(world.fetch_mut<PerfStatistics>(), TimingRecord{"WorkSystem", std::uint64_t(w.count())});
+  }
+};
+
+struct LoopFixture {
+  FakeLoopClock clock;
+  GameWorld game;
+
+  explicit LoopFixture(std::vector<nanoseconds> work, float period = 0.0625f) {
+    game.world = std::make_shared<WorldCell>();
+    game.charts = create_status_charts();
+    ecs::World& w = game.world->world;
+    w.insert_resource(TimeStep{period, period});
+    w.insert_resource(Time{});
+    w.insert_resource(PerfStatistics{});
+    w.insert_resource(MemoryStatistics{});
+    w.insert_resource(Health{});
+    w.insert_resource(FrameDropStatistics{});
+    w.insert_resource(ScriptExecutionQueue{});
+    w.insert_resource(SimulatedWork{&clock, std::move(work)});
+    ecs::DispatcherBuilder builder;
+    builder.add(WorkSystem{});
+    game.dispatcher = builder.build(1);
+    game.dispatcher.setup(w);
+  }
+  ecs::World& world() { return game.world->world; }
+};
+
+TEST(GameLoop, SleepsTheRestOfThePeriodOrOnlyYields) {
+  // A period of 62.5 ms is exact as a 32-bit float; 1/20 s as a float is 50.000001 ms.
+  struct Case { const char* name; float period; nanoseconds work; nanoseconds expected_sleep; int expected_yields; };
+  const Case cases[] = {
+      {"20 ms at 20 fps sleeps the other 30", 0.05f, 20ms, nanoseconds(30'000'001), 0},
+      {"20 ms of 62.5 sleeps 42.5", 0.0625f, 20ms, 42'500us, 0},
+      {"no work sleeps the full period", 0.0625f, 0ms, 62'500us, 0},
+      {"work equal to the period yields once", 0.0625f, 62'500us, 0ms, 1},
+      {"late tick yields once", 0.0625f, 80ms, 0ms, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopFixture f({c.work, 0ms}, c.period);
+    GameLoop loop(f.game, f.clock);
+    loop.tick();  // first tick: full period, then the work
+    ASSERT_EQ(f.clock.sleeps.size(), 1u);
+    EXPECT_EQ(f.clock.sleeps[0], frame_period(c.period, 0ns));
+    EXPECT_EQ(loop.last_work(), c.work);
+    loop.tick();
+    EXPECT_EQ(f.clock.yields, c.expected_yields);
+    if (c.expected_yields == 0) {
+      ASSERT_EQ(f.clock.sleeps.size(), 2u);
+      EXPECT_EQ(f.clock.sleeps[1], c.expected_sleep);
+    } else {
+      EXPECT_EQ(f.clock.sleeps.size(), 1u);
+    }
+  }
+}
+
+TEST(GameLoop, TimeCountsRealTimeBetweenTickStarts) {
+  LoopFixture f({30ms, 80ms, 0ms}, 0.0625f);
+  GameLoop loop(f.game, f.clock);
+  f.clock.t += 7ms;  // time between entering the loop and the first tick
+  loop.tick();       // the full period is slept after that: 69.5 since entering
+  EXPECT_DOUBLE_EQ(f.world().fetch<Time>().delta, 0.0695);
+  loop.tick();  // slept 32.5 after 30 of work: 62.5 since the first tick start
+  EXPECT_DOUBLE_EQ(f.world().fetch<Time>().delta, 0.0625);
+  loop.tick();  // 80 of work, no sleep: no catch-up, delta is the real 80
+  EXPECT_DOUBLE_EQ(f.world().fetch<Time>().delta, 0.08);
+  EXPECT_NEAR(f.world().fetch<Time>().total, 0.212, 1e-12);
+}
+
+TEST(GameLoop, FrameDropsAndHealthByWholeMilliseconds) {
+  struct Case { nanoseconds work; std::int32_t health_ms; std::uint64_t drops; };
+  const Case cases[] = {
+      {65ms, 65, 0},
+      {66ms, 66, 1},
+      {nanoseconds(65'900'000), 65, 0},
+      {100ms, 100, 1},
+      {nanoseconds(100'900'000), 100, 1},
+      {101ms, 101, 1},
+      {nanoseconds(900'000), 0, 0},
+  };
+  for (const auto& c : cases) {
+    LoopFixture f({c.work});
+    GameLoop loop(f.game, f.clock);
+    loop.tick();
+    const auto& health = f.world().fetch<Health>().ticks_ms;
+    ASSERT_EQ(health.size(), 1u);
+    EXPECT_EQ(health.back(), c.health_ms) << c.work.count();
+    EXPECT_EQ(f.world().fetch<FrameDropStatistics>().count, c.drops) << c.work.count();
+  }
+}
+
+TEST(GameLoop, HealthKeepsTheLastHundredTicks) {
+  std::vector<nanoseconds> work;
+  for (int i = 1; i <= 101; ++i) work.push_back(std::chrono::milliseconds(i));
+  LoopFixture f(work, 1.0f);
+  GameLoop loop(f.game, f.clock);
+  for (int i = 0; i < 101; ++i) loop.tick();
+  const auto& health = f.world().fetch<Health>().ticks_ms;
+  ASSERT_EQ(health.size(), 100u);
+  EXPECT_EQ(health.front(), 2);
+  EXPECT_EQ(health.back(), 101);
+}
+
+TEST(GameLoop, PerfStatisticsFeedTheChartAndAreClearedEachTick) {
+  LoopFixture f({3ms, 0ms});
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  loop.tick();
+  EXPECT_TRUE(f.world().fetch<PerfStatistics>().records.empty());
+  const auto& current = f.game.charts.performance->chart.current;
+  EXPECT_EQ(current.at("WorkSystem"), 3);  // summed over the interval: 3 + 0
+  EXPECT_EQ(current.at("setup"), 0);       // a phase under a millisecond is present with 0
+}
+
+TEST(GameLoop, MemoryRecordersFeedTheMemoryChart) {
+  LoopFixture f({0ms});
+  int calls = 0;
+  f.game.memory_recorders.push_back([&calls](const ecs::World&, MemoryStatistics& stats) {
+    stats.counts["tags:count"] = ++calls;
+  });
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  loop.tick();
+  EXPECT_EQ(f.game.charts.memory->chart.current.at("tags:count"), 2);  // the last value, not a sum
+}
+
+TEST(GameLoop, DeferredClosuresRunNewestFirstAndLateOnesWaitATick) {
+  LoopFixture f({0ms, 0ms});
+  std::vector<std::string> order;
+  const auto& queue = f.world().fetch<ScriptExecutionQueue>();
+  queue.push([&](SharedWorld) { order.push_back("first"); });
+  queue.push([&](SharedWorld world) {
+    order.push_back("second");
+    // Queued while the list runs: stays for the next tick.
+    world->world.fetch<ScriptExecutionQueue>().push([&](SharedWorld) { order.push_back("next tick"); });
+  });
+  queue.push([&](SharedWorld world) {
+    std::lock_guard guard(world->lock);  // the loop does not hold the world lock here
+    order.push_back("third");
+  });
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  EXPECT_EQ(order, (std::vector<std::string>{"third", "second", "first"}));
+  loop.tick();
+  EXPECT_EQ(order.back(), "next tick");
+  EXPECT_EQ(order.size(), 4u);
+}
+
+TEST(GameLoop, PeriodChangeAppliesFromTheNextSleep) {
+  LoopFixture f({10ms, 10ms, 10ms});
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  f.world().fetch_mut<TimeStep>().period = 0.125f;  // as an administrator command during tick N
+  loop.tick();
+  EXPECT_EQ(f.clock.sleeps.back(), 115ms);
+  f.world().fetch_mut<TimeStep>().period = 0.0f;  // not a usable period: the previous one stays
+  loop.tick();
+  EXPECT_EQ(f.clock.sleeps.back(), 115ms);
+  f.world().fetch_mut<TimeStep>().period = std::numeric_limits<float>::quiet_NaN();
+  loop.tick();
+  EXPECT_EQ(f.clock.sleeps.back(), 115ms);
+}
+
+TEST(GameLoop, ShutdownNoticeEndsTheTickWithShutdown) {
+  LoopFixture f({0ms, 0ms});
+  GameLoop loop(f.game, f.clock);
+  EXPECT_EQ(loop.tick(), TickOutcome::running);
+  f.game.shutdown.send();
+  EXPECT_EQ(loop.tick(), TickOutcome::shutdown);
+  EXPECT_TRUE(f.world().fetch<PerfStatistics>().records.empty());  // the tick finished its measurement
+}
+
+TEST(GameLoop, ScriptHooksRunAfterTheClosuresWithTheTickTime) {
+  struct Hooks final : ScriptCallHooks {
+    std::vector<std::string>* log;
+    void take_due_calls(ecs::World& world, double now) override {
+      log->push_back("take " + std::to_string(static_cast<int>(std::lround(now * 1000))));
+    }
+    void run_taken_calls() override { log->push_back("run"); }
+  };
+  LoopFixture f({0ms});
+  std::vector<std::string> log;
+  auto hooks = std::make_unique<Hooks>();
+  hooks->log = &log;
+  f.game.script_calls = std::move(hooks);
+  f.world().fetch<ScriptExecutionQueue>().push([&](SharedWorld) { log.push_back("closure"); });
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"closure", "take 63", "run"}));
+}
+
+TEST(SplitDueScriptMessages, DueIncludesEqualAndNaNAndKeepsOrder) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::pair<double, std::string>> timed = {{5.0, "later"}, {2.0, "equal"}, {nan, "nan"},
+                                                       {1.0, "earlier"}, {9.0, "much later"}};
+  auto split = split_due_script_messages(std::move(timed), 2.0);
+  ASSERT_EQ(split.due.size(), 3u);
+  EXPECT_EQ(split.due[0].second, "equal");
+  EXPECT_EQ(split.due[1].second, "nan");
+  EXPECT_EQ(split.due[2].second, "earlier");
+  ASSERT_EQ(split.waiting.size(), 2u);
+  EXPECT_EQ(split.waiting[0].second, "later");
+  EXPECT_EQ(split.waiting[1].second, "much later");
+}
+
+TEST(FramePeriod, RoundsToNanosecondsAndRejectsUnusableValues) {
+  EXPECT_EQ(frame_period(0.05f, 1ns), nanoseconds(50'000'001));  // 0.05f is 0.0500000007...
+  EXPECT_EQ(frame_period(1.0f / 60.0f, 1ns), nanoseconds(16'666'668));  // 1/60 as a float is 0.016666668
+  EXPECT_EQ(frame_period(-1.0f, 7ns), 7ns);
+  EXPECT_EQ(frame_period(std::numeric_limits<float>::infinity(), 7ns), 7ns);
+}
+
+}  // namespace
+}  // namespace velmoran::core::gameworld

@@ -1,0 +1,174 @@
+#include "core/argconfig/server_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace velmoran {
+namespace {
+
+Config config_of(std::string_view json) {
+  auto c = Config::from_json_text(json);
+  EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
+  return std::move(c).value();
+}
+
+CommandLine command_line(std::vector<std::pair<std::string, std::string>> options) {
+  CommandLine cmd;
+  for (auto& [id, value] : options) cmd.add(id, {value});
+  return cmd;
+}
+
+const PublicIpLookup kNoLookup = [] { return std::optional<std::string>(); };
+
+TEST(ServerSettings, PortOptionThenKeyThenDefault) {
+  struct Case { std::optional<std::string> option; const char* json; std::uint16_t expected; };
+  const Case cases[] = {
+      {"9000", R"({"server":{"port":7000}})", 9000},
+      {"+9000", R"({"server":{"port":7000}})", 9000},
+      {"65535", "{}", 65535},
+      {"65536", R"({"server":{"port":7000}})", 7000},
+      {"-1", R"({"server":{"port":7000}})", 7000},
+      {" 9000", R"({"server":{"port":7000}})", 7000},
+      {"90a0", "{}", 8080},
+      {"", "{}", 8080},
+      {std::nullopt, R"({"server":{"port":70000}})", 8080},
+      {std::nullopt, R"({"server":{"port":-5}})", 8080},
+      {std::nullopt, R"({"server":{"port":"7001"}})", 7001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option.value_or("<none>") + " / " + c.json);
+    CommandLine cmd = c.option ? command_line({{"port", *c.option}}) : CommandLine{};
+    EXPECT_EQ(read_network_config(cmd, config_of(c.json), kNoLookup)->port, c.expected);
+  }
+}
+
+TEST(ServerSettings, OptionTextConversions) {
+  EXPECT_EQ(parse_option_i32("-2147483648"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(parse_option_i32("+2147483647"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(parse_option_i32("2147483648"), std::nullopt);
+  EXPECT_EQ(parse_option_i32("-+1"), std::nullopt);
+  EXPECT_EQ(parse_option_i32("-"), std::nullopt);
+  EXPECT_EQ(parse_option_u32("4294967295"), 4294967295u);
+  EXPECT_EQ(parse_option_u32("4294967296"), std::nullopt);
+  EXPECT_EQ(parse_option_bool("true"), true);
+  EXPECT_EQ(parse_option_bool("false"), false);
+  EXPECT_EQ(parse_option_bool("True"), std::nullopt);
+  EXPECT_EQ(parse_option_bool("1"), std::nullopt);
+}
+
+TEST(ServerSettings, ConnectionsLimitIsCappedAt25) {
+  struct Case { std::optional<std::string> option; std::uint32_t expected; };
+  const Case cases[] = {{"10", 10}, {"30", 25}, {"100", 25}, {std::nullopt, 25}, {"0", 0}};
+  for (const auto& c : cases) {
+    CommandLine cmd = c.option ? command_line({{"limit", *c.option}}) : CommandLine{};
+    EXPECT_EQ(read_network_config(cmd, config_of("{}"), kNoLookup)->connections_limit, c.expected)
+        << c.option.value_or("<none>");
+  }
+}
+
+TEST(ServerSettings, ModesAndFlags) {
+  const Config empty = config_of("{}");
+  EXPECT_EQ(read_network_config(command_line({{"networkmode", "RELAY"}}), empty, kNoLookup)->network_mode,
+            NetworkMode::Relay);
+  EXPECT_EQ(read_network_config(command_line({{"networkmode", "mesh"}}), empty, kNoLookup)->network_mode,
+            NetworkMode::Host);
+
+  struct BanCase { std::optional<std::string> option; const char* json; bool ban_check; };
+  const BanCase bans[] = {
+      {"true", "{}", false},
+      {"false", R"({"server":{"no_ban_check":true}})", true},
+      {"yes", R"({"server":{"no_ban_check":true}})", false},
+      {"yes", "{}", true},
+      {std::nullopt, "{}", true},
+  };
+  for (const auto& c : bans) {
+    CommandLine cmd = c.option ? command_line({{"no_ban_check", *c.option}}) : CommandLine{};
+    EXPECT_EQ(read_network_config(cmd, config_of(c.json), kNoLookup)->ban_check, c.ban_check) << c.json;
+  }
+
+  EXPECT_TRUE(read_debug_mode(command_line({{"debug", "true"}})).enabled);
+  EXPECT_FALSE(read_debug_mode(command_line({{"debug", "TRUE"}})).enabled);
+  EXPECT_FALSE(read_custom_mode(CommandLine{}).enabled);
+  EXPECT_EQ(read_config_dir(CommandLine{}).path, "settings");
+  EXPECT_EQ(read_config_dir(command_line({{"config_dir", "conf"}})).path, "conf");
+  EXPECT_EQ(read_admin_list(command_line({{"admin", "a,,b"}})).ids, (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(ServerSettings, LabelAndRegionCarryRandomSuffixes) {
+  const Config empty = config_of("{}");
+  auto first = read_network_config(CommandLine{}, empty, kNoLookup);
+  auto second = read_network_config(CommandLine{}, empty, kNoLookup);
+  EXPECT_TRUE(std::regex_match(first->label, std::regex("unknown-[0-9a-f]{8}-[0-9a-f]{4}")));
+  EXPECT_TRUE(std::regex_match(first->region, std::regex("unknown-[0-9a-f]{8}-[0-9a-f]")));
+  EXPECT_NE(first->label, second->label);
+  auto named = read_network_config(command_line({{"label", "eu1"}}), config_of(R"({"server":{"label":"x"}})"),
+                                   kNoLookup);
+  EXPECT_EQ(named->label.substr(0, 4), "eu1-");
+  auto uuid = new_server_uuid("p", 36);
+  EXPECT_TRUE(std::regex_match(*uuid, std::regex("p-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+}
+
+TEST(ServerSettings, AddressLookupOnlyWithoutOptionAndKey) {
+  int lookups = 0;
+  PublicIpLookup counting = [&lookups] {
+    ++lookups;
+    return std::optional<std::string>("203.0.113.9");
+  };
+  EXPECT_EQ(read_network_config(CommandLine{}, config_of(R"({"server":{"ip":"10.0.0.1"}})"), counting)->ip,
+            "10.0.0.1");
+  EXPECT_EQ(lookups, 0);
+  EXPECT_EQ(read_network_config(CommandLine{}, config_of("{}"), counting)->ip, "203.0.113.9");
+  EXPECT_EQ(read_network_config(CommandLine{}, config_of("{}"), kNoLookup)->ip, "0.0.0.0");
+}
+
+TEST(ServerSettings, DefaultsOfTheOtherFields) {
+  auto nc = read_network_config(CommandLine{}, config_of("{}"), kNoLookup);
+  EXPECT_EQ(nc->web_rate_limit_seconds, 0);
+  EXPECT_EQ(nc->web_rate_limit_burst, 0);
+  EXPECT_EQ(nc->ping_port, 8081);
+  EXPECT_EQ(nc->ssl_host, "0.0.0.0");
+  EXPECT_EQ(nc->ssl_port, 443);
+  EXPECT_EQ(nc->ssl_ping_port, 8092);
+  EXPECT_EQ(nc->announcement_url_relay, kDefaultRelayListUrl);
+  EXPECT_EQ(nc->ip_filter.recent_connections_per_addr_limit, 50);
+  auto limited = read_network_config(
+      CommandLine{}, config_of(R"({"server":{"web_rate_limit_seconds":-3,"web_rate_limit_burst":4}})"), kNoLookup);
+  EXPECT_EQ(limited->web_rate_limit_seconds, -3);
+  EXPECT_EQ(limited->web_rate_limit_burst, 4);
+}
+
+TEST(ServerSettings, BackendKeysAreRequiredInOrder) {
+  struct Case { const char* json; const char* error; };
+  const Case cases[] = {
+      {R"({"server":{}})", R"(Expected key: None or Some("server.backend_url"))"},
+      {R"({"server":{"backend_url":"u","auth_secret":"s","announcement_url":"a"}})",
+       R"(Expected key: None or Some("server.backend_namespace"))"},
+      {R"({"server":{"backend_url":"u","auth_secret":5,"announcement_url":"a","backend_namespace":"n"}})",
+       R"(Expected key: None or Some("server.auth_secret"))"},
+  };
+  for (const auto& c : cases) {
+    auto bc = read_backend_connection(config_of(c.json));
+    ASSERT_FALSE(bc.has_value()) << c.json;
+    EXPECT_EQ(bc.error(), c.error);
+  }
+  auto ok = read_backend_connection(
+      config_of(R"({"server":{"backend_url":"u","auth_secret":"","announcement_url":"a","backend_namespace":"n"}})"));
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->backend_namespace, "n");
+}
+
+TEST(ServerSettings, PublicAddressPage) {
+  struct Case { const char* body; std::optional<std::string> expected; };
+  const Case cases[] = {
+      {"<html><body>Current IP Address: 198.51.100.7</body></html>", "198.51.100.7"},
+      {"line\nCurrent IP Address:  203.0.113.1 <br>\n", "203.0.113.1"},
+      {"Current IP Address: 2001:0db8:0000:0000:0000:0000:0000:0001<br/>", "2001:db8::1"},
+      {"Current IP Address: not-an-address", std::nullopt},
+      {"nothing here", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_public_ip_page(c.body), c.expected) << c.body;
+}
+
+}  // namespace
+}  // namespace velmoran

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/gameworld/resources.h"
+#include "modules/hierarchy/components.h"
+#include "modules/hierarchy/systems/hierachy.h"
+
+namespace velmoran::modules::hierarchy {
+namespace {
+
+struct HierarchyFixture {
+  ecs::World world;
+  HierarchySystem system;
+
+  HierarchyFixture() {
+    world.register_component<ParentComponent>();
+    world.register_component<ChildComponent>();
+    world.insert_resource(core::gameworld::PerfStatistics{});
+    system.setup(world);
+  }
+  void tick() {
+    system.run(world);
+    world.maintain();
+  }
+  ecs::Entity parent() {
+    ecs::Entity p = world.create_entity();
+    world.insert(p, ParentComponent{});
+    return p;
+  }
+  ecs::Entity child_of(ecs::Entity p) {
+    ecs::Entity c = world.create_entity();
+    world.insert(c, ChildComponent{p, {}});
+    return c;
+  }
+  std::vector<ecs::Entity> children(ecs::Entity p) { return world.get<ParentComponent>(p)->children; }
+};
+
+TEST(Hierarchy, ChildrenListedInAttachOrderAndRemovalKeepsTheOthers) {
+  HierarchyFixture f;
+  const ecs::Entity p = f.parent();
+  f.tick();
+  const ecs::Entity a = f.child_of(p), b = f.child_of(p), c = f.child_of(p);
+  f.tick();
+  EXPECT_EQ(f.children(p), (std::vector<ecs::Entity>{a, b, c}));
+  EXPECT_EQ(f.world.fetch<ChildToParentMap>().parents.at(b.index), p);
+
+  f.world.delete_entity(b);
+  f.tick();  // b dies at this maintenance
+  f.tick();  // its removal is seen
+  EXPECT_EQ(f.children(p), (std::vector<ecs::Entity>{a, c}));
+  EXPECT_FALSE(f.world.fetch<ChildToParentMap>().parents.contains(b.index));
+
+  f.world.remove<ChildComponent>(a);  // detaching without deleting
+  f.tick();
+  EXPECT_EQ(f.children(p), (std::vector<ecs::Entity>{c}));
+  EXPECT_TRUE(f.world.is_alive(a));
+}
+
+TEST(Hierarchy, ParentGoingAwayDeletesItsChildrenOneTickLater) {
+  // A deleted parent loses its ParentComponent at the maintenance, so the
+  // system sees it one tick later; a removed ParentComponent is seen at once.
+  struct Case { const char* name; bool delete_parent; bool seats_alive_after_first_tick; };
+  const Case cases[] = {{"parent deleted", true, true}, {"ParentComponent removed", false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    HierarchyFixture f;
+    const ecs::Entity vehicle = f.parent();
+    const ecs::Entity other = f.parent();
+    f.tick();
+    const ecs::Entity seat1 = f.child_of(vehicle), seat2 = f.child_of(vehicle), keep = f.child_of(other);
+    f.tick();
+    if (k.delete_parent) {
+      f.world.delete_entity(vehicle);
+    } else {
+      f.world.remove<ParentComponent>(vehicle);
+    }
+    f.tick();
+    EXPECT_EQ(f.world.is_alive(seat1), k.seats_alive_after_first_tick);
+    f.tick();
+    EXPECT_FALSE(f.world.is_alive(seat1));
+    EXPECT_FALSE(f.world.is_alive(seat2));
+    EXPECT_TRUE(f.world.is_alive(keep));
+    f.tick();  // the seats' removals find the parent gone: nothing breaks
+    EXPECT_EQ(f.children(other), (std::vector<ecs::Entity>{keep}));
+  }
+}
+
+TEST(Hierarchy, ChildOfAParentWithoutParentComponentIsNeverRegistered) {
+  HierarchyFixture f;
+  const ecs::Entity not_parent = f.world.create_entity();
+  const ecs::Entity c = f.child_of(not_parent);
+  f.tick();
+  EXPECT_FALSE(f.world.fetch<ChildToParentMap>().parents.contains(c.index));
+  f.world.insert(not_parent, ParentComponent{});  // arrives too late for c
+  f.tick();
+  f.world.delete_entity(c);
+  f.tick();
+  f.tick();
+  EXPECT_TRUE(f.children(not_parent).empty());
+}
+
+TEST(Hierarchy, ChildOfAParentCreatedInTheSameTickIsRegistered) {
+  HierarchyFixture f;
+  const ecs::Entity p = f.parent();
+  const ecs::Entity c = f.child_of(p);  // before any maintenance
+  f.tick();
+  EXPECT_EQ(f.children(p), (std::vector<ecs::Entity>{c}));
+  f.world.delete_entity(p);
+  f.tick();
+  f.tick();
+  EXPECT_FALSE(f.world.is_alive(c));
+}
+
+}  // namespace
+}  // namespace velmoran::modules::hierarchy

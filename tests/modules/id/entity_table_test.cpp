@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "core/gameworld/resources.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/id/systems/update_entity_table.h"
+
+namespace velmoran::modules::id {
+namespace {
+
+// The system and the table as the game loop drives them: run, maintain, remove dead.
+struct TableFixture {
+  ecs::World world;
+  UpdateEntityTableSystem system;
+
+  TableFixture() {
+    world.register_component<IdComponent>();
+    world.insert_resource(core::gameworld::PerfStatistics{});
+    system.setup(world);
+  }
+  void tick() {
+    system.run(world);
+    world.maintain();
+    remove_dead_from_entity_table(world.fetch_mut<EntityTable>());
+  }
+  ecs::Entity spawn(std::uint64_t id) {
+    ecs::Entity e = world.create_entity();
+    world.insert(e, IdComponent{id});
+    return e;
+  }
+  const EntityTable& table() { return world.fetch<EntityTable>(); }
+};
+
+TEST(UpdateEntityTable, RegistersAndRemovesThroughTheTick) {
+  TableFixture f;
+  const ecs::Entity a = f.spawn(7);
+  f.tick();
+  EXPECT_EQ(f.table().entity_of(7), a);
+  EXPECT_EQ(f.table().id_of(a), 7u);
+  EXPECT_TRUE(f.world.fetch<core::gameworld::PerfStatistics>().records.contains("UpdateEntityTableSystem"));
+
+  f.world.delete_entity(a);
+  f.tick();  // dies at this maintenance: still in the table for this tick
+  EXPECT_EQ(f.table().entity_of(7), a);
+  f.tick();  // queued by the run, taken out after the maintenance
+  EXPECT_EQ(f.table().entity_of(7), std::nullopt);
+  EXPECT_TRUE(f.table().entity_to_id.empty());
+}
+
+TEST(UpdateEntityTable, ReinsertingAnIdIsAModificationAndKeepsTheOldId) {
+  TableFixture f;
+  const ecs::Entity a = f.spawn(7);
+  f.tick();
+  f.world.insert(a, IdComponent{8});
+  f.tick();
+  EXPECT_EQ(f.table().id_of(a), 7u);
+  EXPECT_EQ(f.table().entity_of(8), std::nullopt);
+}
+
+TEST(UpdateEntityTable, SharedIdKeepsTheLaterEntityWhenTheEarlierGoes) {
+  TableFixture f;
+  const ecs::Entity a = f.spawn(5);
+  f.tick();
+  const ecs::Entity b = f.spawn(5);
+  f.tick();
+  EXPECT_EQ(f.table().entity_of(5), b);
+  f.world.delete_entity(a);
+  f.tick();
+  f.tick();
+  EXPECT_EQ(f.table().entity_of(5), b);
+  EXPECT_EQ(f.table().id_of(b), 5u);
+  EXPECT_EQ(f.table().id_of(a), std::nullopt);
+}
+
+TEST(UpdateEntityTable, ReusedIndexQueuesTheOldAndRegistersTheNew) {
+  TableFixture f;
+  const ecs::Entity old = f.spawn(1);
+  f.tick();
+  f.world.delete_entity(old);
+  f.world.maintain();  // the old entity dies; the index is free
+  const ecs::Entity reused = f.spawn(2);
+  ASSERT_EQ(reused.index, old.index);
+  f.tick();
+  EXPECT_EQ(f.table().entity_of(1), std::nullopt);
+  EXPECT_EQ(f.table().entity_of(2), reused);
+  EXPECT_EQ(f.table().entity_to_id.size(), 1u);
+}
+
+TEST(UpdateEntityTable, ComponentInsertedAndRemovedBeforeARunIsIgnored) {
+  TableFixture f;
+  const ecs::Entity a = f.spawn(3);
+  f.world.remove<IdComponent>(a);
+  f.tick();
+  EXPECT_TRUE(f.table().entity_to_id.empty());
+  EXPECT_TRUE(f.table().id_to_entity.empty());
+}
+
+TEST(RemoveDeadFromEntityTable, EmptyOrUnknownPendingDoesNothing) {
+  EntityTable table;
+  register_in_entity_table(table, 9, ecs::Entity{4, 1});
+  table.pending_removals = {ecs::Entity{4, 2}};  // same index, another generation
+  remove_dead_from_entity_table(table);
+  EXPECT_EQ(table.entity_of(9), (ecs::Entity{4, 1}));
+  EXPECT_TRUE(table.pending_removals.empty());
+  remove_dead_from_entity_table(table);
+  EXPECT_EQ(table.entity_to_id.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmoran::modules::id
