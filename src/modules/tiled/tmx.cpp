@@ -19,10 +19,24 @@ namespace fs = std::filesystem;
 // Larger layers are refused before any buffer is sized from the file's numbers.
 constexpr std::uint64_t kMaxLayerCells = 1u << 24;
 
+// An object template (.tx): its object, and the tileset its gid counts in.
+struct Template {
+  MapObject object;
+  std::string tileset_path;  // resolved path of the template's tileset, empty when none
+  std::uint32_t tileset_first_gid = 0;
+};
+
 struct Reader {
   std::string base_dir;
+  bool infinite_map = false;
   std::map<std::string, Tileset> tileset_cache;  // external tilesets by resolved path
+  std::map<std::string, Template> template_cache;  // object templates by resolved path
+  std::vector<std::pair<std::string, std::uint32_t>> map_tileset_paths;  // resolved source → first gid
 };
+
+std::string resolve_path(const std::string& base_dir, const std::string& relative) {
+  return (fs::path(base_dir) / relative).lexically_normal().string();
+}
 
 Expected<PropertyKind> property_kind(std::string_view type) {
   if (type.empty() || type == "string") return PropertyKind::String;
@@ -145,7 +159,7 @@ Expected<Tileset> read_tileset(Reader& reader, const pugi::xml_node& node) {
     if (!body) return fail(body.error());
     ts = std::move(*body);
   } else {
-    const std::string path = (fs::path(reader.base_dir) / source).lexically_normal().string();
+    const std::string path = resolve_path(reader.base_dir, source);
     auto cached = reader.tileset_cache.find(path);
     if (cached == reader.tileset_cache.end()) {
       pugi::xml_document doc;
@@ -164,11 +178,7 @@ Expected<Tileset> read_tileset(Reader& reader, const pugi::xml_node& node) {
   return ts;
 }
 
-Expected<MapObject> parse_object(const pugi::xml_node& node) {
-  if (node.attribute("template")) {
-    return fail(fmt::format("object {} uses a template, which this reader does not support",
-                            node.attribute("id").as_uint()));
-  }
+Expected<MapObject> parse_plain_object(const pugi::xml_node& node) {
   MapObject o;
   o.id = node.attribute("id").as_uint();
   o.name = node.attribute("name").as_string();
@@ -210,6 +220,83 @@ Expected<MapObject> parse_object(const pugi::xml_node& node) {
   return o;
 }
 
+Expected<const Template*> read_template(Reader& reader, const std::string& source) {
+  const std::string path = resolve_path(reader.base_dir, source);
+  auto cached = reader.template_cache.find(path);
+  if (cached != reader.template_cache.end()) return &cached->second;
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+  if (!parsed) return fail(fmt::format("can't read template file {}: {}", path, parsed.description()));
+  pugi::xml_node root = doc.child("template");
+  pugi::xml_node object = root.child("object");
+  if (!object) return fail(fmt::format("template file {} has no object", path));
+  auto parsed_object = parse_plain_object(object);
+  if (!parsed_object) return fail(fmt::format("template file {}: {}", path, parsed_object.error()));
+  Template t;
+  t.object = std::move(*parsed_object);
+  if (pugi::xml_node ts = root.child("tileset")) {
+    const std::string tileset_source = ts.attribute("source").as_string();
+    if (tileset_source.empty()) return fail(fmt::format("template file {} has an embedded tileset", path));
+    t.tileset_path = resolve_path(fs::path(path).parent_path().string(), tileset_source);
+    t.tileset_first_gid = ts.attribute("firstgid").as_uint();
+  }
+  return &reader.template_cache.emplace(path, std::move(t)).first->second;
+}
+
+// An object that names a template takes the template's object and overrides
+// what it sets itself: attributes, shape, and properties by name.
+Expected<MapObject> parse_object(Reader& reader, const pugi::xml_node& node) {
+  auto own = parse_plain_object(node);
+  if (!own) return own;
+  const pugi::xml_attribute template_source = node.attribute("template");
+  if (!template_source) return own;
+  auto tmpl = read_template(reader, template_source.as_string());
+  if (!tmpl) return fail(fmt::format("object {}: {}", own->id, tmpl.error()));
+  const Template& t = **tmpl;
+  MapObject o = t.object;
+  o.id = own->id;
+  if (node.attribute("name")) o.name = own->name;
+  if (node.attribute("class") || node.attribute("type")) o.type = own->type;
+  if (node.attribute("x")) o.x = own->x;
+  if (node.attribute("y")) o.y = own->y;
+  if (node.attribute("width")) o.width = own->width;
+  if (node.attribute("height")) o.height = own->height;
+  if (node.attribute("rotation")) o.rotation = own->rotation;
+  if (node.attribute("visible")) o.visible = own->visible;
+  const bool own_shape = node.child("ellipse") || node.child("point") || node.child("polygon") || node.child("polyline");
+  if (own_shape) o.shape = own->shape;
+  if (o.shape.kind == ShapeKind::Rectangle || o.shape.kind == ShapeKind::Ellipse) {
+    o.shape.width = o.width;
+    o.shape.height = o.height;
+  }
+  if (o.shape.kind == ShapeKind::Point) o.shape.point = {o.x, o.y};
+  if (node.attribute("gid")) {
+    o.tile = own->tile;
+  } else if (o.tile) {
+    // The template's gid counts in the template's tileset; the map holds the
+    // same tileset under a first gid of its own.
+    const std::uint32_t raw = o.tile->gid;
+    const std::uint32_t flags = raw & kGidFlagMask;
+    const std::uint32_t gid = raw & ~kGidFlagMask;
+    auto in_map = std::find_if(reader.map_tileset_paths.begin(), reader.map_tileset_paths.end(),
+                               [&](const auto& entry) { return entry.first == t.tileset_path; });
+    if (t.tileset_path.empty() || in_map == reader.map_tileset_paths.end() || gid < t.tileset_first_gid) {
+      return fail(fmt::format("object {}: the tileset of its template is not part of the map", o.id));
+    }
+    o.tile->gid = (in_map->second + (gid - t.tileset_first_gid)) | flags;
+  }
+  for (Property& p : own->properties) {
+    auto same = std::find_if(o.properties.begin(), o.properties.end(),
+                             [&](const Property& q) { return q.name == p.name; });
+    if (same != o.properties.end()) {
+      *same = std::move(p);
+    } else {
+      o.properties.push_back(std::move(p));
+    }
+  }
+  return o;
+}
+
 Expected<std::vector<std::uint32_t>> read_xml_tiles(const pugi::xml_node& data, std::size_t cells) {
   std::vector<std::uint32_t> gids;
   gids.reserve(cells);
@@ -223,21 +310,21 @@ Expected<std::vector<std::uint32_t>> read_xml_tiles(const pugi::xml_node& data, 
   return gids;
 }
 
-Expected<Layer> parse_layer(const pugi::xml_node& node, bool infinite_map);
+Expected<Layer> parse_layer(Reader& reader, const pugi::xml_node& node);
 
-Expected<std::vector<Layer>> parse_layers(const pugi::xml_node& parent, bool infinite_map) {
+Expected<std::vector<Layer>> parse_layers(Reader& reader, const pugi::xml_node& parent) {
   std::vector<Layer> layers;
   for (pugi::xml_node child : parent.children()) {
     const std::string_view tag = child.name();
     if (tag != "layer" && tag != "objectgroup" && tag != "imagelayer" && tag != "group") continue;
-    auto layer = parse_layer(child, infinite_map);
+    auto layer = parse_layer(reader, child);
     if (!layer) return fail(layer.error());
     layers.push_back(std::move(*layer));
   }
   return layers;
 }
 
-Expected<Layer> parse_layer(const pugi::xml_node& node, bool infinite_map) {
+Expected<Layer> parse_layer(Reader& reader, const pugi::xml_node& node) {
   Layer layer;
   layer.id = node.attribute("id").as_uint();
   layer.name = node.attribute("name").as_string();
@@ -248,7 +335,7 @@ Expected<Layer> parse_layer(const pugi::xml_node& node, bool infinite_map) {
   if (tag == "objectgroup") {
     layer.kind = LayerKind::Object;
     for (pugi::xml_node o : node.children("object")) {
-      auto object = parse_object(o);
+      auto object = parse_object(reader, o);
       if (!object) return fail(object.error());
       layer.objects.push_back(std::move(*object));
     }
@@ -260,7 +347,7 @@ Expected<Layer> parse_layer(const pugi::xml_node& node, bool infinite_map) {
   }
   if (tag == "group") {
     layer.kind = LayerKind::Group;
-    auto children = parse_layers(node, infinite_map);
+    auto children = parse_layers(reader, node);
     if (!children) return fail(children.error());
     layer.children = std::move(*children);
     return layer;
@@ -268,7 +355,7 @@ Expected<Layer> parse_layer(const pugi::xml_node& node, bool infinite_map) {
   layer.width = node.attribute("width").as_uint();
   layer.height = node.attribute("height").as_uint();
   pugi::xml_node data = node.child("data");
-  if (infinite_map || data.child("chunk")) {
+  if (reader.infinite_map || data.child("chunk")) {
     // Chunked layers of infinite maps carry no fixed grid; they are kept as
     // such and not decoded.
     layer.kind = LayerKind::InfiniteTile;
@@ -332,16 +419,21 @@ Expected<TiledMap> read_document(const pugi::xml_document& doc, const std::strin
   if (!props) return fail(props.error());
   map.properties = std::move(*props);
 
-  Reader reader{base_dir, {}};
+  Reader reader;
+  reader.base_dir = base_dir;
+  reader.infinite_map = map.infinite;
   for (pugi::xml_node ts : root.children("tileset")) {
     auto tileset = read_tileset(reader, ts);
     if (!tileset) return fail(tileset.error());
+    if (!tileset->source.empty()) {
+      reader.map_tileset_paths.emplace_back(resolve_path(base_dir, tileset->source), tileset->first_gid);
+    }
     map.tilesets.push_back(std::move(*tileset));
   }
   std::stable_sort(map.tilesets.begin(), map.tilesets.end(),
                    [](const Tileset& a, const Tileset& b) { return a.first_gid < b.first_gid; });
 
-  auto layers = parse_layers(root, map.infinite);
+  auto layers = parse_layers(reader, root);
   if (!layers) return fail(layers.error());
   map.layers = std::move(*layers);
   auto resolved = resolve_tiles(map, map.layers);

@@ -1,8 +1,9 @@
 #pragma once
 // Reader of TMX maps as the Tiled editor writes them: orthogonal maps, embedded
 // and external (.tsx) tilesets, tile layers in CSV, XML or base64 (uncompressed,
-// zlib, gzip or zstd), object layers, image layers and group layers, every
-// property type. The result is plain data in map pixels, exactly as stored in
+// zlib, gzip or zstd), object layers with object templates (.tx), image layers
+// and group layers, every property type. Chunked layers of infinite maps are
+// recognised but not decoded. The result is plain data in map pixels, exactly as stored in
 // the file; conversion to world units happens in the tile map (tilemap.h).
 //
 // Every malformed input (bad XML, a missing tileset file, corrupt or truncated

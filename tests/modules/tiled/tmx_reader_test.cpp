@@ -155,13 +155,55 @@ TEST(TmxReader, MalformedMapsAreErrors) {
       {"unknown property type", wrap(R"(<properties><property name="a" type="vector" value="1"/></properties>)")},
       {"bad polygon", wrap(R"(<objectgroup id="1"><object id="1"><polygon points="0,0 1"/></object></objectgroup>)")},
       {"tile object without tileset", wrap(R"(<objectgroup id="1"><object id="1" gid="1"/></objectgroup>)")},
-      {"template object", wrap(R"(<objectgroup id="1"><object id="1" template="t.tx"/></objectgroup>)")},
+      {"missing template file", wrap(R"(<objectgroup id="1"><object id="1" template="t.tx"/></objectgroup>)")},
       {"tileset firstgid 0", R"(<map orientation="orthogonal" width="1" height="1" tilewidth="8" tileheight="8"><tileset firstgid="0" name="t"/></map>)"},
   };
   for (const Case& c : cases) {
     auto map = read_tmx_text(c.text, ".");
     EXPECT_FALSE(map) << c.what;
   }
+}
+
+TEST(TmxReader, TemplateObjectsTakeTheTemplateAndTheirOwnOverrides) {
+  auto map = read_tmx_file("fixtures/maps/map_templates.tmx");
+  ASSERT_TRUE(map) << map.error();
+  const auto& objects = map->layers[0].objects;
+  ASSERT_EQ(objects.size(), 3u);
+  const MapObject& oak = objects[0];
+  EXPECT_EQ(oak.id, 1u);
+  EXPECT_EQ(oak.name, "oak");
+  EXPECT_EQ(oak.type, "tree");
+  EXPECT_FLOAT_EQ(oak.x, 64.0f);
+  EXPECT_FLOAT_EQ(oak.y, 96.0f);
+  EXPECT_FLOAT_EQ(oak.shape.width, 32.0f);
+  // Template gid 3 is local id 2 of terrain.tsx, which the map holds from gid 9.
+  ASSERT_TRUE(oak.tile);
+  EXPECT_EQ(oak.tile->gid, 11u);
+  EXPECT_EQ(oak.tile->tileset_index, 1u);
+  EXPECT_EQ(oak.tile->local_id, 2u);
+  ASSERT_EQ(oak.properties.size(), 2u);
+  EXPECT_EQ(oak.properties[0].value, "oak");
+
+  const MapObject& birch = objects[1];
+  EXPECT_EQ(birch.name, "birch");
+  EXPECT_EQ(birch.type, "tree");
+  EXPECT_FLOAT_EQ(birch.shape.width, 64.0f);
+  EXPECT_FLOAT_EQ(birch.shape.height, 32.0f);
+  ASSERT_EQ(birch.properties.size(), 2u);
+  EXPECT_EQ(birch.properties[0].value, "birch");
+  EXPECT_EQ(birch.properties[1].value, "50");
+
+  const MapObject& pond = objects[2];
+  EXPECT_EQ(pond.type, "zone:cold");
+  EXPECT_EQ(pond.shape.kind, ShapeKind::Polygon);
+  EXPECT_EQ(pond.shape.points.size(), 3u);
+  EXPECT_FLOAT_EQ(pond.x, 32.0f);
+
+  // A tile template whose tileset the map does not hold can't be placed.
+  auto without_tileset = read_tmx_text(R"(<map orientation="orthogonal" width="1" height="1" tilewidth="8" tileheight="8">
+   <objectgroup id="1"><object id="1" template="templates/tree.tx" x="0" y="0"/></objectgroup></map>)",
+                                       "fixtures/maps");
+  EXPECT_FALSE(without_tileset);
 }
 
 TEST(TmxReader, MissingFilesAreErrors) {
