@@ -151,7 +151,7 @@ struct Other {
   long value = 0;
 };
 struct Total {
-  long sum = 0;
+  unsigned long sum = 0;
 };
 struct AddOne {
   static constexpr std::string_view name = "add_one";
@@ -180,15 +180,15 @@ struct Sum {
   using Reads = Types<Counter, Other>;
   using Writes = Types<Total>;
   void run(World& w) {
-    long s = 0;
+    unsigned long s = 0;
     join(w.read<Counter>(), maybe(w.read<Other>())).each([&](const Counter& c, const Other* o) {
-      s = s * 31 + c.value + (o ? o->value : 0);
+      s = s * 31 + static_cast<unsigned long>(c.value + (o ? o->value : 0));
     });
     w.fetch_mut<Total>().sum += s;
   }
 };
 
-long run_ticks(bool parallel) {
+unsigned long run_ticks(bool parallel) {
   World w;
   DispatcherBuilder b;
   b.add(AddOne{});
@@ -211,7 +211,7 @@ long run_ticks(bool parallel) {
 }
 
 TEST(Dispatcher, ParallelRunEqualsSequentialRun) {
-  const long seq = run_ticks(false);
+  const unsigned long seq = run_ticks(false);
   for (int rep = 0; rep < 5; ++rep) EXPECT_EQ(run_ticks(true), seq);
 }
 
