@@ -28,4 +28,13 @@ void remove_dead_from_entity_table(EntityTable& table) {
   }
 }
 
+std::vector<ecs::Entity> collect_minimap_entities(std::vector<std::uint64_t> ids, const EntityTable& table) {
+  std::vector<ecs::Entity> out;
+  out.reserve(ids.size());
+  for (std::uint64_t id : ids) {
+    if (auto e = table.entity_of(id)) out.push_back(*e);
+  }
+  return out;
+}
+
 }  // namespace velmoran::modules::id

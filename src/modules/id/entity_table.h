@@ -32,4 +32,8 @@ void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity 
 // id's entry goes only while it still names that very entity.
 void remove_dead_from_entity_table(EntityTable& table);
 
+// The entities of the listed ids (a team's members), in id order; ids without
+// an entity are skipped.
+std::vector<ecs::Entity> collect_minimap_entities(std::vector<std::uint64_t> ids, const EntityTable& table);
+
 }  // namespace velmoran::modules::id

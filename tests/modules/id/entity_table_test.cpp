@@ -106,5 +106,14 @@ TEST(RemoveDeadFromEntityTable, EmptyOrUnknownPendingDoesNothing) {
   EXPECT_EQ(table.entity_to_id.size(), 1u);
 }
 
+TEST(CollectMinimapEntities, IdsInOrderSkippingUnknown) {
+  EntityTable table;
+  register_in_entity_table(table, 1, ecs::Entity{10, 1});
+  register_in_entity_table(table, 2, ecs::Entity{11, 1});
+  EXPECT_EQ(collect_minimap_entities({2, 99, 1}, table), (std::vector<ecs::Entity>{{11, 1}, {10, 1}}));
+  EXPECT_TRUE(collect_minimap_entities({98, 99}, table).empty());
+  EXPECT_TRUE(collect_minimap_entities({}, table).empty());
+}
+
 }  // namespace
 }  // namespace velmoran::modules::id

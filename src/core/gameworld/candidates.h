@@ -1,0 +1,102 @@
+#pragma once
+// Thinning and picking steps over the candidate lists that systems gather
+// (area queries, contacts, hit lists, damage events, team members). Each keeps
+// the caller's order; the in-place ones evaluate their test exactly once per
+// entry, first to last, and keep the passing entries at the front.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/storage.h"
+
+namespace velmoran::core::gameworld {
+
+template <class T, class Pred>
+void retain_in_place(std::vector<T>& list, Pred&& keep) {
+  auto out = list.begin();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (keep(*it)) {
+      if (out != it) *out = std::move(*it);
+      ++out;
+    }
+  }
+  list.erase(out, list.end());
+}
+
+// Removes every occurrence of `entity`.
+inline void retain_automatic_door_targets(std::vector<ecs::Entity>& list, ecs::Entity entity) {
+  retain_in_place(list, [entity](ecs::Entity e) { return e != entity; });
+}
+
+// Keeps the entities that are alive and have the storage's component.
+template <ecs::Component T>
+void filter_touching_entities(std::vector<ecs::Entity>& list, const ecs::Storage<T>& storage) {
+  retain_in_place(list, [&storage](ecs::Entity e) { return storage.contains(e); });
+}
+
+// Keeps the damage events whose source is not `entity` (any event type with a `source`).
+template <class Event>
+void retain_sacrifice_damage_events(std::vector<Event>& events, ecs::Entity entity) {
+  retain_in_place(events, [entity](const Event& ev) { return ev.source != entity; });
+}
+
+// One entity shown on the minimap, as the minimap system computes it.
+struct MinimapEntry {
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  std::uint16_t icon = 0;
+  std::uint8_t relation = 0;  // relation flags towards the viewing player
+  std::uint8_t flag = 0;      // 0 or 1
+};
+
+// The `positions` bytes of the minimap message: 8 bytes per entry, x and y
+// big-endian, the icon little-endian, then the relation flags and the flag.
+inline std::string count_cells_in_range(std::span<const MinimapEntry> entries) {
+  std::string bytes;
+  bytes.reserve(entries.size() * 8);
+  for (const MinimapEntry& e : entries) {
+    bytes.push_back(static_cast<char>(e.x >> 8));
+    bytes.push_back(static_cast<char>(e.x & 0xFF));
+    bytes.push_back(static_cast<char>(e.y >> 8));
+    bytes.push_back(static_cast<char>(e.y & 0xFF));
+    bytes.push_back(static_cast<char>(e.icon & 0xFF));
+    bytes.push_back(static_cast<char>(e.icon >> 8));
+    bytes.push_back(static_cast<char>(e.relation));
+    bytes.push_back(static_cast<char>(e.flag));
+  }
+  return bytes;
+}
+
+// The best target of (distance, entity) candidates: the priority of the first
+// (tag, priority) pair whose tag the candidate carries, 0 when none does; a
+// candidate replaces the best when its priority is higher, or equal with a
+// strictly smaller distance, so on a full tie the earlier one stays.
+// HasTag: (entity, tag) -> bool.
+template <class Priority, class HasTag>
+std::optional<std::pair<float, ecs::Entity>> target_search_filter(
+    std::span<const std::pair<float, ecs::Entity>> candidates,
+    std::span<const std::pair<std::uint8_t, Priority>> priorities, HasTag&& has_tag,
+    std::optional<std::pair<float, ecs::Entity>> best = std::nullopt) {
+  const auto priority_of = [&](ecs::Entity e) -> Priority {
+    for (const auto& [tag, priority] : priorities)
+      if (has_tag(e, tag)) return priority;
+    return Priority{0};
+  };
+  std::optional<Priority> best_priority;
+  if (best) best_priority = priority_of(best->second);
+  for (const auto& candidate : candidates) {
+    const Priority p = priority_of(candidate.second);
+    if (!best || p > *best_priority || (p == *best_priority && candidate.first < best->first)) {
+      best = candidate;
+      best_priority = p;
+    }
+  }
+  return best;
+}
+
+}  // namespace velmoran::core::gameworld
