@@ -1,13 +1,34 @@
 #include "modules/network/protos/codec.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace velmoran::protos {
 
 std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t mask) {
+  // Eight bytes per step: the masked bytes are split into four 16-bit lanes
+  // of byte pairs, which cannot overflow within a block of 128 words.
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  const std::uint64_t mask64 = 0x0101010101010101ull * mask;
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
   std::uint32_t sum = 0;
-  for (const std::uint8_t b : bytes) sum += static_cast<std::uint8_t>(b ^ mask);
+  while (n >= 8) {
+    const std::size_t words = std::min<std::size_t>(n / 8, 128);
+    std::uint64_t lanes = 0;
+    for (std::size_t i = 0; i < words; ++i, p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= mask64;
+      lanes += (w & kLow) + ((w >> 8) & kLow);
+    }
+    sum += static_cast<std::uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                      (lanes >> 48));
+    n -= words * 8;
+  }
+  for (; n > 0; --n) sum += static_cast<std::uint8_t>(*p++ ^ mask);
   return static_cast<std::uint8_t>(sum);
 }
 

@@ -64,6 +64,24 @@ TEST_F(FrameCodecTest, ChecksumIsTheMaskedSumOfEveryByteAfterIt) {
   EXPECT_EQ(frame_checksum(wrapping, m), 0);
 }
 
+TEST_F(FrameCodecTest, ChecksumMatchesAPlainSumAtEveryLength) {
+  // Lengths around the word size and past the 1,024-byte blocks of the fast sum.
+  Bytes bytes(2100);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
+  }
+  for (const std::uint8_t mask : {std::uint8_t{0}, codec.mask(), std::uint8_t{0xFF}}) {
+    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 1023u, 1024u, 1025u, 1031u, 2048u, 2100u}) {
+      unsigned plain = 0;
+      for (std::size_t i = 0; i < n; ++i) plain += static_cast<std::uint8_t>(bytes[i] ^ mask);
+      EXPECT_EQ(frame_checksum(std::span(bytes).first(n), mask), static_cast<std::uint8_t>(plain))
+          << "length " << n << " mask " << int(mask);
+    }
+  }
+}
+
 TEST_F(FrameCodecTest, FramesThatYieldNoMessage) {
   Ping ping;
   ping.time = 1234567;
