@@ -58,7 +58,7 @@ Expected<GameWorld> try_create_game_world(Config config, const std::string& map_
             "client links, so players can't connect",
             map_name);
 
-  auto world = create_world(cmd, game.config);
+  auto world = create_world(cmd, game.config, options.group_directory);
   if (!world) return fail(world.error());
   game.world = std::move(world).value();
   ecs::World& w = game.world->world;

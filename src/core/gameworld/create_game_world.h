@@ -5,6 +5,7 @@
 
 #include "core/argconfig/command_line.h"
 #include "core/argconfig/config.h"
+#include "core/gameworld/create_world.h"
 #include "core/gameworld/game_world.h"
 #include "core/gameworld/system_registry.h"
 #include "utils/expected.h"
@@ -22,6 +23,7 @@ struct GameWorldOptions {
   PublicIpLookup public_ip_lookup = lookup_public_ip;
   std::size_t worker_threads = 0;
   charter::WallClock chart_clock;
+  std::string group_directory = std::string(kGroupDirectory);
 };
 
 // The set-up as a value or the start-up failure, for tests and tools.

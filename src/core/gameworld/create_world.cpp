@@ -2,6 +2,7 @@
 
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/guid/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
@@ -153,7 +154,7 @@ constexpr ComponentKind kComponentKinds[] = {
 
 std::span<const ComponentKind> component_kinds() { return kComponentKinds; }
 
-Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config) {
+Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config, std::string_view group_directory) {
   auto cell = std::make_shared<WorldCell>();
   ecs::World& world = cell->world;
   std::size_t registered = 0;
@@ -175,6 +176,9 @@ Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config)
   world.insert_resource(read_custom_mode(cmd));
   world.insert_resource(read_secret_auth_key(config));
   world.insert_resource(MemoryStatistics{});
+  auto groups = load_group_directory(std::string(group_directory));
+  if (!groups) return fail(groups.error());
+  world.insert_resource(std::move(groups).value());
   world.insert_resource(read_admin_list(cmd));
   return cell;
 }

@@ -25,7 +25,11 @@ struct ComponentKind {
 
 std::span<const ComponentKind> component_kinds();
 
-// Fails with the first missing required setting ("Expected key: None or Some(\"server.backend_url\")").
-Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config);
+inline constexpr std::string_view kGroupDirectory = "./maps/groups/";
+
+// Fails with the first missing required setting ("Expected key: None or
+// Some(\"server.backend_url\")") or an unreadable map group folder.
+Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config,
+                                   std::string_view group_directory = kGroupDirectory);
 
 }  // namespace velmoran::core::gameworld

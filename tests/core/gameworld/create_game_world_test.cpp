@@ -7,6 +7,7 @@
 #include "modules/guid/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/id/entity_table.h"
 
 namespace velmoran::core::gameworld {
@@ -29,6 +30,7 @@ GameWorldOptions test_options() {
   GameWorldOptions o;
   o.public_ip_lookup = [] { return std::optional<std::string>(); };
   o.worker_threads = 1;
+  o.group_directory = "../maps/groups/";  // tests run in tests/
   return o;
 }
 
@@ -45,6 +47,7 @@ TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
   EXPECT_TRUE(w.has_storage<modules::id::IdComponent>());
   EXPECT_TRUE(w.has_storage<modules::hierarchy::ChildComponent>());
   EXPECT_TRUE(w.has_storage<modules::guid::GUIDComponent>());
+  EXPECT_TRUE(w.has_resource<velmoran::GroupLoader>());
   EXPECT_FALSE(game->multithreaded);
   EXPECT_EQ(game->dispatcher.system_count(), 3u);
   EXPECT_LT(game->dispatcher.find("hierachy"), 3u);
@@ -70,6 +73,12 @@ TEST(CreateGameWorld, StartUpFailures) {
     ASSERT_FALSE(game.has_value());
     EXPECT_NE(game.error().find(c.fragment), std::string::npos) << game.error();
   }
+  GameWorldOptions no_groups = test_options();
+  no_groups.group_directory = "missing/groups/";
+  auto missing = try_create_game_world(config_with(), "standard", CommandLine{}, no_groups);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "assertion failed: directory.is_dir()");
+
   auto fps30 = try_create_game_world(config_with(R"(, "fps": 30)"), "standard", CommandLine{}, test_options());
   EXPECT_FLOAT_EQ(fps30->world->world.fetch<TimeStep>().period, 1.0f / 30.0f);
   auto fps_text = try_create_game_world(config_with(R"(, "fps": "fast")"), "standard", CommandLine{}, test_options());
