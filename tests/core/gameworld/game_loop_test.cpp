@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ecs/dispatcher.h"
+#include "core/gameworld/log_capture.h"
 
 namespace velmoran::core::gameworld {
 namespace {
@@ -137,6 +138,19 @@ TEST(GameLoop, FrameDropsAndHealthByWholeMilliseconds) {
   }
 }
 
+TEST(GameLoop, SlowUpdateLineAboveHundredWholeMilliseconds) {
+  struct Case { nanoseconds work; bool logged; };
+  const Case cases[] = {{100ms, false}, {nanoseconds(100'900'000), false}, {101ms, true}};
+  for (const auto& c : cases) {
+    testing::LogCapture capture;
+    LoopFixture f({c.work});
+    GameLoop loop(f.game, f.clock);
+    loop.tick();
+    const bool logged = capture.text().find("trace|velmoran::core::gameworld|Update took: 101ms") != std::string::npos;
+    EXPECT_EQ(logged, c.logged) << c.work.count() << "\n" << capture.text();
+  }
+}
+
 TEST(GameLoop, HealthKeepsTheLastHundredTicks) {
   std::vector<nanoseconds> work;
   for (int i = 1; i <= 101; ++i) work.push_back(std::chrono::milliseconds(i));
@@ -214,7 +228,10 @@ TEST(GameLoop, ShutdownNoticeEndsTheTickWithShutdown) {
   GameLoop loop(f.game, f.clock);
   EXPECT_EQ(loop.tick(), TickOutcome::running);
   f.game.shutdown.send();
+  testing::LogCapture capture;
   EXPECT_EQ(loop.tick(), TickOutcome::shutdown);
+  EXPECT_NE(capture.text().find("error|velmoran::core::gameworld|Can't connect to the relay servers, try again later."),
+            std::string::npos);
   EXPECT_TRUE(f.world().fetch<PerfStatistics>().records.empty());  // the tick finished its measurement
 }
 

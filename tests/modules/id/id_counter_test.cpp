@@ -1,5 +1,7 @@
 #include "modules/id/id_counter.h"
 
+#include "core/gameworld/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,11 @@ TEST(IdCounter, FirstIdsAndOverflow) {
 
   set_entity_id_counter_for_test(18446744073709551614ull);
   EXPECT_EQ(next_entity_id(), 18446744073709551615ull);
+  testing::LogCapture capture;
   EXPECT_EQ(next_entity_id(), 9223372036854775807ull);  // halved, returned itself
+  const std::string text = capture.text();
+  EXPECT_NE(text.find("|velmoran::modules::id|ID is in overflow state, half it"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, 4), "warn") << text;
   EXPECT_EQ(next_entity_id(), 9223372036854775808ull);
 }
 
