@@ -9,6 +9,7 @@
 
 #include "modules/id/entity_table.h"
 #include "utils/log.h"
+#include "utils/logging_setup.h"
 
 namespace velmoran::core::gameworld {
 namespace {
@@ -144,7 +145,10 @@ void run_game_loop(GameWorld& game) {
   MonotonicLoopClock clock;
   GameLoop loop(game, clock);
   for (;;) {
-    if (loop.tick() == TickOutcome::shutdown) std::exit(1);
+    if (loop.tick() == TickOutcome::shutdown) {
+      log::flush();
+      std::exit(1);
+    }
   }
 }
 

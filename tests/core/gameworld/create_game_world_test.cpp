@@ -107,6 +107,18 @@ TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
   EXPECT_TRUE(game->charts.performance->chart.current.contains("GUIDTrackSystem"));
 }
 
+TEST(RunGameLoop, ShutdownNoticeEndsTheProcessWithExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+        if (!game) std::exit(3);
+        game->shutdown.send();
+        run_game_loop(*game);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
 TEST(CreateDispatcher, DependenciesThroughRowsNotBuilt) {
   const std::vector<ScheduleRow> rows = {
       {"a", "A", {}}, {"b", "B", {"a"}}, {"c", "C", {"b"}}, {"x", "X", {}}, {"d", "D", {"c", "x", "a"}},
