@@ -4,6 +4,7 @@
 // the caller's order; the in-place ones evaluate their test exactly once per
 // entry, first to last, and keep the passing entries at the front.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +27,47 @@ void retain_in_place(std::vector<T>& list, Pred&& keep) {
     }
   }
   list.erase(out, list.end());
+}
+
+// Distances between positions in world units, in 32-bit floats; an entry
+// passes only strictly inside the radius. PositionOf: (entity) ->
+// std::optional<Point>, the entity's position when it is alive and has one;
+// Point: any record with float x and y.
+template <class Point>
+bool strictly_within(const Point& a, const Point& b, float radius) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy) < radius;
+}
+
+template <class Point, class PositionOf>
+void retain_within(std::vector<ecs::Entity>& list, const Point& center, float radius, PositionOf&& position_of) {
+  retain_in_place(list, [&](ecs::Entity e) {
+    const auto p = position_of(e);
+    return p.has_value() && strictly_within(*p, center, radius);
+  });
+}
+
+// Riders of platforms and portals: closer than 2 to the point.
+template <class Point, class PositionOf>
+void collect_platform_riders(std::vector<ecs::Entity>& list, const Point& at, PositionOf&& position_of) {
+  retain_within(list, at, 2.0f, position_of);
+}
+// Collision damage targets: closer than 10 to the point.
+template <class Point, class PositionOf>
+void retain_collision_damage_targets(std::vector<ecs::Entity>& list, const Point& at, PositionOf&& position_of) {
+  retain_within(list, at, 10.0f, position_of);
+}
+// Entities touching fire or a boost pad: closer than 3 to the point.
+template <class Point, class PositionOf>
+void retain_contact_entities(std::vector<ecs::Entity>& list, const Point& at, PositionOf&& position_of) {
+  retain_within(list, at, 3.0f, position_of);
+}
+// Entities near an automatic door: closer than 6 to it; an entity without a
+// position counts as standing at (0, 0).
+template <class Point, class PositionOf>
+void collect_automatic_door_targets(std::vector<ecs::Entity>& list, const Point& door, PositionOf&& position_of) {
+  retain_in_place(list, [&](ecs::Entity e) { return strictly_within(position_of(e).value_or(Point{}), door, 6.0f); });
 }
 
 // Removes every occurrence of `entity`.

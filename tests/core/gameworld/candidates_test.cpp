@@ -29,6 +29,38 @@ TEST(Candidates, RetainKeepsOrderAndTestsEachEntryOnce) {
   retain_in_place(empty, [](int) -> bool { ADD_FAILURE() << "no test for an empty list"; return true; });
 }
 
+struct P {
+  float x = 0, y = 0;
+};
+
+TEST(Candidates, DistanceFiltersKeepStrictlyInside) {
+  const Entity on_edge{1, 1}, inside{2, 1}, far{3, 1}, nowhere{4, 1};
+  std::map<std::uint32_t, P> positions = {{1, {2, 0}}, {2, {1.5f, 1}}, {3, {40, 40}}};
+  const auto position_of = [&](Entity e) -> std::optional<P> {
+    auto it = positions.find(e.index);
+    return it == positions.end() ? std::nullopt : std::optional(it->second);
+  };
+  std::vector<Entity> riders = {on_edge, inside, far, nowhere};
+  collect_platform_riders(riders, P{0, 0}, position_of);
+  EXPECT_EQ(riders, (std::vector<Entity>{inside}));
+
+  std::vector<Entity> contacts = {far, on_edge, nowhere, inside};
+  retain_contact_entities(contacts, P{0, 0}, position_of);
+  EXPECT_EQ(contacts, (std::vector<Entity>{on_edge, inside}));
+
+  // Without a position an entity stands at (0, 0) for the door test.
+  std::vector<Entity> near_origin = {nowhere, far};
+  collect_automatic_door_targets(near_origin, P{5, 0}, position_of);
+  EXPECT_EQ(near_origin, (std::vector<Entity>{nowhere}));
+  std::vector<Entity> away = {nowhere};
+  collect_automatic_door_targets(away, P{6, 0}, position_of);
+  EXPECT_TRUE(away.empty());
+
+  std::vector<Entity> targets = {far, inside};
+  retain_collision_damage_targets(targets, P{35, 35}, position_of);
+  EXPECT_EQ(targets, (std::vector<Entity>{far}));
+}
+
 TEST(Candidates, DoorTargetsLoseEveryOccurrence) {
   const Entity door{1, 1}, a{2, 1}, b{3, 1};
   std::vector<Entity> list = {door, a, door, b, door};
