@@ -166,7 +166,7 @@ class FileGenerator {
   void gen_enum(std::ostream& out, const pb::EnumDescriptor* e) const;
   void gen_class(std::ostream& out, const pb::Descriptor* d) const;
   void gen_methods(std::ostream& out, const pb::Descriptor* d) const;
-  void gen_read_one(std::ostream& out, const FD* f, const std::string& indent) const;
+  void gen_read_one(std::ostream& out, const FD* f, const std::string& indent, const std::string& limit) const;
 
   const pb::FileDescriptor* file_;
   const Options& o_;
@@ -406,8 +406,11 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
   out << "  ::velmoran::protos::TypeIdentity type_identity() const override { return &kTypeTag; }\n";
   out << "  const ::velmoran::protos::MessageDescriptor& descriptor() const override;\n";
   out << "  std::size_t compute_size() const override;\n";
-  out << "  void write_with_cached_sizes(::velmoran::protos::Writer& w) const override;\n";
+  out << "  std::uint8_t* write_body(std::uint8_t* out) const override;\n";
   out << "  bool merge_from(::velmoran::protos::Reader& r) override;\n";
+  out << "  // Reads fields from p up to end with depth_left nesting levels left;\n";
+  out << "  // returns end, or nullptr when the body is unreadable.\n";
+  out << "  const std::uint8_t* parse_body(const std::uint8_t* p, const std::uint8_t* end, int depth_left);\n";
   out << "  void clear() override;\n";
   out << "  void render_text(::velmoran::protos::TextPrinter& p) const override;\n";
   out << "  std::unique_ptr<::velmoran::protos::ProtoMessage> clone() const override;\n";
@@ -420,27 +423,32 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
   out << "\n private:\n  static constexpr char kTypeTag = 0;\n};\n\n";
 }
 
-void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in) const {
+// Reads one value of `f` at p, bounded by `limit`, into the field (or appends it).
+void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in, const std::string& limit) const {
   const std::string m = safe_name(f->name());
   const bool rep = f->is_repeated();
+  const std::string fail = in + "if (p == nullptr) return nullptr;\n";
   auto store = [&](const std::string& expr) { return rep ? m + ".push_back(" + expr + ");" : m + " = " + expr + ";"; };
   switch (f->type()) {
     case FD::TYPE_STRING:
-      out << in << "if (!r.read_string(" << (rep ? m + ".emplace_back()" : m) << ")) return false;\n";
+      out << in << "p = ::velmoran::protos::get_string(p, " << limit << ", " << (rep ? m + ".emplace_back()" : m)
+          << ");\n" << fail;
       return;
     case FD::TYPE_BYTES:
-      out << in << "if (!r.read_bytes(" << (rep ? m + ".emplace_back()" : m) << ")) return false;\n";
+      out << in << "p = ::velmoran::protos::get_bytes(p, " << limit << ", " << (rep ? m + ".emplace_back()" : m)
+          << ");\n" << fail;
       return;
     case FD::TYPE_MESSAGE:
       // emplace() starts from a default record: a repeated occurrence replaces the earlier one whole.
-      out << in << "if (!r.read_message(" << m << (rep ? ".emplace_back()" : ".emplace()") << ")) return false;\n";
+      out << in << "p = ::velmoran::protos::get_message(p, " << limit << ", depth_left, " << m
+          << (rep ? ".emplace_back()" : ".emplace()") << ");\n" << fail;
       return;
     case FD::TYPE_ENUM: {
       const std::string e = qenum(f->enum_type());
       out << in << "std::uint64_t raw;\n";
-      out << in << "if (!r.read_varint(raw)) return false;\n";
+      out << in << "p = ::velmoran::protos::get_varint(p, " << limit << ", raw);\n" << fail;
       out << in << "const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));\n";
-      out << in << "if (" << e << "_is_valid(number)) {\n";
+      out << in << "if (" << e << "_is_valid(number)) [[likely]] {\n";
       out << in << "  " << store("static_cast<" + e + ">(number)") << "\n";
       out << in << "} else {\n";
       out << in << "  unknown_.add_varint(" << f->number() << ", ::velmoran::protos::int32_to_varint(number));\n";
@@ -452,22 +460,44 @@ void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::stri
   }
   switch (raw_of(f)) {
     case Raw::varint:
-      out << in << "std::uint64_t raw;\n" << in << "if (!r.read_varint(raw)) return false;\n";
+      out << in << "std::uint64_t raw;\n" << in << "p = ::velmoran::protos::get_varint(p, " << limit << ", raw);\n";
       break;
     case Raw::fixed32:
-      out << in << "std::uint32_t raw;\n" << in << "if (!r.read_fixed32(raw)) return false;\n";
+      out << in << "std::uint32_t raw;\n" << in << "p = ::velmoran::protos::get_fixed32(p, " << limit << ", raw);\n";
       break;
     case Raw::fixed64:
-      out << in << "std::uint64_t raw;\n" << in << "if (!r.read_fixed64(raw)) return false;\n";
+      out << in << "std::uint64_t raw;\n" << in << "p = ::velmoran::protos::get_fixed64(p, " << limit << ", raw);\n";
       break;
     default:
       break;
   }
-  out << in << store(from_raw(f, "raw")) << "\n";
+  out << fail << in << store(from_raw(f, "raw")) << "\n";
 }
 
+// The bytes of a tag as written (a varint).
+std::vector<unsigned> tag_bytes(std::uint32_t tag) {
+  std::vector<unsigned> bytes;
+  while (tag >= 0x80) {
+    bytes.push_back((tag & 0x7F) | 0x80);
+    tag >>= 7;
+  }
+  bytes.push_back(tag);
+  return bytes;
+}
+
+// Statements that write a tag's bytes as constants.
 std::string tag_write(std::uint32_t tag) {
-  return tag < 0x80 ? "w.write_byte(" + std::to_string(tag) + ");" : "w.write_varint(" + std::to_string(tag) + "u);";
+  std::string s;
+  for (unsigned b : tag_bytes(tag)) s += "*p++ = " + std::to_string(b) + ";";
+  return s;
+}
+
+// A condition that holds when the next bytes before `limit` are exactly `tag` as written.
+std::string tag_follows(std::uint32_t tag, const std::string& limit) {
+  const std::vector<unsigned> bytes = tag_bytes(tag);
+  std::string s = limit + " - p >= " + std::to_string(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) s += " && p[" + std::to_string(i) + "] == " + std::to_string(bytes[i]);
+  return s;
 }
 
 void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) const {
@@ -510,9 +540,15 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     const std::string m = safe_name(f->name());
     const Raw raw = raw_of(f);
     const std::string ts = std::to_string(varint_len(tag_of(f, raw)));
+    const std::string qm = f->type() == FD::TYPE_MESSAGE ? qclass(f->message_type()) + "::" : "";
+    auto vsize = [&](const std::string& v) {
+      if (f->type() == FD::TYPE_UINT32) return "::velmoran::protos::varint_size32(" + v + ")";
+      if (f->type() == FD::TYPE_SINT32) return "::velmoran::protos::varint_size32(" + wire_value(f, v) + ")";
+      return "::velmoran::protos::varint_size(" + wire_value(f, v) + ")";
+    };
     if (!f->is_repeated()) {
       if (f->type() == FD::TYPE_MESSAGE) {
-        out << "  if (" << m << ") {\n    const std::size_t s = " << m << "->compute_size();\n";
+        out << "  if (" << m << ") {\n    const std::size_t s = " << m << "->" << qm << "compute_size();\n";
         out << "    n += " << ts << " + ::velmoran::protos::varint_size(s) + s;\n  }\n";
       } else if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
         out << "  if (!" << m << ".empty()) n += " << ts << " + ::velmoran::protos::varint_size(" << m
@@ -522,12 +558,11 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
       } else if (raw == Raw::fixed32 || raw == Raw::fixed64) {
         out << "  if (" << not_default(f, m) << ") n += " << ts << " + " << (raw == Raw::fixed32 ? 4 : 8) << ";\n";
       } else {
-        out << "  if (" << not_default(f, m) << ") n += " << ts << " + ::velmoran::protos::varint_size("
-            << wire_value(f, m) << ");\n";
+        out << "  if (" << not_default(f, m) << ") n += " << ts << " + " << vsize(m) << ";\n";
       }
     } else {
       if (f->type() == FD::TYPE_MESSAGE) {
-        out << "  for (const auto& e : " << m << ") {\n    const std::size_t s = e.compute_size();\n";
+        out << "  for (const auto& e : " << m << ") {\n    const std::size_t s = e." << qm << "compute_size();\n";
         out << "    n += " << ts << " + ::velmoran::protos::varint_size(s) + s;\n  }\n";
       } else if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
         out << "  for (const auto& e : " << m << ") n += " << ts
@@ -537,16 +572,15 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
       } else if (raw == Raw::fixed32 || raw == Raw::fixed64) {
         out << "  n += " << m << ".size() * (" << ts << " + " << (raw == Raw::fixed32 ? 4 : 8) << ");\n";
       } else {
-        out << "  for (const auto& e : " << m << ") n += " << ts << " + ::velmoran::protos::varint_size("
-            << wire_value(f, "e") << ");\n";
+        out << "  n += " << m << ".size() * " << ts << ";\n";
+        out << "  for (const auto& e : " << m << ") n += " << vsize("e") << ";\n";
       }
     }
   }
   out << "  if (!unknown_.empty()) n += unknown_.byte_size();\n  cached_size_ = n;\n  return n;\n}\n\n";
 
   // Writer: declaration order, scalars only when not default, repeated numbers unpacked.
-  out << "void " << name << "::write_with_cached_sizes(::velmoran::protos::Writer& w) const {\n";
-  if (d->field_count() == 0) out << "  (void)w;\n";
+  out << "std::uint8_t* " << name << "::write_body(std::uint8_t* p) const {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
     const std::string m = safe_name(f->name());
@@ -554,16 +588,21 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     const std::string tw = tag_write(tag_of(f, raw));
     auto value_write = [&](const std::string& v) -> std::string {
       if (f->type() == FD::TYPE_MESSAGE) {
-        return "w.write_varint(" + v + ".cached_size()); " + v + ".write_with_cached_sizes(w);";
+        return "p = ::velmoran::protos::put_varint(p, " + v + ".cached_size()); p = " + v + "." +
+               qclass(f->message_type()) + "::write_body(p);";
       }
       if (f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
-        return "w.write_length_delimited(" + v + ".data(), " + v + ".size());";
+        return "p = ::velmoran::protos::put_length_delimited(p, " + v + ".data(), " + v + ".size());";
       }
-      if (f->type() == FD::TYPE_BOOL) return "w.write_byte(" + wire_value(f, v) + ");";
+      if (f->type() == FD::TYPE_BOOL) return "*p++ = " + wire_value(f, v) + ";";
       switch (raw) {
-        case Raw::fixed32: return "w.write_fixed32(" + wire_value(f, v) + ");";
-        case Raw::fixed64: return "w.write_fixed64(" + wire_value(f, v) + ");";
-        default: return "w.write_varint(" + wire_value(f, v) + ");";
+        case Raw::fixed32: return "p = ::velmoran::protos::put_fixed32(p, " + wire_value(f, v) + ");";
+        case Raw::fixed64: return "p = ::velmoran::protos::put_fixed64(p, " + wire_value(f, v) + ");";
+        default:
+          if (f->type() == FD::TYPE_UINT32 || f->type() == FD::TYPE_SINT32) {
+            return "p = ::velmoran::protos::put_varint32(p, " + wire_value(f, v) + ");";
+          }
+          return "p = ::velmoran::protos::put_varint(p, " + wire_value(f, v) + ");";
       }
     };
     if (!f->is_repeated()) {
@@ -573,39 +612,60 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
       out << "  for (const auto& e : " << m << ") {\n    " << tw << "\n    " << value_write("e") << "\n  }\n";
     }
   }
-  if (d->field_count() == 0) {
-    out << "  if (!unknown_.empty()) unknown_.write(w);\n}\n\n";
-  } else {
-    out << "  if (!unknown_.empty()) unknown_.write(w);\n}\n\n";
-  }
+  out << "  if (!unknown_.empty()) p = unknown_.write(p);\n  return p;\n}\n\n";
 
   // Reader.
-  out << "bool " << name << "::merge_from(::velmoran::protos::Reader& r) {\n";
-  out << "  while (!r.done()) {\n    std::uint32_t tag;\n    if (!r.read_tag(tag)) return false;\n";
+  out << "bool " << name << "::merge_from(::velmoran::protos::Reader& r) { return r.read_body(*this); }\n\n";
+  out << "const std::uint8_t* " << name
+      << "::parse_body(const std::uint8_t* p, const std::uint8_t* end, int depth_left) {\n";
+  out << "  (void)depth_left;\n";
+  out << "  while (p < end) {\n    std::uint32_t tag;\n";
+  out << "    p = ::velmoran::protos::get_tag(p, end, tag);\n    if (p == nullptr) return nullptr;\n";
   out << "    switch (tag) {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
     const Raw raw = raw_of(f);
-    out << "      case " << tag_of(f, raw) << "u: {  // " << f->name() << "\n";
-    gen_read_one(out, f, "        ");
+    const std::uint32_t tag = tag_of(f, raw);
+    out << "      case " << tag << "u: {  // " << f->name() << "\n";
+    if (f->is_repeated()) {
+      // Unpacked elements usually follow each other: read them without going
+      // back through the switch while the same tag comes next.
+      out << "        while (true) {\n";
+      gen_read_one(out, f, "          ", "end");
+      out << "          if (!(" << tag_follows(tag, "end") << ")) break;\n";
+      out << "          p += " << tag_bytes(tag).size() << ";\n        }\n";
+    } else {
+      gen_read_one(out, f, "        ", "end");
+    }
     out << "        break;\n      }\n";
     if (f->is_repeated() && is_numeric(f)) {
+      const std::string m = safe_name(f->name());
       out << "      case " << tag_of(f, Raw::length_delimited) << "u: {  // " << f->name() << ", packed\n";
-      out << "        const std::uint8_t* outer;\n        if (!r.begin_packed(outer)) return false;\n";
-      out << "        while (!r.done()) {\n";
-      gen_read_one(out, f, "          ");
-      out << "        }\n        r.end_packed(outer);\n        break;\n      }\n";
+      out << "        std::size_t size;\n";
+      out << "        p = ::velmoran::protos::get_length(p, end, size);\n        if (p == nullptr) return nullptr;\n";
+      out << "        const std::uint8_t* const run_end = p + size;\n";
+      switch (raw) {
+        case Raw::fixed32: out << "        " << m << ".reserve(" << m << ".size() + size / 4);\n"; break;
+        case Raw::fixed64: out << "        " << m << ".reserve(" << m << ".size() + size / 8);\n"; break;
+        default:
+          out << "        " << m << ".reserve(" << m << ".size() + ::velmoran::protos::count_varint_ends(p, run_end));\n";
+          break;
+      }
+      out << "        while (p < run_end) {\n";
+      gen_read_one(out, f, "          ", "run_end");
+      out << "        }\n        break;\n      }\n";
     }
   }
   out << "      default:\n";
   if (d->field_count() > 0) {
     out << "        switch (tag >> 3) {\n";
     for (int i = 0; i < d->field_count(); ++i) out << "          case " << d->field(i)->number() << ":\n";
-    out << "            return false;  // a declared field with another wire type\n";
+    out << "            return nullptr;  // a declared field with another wire type\n";
     out << "          default:\n            break;\n        }\n";
   }
-  out << "        if (!r.read_unknown(tag, unknown_)) return false;\n";
-  out << "        break;\n    }\n  }\n  return true;\n}\n\n";
+  out << "        p = ::velmoran::protos::get_unknown(p, end, tag, unknown_);\n";
+  out << "        if (p == nullptr) return nullptr;\n";
+  out << "        break;\n    }\n  }\n  return p;\n}\n\n";
 
   // Clear.
   out << "void " << name << "::clear() {\n";

@@ -5,16 +5,52 @@
 #include <cstring>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmoran::protos {
 
 std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t mask) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t sum = 0;
+#if defined(__SSE2__)
+  // psadbw against zero adds eight bytes into a 64-bit lane; the lanes cannot
+  // overflow for any frame that fits in memory.
+  const __m128i m = _mm_set1_epi8(static_cast<char>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  while (n >= 64) {
+    const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m);
+    const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), m);
+    const __m128i c = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), m);
+    const __m128i d = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), m);
+    acc = _mm_add_epi64(acc, _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                                           _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero))));
+    p += 64;
+    n -= 64;
+  }
+  while (n >= 16) {
+    const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m);
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(a, zero));
+    p += 16;
+    n -= 16;
+  }
+  if (n >= 8) {
+    // The upper half of the load is zero and stays zero: only the lower half is masked.
+    const __m128i a = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_move_epi64(m));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(a, zero));
+    p += 8;
+    n -= 8;
+  }
+  sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+#else
   // Eight bytes per step: the masked bytes are split into four 16-bit lanes
   // of byte pairs, which cannot overflow within a block of 128 words.
   constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
   const std::uint64_t mask64 = 0x0101010101010101ull * mask;
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint32_t sum = 0;
   while (n >= 8) {
     const std::size_t words = std::min<std::size_t>(n / 8, 128);
     std::uint64_t lanes = 0;
@@ -24,10 +60,10 @@ std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t ma
       w ^= mask64;
       lanes += (w & kLow) + ((w >> 8) & kLow);
     }
-    sum += static_cast<std::uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
-                                      (lanes >> 48));
+    sum += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     n -= words * 8;
   }
+#endif
   for (; n > 0; --n) sum += static_cast<std::uint8_t>(*p++ ^ mask);
   return static_cast<std::uint8_t>(sum);
 }
@@ -40,12 +76,11 @@ Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) co
   const std::size_t body = message.compute_size();
   Bytes frame(2 + body);
   frame[1] = static_cast<std::uint8_t>(type);
-  Writer w(frame.data() + 2);
-  message.write_with_cached_sizes(w);
-  if (w.position() != frame.data() + frame.size()) {
+  const std::uint8_t* end = message.write_body(frame.data() + 2);
+  if (end != frame.data() + frame.size()) {
     // The writer and the size computation disagree: a defect of the message code.
     std::fprintf(stderr, "encode_message: %s wrote %zu bytes for a computed size of %zu\n",
-                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(w.position() - frame.data() - 2),
+                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(end - frame.data() - 2),
                  body);
     std::abort();
   }

@@ -16,8 +16,7 @@ void ProtoMessage::serialize_append(Bytes& out) const {
   const std::size_t size = compute_size();
   const std::size_t start = out.size();
   out.resize(start + size);
-  Writer w(out.data() + start);
-  write_with_cached_sizes(w);
+  write_body(out.data() + start);
 }
 
 bool ProtoMessage::parse(std::span<const std::uint8_t> body) {

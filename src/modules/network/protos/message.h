@@ -43,8 +43,11 @@ class ProtoMessage {
   virtual TypeIdentity type_identity() const = 0;
   // Computes the body size, caching it here and in every nested record.
   virtual std::size_t compute_size() const = 0;
+  // Writes the body at `out` with the sizes cached by the last compute_size;
+  // returns the position after the body.
+  virtual std::uint8_t* write_body(std::uint8_t* out) const = 0;
   // Writes the body with the sizes cached by the last compute_size.
-  virtual void write_with_cached_sizes(Writer& w) const = 0;
+  void write_with_cached_sizes(Writer& w) const { w.skip_to(write_body(w.position())); }
   // Reads a body up to the reader's current limit into this record.
   virtual bool merge_from(Reader& r) = 0;
   // Back to the default record; the cached size is kept.

@@ -58,13 +58,13 @@ int kind_rank(WireType w) {
   }
 }
 
-void write_unknown(Writer& w, const UnknownField& f) {
-  w.write_varint(make_tag(f.number, f.wire));
+std::uint8_t* write_unknown(std::uint8_t* p, const UnknownField& f) {
+  p = put_varint(p, make_tag(f.number, f.wire));
   switch (f.wire) {
-    case WireType::fixed32: w.write_fixed32(static_cast<std::uint32_t>(f.value)); break;
-    case WireType::fixed64: w.write_fixed64(f.value); break;
-    case WireType::varint: w.write_varint(f.value); break;
-    default: w.write_length_delimited(f.data.data(), f.data.size()); break;
+    case WireType::fixed32: return put_fixed32(p, static_cast<std::uint32_t>(f.value));
+    case WireType::fixed64: return put_fixed64(p, f.value);
+    case WireType::varint: return put_varint(p, f.value);
+    default: return put_length_delimited(p, f.data.data(), f.data.size());
   }
 }
 
@@ -89,93 +89,110 @@ std::size_t UnknownFieldSet::byte_size() const {
   return n;
 }
 
-void UnknownFieldSet::write(Writer& w) const {
+std::uint8_t* UnknownFieldSet::write(std::uint8_t* p) const {
   if (std::is_sorted(fields_.begin(), fields_.end(), before)) {
-    for (const UnknownField& f : fields_) write_unknown(w, f);
-    return;
+    for (const UnknownField& f : fields_) p = write_unknown(p, f);
+    return p;
   }
   std::vector<std::uint32_t> order(fields_.size());
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(),
                    [this](std::uint32_t a, std::uint32_t b) { return before(fields_[a], fields_[b]); });
-  for (std::uint32_t i : order) write_unknown(w, fields_[i]);
+  for (std::uint32_t i : order) p = write_unknown(p, fields_[i]);
+  return p;
 }
 
-bool Reader::read_varint_slow(std::uint64_t& v) {
+void UnknownFieldSet::write(Writer& w) const { w.skip_to(write(w.position())); }
+
+const std::uint8_t* get_varint_slow(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& v) {
+  if (end - p >= 10) {
+    // Room for the longest varint: no bound check per byte.
+    std::uint64_t result = 0;
+    for (int i = 0; i < 10; ++i) {
+      const std::uint8_t b = p[i];
+      result |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
+      if (b < 0x80) {
+        v = result;
+        return p + i + 1;
+      }
+    }
+    return nullptr;  // still continuing after ten bytes
+  }
   std::uint64_t result = 0;
   for (int i = 0; i < 10; ++i) {
-    if (p_ == end_) return false;
-    const std::uint8_t b = *p_++;
+    if (p == end) return nullptr;
+    const std::uint8_t b = *p++;
     result |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
     if (b < 0x80) {
       v = result;
-      return true;
+      return p;
     }
   }
-  return false;  // still continuing after ten bytes
+  return nullptr;
 }
 
-bool Reader::read_unknown(std::uint32_t tag, UnknownFieldSet& unknown) {
-  const std::uint32_t number = tag >> 3;
-  switch (static_cast<WireType>(tag & 7)) {
-    case WireType::varint: {
-      std::uint64_t v;
-      if (!read_varint(v)) return false;
-      unknown.add_varint(number, v);
-      return true;
-    }
-    case WireType::fixed64: {
-      std::uint64_t v;
-      if (!read_fixed64(v)) return false;
-      unknown.add_fixed64(number, v);
-      return true;
-    }
-    case WireType::length_delimited: {
-      std::size_t size;
-      if (!read_length(size)) return false;
-      unknown.add_length_delimited(number, p_, size);
-      p_ += size;
-      return true;
-    }
-    case WireType::fixed32: {
-      std::uint32_t v;
-      if (!read_fixed32(v)) return false;
-      unknown.add_fixed32(number, v);
-      return true;
-    }
-    case WireType::start_group:
-      return skip_group(number);
-    default:  // a lone end-group
-      return false;
-  }
-}
+namespace {
 
-bool Reader::skip_group(std::uint32_t number) {
+// Skips the fields of a group up to the end-group tag of `number`.
+const std::uint8_t* skip_group(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t number) {
   while (true) {
     std::uint32_t tag;
-    if (!read_tag(tag)) return false;  // also fails at the end of the body
+    p = get_tag(p, end, tag);  // also fails at the end of the body
+    if (p == nullptr || (tag >> 3) == 0) return nullptr;
     std::uint64_t u64;
     std::uint32_t u32;
     std::size_t size;
     switch (static_cast<WireType>(tag & 7)) {
-      case WireType::varint:
-        if (!read_varint(u64)) return false;
-        break;
-      case WireType::fixed64:
-        if (!read_fixed64(u64)) return false;
-        break;
-      case WireType::fixed32:
-        if (!read_fixed32(u32)) return false;
-        break;
+      case WireType::varint: p = get_varint(p, end, u64); break;
+      case WireType::fixed64: p = get_fixed64(p, end, u64); break;
+      case WireType::fixed32: p = get_fixed32(p, end, u32); break;
       case WireType::length_delimited:
-        if (!read_length(size)) return false;
-        p_ += size;
+        p = get_length(p, end, size);
+        if (p != nullptr) p += size;
         break;
-      case WireType::end_group:
-        return (tag >> 3) == number;
-      default:  // a group inside the group
-        return false;
+      case WireType::end_group: return (tag >> 3) == number ? p : nullptr;
+      default: return nullptr;  // a group inside the group, wire type 6 or 7
     }
+    if (p == nullptr) return nullptr;
+  }
+}
+
+}  // namespace
+
+const std::uint8_t* get_unknown(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t tag,
+                                UnknownFieldSet& unknown) {
+  const std::uint32_t number = tag >> 3;
+  if (number == 0) return nullptr;
+  switch (static_cast<WireType>(tag & 7)) {
+    case WireType::varint: {
+      std::uint64_t v;
+      p = get_varint(p, end, v);
+      if (p != nullptr) unknown.add_varint(number, v);
+      return p;
+    }
+    case WireType::fixed64: {
+      std::uint64_t v;
+      p = get_fixed64(p, end, v);
+      if (p != nullptr) unknown.add_fixed64(number, v);
+      return p;
+    }
+    case WireType::length_delimited: {
+      std::size_t size;
+      p = get_length(p, end, size);
+      if (p == nullptr) return nullptr;
+      unknown.add_length_delimited(number, p, size);
+      return p + size;
+    }
+    case WireType::fixed32: {
+      std::uint32_t v;
+      p = get_fixed32(p, end, v);
+      if (p != nullptr) unknown.add_fixed32(number, v);
+      return p;
+    }
+    case WireType::start_group:
+      return skip_group(p, end, number);
+    default:  // a lone end-group, wire type 6 or 7
+      return nullptr;
   }
 }
 

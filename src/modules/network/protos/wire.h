@@ -82,6 +82,8 @@ class UnknownFieldSet {
   }
 
   std::size_t byte_size() const;
+  // Writes the set at `p` and returns the position after it.
+  std::uint8_t* write(std::uint8_t* p) const;
   void write(Writer& w) const;
 
   bool operator==(const UnknownFieldSet&) const = default;
@@ -90,145 +92,181 @@ class UnknownFieldSet {
   std::vector<UnknownField> fields_;
 };
 
-// Writes a body into memory that the caller sized from compute_size; it never
-// checks bounds itself (the encoder checks the end position once).
+// Pointer-based writing: every function writes at `p` and returns the
+// position after what it wrote. The caller sized the memory from compute_size,
+// so nothing here checks bounds (the encoder checks the end position once).
+inline std::uint8_t* put_varint(std::uint8_t* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<std::uint8_t>(v) | 0x80;
+    v >>= 7;
+  }
+  *p++ = static_cast<std::uint8_t>(v);
+  return p;
+}
+inline std::uint8_t* put_varint32(std::uint8_t* p, std::uint32_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<std::uint8_t>(v) | 0x80;
+    v >>= 7;
+  }
+  *p++ = static_cast<std::uint8_t>(v);
+  return p;
+}
+inline std::uint8_t* put_fixed32(std::uint8_t* p, std::uint32_t v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+inline std::uint8_t* put_fixed64(std::uint8_t* p, std::uint64_t v) {
+  std::memcpy(p, &v, 8);
+  return p + 8;
+}
+inline std::uint8_t* put_raw(std::uint8_t* p, const void* data, std::size_t size) {
+  if (size != 0) std::memcpy(p, data, size);
+  return p + size;
+}
+inline std::uint8_t* put_length_delimited(std::uint8_t* p, const void* data, std::size_t size) {
+  return put_raw(put_varint(p, size), data, size);
+}
+
+// The byte count of a 32-bit varint as a sum of comparisons, which the
+// compiler can vectorise over a list.
+constexpr std::size_t varint_size32(std::uint32_t v) {
+  return 1 + static_cast<std::size_t>(v >= (1u << 7)) + static_cast<std::size_t>(v >= (1u << 14)) +
+         static_cast<std::size_t>(v >= (1u << 21)) + static_cast<std::size_t>(v >= (1u << 28));
+}
+
+// Writes a body through a moving position; a thin holder of the pointer-based
+// functions above for code that passes the position around by reference.
 class Writer {
  public:
   explicit Writer(std::uint8_t* out) : p_(out) {}
 
-  void write_varint(std::uint64_t v) {
-    while (v >= 0x80) {
-      *p_++ = static_cast<std::uint8_t>(v) | 0x80;
-      v >>= 7;
-    }
-    *p_++ = static_cast<std::uint8_t>(v);
-  }
+  void write_varint(std::uint64_t v) { p_ = put_varint(p_, v); }
   void write_byte(std::uint8_t b) { *p_++ = b; }
-  void write_fixed32(std::uint32_t v) {
-    std::memcpy(p_, &v, 4);
-    p_ += 4;
-  }
-  void write_fixed64(std::uint64_t v) {
-    std::memcpy(p_, &v, 8);
-    p_ += 8;
-  }
-  void write_raw(const void* data, std::size_t size) {
-    if (size != 0) std::memcpy(p_, data, size);
-    p_ += size;
-  }
-  void write_length_delimited(const void* data, std::size_t size) {
-    write_varint(size);
-    write_raw(data, size);
-  }
+  void write_fixed32(std::uint32_t v) { p_ = put_fixed32(p_, v); }
+  void write_fixed64(std::uint64_t v) { p_ = put_fixed64(p_, v); }
+  void write_raw(const void* data, std::size_t size) { p_ = put_raw(p_, data, size); }
+  void write_length_delimited(const void* data, std::size_t size) { p_ = put_length_delimited(p_, data, size); }
   std::uint8_t* position() const { return p_; }
+  void skip_to(std::uint8_t* p) { p_ = p; }
 
  private:
   std::uint8_t* p_;
 };
 
-// Reads one body in place from the caller's bytes. Every read checks the
-// current limit (the body's end, or a nested message's end) and reports
-// failure instead of reading past it.
+// Pointer-based reading: every function reads at `p`, never at or past `end`,
+// and returns the position after what it read, or nullptr when the value is
+// malformed or runs past `end`.
+
+// Varints of two bytes or more; a varint still continuing after ten bytes fails.
+const std::uint8_t* get_varint_slow(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& v);
+
+inline const std::uint8_t* get_varint(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& v) {
+  if (p < end && *p < 0x80) [[likely]] {
+    v = *p;
+    return p + 1;
+  }
+  return get_varint_slow(p, end, v);
+}
+
+// A tag is a varint whose low 32 bits are kept; whether its field number and
+// wire type are acceptable is for the caller (get_unknown checks the rest).
+inline const std::uint8_t* get_tag(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t& tag) {
+  if (p < end && *p < 0x80) [[likely]] {
+    tag = *p;
+    return p + 1;
+  }
+  std::uint64_t v;
+  p = get_varint_slow(p, end, v);
+  tag = static_cast<std::uint32_t>(v);
+  return p;
+}
+
+inline const std::uint8_t* get_fixed32(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t& v) {
+  if (end - p < 4) return nullptr;
+  std::memcpy(&v, p, 4);
+  return p + 4;
+}
+inline const std::uint8_t* get_fixed64(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& v) {
+  if (end - p < 8) return nullptr;
+  std::memcpy(&v, p, 8);
+  return p + 8;
+}
+
+// A length prefix that fits in what is left before `end`.
+inline const std::uint8_t* get_length(const std::uint8_t* p, const std::uint8_t* end, std::size_t& size) {
+  std::uint64_t v;
+  p = get_varint(p, end, v);
+  if (p == nullptr || v > static_cast<std::uint64_t>(end - p)) return nullptr;
+  size = static_cast<std::size_t>(v);
+  return p;
+}
+
+inline const std::uint8_t* get_string(const std::uint8_t* p, const std::uint8_t* end, std::string& out) {
+  std::size_t size;
+  p = get_length(p, end, size);
+  if (p == nullptr || !is_valid_utf8(p, size)) return nullptr;
+  out.assign(reinterpret_cast<const char*>(p), size);
+  return p + size;
+}
+inline const std::uint8_t* get_bytes(const std::uint8_t* p, const std::uint8_t* end, Bytes& out) {
+  std::size_t size;
+  p = get_length(p, end, size);
+  if (p == nullptr) return nullptr;
+  out.assign(p, p + size);
+  return p + size;
+}
+
+// A length-prefixed nested body read into `message` (already reset by the
+// caller) with one nesting level less left; fails when none is left.
+template <class M>
+const std::uint8_t* get_message(const std::uint8_t* p, const std::uint8_t* end, int depth_left, M& message) {
+  std::size_t size;
+  p = get_length(p, end, size);
+  if (p == nullptr || depth_left <= 0) return nullptr;
+  return message.M::parse_body(p, p + size, depth_left - 1);
+}
+
+// The number of varints that end inside [p, end): an exact element count for
+// a well-formed packed run, an upper bound for any other.
+inline std::size_t count_varint_ends(const std::uint8_t* p, const std::uint8_t* end) {
+  std::size_t n = 0;
+  for (; p < end; ++p) n += static_cast<std::size_t>(*p < 0x80);
+  return n;
+}
+
+// Stores a field the message does not declare, or skips a group under such
+// a number. Fails on field number 0, wire types 4 (a lone end-group), 6 and 7
+// and on anything truncated.
+const std::uint8_t* get_unknown(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t tag,
+                                UnknownFieldSet& unknown);
+
+// Reads one body in place from the caller's bytes, up to its end, with the
+// nesting limit of the stream.
 class Reader {
+  static constexpr std::uint8_t kNoBytes[1] = {0};
+
  public:
+  // An empty body may come without storage (nullptr): it reads at a position
+  // of its own, since the body readers report failure as nullptr.
   Reader(const std::uint8_t* data, std::size_t size, int recursion_limit = kRecursionLimit)
-      : p_(data), end_(data + size), limit_(recursion_limit) {}
+      : p_(data != nullptr ? data : kNoBytes), end_(p_ + size), limit_(recursion_limit) {}
 
   bool done() const { return p_ == end_; }
+  const std::uint8_t* position() const { return p_; }
+  const std::uint8_t* end() const { return end_; }
 
-  bool read_varint(std::uint64_t& v) {
-    if (p_ != end_ && *p_ < 0x80) {
-      v = *p_++;
-      return true;
-    }
-    return read_varint_slow(v);
-  }
-
-  // A tag with field number 0 or wire type 6 or 7 fails.
-  bool read_tag(std::uint32_t& tag) {
-    std::uint64_t v;
-    if (p_ != end_ && *p_ < 0x80) {
-      v = *p_++;
-    } else if (!read_varint_slow(v)) {
-      return false;
-    }
-    tag = static_cast<std::uint32_t>(v);
-    return (tag >> 3) != 0 && (tag & 7) < 6;
-  }
-
-  bool read_fixed32(std::uint32_t& v) {
-    if (end_ - p_ < 4) return false;
-    std::memcpy(&v, p_, 4);
-    p_ += 4;
-    return true;
-  }
-  bool read_fixed64(std::uint64_t& v) {
-    if (end_ - p_ < 8) return false;
-    std::memcpy(&v, p_, 8);
-    p_ += 8;
-    return true;
-  }
-
-  // A length prefix that fits in what is left of the current limit.
-  bool read_length(std::size_t& size) {
-    std::uint64_t v;
-    if (!read_varint(v)) return false;
-    if (v > static_cast<std::uint64_t>(end_ - p_)) return false;
-    size = static_cast<std::size_t>(v);
-    return true;
-  }
-
-  bool read_string(std::string& out) {
-    std::size_t size;
-    if (!read_length(size) || !is_valid_utf8(p_, size)) return false;
-    out.assign(reinterpret_cast<const char*>(p_), size);
-    p_ += size;
-    return true;
-  }
-  bool read_bytes(Bytes& out) {
-    std::size_t size;
-    if (!read_length(size)) return false;
-    out.assign(p_, p_ + size);
-    p_ += size;
-    return true;
-  }
-
-  // Reads a length-prefixed nested body into `message` (already reset by the
-  // caller), one nesting level deeper.
+  // Reads the rest of the body into `message` with the generated body reader.
   template <class M>
-  bool read_message(M& message) {
-    std::size_t size;
-    if (!read_length(size) || depth_ >= limit_) return false;
-    const std::uint8_t* outer_end = end_;
-    end_ = p_ + size;
-    ++depth_;
-    const bool ok = message.M::merge_from(*this);
-    --depth_;
-    end_ = outer_end;
-    return ok;
-  }
-
-  // A packed run: narrows the limit to the run; end_packed restores it.
-  bool begin_packed(const std::uint8_t*& outer_end) {
-    std::size_t size;
-    if (!read_length(size)) return false;
-    outer_end = end_;
-    end_ = p_ + size;
+  bool read_body(M& message) {
+    const std::uint8_t* q = message.M::parse_body(p_, end_, limit_);
+    if (q == nullptr) return false;
+    p_ = q;
     return true;
   }
-  void end_packed(const std::uint8_t* outer_end) { end_ = outer_end; }
-
-  // Stores a field the message does not declare, or skips a group under such
-  // a number. Fails on a lone end-group and on anything truncated.
-  bool read_unknown(std::uint32_t tag, UnknownFieldSet& unknown);
 
  private:
-  bool read_varint_slow(std::uint64_t& v);
-  bool skip_group(std::uint32_t number);
-
   const std::uint8_t* p_;
   const std::uint8_t* end_;
-  int depth_ = 0;
   int limit_;
 };
 

@@ -140,6 +140,54 @@ TEST(FixtureKinds, PackedRunsOfEveryNumericKindRead) {
   EXPECT_EQ(r.unknown_fields().fields()[0].value, 7u);
 }
 
+TEST(FixtureKinds, ValuesEndingAtTheEndOfABodyOrNestedRecord) {
+  // Ten-byte varints exactly at the end of the body and of a nested record;
+  // runs of one repeated field read back to back up to the end, with one- and
+  // two-byte tags, interrupted by another field and with a tag in a longer form.
+  Scalars s;
+  ASSERT_TRUE(s.parse(hex("20 FF FF FF FF FF FF FF FF FF 01")));
+  EXPECT_EQ(s.f_uint64, std::numeric_limits<std::uint64_t>::max());
+  ASSERT_TRUE(s.parse(hex("9A 01 0B 08 FF FF FF FF FF FF FF FF FF 01 18 01")));
+  ASSERT_TRUE(s.f_inner.has_value());
+  EXPECT_EQ(s.f_inner->a, -1);
+  EXPECT_EQ(s.f_int64, 1);
+
+  const struct {
+    const char* what;
+    const char* body;
+    std::vector<std::int32_t> r_int32;
+    std::vector<std::int64_t> r_sint64;
+    std::vector<std::uint32_t> r_uint32;
+  } runs[] = {
+      {"one-byte tag up to the end", "28 01 28 02 28 03", {1, 2, 3}, {}, {}},
+      {"two-byte tag up to the end", "90 01 02 90 01 04", {}, {1, 2}, {}},
+      {"interrupted by another field", "28 01 68 05 28 02", {1, 2}, {}, {5}},
+      {"same tag in a two-byte form", "28 01 A8 00 02", {1, 2}, {}, {}},
+  };
+  for (const auto& c : runs) {
+    Repeats r;
+    ASSERT_TRUE(r.parse(hex(c.body))) << c.what;
+    EXPECT_EQ(r.r_int32, c.r_int32) << c.what;
+    EXPECT_EQ(r.r_sint64, c.r_sint64) << c.what;
+    EXPECT_EQ(r.r_uint32, c.r_uint32) << c.what;
+  }
+
+  const struct {
+    const char* what;
+    const char* body;
+  } cut[] = {
+      {"varint running on past a nested record's end", "9A 01 02 08 80 80 80 80 80 80 80 80 80 01"},
+      {"ten-byte varint cut by a nested record's end", "9A 01 0A 08 FF FF FF FF FF FF FF FF FF 01"},
+      {"repeated tag with no value at the end", "28 01 28"},
+      {"half a two-byte repeated tag at the end", "90 01 02 90"},
+      {"packed run ending inside a varint", "2A 02 01 80 01"},
+  };
+  for (const auto& c : cut) {
+    Repeats r;  // field 19 holds Inner records here too
+    EXPECT_FALSE(r.parse(hex(c.body))) << c.what;
+  }
+}
+
 TEST(FixtureKinds, UnknownFieldsAreWrittenBackByKindAfterDeclaredFields) {
   Inner m;
   // field 9: varint 1, len "a", fixed64, fixed32; field 3: group with a varint inside; then a = 5
