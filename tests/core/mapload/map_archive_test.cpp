@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "core/gameworld/game_world.h"
 #include "core/mapload/map_archive.h"
+#include "core/mapload/map_startup.h"
 
 namespace velmoran::mapload {
 namespace {
@@ -232,6 +234,28 @@ TEST_F(MapArchiveTest, RelayFailuresCarryTheirMessages) {
   auto refused = upload_map_archive({"127.0.0.1", ntohs(addr.sin_port), 1}, "h", {'x'});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Can't upload map.");
+}
+
+}  // namespace
+}  // namespace velmoran::mapload
+
+namespace velmoran::mapload {
+namespace {
+
+TEST_F(MapArchiveTest, HostModeKeepsTheArchiveAndRelayModeWithoutARelayLinkStops) {
+  core::gameworld::GameWorld game_world;
+  game_world.world = std::make_shared<core::gameworld::WorldCell>();
+  const std::string hash = "test-" + std::to_string(::getpid());
+  const fs::path archive = fs::path("archives") / (hash + ".zip");
+  auto host = try_publish_map_archive(game_world, map_dir(), hash);
+  ASSERT_TRUE(host) << host.error();
+  EXPECT_TRUE(fs::is_regular_file(archive));
+
+  game_world.network_config.network_mode = NetworkMode::Relay;
+  EXPECT_FALSE(try_publish_map_archive(game_world, map_dir(), hash));
+  fs::remove(archive);
+  std::error_code ec;
+  fs::remove(fs::path("archives"), ec);  // only when nothing else is in it
 }
 
 }  // namespace

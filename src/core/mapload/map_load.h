@@ -1,0 +1,46 @@
+#pragma once
+// Map loading into the world: the game map's zones, static colliders and
+// (later) entities, then the resources that describe the map's geometry.
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/world.h"
+#include "modules/tiled/tilemap.h"
+#include "modules/tiled/world_borders.h"
+#include "utils/expected.h"
+
+namespace velmoran::mapload {
+
+inline constexpr float kGridCellSize = 1.28f;
+
+// Turns the objects of a loaded map into zones (into ZoneManager) and static
+// colliders (into the physics world); objects of other type texts are entity
+// objects, which need the entity factory (not part of this server yet): they
+// are counted and logged, not created. Returns the entities created.
+// Errors: "not implemented: Unsupported shape form for zone" for a zone or
+// collider of a shape that can't be one; a missing ZoneManager resource. A
+// world without a physics world gets one for the colliders.
+Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& tilemap, ecs::World& world);
+
+// The playable rectangle of a map: (0, 0) to its size in world units, computed in 32-bit floats.
+tiled::WorldBorders world_borders_of(const tiled::TiledMap& map);
+
+// Grid cells of 1.28 units over the borders: each size / 1.28 in 32-bit
+// floats, truncated; negative or NaN gives 0, too large saturates.
+struct GridSize {
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+};
+GridSize grid_size_of(const tiled::WorldBorders& borders);
+
+// Loads the map file into the world, taking `world_lock` only around the
+// world changes: inserts an empty ZoneManager, reads the map, logs
+// "Load map: <path>", places the map objects when `spawn` is set, then inserts
+// WorldBorders, PathFindingGrid and the Tilemap. A map that can't be read
+// gives "Can't load map file from: <path>: <reason>".
+Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::string& path, bool spawn);
+
+}  // namespace velmoran::mapload

@@ -1,0 +1,34 @@
+#include "core/mapload/map_startup.h"
+
+#include <iostream>
+#include <mutex>
+
+#include "core/gameworld/game_world.h"
+#include "core/mapload/map_archive.h"
+#include "core/mapload/map_load.h"
+#include "utils/panic.h"
+
+namespace velmoran::mapload {
+
+Expected<bool> try_publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir,
+                                       const std::string& hash) {
+  auto archive = write_map_archive(map_dir, hash);
+  if (!archive) return fail(archive.error());
+  std::lock_guard guard(game_world.world->lock);
+  if (game_world.network_config.network_mode == NetworkMode::Host) return true;
+  // The relay's public address and this server's relay key come from the relay
+  // link of the world set-up, which this server does not have yet.
+  return fail("Relay mode: the relay link of the world set-up is not built, so the map can't be uploaded");
+}
+
+void publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir, const std::string& hash) {
+  auto published = try_publish_map_archive(game_world, map_dir, hash);
+  if (!published) panic(published.error());
+}
+
+void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn) {
+  auto loaded = load_map(game_world.world->world, game_world.world->lock, path, spawn);
+  if (!loaded) panic(loaded.error());
+}
+
+}  // namespace velmoran::mapload

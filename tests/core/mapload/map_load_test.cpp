@@ -1,0 +1,175 @@
+// Map loading into the world: zones, static colliders, borders and grids, for
+// the bundled map, fixture maps and small maps written by the tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "core/mapload/map_load.h"
+#include "core/mapload/geometry_names.h"
+#include "modules/tiled/zones.h"
+
+namespace velmoran::mapload {
+namespace {
+
+namespace physics = geometry;
+namespace pathfinding = geometry;
+using tiled::ZoneType;
+
+constexpr float kEps = 1e-4f;
+
+struct Loaded {
+  ecs::World world;
+  std::mutex lock;
+  Loaded() { world.insert_resource(physics::PhysicsWorld{}); }
+  Expected<bool> load(const std::string& path, bool spawn) { return load_map(world, lock, path, spawn); }
+};
+
+std::string write_map(const std::string& name, const std::string& objects) {
+  const auto path = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".tmx");
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="orthogonal" width="10" height="8" tilewidth="32" tileheight="32" infinite="0">
+ <objectgroup id="1" name="objects">)" << objects << "</objectgroup></map>";
+  return path.string();
+}
+
+TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
+  Loaded l;
+  auto ok = l.load("../maps/standard/map.tmx", true);
+  ASSERT_TRUE(ok) << ok.error();
+  const auto& zones = l.world.fetch<tiled::ZoneManager>();
+  for (ZoneType t : {ZoneType::Normal, ZoneType::Cold, ZoneType::DiamondSpawnerZone, ZoneType::Forest, ZoneType::Hot,
+                     ZoneType::Radiation}) {
+    EXPECT_NE(zones.zones_of(t), nullptr) << tiled::debug_name(t);
+  }
+  EXPECT_EQ(zones.zones_of(ZoneType::Hot)->size(), 2u);
+  // The crater polygon covers its centre, 21 tiles from the top, column 81.
+  EXPECT_TRUE(zones.in_zone(ZoneType::Radiation, {81.5f * 1.28f, (100 - 21) * 1.28f}));
+  EXPECT_FALSE(zones.in_zone(ZoneType::Radiation, {10.0f, 10.0f}));
+  EXPECT_EQ(l.world.fetch<physics::PhysicsWorld>().body_count(), 7u);
+
+  const auto& borders = l.world.fetch<tiled::WorldBorders>();
+  EXPECT_FLOAT_EQ(borders.max_x, 128.0f);
+  EXPECT_FLOAT_EQ(borders.max_y, 128.0f);
+  const auto& grid = l.world.fetch<pathfinding::PathFindingGrid>();
+  EXPECT_EQ(grid.width(), 100u);
+  EXPECT_EQ(grid.height(), 100u);
+
+  const auto& map = l.world.fetch<tiled::TileMap>();
+  const tiled::TileProperties* camp = map.tile_properties_at(70.0f * 1.28f, (100 - 72) * 1.28f);
+  ASSERT_NE(camp, nullptr);
+  EXPECT_TRUE(camp->allow_recover);
+  EXPECT_FALSE(camp->allow_build);
+  const tiled::TileProperties* snow = map.tile_properties_at(5.0f, 120.0f);
+  ASSERT_NE(snow, nullptr);
+  EXPECT_EQ(snow->biom, static_cast<int>(tiled::Biom::Winter));
+  EXPECT_LT(snow->temperature, 0);
+}
+
+TEST(MapLoad, WithoutSpawnTheMapHasNoZonesOrCollidersButItsResources) {
+  Loaded l;
+  auto ok = l.load("../maps/standard/map.tmx", false);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_TRUE(l.world.fetch<tiled::ZoneManager>().zones.empty());
+  EXPECT_EQ(l.world.fetch<physics::PhysicsWorld>().body_count(), 0u);
+  EXPECT_TRUE(l.world.has_resource<tiled::WorldBorders>());
+  EXPECT_TRUE(l.world.has_resource<pathfinding::PathFindingGrid>());
+  EXPECT_TRUE(l.world.has_resource<tiled::TileMap>());
+}
+
+TEST(MapLoad, FixtureZonesAndTheUnsupportedColliderShape) {
+  // The fixture holds an ellipse collider: placing its objects fails after the zones before it.
+  Loaded l;
+  auto failed = l.load("fixtures/maps/map_csv.tmx", true);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "not implemented: Unsupported shape form for zone");
+  const auto& zones = l.world.fetch<tiled::ZoneManager>();
+  ASSERT_NE(zones.zones_of(ZoneType::Cold), nullptr);
+  const auto& cold = std::get<tiled::GeoRect>(zones.zones_of(ZoneType::Cold)->at(0));
+  EXPECT_NEAR(cold.min.x, 0.64f, kEps);
+  EXPECT_NEAR(cold.min.y, 1.92f, kEps);
+  EXPECT_NEAR(cold.max.x, 1.28f, kEps);
+  EXPECT_NEAR(cold.max.y, 2.24f, kEps);
+  EXPECT_EQ(std::get<tiled::GeoPoint>(zones.zones_of(ZoneType::Hot)->at(0)), (tiled::GeoPoint{0, 0}));
+  EXPECT_NE(zones.zones_of(ZoneType::Radiation), nullptr);
+  EXPECT_EQ(zones.zones_of(ZoneType::Forest), nullptr);  // only in a group inside a group
+}
+
+TEST(MapLoad, CollidersStandWhereTheObjectsAreAtZeroAndNinetyDegrees) {
+  // On the 256-pixel-high map, pixel (100, -244) is world (1, 5); 200 x 100 pixels is 2 x 1.
+  const std::string path = write_map("colliders", R"(
+  <object id="1" class="collider" x="100" y="-244" width="200" height="100"/>
+  <object id="2" class="collider" x="100" y="-244" width="200" height="100" rotation="90"/>
+  <object id="3" class="collider" x="100" y="156"><polygon points="0,0 100,0 100,100 0,100"/></object>
+  <object id="4" class="Collider" x="0" y="0" width="10" height="10"/>
+  <object id="5" class="zone:lava" x="0" y="0" width="10" height="10"/>
+  <object id="6" class="Zone:cold" x="0" y="0" width="10" height="10"/>
+  <object id="7" class="tree" x="0" y="0" width="10" height="10"/>)");
+  Loaded l;
+  auto ok = l.load(path, true);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_TRUE(l.world.fetch<tiled::ZoneManager>().zones.empty());
+  auto& phys = l.world.fetch_mut<physics::PhysicsWorld>();
+  ASSERT_EQ(phys.body_count(), 3u);
+  struct Case {
+    Vec2 point;
+    bool inside;
+  };
+  // Point queries show where each collider's area lies.
+  const Case cases[] = {
+      {{2.0f, 4.5f}, true},   {{2.9f, 4.1f}, true},   // unrotated box (1..3, 4..5)
+      {{0.5f, 4.0f}, true},   {{0.9f, 3.1f}, true},   // turned box centred at (0.5, 4): (0..1, 3..5)
+      {{1.5f, 0.5f}, true},   {{1.9f, 0.1f}, true},   // polygon square (1..2, 0..1)
+      {{1.5f, 2.0f}, false},  {{3.5f, 4.5f}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<physics::ColliderHandle> hits;
+    phys.query_point(c.point, {}, hits);
+    EXPECT_EQ(!hits.empty(), c.inside) << c.point.x << "," << c.point.y;
+  }
+}
+
+TEST(MapLoad, BordersAndGridSizes) {
+  struct Case {
+    std::uint32_t width, height, tile_width, tile_height;
+    float max_x, max_y;
+    std::size_t columns, rows;
+  };
+  const Case cases[] = {
+      {100, 50, 128, 128, 128.0f, 64.0f, 100, 50},
+      {10, 10, 100, 100, 10.0f, 10.0f, 7, 7},
+      {0, 0, 32, 32, 0.0f, 0.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    tiled::TiledMap map;
+    map.width = c.width;
+    map.height = c.height;
+    map.tile_width = c.tile_width;
+    map.tile_height = c.tile_height;
+    const tiled::WorldBorders b = world_borders_of(map);
+    EXPECT_FLOAT_EQ(b.min_x, 0.0f);
+    EXPECT_FLOAT_EQ(b.max_x, c.max_x);
+    EXPECT_FLOAT_EQ(b.max_y, c.max_y);
+    const GridSize g = grid_size_of(b);
+    EXPECT_EQ(g.columns, c.columns) << c.width;
+    EXPECT_EQ(g.rows, c.rows) << c.height;
+  }
+  EXPECT_EQ(grid_size_of({0, 0, -5.0f, NAN}).columns, 0u);
+  EXPECT_EQ(grid_size_of({0, 0, -5.0f, NAN}).rows, 0u);
+}
+
+TEST(MapLoad, UnreadableMapStopsWithTheMapLoaderMessage) {
+  Loaded l;
+  auto failed = l.load("fixtures/maps/nothing_here.tmx", true);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().rfind("Can't load map file from: fixtures/maps/nothing_here.tmx: ", 0), 0u);
+  // The empty zone store is there before the map is read.
+  EXPECT_TRUE(l.world.has_resource<tiled::ZoneManager>());
+  EXPECT_FALSE(l.world.has_resource<tiled::TileMap>());
+}
+
+}  // namespace
+}  // namespace velmoran::mapload
