@@ -26,9 +26,13 @@ struct Template {
   std::uint32_t tileset_first_gid = 0;
 };
 
+// Group layers nest; deeper nesting than this is refused rather than recursed into.
+constexpr int kMaxGroupDepth = 64;
+
 struct Reader {
   std::string base_dir;
   bool infinite_map = false;
+  int group_depth = 0;
   std::map<std::string, Tileset> tileset_cache;  // external tilesets by resolved path
   std::map<std::string, Template> template_cache;  // object templates by resolved path
   std::vector<std::pair<std::string, std::uint32_t>> map_tileset_paths;  // resolved source → first gid
@@ -347,7 +351,9 @@ Expected<Layer> parse_layer(Reader& reader, const pugi::xml_node& node) {
   }
   if (tag == "group") {
     layer.kind = LayerKind::Group;
+    if (++reader.group_depth > kMaxGroupDepth) return fail("group layers are nested too deeply");
     auto children = parse_layers(reader, node);
+    --reader.group_depth;
     if (!children) return fail(children.error());
     layer.children = std::move(*children);
     return layer;

@@ -158,7 +158,12 @@ TEST(TmxReader, MalformedMapsAreErrors) {
       {"missing template file", wrap(R"(<objectgroup id="1"><object id="1" template="t.tx"/></objectgroup>)")},
       {"tileset firstgid 0", R"(<map orientation="orthogonal" width="1" height="1" tilewidth="8" tileheight="8"><tileset firstgid="0" name="t"/></map>)"},
   };
-  for (const Case& c : cases) {
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += "<group id=\"1\">";
+  for (int i = 0; i < 100; ++i) deep += "</group>";
+  std::vector<Case> all = cases;
+  all.push_back({"groups nested too deeply", wrap(deep)});
+  for (const Case& c : all) {
     auto map = read_tmx_text(c.text, ".");
     EXPECT_FALSE(map) << c.what;
   }
