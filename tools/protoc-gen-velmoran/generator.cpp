@@ -396,7 +396,9 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
     out << "  " << name << "& operator=(" << name << "&&) noexcept;\n";
     out << "  ~" << name << "() override;\n";
   } else {
-    out << "  " << name << "() = default;\n";
+    // Provided rather than defaulted: value-initialisation (make_unique<T>())
+    // then runs the member initialisers only, without zeroing the record first.
+    out << "  " << name << "() {}\n";
   }
   if (is_wrapper(d)) {
     out << "  " << name << "(" << scalar_type(d->field(0)) << " v) : value(std::move(v)) {}\n";

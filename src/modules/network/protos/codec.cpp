@@ -31,13 +31,24 @@ std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t ma
     p += 64;
     n -= 64;
   }
-  while (n >= 16) {
-    const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m);
-    acc = _mm_add_epi64(acc, _mm_sad_epu8(a, zero));
-    p += 16;
-    n -= 16;
-  }
-  if (n >= 8) {
+  if (bytes.size() >= 16) {
+    while (n >= 16) {
+      const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m);
+      acc = _mm_add_epi64(acc, _mm_sad_epu8(a, zero));
+      p += 16;
+      n -= 16;
+    }
+    if (n > 0) {
+      // The last 16 bytes again, with the ones summed already masked off.
+      alignas(16) static constexpr std::uint8_t kKeepLast[32] = {
+          0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + n));
+      const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), m);
+      acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(a, keep), zero));
+      n = 0;
+    }
+  } else if (n >= 8) {
     // The upper half of the load is zero and stays zero: only the lower half is masked.
     const __m128i a = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_move_epi64(m));
     acc = _mm_add_epi64(acc, _mm_sad_epu8(a, zero));
