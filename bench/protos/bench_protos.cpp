@@ -1,11 +1,16 @@
 // Frame encode and decode throughput of our generated records against the
 // stock protoc output on libprotobuf, for the same messages: an InputMsg, a
 // ReplicateUpdate holding component frames and a PackedMessage of 50 frames.
-// Both sides build the same frame (checksum, type byte, body). After the runs
-// the ratio stock time / our time is printed for every case.
+// Both sides build the same frame (checksum, type byte, body) into a new byte
+// vector, and both decode the same frames. The stock code comes from the schema
+// with repeated numbers unpacked, so its writer produces our bytes exactly
+// (checked at start-up); only InputMsg differs, in field order: the stock writer
+// sorts by field number, ours keeps the declaration order. After the runs the
+// ratio stock time / our time is printed for every case.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,13 +81,44 @@ struct Samples {
     }
 
     // The same content on the stock side, checked by its bytes.
-    stock_input.ParseFromArray(input.serialize().data(), static_cast<int>(input.serialize().size()));
+    const vp::Bytes i = input.serialize();
     const vp::Bytes u = update.serialize();
-    stock_update.ParseFromArray(u.data(), static_cast<int>(u.size()));
     const vp::Bytes p = packed.serialize();
-    stock_packed.ParseFromArray(p.data(), static_cast<int>(p.size()));
+    if (!stock_input.ParseFromArray(i.data(), static_cast<int>(i.size())) ||
+        !stock_update.ParseFromArray(u.data(), static_cast<int>(u.size())) ||
+        !stock_packed.ParseFromArray(p.data(), static_cast<int>(p.size())) ||
+        stock_input.ByteSizeLong() != i.size() || stock_update.SerializeAsString() != as_string(u) ||
+        stock_packed.SerializeAsString() != as_string(p)) {
+      std::fprintf(stderr, "the stock records do not write the bytes ours write\n");
+      std::abort();
+    }
   }
+
+  static std::string as_string(const vp::Bytes& b) { return std::string(b.begin(), b.end()); }
 };
+
+// The frame of a PackedMessage with its sizes as one packed run, the form the
+// stock writer uses unless told otherwise; both readers accept it.
+vp::Bytes packed_run_frame(const vp::PackedMessage& m) {
+  vp::Bytes body;
+  vp::Bytes run(m.sizes.size() * 5);
+  std::uint8_t* end = run.data();
+  for (std::uint32_t s : m.sizes) end = vp::put_varint32(end, s);
+  run.resize(static_cast<std::size_t>(end - run.data()));
+  body.push_back(0x0A);
+  body.resize(1 + vp::varint_size(run.size()));
+  vp::put_varint(body.data() + 1, run.size());
+  body.insert(body.end(), run.begin(), run.end());
+  body.push_back(0x12);
+  const std::size_t at = body.size();
+  body.resize(at + vp::varint_size(m.message.size()));
+  vp::put_varint(body.data() + at, m.message.size());
+  body.insert(body.end(), m.message.begin(), m.message.end());
+  vp::Bytes frame{0, static_cast<std::uint8_t>(vp::MessageType::PackedMessage)};
+  frame.insert(frame.end(), body.begin(), body.end());
+  codec().seal(frame);
+  return frame;
+}
 
 const Samples& samples() {
   static const Samples s;
@@ -153,8 +189,7 @@ void register_all() {
   static const vp::Bytes input_frame = codec().encode_frame(s.input);
   static const vp::Bytes update_frame = codec().encode_frame(s.update);
   static const vp::Bytes packed_frame = codec().encode_frame(s.packed);
-  // The stock writer packs repeated numbers, so its PackedMessage frame is a few bytes shorter.
-  static const vp::Bytes stock_packed_frame = stock_encode(vp::MessageType::PackedMessage, s.stock_packed);
+  static const vp::Bytes packed_run = packed_run_frame(s.packed);
 
   benchmark::RegisterBenchmark("encode/InputMsg/velmoran", [&](benchmark::State& st) { encode_ours(st, s.input); });
   benchmark::RegisterBenchmark("encode/InputMsg/libprotobuf",
@@ -176,7 +211,11 @@ void register_all() {
                                [](benchmark::State& st) { decode_stock<::ReplicateUpdate>(st, update_frame); });
   benchmark::RegisterBenchmark("decode/PackedMessage50/velmoran", [](benchmark::State& st) { decode_ours(st, packed_frame); });
   benchmark::RegisterBenchmark("decode/PackedMessage50/libprotobuf",
-                               [](benchmark::State& st) { decode_stock<::PackedMessage>(st, stock_packed_frame); });
+                               [](benchmark::State& st) { decode_stock<::PackedMessage>(st, packed_frame); });
+  benchmark::RegisterBenchmark("decode/PackedMessage50PackedRun/velmoran",
+                               [](benchmark::State& st) { decode_ours(st, packed_run); });
+  benchmark::RegisterBenchmark("decode/PackedMessage50PackedRun/libprotobuf",
+                               [](benchmark::State& st) { decode_stock<::PackedMessage>(st, packed_run); });
 }
 
 // Keeps each run's time to print the ratios after the console report.

@@ -166,7 +166,10 @@ class FileGenerator {
   void gen_enum(std::ostream& out, const pb::EnumDescriptor* e) const;
   void gen_class(std::ostream& out, const pb::Descriptor* d) const;
   void gen_methods(std::ostream& out, const pb::Descriptor* d) const;
-  void gen_read_one(std::ostream& out, const FD* f, const std::string& indent, const std::string& limit) const;
+  // `buffer` names a local array that collects elements of a repeated number
+  // (with its count `buffer_n`) instead of the field itself.
+  void gen_read_one(std::ostream& out, const FD* f, const std::string& indent, const std::string& limit,
+                    const std::string& buffer = "") const;
 
   const pb::FileDescriptor* file_;
   const Options& o_;
@@ -426,11 +429,17 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
 }
 
 // Reads one value of `f` at p, bounded by `limit`, into the field (or appends it).
-void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in, const std::string& limit) const {
+void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in, const std::string& limit,
+                                 const std::string& buffer) const {
   const std::string m = safe_name(f->name());
   const bool rep = f->is_repeated();
-  const std::string fail = in + "if (p == nullptr) return nullptr;\n";
-  auto store = [&](const std::string& expr) { return rep ? m + ".push_back(" + expr + ");" : m + " = " + expr + ";"; };
+  const std::string flush = buffer.empty() ? "" : m + ".insert(" + m + ".end(), " + buffer + ", " + buffer + " + " + buffer + "_n); ";
+  const std::string fail =
+      in + (flush.empty() ? "if (p == nullptr) return nullptr;\n" : "if (p == nullptr) { " + flush + "return nullptr; }\n");
+  auto store = [&](const std::string& expr) {
+    if (!buffer.empty()) return buffer + "[" + buffer + "_n++] = " + expr + ";";
+    return rep ? m + ".push_back(" + expr + ");" : m + " = " + expr + ";";
+  };
   switch (f->type()) {
     case FD::TYPE_STRING:
       out << in << "p = ::velmoran::protos::get_string(p, " << limit << ", " << (rep ? m + ".emplace_back()" : m)
@@ -632,10 +641,24 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     if (f->is_repeated()) {
       // Unpacked elements usually follow each other: read them without going
       // back through the switch while the same tag comes next.
-      out << "        while (true) {\n";
-      gen_read_one(out, f, "          ", "end");
-      out << "          if (!(" << tag_follows(tag, "end") << ")) break;\n";
-      out << "          p += " << tag_bytes(tag).size() << ";\n        }\n";
+      const std::string m = safe_name(f->name());
+      if (is_numeric(f) && f->type() != FD::TYPE_ENUM) {
+        // Numbers collect in a local block that is appended whole, so a run
+        // costs one allocation per block rather than one per doubling.
+        out << "        " << scalar_type(f) << " block[64];\n        std::size_t block_n = 0;\n";
+        out << "        while (true) {\n";
+        gen_read_one(out, f, "          ", "end", "block");
+        out << "          if (block_n == 64) {\n            " << m << ".insert(" << m
+            << ".end(), block, block + 64);\n            block_n = 0;\n          }\n";
+        out << "          if (!(" << tag_follows(tag, "end") << ")) break;\n";
+        out << "          p += " << tag_bytes(tag).size() << ";\n        }\n";
+        out << "        " << m << ".insert(" << m << ".end(), block, block + block_n);\n";
+      } else {
+        out << "        while (true) {\n";
+        gen_read_one(out, f, "          ", "end");
+        out << "          if (!(" << tag_follows(tag, "end") << ")) break;\n";
+        out << "          p += " << tag_bytes(tag).size() << ";\n        }\n";
+      }
     } else {
       gen_read_one(out, f, "        ", "end");
     }

@@ -188,6 +188,29 @@ TEST(FixtureKinds, ValuesEndingAtTheEndOfABodyOrNestedRecord) {
   }
 }
 
+TEST(FixtureKinds, LongUnpackedRunsReadWhole) {
+  // Runs longer than the reader's block of 64 elements, of several element
+  // kinds, one run after another and a second run of the first field after them.
+  Repeats r;
+  for (int i = 0; i < 150; ++i) {
+    r.r_int32.push_back(i % 3 == 0 ? -i : i * 1000);
+    r.r_float.push_back(static_cast<float>(i) * 0.5f);
+    r.r_bool.push_back(i % 2 == 0);
+    r.r_sint64.push_back(-static_cast<std::int64_t>(i) << 40);
+  }
+  Bytes body = r.serialize();
+  Repeats more;
+  more.r_int32 = {7, 8};
+  const Bytes tail = more.serialize();
+  body.insert(body.end(), tail.begin(), tail.end());
+
+  Repeats read;
+  ASSERT_TRUE(read.parse(body));
+  Repeats expected = r;
+  expected.r_int32.insert(expected.r_int32.end(), {7, 8});
+  EXPECT_EQ(read, expected);
+}
+
 TEST(FixtureKinds, UnknownFieldsAreWrittenBackByKindAfterDeclaredFields) {
   Inner m;
   // field 9: varint 1, len "a", fixed64, fixed32; field 3: group with a varint inside; then a = 5
