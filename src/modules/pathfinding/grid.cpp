@@ -8,7 +8,7 @@
 
 #include "modules/physics/world.h"
 
-namespace velmoran::pathfinding {
+namespace velmoran::modules::pathfinding {
 namespace {
 
 constexpr std::size_t kMaxIndex = std::numeric_limits<std::size_t>::max();
@@ -191,4 +191,4 @@ Cell cell_of_position(Vec2 p) {
   return {saturate(std::max(0.0f, p.x) / kCellSize), saturate(std::max(0.0f, p.y) / kCellSize)};
 }
 
-}  // namespace velmoran::pathfinding
+}  // namespace velmoran::modules::pathfinding

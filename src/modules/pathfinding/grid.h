@@ -13,14 +13,14 @@
 
 #include "modules/transform/vec2.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 class PhysicsWorld;
 struct BodyHandle;
 struct ColliderHandle;
 struct Aabb;
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics
 
-namespace velmoran::pathfinding {
+namespace velmoran::modules::pathfinding {
 
 inline constexpr float kCellSize = 1.28f;
 inline constexpr std::size_t kSearchLimit = 500;
@@ -86,4 +86,4 @@ std::vector<Vec2> path_cells_to_waypoints(const std::vector<Cell>& cells);
 // The cell of a world position: negative coordinates give 0.
 Cell cell_of_position(Vec2 p);
 
-}  // namespace velmoran::pathfinding
+}  // namespace velmoran::modules::pathfinding

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 struct KindEntry {
@@ -43,4 +43,4 @@ Expected<CollisionGroupKind> parse_collision_group_kind(std::string_view text) {
   return fail("no match");
 }
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

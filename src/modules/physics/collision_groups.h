@@ -8,7 +8,7 @@
 
 #include "utils/expected.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 
 inline constexpr std::uint32_t kAllGroups = 0x3FFFFFFF;
 
@@ -51,4 +51,4 @@ CollisionGroups collision_groups_for(CollisionGroupKind kind);
 // Case-insensitive match against the eight names; "no match" otherwise.
 Expected<CollisionGroupKind> parse_collision_group_kind(std::string_view text);
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -99,4 +99,4 @@ Aabb CollisionShape::aabb(Vec2 position, float angle) const {
   return {position, position};
 }
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

@@ -10,7 +10,7 @@
 
 #include "modules/transform/vec2.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 
 struct Aabb {
   Vec2 min;
@@ -68,4 +68,4 @@ struct PhysicsMaterial {
   float friction = 0.0f;
 };
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

@@ -8,7 +8,7 @@
 
 #include "utils/log.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 constexpr const char* kLogTarget = "velmoran::modules::physics";
@@ -499,4 +499,4 @@ void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const Qu
 std::size_t PhysicsWorld::body_count() const { return impl_->live_bodies; }
 std::size_t PhysicsWorld::collider_count() const { return impl_->live_colliders; }
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

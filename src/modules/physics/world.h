@@ -22,7 +22,7 @@
 #include "modules/physics/shape.h"
 #include "modules/transform/vec2.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 
 // A body or collider stays reachable through its handle until it is removed;
 // a handle of a removed one never names anything again. {0, 0} names nothing.
@@ -185,4 +185,4 @@ using PhysicsColliders = PhysicsWorld;
 using CollisionDetector = PhysicsWorld;
 using PhysicsSolver = PhysicsWorld;
 
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

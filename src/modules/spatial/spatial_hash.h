@@ -23,7 +23,7 @@
 #include "modules/transform/vec2.h"
 #include "utils/log.h"
 
-namespace velmoran::spatial {
+namespace velmoran::modules::spatial {
 
 inline constexpr const char* kHashLogTarget = "velmoran::modules::spatial::hash";
 
@@ -179,4 +179,4 @@ void collect_spatial_pairs(std::vector<EntityT>& entities, Vec2 center, float ra
   });
 }
 
-}  // namespace velmoran::spatial
+}  // namespace velmoran::modules::spatial

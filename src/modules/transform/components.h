@@ -2,17 +2,21 @@
 // Where an entity stands and where it faces. Physics writes it for entities
 // whose body drives their transform; the spatial hash reads it and consumes
 // `position_changed`.
+#include "core/ecs/component.h"
 #include "modules/transform/replicated_field.h"
 #include "modules/transform/vec2.h"
 
 namespace velmoran {
 
 struct TransformComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+  static constexpr bool ecs_tracked = true;
+
   ReplicatedField<Vec2> position;
   // Radians; a rotation r faces (cos r, sin r).
   ReplicatedField<float> rotation;
-  // Set when the position moved far enough to matter for area queries; the
-  // spatial hash moves the entity between its chunks and clears it.
+  // Set when the physics sync moved the position; the spatial hash moves the
+  // entity between its chunks and clears it.
   bool position_changed = false;
 
   TransformComponent() = default;

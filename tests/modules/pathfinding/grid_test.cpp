@@ -4,7 +4,7 @@
 
 #include "modules/physics/world.h"
 
-namespace velmoran::pathfinding {
+namespace velmoran::modules::pathfinding {
 namespace {
 
 using physics::Aabb;
@@ -206,4 +206,4 @@ TEST(PathSearch, WaypointsAreCellCentresAndPositionsClampAtZero) {
 }
 
 }  // namespace
-}  // namespace velmoran::pathfinding
+}  // namespace velmoran::modules::pathfinding

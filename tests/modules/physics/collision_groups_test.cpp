@@ -4,7 +4,7 @@
 
 #include "modules/physics/world.h"
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 using K = CollisionGroupKind;
@@ -100,4 +100,4 @@ TEST(CollisionGroups, WorldContactsFollowTheMatrix) {
 }
 
 }  // namespace
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

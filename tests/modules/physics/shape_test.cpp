@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 TEST(CollisionShape, DefaultIsTwoByTwoSquareAndCopiesShareTheValue) {
@@ -72,4 +72,4 @@ TEST(CollisionShape, ConvexHullDropsInnerAndRepeatedPointsAndRefusesFlatSets) {
 }
 
 }  // namespace
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

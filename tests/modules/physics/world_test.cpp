@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace velmoran::physics {
+namespace velmoran::modules::physics {
 namespace {
 
 const CollisionGroups kDefault = collision_groups_for(CollisionGroupKind::DefaultGroup);
@@ -270,4 +270,4 @@ TEST(PhysicsWorld, NegativeStepIsRefused) {
 }
 
 }  // namespace
-}  // namespace velmoran::physics
+}  // namespace velmoran::modules::physics

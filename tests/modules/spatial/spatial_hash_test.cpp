@@ -8,7 +8,7 @@
 
 #include "modules/spatial/log_capture.h"
 
-namespace velmoran::spatial {
+namespace velmoran::modules::spatial {
 namespace {
 
 struct TestEntity {
@@ -140,4 +140,4 @@ TEST(SpatialHash, DistanceFilterKeepsStrictlyCloserLiveEntitiesInOrder) {
 }
 
 }  // namespace
-}  // namespace velmoran::spatial
+}  // namespace velmoran::modules::spatial

@@ -1,0 +1,15 @@
+#include "modules/physics/module.h"
+
+#include "modules/physics/systems/physics.h"
+#include "modules/physics/systems/predicted_transform.h"
+#include "modules/physics/systems/sensors.h"
+
+namespace velmoran::modules::physics {
+
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<PhysicsSystem>(registry);
+  core::gameworld::register_system<PredictedTransformSystem>(registry);
+  core::gameworld::register_system<SensorSystem>(registry);
+}
+
+}  // namespace velmoran::modules::physics

@@ -1,0 +1,226 @@
+#include "modules/physics/systems/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/gameworld/system_registry.h"
+#include "modules/hierarchy/components.h"
+#include "utils/log.h"
+
+namespace velmoran::modules::physics {
+namespace {
+
+using core::gameworld::end_system_timer;
+using core::gameworld::PerfStatistics;
+using core::gameworld::record_system_time;
+using core::gameworld::start_system_timer;
+using core::gameworld::TimeStep;
+using pathfinding::GridMark;
+using pathfinding::PathFindingGrid;
+
+void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer) {
+  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+}
+
+}  // namespace
+
+float friction_factor(float rate_per_second, float dt) { return std::clamp(1.0f - rate_per_second * dt, 0.0f, 1.0f); }
+
+void place_attached_body(PhysicsWorld& world, BodyHandle child, BodyHandle parent, Vec2 offset) {
+  const auto p = world.body(parent);
+  const auto c = world.body(child);
+  if (!p || !c) return;
+  const Vec2 target = p->position + rotate(offset, p->angle);
+  const float delta = p->angle - c->angle;
+  // Turn the child about its centre of mass, then carry it to the target.
+  const Vec2 turned = rotate(c->position - c->world_center, delta) + c->world_center;
+  world.set_position(child, turned + (target - c->position), c->angle + delta);
+}
+
+void PhysicsSystem::setup(ecs::World& world) {
+  world.register_component<PhysicsComponent>();
+  world.register_component<TransformComponent>();
+  world.register_component<PhysicsSyncTransformMarker>();
+  world.register_component<ParentAttachedComponent>();
+  world.register_component<hierarchy::ChildComponent>();
+  world.insert_resource(PhysicsWorld{});
+  world.insert_resource(BodyOwnerMap{});
+  auto& storage = world.write<PhysicsComponent>();
+  storage.unregister_reader(reader_id_);
+  reader_id_ = storage.register_reader();
+  body_by_index_.clear();
+}
+
+void PhysicsSystem::dispose(ecs::World& world) {
+  if (world.has_storage<PhysicsComponent>()) world.write<PhysicsComponent>().unregister_reader(reader_id_);
+}
+
+void PhysicsSystem::discard_body(ecs::World& world, std::uint32_t index) {
+  auto it = body_by_index_.find(index);
+  if (it == body_by_index_.end()) return;
+  if (auto* grid = world.try_fetch_mut<PathFindingGrid>()) {
+    for (const Aabb& area : it->second.blocked) pathfinding::mark_path_grid_area(*grid, area, GridMark::Free);
+  }
+  world.fetch_mut<BodyOwnerMap>().owners.erase(it->second.body);
+  world.fetch_mut<PhysicsWorld>().remove_body(it->second.body);
+  body_by_index_.erase(it);
+}
+
+void PhysicsSystem::build_body(ecs::World& world, ecs::Entity entity, PhysicsComponent& c,
+                               const TransformComponent& t) {
+  // A body built earlier for this index (a replaced component, or a rebuild
+  // and an insertion in one run) leaves first, so none is ever left behind.
+  discard_body(world, entity.index);
+
+  PhysicsWorld& physics = world.fetch_mut<PhysicsWorld>();
+  BodyDesc desc;
+  desc.position = t.position.value;
+  desc.angle = t.rotation.value;
+  // Culled entities get static bodies; entity culling has no marker yet, so
+  // only `is_static` decides.
+  desc.status = c.is_static ? BodyStatus::Static : BodyStatus::Dynamic;
+  desc.mass = c.inertia;
+  desc.linear_velocity = c.initial_velocity;
+  desc.ccd = c.ccd;
+  const BodyHandle body = physics.insert_body(desc);
+  const ColliderHandle collider = physics.attach_collider(body, {c.shape, c.material, c.collision_groups, c.is_sensor});
+  c.body = body;
+
+  world.fetch_mut<BodyOwnerMap>().owners[body] = BodyOwner{BodyMode::Physics, entity};
+  Built& built = body_by_index_[entity.index];
+  built.body = body;
+  built.blocked.clear();
+  if (!c.is_sensor && desc.status == BodyStatus::Static) {
+    if (auto* grid = world.try_fetch_mut<PathFindingGrid>()) {
+      if (auto info = physics.collider(collider)) {
+        pathfinding::mark_path_grid_area(*grid, info->aabb, GridMark::Blocked);
+        built.blocked.push_back(info->aabb);
+      }
+    }
+  }
+}
+
+void PhysicsSystem::run(ecs::World& world) {
+  const float dt = world.fetch<TimeStep>().fixed_step;
+  const auto total = start_system_timer(timer_name);
+  PhysicsWorld& physics = world.fetch_mut<PhysicsWorld>();
+  physics.clear_events();
+
+  auto& components = world.write<PhysicsComponent>();
+  const auto& transforms = world.read<TransformComponent>();
+  const ecs::Entities& entities = world.entities();
+
+  inserted_.clear();
+  modified_.clear();
+  removed_.clear();
+  for (const ecs::ComponentEvent& e : components.read_events(reader_id_)) {
+    switch (e.kind) {
+      case ecs::ComponentEventKind::inserted: inserted_.add(e.index); break;
+      case ecs::ComponentEventKind::modified: modified_.add(e.index); break;
+      case ecs::ComponentEventKind::removed: removed_.add(e.index); break;
+    }
+  }
+
+  removed_.for_each([&](std::uint32_t index) { discard_body(world, index); });
+
+  // Rebuilds: asked for by `rebuild`, or a component replaced by a new one
+  // whose body is not the one this system built for the entity.
+  ecs::BitSet rebuilt;
+  modified_.for_each([&](std::uint32_t index) {
+    const ecs::Entity e = entities.at(index);
+    if (e == ecs::Entity{} || !components.contains_index(index) || !transforms.contains_index(index)) return;
+    PhysicsComponent& c = components.ref(index);
+    auto it = body_by_index_.find(index);
+    const std::optional<BodyHandle> built =
+        it == body_by_index_.end() ? std::nullopt : std::optional<BodyHandle>(it->second.body);
+    if (!c.rebuild && c.body == built) return;
+    discard_body(world, index);
+    c.body.reset();
+    if (c.enabled) build_body(world, e, c, transforms.ref(index));
+    c.rebuild = false;
+    rebuilt.add(index);
+  });
+
+  inserted_.for_each([&](std::uint32_t index) {
+    const ecs::Entity e = entities.at(index);
+    if (e == ecs::Entity{} || rebuilt.contains(index)) return;
+    if (!components.contains_index(index) || !transforms.contains_index(index)) return;
+    PhysicsComponent& c = components.ref(index);
+    if (c.enabled) {
+      build_body(world, e, c, transforms.ref(index));
+    } else {
+      c.body.reset();
+    }
+  });
+
+  {
+    const auto phase = start_system_timer("PhysicsSystemStepWorld");
+    physics.step(dt);
+    record_phase(world, phase);
+  }
+
+  {
+    const auto phase = start_system_timer("PhysicsSystemProcessFriction");
+    const float linear_dt = dt;
+    ecs::join(std::as_const(components)).each([&](const PhysicsComponent& c) {
+      if (!(c.earth_friction > 0.0f || c.angular_friction > 0.0f) || !c.body) return;
+      const auto state = physics.body(*c.body);
+      if (!state || state->status == BodyStatus::Static) return;
+      const float f = friction_factor(c.earth_friction, linear_dt);
+      const float g = friction_factor(c.angular_friction, linear_dt);
+      if (f != 1.0f && (state->linear_velocity.x != 0.0f || state->linear_velocity.y != 0.0f)) {
+        physics.set_linear_velocity(*c.body, state->linear_velocity * f);
+      }
+      if (g != 1.0f && state->angular_velocity != 0.0f) physics.set_angular_velocity(*c.body, state->angular_velocity * g);
+      if (c.fixed_angle && std::fabs(state->angle) > kFixedAngleThreshold) {
+        const Vec2 centre = state->world_center;
+        physics.set_position(*c.body, rotate(state->position - centre, -state->angle) + centre, 0.0f);
+      }
+    });
+    record_phase(world, phase);
+  }
+
+  {
+    const auto phase = start_system_timer("PhysicsSystemProcessAttachments");
+    const auto& attached = world.read<ParentAttachedComponent>();
+    const auto& children = world.read<hierarchy::ChildComponent>();
+    ecs::join(entities, children, attached, std::as_const(components))
+        .each([&](ecs::Entity, const hierarchy::ChildComponent& child, const ParentAttachedComponent& offset,
+                  const PhysicsComponent& c) {
+          if (!c.body || !physics.contains(*c.body)) return;
+          const PhysicsComponent* parent = components.get(child.parent);
+          if (parent == nullptr || !parent->body || !physics.contains(*parent->body)) return;
+          place_attached_body(physics, *c.body, *parent->body, offset.offset);
+        });
+    record_phase(world, phase);
+  }
+
+  {
+    const auto phase = start_system_timer("PhysicsSystemSyncTransforms");
+    auto& transforms_w = world.write<TransformComponent>();
+    const auto& markers = world.read<PhysicsSyncTransformMarker>();
+    ecs::join(entities, std::as_const(components), markers, std::as_const(transforms_w))
+        .each([&](ecs::Entity e, const PhysicsComponent& c, const PhysicsSyncTransformMarker&,
+                  const TransformComponent& t) {
+          if (!c.body) return;
+          const auto state = physics.body(*c.body);
+          if (!state) return;
+          const Vec2 p = t.position.value;
+          const bool moved = std::fabs(p.x - state->position.x) > kSyncThreshold ||
+                             std::fabs(p.y - state->position.y) > kSyncThreshold;
+          const bool turned = std::fabs(t.rotation.value - state->angle) > kSyncThreshold;
+          if (!moved && !turned) return;
+          TransformComponent& w = transforms_w.touch(e.index);
+          if (moved) {
+            w.position.set(state->position);
+            w.position_changed = true;
+          }
+          if (turned) w.rotation.set(state->angle);
+        });
+    record_phase(world, phase);
+  }
+
+  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(total));
+}
+
+}  // namespace velmoran::modules::physics
