@@ -584,7 +584,11 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
         out << "  n += " << m << ".size() * (" << ts << " + " << (raw == Raw::fixed32 ? 4 : 8) << ");\n";
       } else {
         out << "  n += " << m << ".size() * " << ts << ";\n";
-        out << "  for (const auto& e : " << m << ") n += " << vsize("e") << ";\n";
+        if (f->type() == FD::TYPE_UINT32 || f->type() == FD::TYPE_INT32) {
+          out << "  n += ::velmoran::protos::varint_size_sum(" << m << ".data(), " << m << ".size());\n";
+        } else {
+          out << "  for (const auto& e : " << m << ") n += " << vsize("e") << ";\n";
+        }
       }
     }
   }

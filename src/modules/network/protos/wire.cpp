@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmoran::protos {
 
 bool is_valid_utf8(const std::uint8_t* s, std::size_t size) {
@@ -44,6 +48,72 @@ bool is_valid_utf8(const std::uint8_t* s, std::size_t size) {
     s += n;
   }
   return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The sum of the four 32-bit lanes.
+std::int64_t lane_sum(__m128i v) {
+  alignas(16) std::int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+  return static_cast<std::int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+}
+
+// Lanes of a block of up to 2^20 steps cannot overflow.
+constexpr std::size_t kBlockSteps = std::size_t{1} << 20;
+
+}  // namespace
+#endif
+
+std::size_t varint_size_sum(const std::uint32_t* v, std::size_t n) {
+  std::size_t total = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Five bytes each, less one for every 7-bit step the value does not reach.
+  const __m128i zero = _mm_setzero_si128();
+  while (n - i >= 4) {
+    const std::size_t steps = std::min((n - i) / 4, kBlockSteps);
+    __m128i short_by = zero;  // negative counts
+    for (std::size_t s = 0; s < steps; ++s, i += 4) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+      const __m128i a = _mm_add_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(x, 7), zero),
+                                      _mm_cmpeq_epi32(_mm_srli_epi32(x, 14), zero));
+      const __m128i b = _mm_add_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(x, 21), zero),
+                                      _mm_cmpeq_epi32(_mm_srli_epi32(x, 28), zero));
+      short_by = _mm_add_epi32(short_by, _mm_add_epi32(a, b));
+    }
+    total += static_cast<std::size_t>(static_cast<std::int64_t>(steps) * 20 + lane_sum(short_by));
+  }
+#endif
+  for (; i < n; ++i) total += varint_size32(v[i]);
+  return total;
+}
+
+std::size_t varint_size_sum(const std::int32_t* v, std::size_t n) {
+  std::size_t total = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // One byte each, one more per 7-bit step reached, nine more when negative.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t7 = _mm_set1_epi32((1 << 7) - 1), t14 = _mm_set1_epi32((1 << 14) - 1);
+  const __m128i t21 = _mm_set1_epi32((1 << 21) - 1), t28 = _mm_set1_epi32((1 << 28) - 1);
+  while (n - i >= 4) {
+    const std::size_t steps = std::min((n - i) / 4, kBlockSteps);
+    __m128i extra = zero;  // negative counts
+    for (std::size_t s = 0; s < steps; ++s, i += 4) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+      const __m128i a = _mm_add_epi32(_mm_cmpgt_epi32(x, t7), _mm_cmpgt_epi32(x, t14));
+      const __m128i b = _mm_add_epi32(_mm_cmpgt_epi32(x, t21), _mm_cmpgt_epi32(x, t28));
+      const __m128i negative = _mm_cmpgt_epi32(zero, x);
+      const __m128i nine = _mm_add_epi32(_mm_slli_epi32(negative, 3), negative);
+      extra = _mm_add_epi32(extra, _mm_add_epi32(_mm_add_epi32(a, b), nine));
+    }
+    total += static_cast<std::size_t>(static_cast<std::int64_t>(steps) * 4 - lane_sum(extra));
+  }
+#endif
+  for (; i < n; ++i) total += varint_size(int32_to_varint(v[i]));
+  return total;
 }
 
 namespace {

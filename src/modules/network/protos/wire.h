@@ -134,6 +134,11 @@ constexpr std::size_t varint_size32(std::uint32_t v) {
          static_cast<std::size_t>(v >= (1u << 21)) + static_cast<std::size_t>(v >= (1u << 28));
 }
 
+// The varint bytes of every element of a list: 32-bit values as written for
+// uint32, and int32 values sign-extended (ten bytes for a negative one).
+std::size_t varint_size_sum(const std::uint32_t* values, std::size_t n);
+std::size_t varint_size_sum(const std::int32_t* values, std::size_t n);
+
 // Writes a body through a moving position; a thin holder of the pointer-based
 // functions above for code that passes the position around by reference.
 class Writer {

@@ -94,6 +94,37 @@ TEST(FixtureKinds, ComputedSizeMatchesTheWrittenBytes) {
   EXPECT_EQ(r.compute_size(), r.serialize().size());
 }
 
+TEST(FixtureKinds, ListSizesCountEveryVarintByte) {
+  // Values on both sides of every 7-bit step, in lists of every length up to
+  // a few blocks of four, and the record sizes that use the list sums.
+  const std::uint32_t edges[] = {0,       1,         127,        128,        16383,      16384, (1u << 21) - 1,
+                                 1u << 21, (1u << 28) - 1, 1u << 28, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+  std::vector<std::uint32_t> u;
+  std::vector<std::int32_t> s;
+  for (int i = 0; i < 3; ++i) {
+    for (std::uint32_t e : edges) {
+      u.push_back(e);
+      s.push_back(static_cast<std::int32_t>(e));
+      s.push_back(-static_cast<std::int32_t>(e & 0x7FFFFFFF));
+    }
+  }
+  for (std::size_t n = 0; n <= u.size(); ++n) {
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < n; ++i) expected += varint_size(u[i]);
+    EXPECT_EQ(varint_size_sum(u.data(), n), expected) << "uint32, length " << n;
+  }
+  for (std::size_t n = 0; n <= s.size(); ++n) {
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < n; ++i) expected += varint_size(int32_to_varint(s[i]));
+    EXPECT_EQ(varint_size_sum(s.data(), n), expected) << "int32, length " << n;
+  }
+  Repeats r;
+  r.r_uint32 = u;
+  r.r_int32 = s;
+  EXPECT_EQ(r.compute_size(), r.serialize().size());
+  EXPECT_EQ(reparsed(r), r);
+}
+
 TEST(FixtureKinds, GoldenEncodings) {
   Scalars two_byte_tag;
   two_byte_tag.far_field = 1;
