@@ -166,6 +166,13 @@ class FileGenerator {
   void gen_enum(std::ostream& out, const pb::EnumDescriptor* e) const;
   void gen_class(std::ostream& out, const pb::Descriptor* d) const;
   void gen_methods(std::ostream& out, const pb::Descriptor* d) const;
+  // Small records keep their size computation and writer in the header, so
+  // that the records holding them can inline both.
+  bool sized_in_header(const pb::Descriptor* d) const { return d->field_count() <= 4 && !needs_out_of_line(d); }
+  void gen_compute_size(std::ostream& out, const pb::Descriptor* d, const std::string& prefix,
+                        const std::string& suffix) const;
+  void gen_write_body(std::ostream& out, const pb::Descriptor* d, const std::string& prefix,
+                      const std::string& suffix) const;
   // `buffer` names a local array that collects elements of a repeated number
   // (with its count `buffer_n`) instead of the field itself.
   void gen_read_one(std::ostream& out, const FD* f, const std::string& indent, const std::string& limit,
@@ -410,8 +417,16 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
   out << "  static ::velmoran::protos::TypeIdentity static_type_identity() { return &kTypeTag; }\n";
   out << "  ::velmoran::protos::TypeIdentity type_identity() const override { return &kTypeTag; }\n";
   out << "  const ::velmoran::protos::MessageDescriptor& descriptor() const override;\n";
-  out << "  std::size_t compute_size() const override;\n";
-  out << "  std::uint8_t* write_body(std::uint8_t* out) const override;\n";
+  if (sized_in_header(d)) {
+    std::ostringstream body;
+    gen_compute_size(body, d, "", " override");
+    gen_write_body(body, d, "", " override");
+    std::istringstream lines(body.str());
+    for (std::string line; std::getline(lines, line);) out << (line.empty() ? "" : "  ") << line << "\n";
+  } else {
+    out << "  std::size_t compute_size() const override;\n";
+    out << "  std::uint8_t* write_body(std::uint8_t* out) const override;\n";
+  }
   out << "  bool merge_from(::velmoran::protos::Reader& r) override;\n";
   out << "  // Reads fields from p up to end with depth_left nesting levels left;\n";
   out << "  // returns end, or nullptr when the body is unreadable.\n";
@@ -511,41 +526,10 @@ std::string tag_follows(std::uint32_t tag, const std::string& limit) {
   return s;
 }
 
-void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) const {
-  const std::string name = class_name(d);
-  if (needs_out_of_line(d)) {
-    out << name << "::" << name << "() = default;\n";
-    out << name << "::" << name << "(const " << name << "&) = default;\n";
-    out << name << "::" << name << "(" << name << "&&) noexcept = default;\n";
-    out << name << "& " << name << "::operator=(const " << name << "&) = default;\n";
-    out << name << "& " << name << "::operator=(" << name << "&&) noexcept = default;\n";
-    out << name << "::~" << name << "() = default;\n";
-    out << "bool " << name << "::operator==(const " << name << "&) const = default;\n\n";
-  }
-
-  // Schema description.
-  out << "const ::velmoran::protos::MessageDescriptor& " << name << "::descriptor() const {\n";
-  if (d->field_count() > 0) {
-    out << "  static constexpr ::velmoran::protos::FieldInfo kFields[] = {\n";
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FD* f = d->field(i);
-      const char* access = f->is_repeated()                  ? "repeated"
-                           : f->type() == FD::TYPE_MESSAGE ? "singular_message"
-                                                             : "plain_value";
-      out << "      {\"" << f->name() << "\", " << f->number() << ", ::velmoran::protos::FieldAccess::" << access
-          << "},\n";
-    }
-    out << "  };\n";
-    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
-        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", kFields};\n";
-  } else {
-    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
-        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", {}};\n";
-  }
-  out << "  return kDescriptor;\n}\n\n";
-
-  // Size.
-  out << "std::size_t " << name << "::compute_size() const {\n  std::size_t n = 0;\n";
+// The size computation: "std::size_t <prefix>compute_size() const<suffix> { ... }".
+void FileGenerator::gen_compute_size(std::ostream& out, const pb::Descriptor* d, const std::string& prefix,
+                                     const std::string& suffix) const {
+  out << "std::size_t " << prefix << "compute_size() const" << suffix << " {\n  std::size_t n = 0;\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
     const std::string m = safe_name(f->name());
@@ -594,8 +578,13 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
   }
   out << "  if (!unknown_.empty()) n += unknown_.byte_size();\n  cached_size_ = n;\n  return n;\n}\n\n";
 
+}
+
+// The writer: "std::uint8_t* <prefix>write_body(std::uint8_t* p) const<suffix> { ... }".
+void FileGenerator::gen_write_body(std::ostream& out, const pb::Descriptor* d, const std::string& prefix,
+                                   const std::string& suffix) const {
   // Writer: declaration order, scalars only when not default, repeated numbers unpacked.
-  out << "std::uint8_t* " << name << "::write_body(std::uint8_t* p) const {\n";
+  out << "std::uint8_t* " << prefix << "write_body(std::uint8_t* p) const" << suffix << " {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
     const std::string m = safe_name(f->name());
@@ -628,6 +617,46 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     }
   }
   out << "  if (!unknown_.empty()) p = unknown_.write(p);\n  return p;\n}\n\n";
+
+}
+
+void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) const {
+  const std::string name = class_name(d);
+  if (needs_out_of_line(d)) {
+    out << name << "::" << name << "() = default;\n";
+    out << name << "::" << name << "(const " << name << "&) = default;\n";
+    out << name << "::" << name << "(" << name << "&&) noexcept = default;\n";
+    out << name << "& " << name << "::operator=(const " << name << "&) = default;\n";
+    out << name << "& " << name << "::operator=(" << name << "&&) noexcept = default;\n";
+    out << name << "::~" << name << "() = default;\n";
+    out << "bool " << name << "::operator==(const " << name << "&) const = default;\n\n";
+  }
+
+  // Schema description.
+  out << "const ::velmoran::protos::MessageDescriptor& " << name << "::descriptor() const {\n";
+  if (d->field_count() > 0) {
+    out << "  static constexpr ::velmoran::protos::FieldInfo kFields[] = {\n";
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FD* f = d->field(i);
+      const char* access = f->is_repeated()                  ? "repeated"
+                           : f->type() == FD::TYPE_MESSAGE ? "singular_message"
+                                                             : "plain_value";
+      out << "      {\"" << f->name() << "\", " << f->number() << ", ::velmoran::protos::FieldAccess::" << access
+          << "},\n";
+    }
+    out << "  };\n";
+    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
+        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", kFields};\n";
+  } else {
+    out << "  static constexpr ::velmoran::protos::MessageDescriptor kDescriptor{\""
+        << dotted_name(d->full_name(), d->file()) << "\", \"" << d->file()->name() << "\", {}};\n";
+  }
+  out << "  return kDescriptor;\n}\n\n";
+
+  if (!sized_in_header(d)) {
+    gen_compute_size(out, d, name + "::", "");
+    gen_write_body(out, d, name + "::", "");
+  }
 
   // Reader.
   out << "bool " << name << "::merge_from(::velmoran::protos::Reader& r) { return r.read_body(*this); }\n\n";
