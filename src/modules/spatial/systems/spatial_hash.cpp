@@ -1,0 +1,72 @@
+#include "modules/spatial/systems/spatial_hash.h"
+
+#include "core/gameworld/system_registry.h"
+
+namespace velmoran::modules::spatial {
+
+void SpatialHashSystem::setup(ecs::World& world) {
+  auto& transforms = world.register_component<TransformComponent>();
+  world.insert_resource(make_game_spatial_hash());
+  transforms.unregister_reader(reader_id_);
+  reader_id_ = transforms.register_reader();
+  registered_by_index_.clear();
+}
+
+void SpatialHashSystem::dispose(ecs::World& world) {
+  if (world.has_storage<TransformComponent>()) world.write<TransformComponent>().unregister_reader(reader_id_);
+}
+
+void SpatialHashSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    auto& transforms = world.write<TransformComponent>();
+    SpatialHash& hash = world.fetch_mut<SpatialHash>();
+    const ecs::Entities& entities = world.entities();
+
+    inserted_.clear();
+    modified_.clear();
+    removed_.clear();
+    for (const ecs::ComponentEvent& e : transforms.read_events(reader_id_)) {
+      switch (e.kind) {
+        case ecs::ComponentEventKind::inserted: inserted_.add(e.index); break;
+        case ecs::ComponentEventKind::modified: modified_.add(e.index); break;
+        case ecs::ComponentEventKind::removed: removed_.add(e.index); break;
+      }
+    }
+
+    removed_.for_each([&](std::uint32_t index) {
+      auto it = registered_by_index_.find(index);
+      // A transform added and removed between two runs was never registered.
+      if (it == registered_by_index_.end()) return;
+      hash.remove(it->second);
+      registered_by_index_.erase(it);
+    });
+
+    inserted_.for_each([&](std::uint32_t index) {
+      const ecs::Entity e = entities.at(index);
+      if (e == ecs::Entity{} || !transforms.contains_index(index)) return;
+      // An index still registered under an earlier handle leaves first.
+      if (auto it = registered_by_index_.find(index); it != registered_by_index_.end() && it->second != e) {
+        hash.remove(it->second);
+      }
+      hash.insert(e, transforms.ref(index).position.value);
+      registered_by_index_[index] = e;
+    });
+
+    // Clearing the flag is this system's own bookkeeping, not a change others
+    // need to hear about.
+    const bool emitting = transforms.emit_modified();
+    transforms.set_emit_modified(false);
+    modified_.for_each([&](std::uint32_t index) {
+      if (!transforms.contains_index(index)) return;
+      const ecs::Entity e = entities.at(index);
+      if (e == ecs::Entity{}) return;
+      TransformComponent& t = transforms.ref(index);
+      if (!t.position_changed) return;
+      hash.update(e, t.position.value);
+      t.position_changed = false;
+    });
+    transforms.set_emit_modified(emitting);
+  });
+}
+
+}  // namespace velmoran::modules::spatial
