@@ -8,13 +8,53 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMORAN_CHECKSUM_AVX2 1
+#endif
 
 namespace velmoran::protos {
+
+#if defined(VELMORAN_CHECKSUM_AVX2)
+namespace {
+
+// The masked sum of `blocks` blocks of 64 bytes, 32 bytes per load; chosen at
+// run time on processors that have AVX2.
+__attribute__((target("avx2"))) std::uint64_t masked_sum_avx2(const std::uint8_t* p, std::size_t blocks,
+                                                                std::uint8_t mask) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc = zero;
+  for (std::size_t i = 0; i < blocks; ++i, p += 64) {
+    const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), m);
+    const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), m);
+    acc = _mm256_add_epi64(acc, _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero)));
+  }
+  alignas(32) std::uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+}  // namespace
+#endif
 
 std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t mask) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   std::uint64_t sum = 0;
+#if defined(VELMORAN_CHECKSUM_AVX2)
+  if (n >= 256 && has_avx2()) {
+    const std::size_t blocks = n / 64;
+    sum = masked_sum_avx2(p, blocks, mask);
+    p += blocks * 64;
+    n -= blocks * 64;
+  }
+#endif
 #if defined(__SSE2__)
   // psadbw against zero adds eight bytes into a 64-bit lane; the lanes cannot
   // overflow for any frame that fits in memory.
@@ -55,7 +95,7 @@ std::uint8_t frame_checksum(std::span<const std::uint8_t> bytes, std::uint8_t ma
     p += 8;
     n -= 8;
   }
-  sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
+  sum += static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
 #else
   // Eight bytes per step: the masked bytes are split into four 16-bit lanes

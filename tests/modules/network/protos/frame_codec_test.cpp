@@ -65,7 +65,7 @@ TEST_F(FrameCodecTest, ChecksumIsTheMaskedSumOfEveryByteAfterIt) {
 }
 
 TEST_F(FrameCodecTest, ChecksumMatchesAPlainSumAtEveryLength) {
-  // Lengths around the 8-, 16- and 64-byte steps of the fast sum and past 1,024 bytes.
+  // Lengths around the 8-, 16- and 64-byte steps of the fast sums, where the wide one starts, and past 1,024 bytes.
   Bytes bytes(2100);
   std::uint32_t seed = 12345;
   for (std::uint8_t& b : bytes) {
@@ -73,8 +73,8 @@ TEST_F(FrameCodecTest, ChecksumMatchesAPlainSumAtEveryLength) {
     b = static_cast<std::uint8_t>(seed >> 16);
   }
   for (const std::uint8_t mask : {std::uint8_t{0}, codec.mask(), std::uint8_t{0xFF}}) {
-    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 31u, 63u, 64u, 65u, 79u, 88u, 1023u, 1024u, 1025u,
-                          1031u, 2048u, 2100u}) {
+    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 31u, 63u, 64u, 65u, 79u, 88u, 255u, 256u,
+                          300u, 1023u, 1024u, 1025u, 1031u, 2048u, 2100u}) {
       unsigned plain = 0;
       for (std::size_t i = 0; i < n; ++i) plain += static_cast<std::uint8_t>(bytes[i] ^ mask);
       EXPECT_EQ(frame_checksum(std::span(bytes).first(n), mask), static_cast<std::uint8_t>(plain))
