@@ -76,7 +76,10 @@ void update_path_grid_cell(PathFindingGrid& grid, const physics::BodyHandle& bod
   mark_path_grid_area(grid, info->aabb, mark);
 }
 
-std::vector<Cell> path_grid_successors(Cell c, const PathFindingGrid& grid) {
+namespace {
+
+// The neighbours of `c` in their fixed order, written into `out`; returns how many.
+std::size_t successors_into(Cell c, const PathFindingGrid& grid, Cell (&out)[8]) {
   const std::size_t x = c.x;
   const std::size_t y = c.y;
   const bool has_left = x > 0;
@@ -84,19 +87,30 @@ std::vector<Cell> path_grid_successors(Cell c, const PathFindingGrid& grid) {
   const bool has_right = x < kMaxIndex;
   const bool has_up = y < kMaxIndex;
   auto blocked = [&](std::size_t cx, std::size_t cy) { return grid.is_blocked(cx, cy); };
+  const bool left_free = has_left && !blocked(x - 1, y);
+  const bool right_free = has_right && !blocked(x + 1, y);
+  const bool down_free = has_down && !blocked(x, y - 1);
+  const bool up_free = has_up && !blocked(x, y + 1);
 
-  std::vector<Cell> out;
-  out.reserve(8);
-  if (has_left) out.push_back({x - 1, y});
-  if (has_right) out.push_back({x + 1, y});
-  if (has_down) out.push_back({x, y - 1});
-  if (has_up) out.push_back({x, y + 1});
-  if (has_left && has_down && !blocked(x - 1, y) && !blocked(x, y - 1)) out.push_back({x - 1, y - 1});
-  if (has_right && has_up && !blocked(x + 1, y) && !blocked(x, y + 1)) out.push_back({x + 1, y + 1});
-  if (has_right && has_down && !blocked(x + 1, y) && !blocked(x, y - 1)) out.push_back({x + 1, y - 1});
-  if (has_left && has_up && !blocked(x - 1, y) && !blocked(x, y + 1)) out.push_back({x - 1, y + 1});
-  std::erase_if(out, [&](Cell n) { return blocked(n.x, n.y); });
-  return out;
+  std::size_t n = 0;
+  if (left_free) out[n++] = {x - 1, y};
+  if (right_free) out[n++] = {x + 1, y};
+  if (down_free) out[n++] = {x, y - 1};
+  if (up_free) out[n++] = {x, y + 1};
+  // A diagonal needs both cells beside it free, so it never cuts a corner.
+  if (left_free && down_free && !blocked(x - 1, y - 1)) out[n++] = {x - 1, y - 1};
+  if (right_free && up_free && !blocked(x + 1, y + 1)) out[n++] = {x + 1, y + 1};
+  if (right_free && down_free && !blocked(x + 1, y - 1)) out[n++] = {x + 1, y - 1};
+  if (left_free && up_free && !blocked(x - 1, y + 1)) out[n++] = {x - 1, y + 1};
+  return n;
+}
+
+}  // namespace
+
+std::vector<Cell> path_grid_successors(Cell c, const PathFindingGrid& grid) {
+  Cell buffer[8];
+  const std::size_t n = successors_into(c, grid, buffer);
+  return std::vector<Cell>(buffer, buffer + n);
 }
 
 std::optional<std::vector<Cell>> find_grid_path(const PathFindingGrid& grid, Cell start, Cell goal,
@@ -144,7 +158,7 @@ std::optional<std::vector<Cell>> find_grid_path(const PathFindingGrid& grid, Cel
     bool has_parent;
   };
   std::unordered_map<Cell, Node, CellHash> nodes;
-  nodes.reserve(limit * 4);
+  nodes.reserve(std::min<std::size_t>(limit, 4096) * 4);
 
   nodes[start] = {0, start, false};
   open.push({manhattan(start, goal), 0, start});
@@ -167,7 +181,10 @@ std::optional<std::vector<Cell>> find_grid_path(const PathFindingGrid& grid, Cel
     if (cur.g > nodes.at(cur.cell).g) continue;  // a better way here was found after this entry
     ++expansions;
     if (expansions >= limit) continue;  // budget spent: no more neighbours, drain the open list
-    for (Cell n : path_grid_successors(cur.cell, grid)) {
+    Cell next[8];
+    const std::size_t count = successors_into(cur.cell, grid, next);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Cell n = next[i];
       const std::size_t g = cur.g + 1;
       auto it = nodes.find(n);
       if (it != nodes.end() && it->second.g <= g) continue;
