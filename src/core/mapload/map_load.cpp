@@ -7,15 +7,17 @@
 #include <limits>
 #include <map>
 
-#include "core/mapload/geometry_names.h"
+#include "modules/pathfinding/grid.h"
+#include "modules/physics/collision_groups.h"
+#include "modules/physics/world.h"
 #include "modules/tiled/map_objects.h"
 #include "modules/tiled/zones.h"
 #include "utils/log.h"
 
 namespace velmoran::mapload {
 
-namespace physics = geometry;
-namespace pathfinding = geometry;
+namespace physics = ::velmoran::modules::physics;
+namespace pathfinding = ::velmoran::modules::pathfinding;
 
 namespace {
 

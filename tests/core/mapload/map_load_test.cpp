@@ -8,14 +8,15 @@
 #include <fstream>
 
 #include "core/mapload/map_load.h"
-#include "core/mapload/geometry_names.h"
+#include "modules/pathfinding/grid.h"
+#include "modules/physics/world.h"
 #include "modules/tiled/zones.h"
 
 namespace velmoran::mapload {
 namespace {
 
-namespace physics = geometry;
-namespace pathfinding = geometry;
+namespace physics = ::velmoran::modules::physics;
+namespace pathfinding = ::velmoran::modules::pathfinding;
 using tiled::ZoneType;
 
 constexpr float kEps = 1e-4f;
