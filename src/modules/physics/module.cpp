@@ -1,6 +1,7 @@
 #include "modules/physics/module.h"
 
 #include "modules/physics/systems/physics.h"
+#include "modules/physics/systems/physics_report.h"
 #include "modules/physics/systems/predicted_transform.h"
 #include "modules/physics/systems/sensors.h"
 
@@ -8,6 +9,7 @@ namespace velmoran::modules::physics {
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<PhysicsSystem>(registry);
+  core::gameworld::register_system<PhysicsReportSystem>(registry);
   core::gameworld::register_system<PredictedTransformSystem>(registry);
   core::gameworld::register_system<SensorSystem>(registry);
 }
