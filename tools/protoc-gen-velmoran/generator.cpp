@@ -687,6 +687,9 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
         out << "          p += " << tag_bytes(tag).size() << ";\n        }\n";
         out << "        " << m << ".insert(" << m << ".end(), block, block + block_n);\n";
       } else {
+        // Room for the whole run at once, counted by skipping over the values.
+        out << "        if (" << m << ".empty()) {\n          " << m
+            << ".reserve(::velmoran::protos::count_length_delimited_run(p, end, " << tag << "u));\n        }\n";
         out << "        while (true) {\n";
         gen_read_one(out, f, "          ", "end");
         out << "          if (!(" << tag_follows(tag, "end") << ")) break;\n";
@@ -709,9 +712,20 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
           out << "        " << m << ".reserve(" << m << ".size() + ::velmoran::protos::count_varint_ends(p, run_end));\n";
           break;
       }
-      out << "        while (p < run_end) {\n";
-      gen_read_one(out, f, "          ", "run_end");
-      out << "        }\n        break;\n      }\n";
+      if (f->type() == FD::TYPE_ENUM) {
+        out << "        while (p < run_end) {\n";
+        gen_read_one(out, f, "          ", "run_end");
+        out << "        }\n        break;\n      }\n";
+      } else {
+        out << "        " << scalar_type(f) << " block[64];\n        std::size_t block_n = 0;\n";
+        out << "        while (p < run_end) {\n";
+        gen_read_one(out, f, "          ", "run_end", "block");
+        out << "          if (block_n == 64) {\n            " << m << ".insert(" << m
+            << ".end(), block, block + 64);\n            block_n = 0;\n          }\n";
+        out << "        }\n";
+        out << "        " << m << ".insert(" << m << ".end(), block, block + block_n);\n";
+        out << "        break;\n      }\n";
+      }
     }
   }
   out << "      default:\n";

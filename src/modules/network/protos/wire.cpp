@@ -201,6 +201,22 @@ const std::uint8_t* get_varint_slow(const std::uint8_t* p, const std::uint8_t* e
   return nullptr;
 }
 
+std::size_t count_length_delimited_run(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t tag) {
+  std::uint8_t tag_bytes[5];
+  std::uint8_t* const tag_end = put_varint32(tag_bytes, tag);
+  const auto tag_size = static_cast<std::size_t>(tag_end - tag_bytes);
+  std::size_t n = 0;
+  while (true) {
+    std::size_t size;
+    p = get_length(p, end, size);
+    if (p == nullptr) return n;
+    p += size;
+    ++n;
+    if (static_cast<std::size_t>(end - p) < tag_size || std::memcmp(p, tag_bytes, tag_size) != 0) return n;
+    p += tag_size;
+  }
+}
+
 namespace {
 
 // Skips the fields of a group up to the end-group tag of `number`.

@@ -239,6 +239,12 @@ inline std::size_t count_varint_ends(const std::uint8_t* p, const std::uint8_t* 
   return n;
 }
 
+// The number of length-delimited values that follow back to back from `p`
+// (at the first value's length prefix), each after the previous one's bytes
+// and the tag as written in its shortest form; counting stops at the first
+// value that does not fit before `end`.
+std::size_t count_length_delimited_run(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t tag);
+
 // Stores a field the message does not declare, or skips a group under such
 // a number. Fails on field number 0, wire types 4 (a lone end-group), 6 and 7
 // and on anything truncated.

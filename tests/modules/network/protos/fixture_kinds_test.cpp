@@ -125,6 +125,29 @@ TEST(FixtureKinds, ListSizesCountEveryVarintByte) {
   EXPECT_EQ(reparsed(r), r);
 }
 
+TEST(FixtureKinds, LengthDelimitedRunsAreCountedUpToTheirEnd) {
+  // Counting starts at the first value's length prefix, after its tag.
+  const struct {
+    const char* what;
+    const char* bytes;
+    std::uint32_t tag;
+    std::size_t count;
+  } cases[] = {
+      {"one value", "01 61", 0x4A, 1},
+      {"three values, one empty", "01 61 4A 00 4A 02 62 63", 0x4A, 3},
+      {"another field after two", "01 61 4A 01 62 48 01", 0x4A, 2},
+      {"last value cut short", "01 61 4A 05 62", 0x4A, 1},
+      {"tag at the very end", "01 61 4A", 0x4A, 1},
+      {"two-byte tag", "00 9A 01 01 08 9A 01 00", 0x9A, 3},
+      {"half a two-byte tag at the end", "00 9A", 0x9A, 1},
+      {"first value cut short", "05 61", 0x4A, 0},
+  };
+  for (const auto& c : cases) {
+    const Bytes b = hex(c.bytes);
+    EXPECT_EQ(count_length_delimited_run(b.data(), b.data() + b.size(), c.tag), c.count) << c.what;
+  }
+}
+
 TEST(FixtureKinds, GoldenEncodings) {
   Scalars two_byte_tag;
   two_byte_tag.far_field = 1;
