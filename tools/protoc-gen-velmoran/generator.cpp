@@ -680,6 +680,18 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
         // costs one allocation per block rather than one per doubling.
         out << "        " << scalar_type(f) << " block[64];\n        std::size_t block_n = 0;\n";
         out << "        while (true) {\n";
+        if (raw == Raw::varint && tag < 0x80) {
+          // Four one-byte values, each followed by this tag again, in one step.
+          const std::uint64_t pattern = 0x0100010001000100ull * tag;
+          out << "          while (block_n <= 60 && end - p >= 8) {\n";
+          out << "            std::uint64_t w;\n            std::memcpy(&w, p, 8);\n";
+          out << "            if ((w & 0xFF80FF80FF80FF80ull) != " << pattern << "ull) break;\n";
+          for (int k = 0; k < 4; ++k) {
+            out << "            block[block_n + " << k << "] = "
+                << from_raw(f, "((w >> " + std::to_string(16 * k) + ") & 0x7F)") << ";\n";
+          }
+          out << "            block_n += 4;\n            p += 8;\n          }\n";
+        }
         gen_read_one(out, f, "          ", "end", "block");
         out << "          if (block_n == 64) {\n            " << m << ".insert(" << m
             << ".end(), block, block + 64);\n            block_n = 0;\n          }\n";
@@ -719,6 +731,18 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
       } else {
         out << "        " << scalar_type(f) << " block[64];\n        std::size_t block_n = 0;\n";
         out << "        while (p < run_end) {\n";
+        if (raw == Raw::varint) {
+          // Eight one-byte values in one step.
+          out << "          while (block_n <= 56 && run_end - p >= 8) {\n";
+          out << "            std::uint64_t w;\n            std::memcpy(&w, p, 8);\n";
+          out << "            if ((w & 0x8080808080808080ull) != 0) break;\n";
+          for (int k = 0; k < 8; ++k) {
+            out << "            block[block_n + " << k << "] = "
+                << from_raw(f, "((w >> " + std::to_string(8 * k) + ") & 0x7F)") << ";\n";
+          }
+          out << "            block_n += 8;\n            p += 8;\n          }\n";
+          out << "          if (p == run_end) break;\n";
+        }
         gen_read_one(out, f, "          ", "run_end", "block");
         out << "          if (block_n == 64) {\n            " << m << ".insert(" << m
             << ".end(), block, block + 64);\n            block_n = 0;\n          }\n";
