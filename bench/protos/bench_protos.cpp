@@ -97,25 +97,22 @@ struct Samples {
   static std::string as_string(const vp::Bytes& b) { return std::string(b.begin(), b.end()); }
 };
 
+void append_varint(vp::Bytes& out, std::uint64_t v) {
+  for (; v >= 0x80; v >>= 7) out.push_back(static_cast<std::uint8_t>(v) | 0x80);
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
 // The frame of a PackedMessage with its sizes as one packed run, the form the
 // stock writer uses unless told otherwise; both readers accept it.
 vp::Bytes packed_run_frame(const vp::PackedMessage& m) {
-  vp::Bytes body;
-  vp::Bytes run(m.sizes.size() * 5);
-  std::uint8_t* end = run.data();
-  for (std::uint32_t s : m.sizes) end = vp::put_varint32(end, s);
-  run.resize(static_cast<std::size_t>(end - run.data()));
-  body.push_back(0x0A);
-  body.resize(1 + vp::varint_size(run.size()));
-  vp::put_varint(body.data() + 1, run.size());
-  body.insert(body.end(), run.begin(), run.end());
-  body.push_back(0x12);
-  const std::size_t at = body.size();
-  body.resize(at + vp::varint_size(m.message.size()));
-  vp::put_varint(body.data() + at, m.message.size());
-  body.insert(body.end(), m.message.begin(), m.message.end());
-  vp::Bytes frame{0, static_cast<std::uint8_t>(vp::MessageType::PackedMessage)};
-  frame.insert(frame.end(), body.begin(), body.end());
+  vp::Bytes run;
+  for (std::uint32_t s : m.sizes) append_varint(run, s);
+  vp::Bytes frame{0, static_cast<std::uint8_t>(vp::MessageType::PackedMessage), 0x0A};
+  append_varint(frame, run.size());
+  frame.insert(frame.end(), run.begin(), run.end());
+  frame.push_back(0x12);
+  append_varint(frame, m.message.size());
+  frame.insert(frame.end(), m.message.begin(), m.message.end());
   codec().seal(frame);
   return frame;
 }
