@@ -683,7 +683,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
         if (raw == Raw::varint && tag < 0x80) {
           // Four one-byte values, each followed by this tag again, in one step.
           const std::uint64_t pattern = 0x0100010001000100ull * tag;
-          out << "          while (block_n <= 60 && end - p >= 8) {\n";
+          out << "          while (block_n < 60 && end - p >= 8) {\n";
           out << "            std::uint64_t w;\n            std::memcpy(&w, p, 8);\n";
           out << "            if ((w & 0xFF80FF80FF80FF80ull) != " << pattern << "ull) break;\n";
           for (int k = 0; k < 4; ++k) {
@@ -733,7 +733,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
         out << "        while (p < run_end) {\n";
         if (raw == Raw::varint) {
           // Eight one-byte values in one step.
-          out << "          while (block_n <= 56 && run_end - p >= 8) {\n";
+          out << "          while (block_n < 56 && run_end - p >= 8) {\n";
           out << "            std::uint64_t w;\n            std::memcpy(&w, p, 8);\n";
           out << "            if ((w & 0x8080808080808080ull) != 0) break;\n";
           for (int k = 0; k < 8; ++k) {

@@ -264,30 +264,35 @@ TEST(FixtureKinds, LongUnpackedRunsReadWhole) {
   expected.r_int32.insert(expected.r_int32.end(), {7, 8});
   EXPECT_EQ(read, expected);
 
-  // One-byte values with a longer one every few places, unpacked and as one
-  // packed run, up to the very end of the body.
-  std::vector<std::uint32_t> small;
-  for (std::uint32_t i = 0; i < 150; ++i) small.push_back(i % 11 == 10 ? 300 + i : i % 128);
-  Repeats unpacked;
-  unpacked.r_uint32 = small;
-  Repeats from_unpacked;
-  ASSERT_TRUE(from_unpacked.parse(unpacked.serialize()));
-  EXPECT_EQ(from_unpacked.r_uint32, small);
+  // One-byte values, all of them or with a longer one every few places,
+  // unpacked and as one packed run, up to the very end of the body.
+  for (const std::uint32_t longer_every : {0u, 11u}) {
+    SCOPED_TRACE(longer_every);
+    std::vector<std::uint32_t> small;
+    for (std::uint32_t i = 0; i < 150; ++i) {
+      small.push_back(longer_every != 0 && i % longer_every == longer_every - 1 ? 300 + i : i % 128);
+    }
+    Repeats unpacked;
+    unpacked.r_uint32 = small;
+    Repeats from_unpacked;
+    ASSERT_TRUE(from_unpacked.parse(unpacked.serialize()));
+    EXPECT_EQ(from_unpacked.r_uint32, small);
 
-  Bytes run;
-  for (std::uint32_t v : small) {
-    std::uint8_t buf[5];
-    run.insert(run.end(), buf, put_varint32(buf, v));
+    Bytes run;
+    for (std::uint32_t v : small) {
+      std::uint8_t buf[5];
+      run.insert(run.end(), buf, put_varint32(buf, v));
+    }
+    Bytes packed{0x6A};
+    std::uint8_t len[5];
+    packed.insert(packed.end(), len, put_varint(len, run.size()));
+    packed.insert(packed.end(), run.begin(), run.end());
+    Repeats from_packed;
+    ASSERT_TRUE(from_packed.parse(packed));
+    EXPECT_EQ(from_packed.r_uint32, small);
+    packed.pop_back();  // the run now claims one byte more than the body holds
+    EXPECT_FALSE(from_packed.parse(packed));
   }
-  Bytes packed{0x6A};
-  std::uint8_t len[5];
-  packed.insert(packed.end(), len, put_varint(len, run.size()));
-  packed.insert(packed.end(), run.begin(), run.end());
-  Repeats from_packed;
-  ASSERT_TRUE(from_packed.parse(packed));
-  EXPECT_EQ(from_packed.r_uint32, small);
-  packed.pop_back();  // the run now claims one byte more than the body holds
-  EXPECT_FALSE(from_packed.parse(packed));
 }
 
 TEST(FixtureKinds, UnknownFieldsAreWrittenBackByKindAfterDeclaredFields) {
