@@ -613,7 +613,27 @@ void FileGenerator::gen_write_body(std::ostream& out, const pb::Descriptor* d, c
       const std::string v = f->type() == FD::TYPE_MESSAGE ? "(*" + m + ")" : m;
       out << "  if (" << not_default(f, m) << ") {\n    " << tw << "\n    " << value_write(v) << "\n  }\n";
     } else {
-      out << "  for (const auto& e : " << m << ") {\n    " << tw << "\n    " << value_write("e") << "\n  }\n";
+      const std::uint32_t tag = tag_of(f, raw);
+      const bool small_steps = raw == Raw::varint && tag < 0x80 && f->type() != FD::TYPE_BOOL &&
+                               f->type() != FD::TYPE_ENUM;
+      if (small_steps) {
+        // Four values below 128 go out with their tags as one 8-byte store.
+        out << "  {\n    const auto* e = " << m << ".data();\n    const auto* const e_end = e + " << m
+            << ".size();\n";
+        out << "    while (e_end - e >= 4) {\n";
+        for (int k = 0; k < 4; ++k) {
+          out << "      const std::uint64_t v" << k << " = " << wire_value(f, "e[" + std::to_string(k) + "]") << ";\n";
+        }
+        out << "      if ((v0 | v1 | v2 | v3) < 0x80) {\n";
+        out << "        const std::uint64_t w = " << (0x0001000100010001ull * tag)
+            << "ull | (v0 << 8) | (v1 << 24) | (v2 << 40) | (v3 << 56);\n";
+        out << "        std::memcpy(p, &w, 8);\n        p += 8;\n        e += 4;\n";
+        out << "      } else {\n        " << tw << "\n        " << value_write("(*e)") << "\n        ++e;\n      }\n";
+        out << "    }\n";
+        out << "    for (; e != e_end; ++e) {\n      " << tw << "\n      " << value_write("(*e)") << "\n    }\n  }\n";
+      } else {
+        out << "  for (const auto& e : " << m << ") {\n    " << tw << "\n    " << value_write("e") << "\n  }\n";
+      }
     }
   }
   out << "  if (!unknown_.empty()) p = unknown_.write(p);\n  return p;\n}\n\n";

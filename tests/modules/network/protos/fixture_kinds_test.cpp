@@ -161,6 +161,8 @@ TEST(FixtureKinds, GoldenEncodings) {
   enums.r_enum = {Colour::GREEN, Colour::COLOUR_NONE};
   Repeats fixed;
   fixed.r_fixed32 = {1, 2};
+  Repeats mixed;
+  mixed.r_int32 = {1, 2, 3, 4, 5, 200, 6, 7, 8, -1, 9, 10, 11, 12, 13};
 
   const struct {
     const char* what;
@@ -173,6 +175,10 @@ TEST(FixtureKinds, GoldenEncodings) {
       {"repeated bool unpacked, false included", bools.serialize(), "40 01 40 00"},
       {"repeated enum unpacked, zero included", enums.serialize(), "70 02 70 00"},
       {"repeated fixed32 unpacked", fixed.serialize(), "3D 01 00 00 00 3D 02 00 00 00"},
+      {"repeated int32 of small and larger values",
+       mixed.serialize(),
+       "28 01 28 02 28 03 28 04 28 05 28 C8 01 28 06 28 07 28 08 "
+       "28 FF FF FF FF FF FF FF FF FF 01 28 09 28 0A 28 0B 28 0C 28 0D"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_hex(c.body), c.expected) << c.what;
 }
