@@ -32,8 +32,12 @@ constexpr std::uint32_t make_tag(std::uint32_t number, WireType wire) {
   return (number << 3) | static_cast<std::uint32_t>(wire);
 }
 
+// Short values are the common case: their branches predict well and keep the
+// bit-scan out of the dependency chain of a size sum.
 constexpr std::size_t varint_size(std::uint64_t v) {
-  return (static_cast<std::size_t>(std::bit_width(v | 1)) * 9 + 64) / 64;
+  if (v < (std::uint64_t{1} << 7)) return 1;
+  if (v < (std::uint64_t{1} << 14)) return 2;
+  return (static_cast<std::size_t>(std::bit_width(v)) * 9 + 64) / 64;
 }
 // A negative int32 is sign-extended to 64 bits, so it always takes ten bytes.
 constexpr std::uint64_t int32_to_varint(std::int32_t v) {

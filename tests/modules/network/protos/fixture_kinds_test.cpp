@@ -95,6 +95,14 @@ TEST(FixtureKinds, ComputedSizeMatchesTheWrittenBytes) {
 }
 
 TEST(FixtureKinds, ListSizesCountEveryVarintByte) {
+  const struct {
+    std::uint64_t value;
+    std::size_t bytes;
+  } sizes[] = {{0, 1},           {127, 1},           {128, 2},          {16383, 2},
+               {16384, 3},       {(1u << 21) - 1, 3}, {1u << 21, 4},     {1u << 28, 5},
+               {1ull << 35, 6},  {(1ull << 63) - 1, 9}, {1ull << 63, 10}, {~0ull, 10}};
+  for (const auto& c : sizes) EXPECT_EQ(varint_size(c.value), c.bytes) << c.value;
+
   // Values on both sides of every 7-bit step, in lists of every length up to
   // a few blocks of four, and the record sizes that use the list sums.
   const std::uint32_t edges[] = {0,       1,         127,        128,        16383,      16384, (1u << 21) - 1,
