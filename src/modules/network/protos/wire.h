@@ -124,7 +124,26 @@ inline std::uint8_t* put_fixed64(std::uint8_t* p, std::uint64_t v) {
   return p + 8;
 }
 inline std::uint8_t* put_raw(std::uint8_t* p, const void* data, std::size_t size) {
-  if (size != 0) std::memcpy(p, data, size);
+  const auto* s = static_cast<const std::uint8_t*>(data);
+  // Short values (component frames, names) are copied in place with two
+  // overlapping moves instead of a library call.
+  if (size >= 8 && size <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + size - 8, 8);
+    std::memcpy(p, &a, 8);
+    std::memcpy(p + size - 8, &b, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + size - 4, 4);
+    std::memcpy(p, &a, 4);
+    std::memcpy(p + size - 4, &b, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) p[i] = s[i];
+  } else {
+    std::memcpy(p, s, size);
+  }
   return p + size;
 }
 inline std::uint8_t* put_length_delimited(std::uint8_t* p, const void* data, std::size_t size) {

@@ -156,6 +156,21 @@ TEST(FixtureKinds, LengthDelimitedRunsAreCountedUpToTheirEnd) {
   }
 }
 
+TEST(FixtureKinds, RawCopiesOfEveryShortLengthStayInPlace) {
+  // Lengths on both sides of the short-copy steps; the bytes around the
+  // destination keep their guard value.
+  Bytes source(40);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    Bytes out(n + 8, 0xEE);
+    std::uint8_t* end = put_raw(out.data() + 4, source.data(), n);
+    EXPECT_EQ(end, out.data() + 4 + n) << n;
+    Bytes expected(n + 8, 0xEE);
+    std::copy(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n), expected.begin() + 4);
+    EXPECT_EQ(out, expected) << n;
+  }
+}
+
 TEST(FixtureKinds, GoldenEncodings) {
   Scalars two_byte_tag;
   two_byte_tag.far_field = 1;
