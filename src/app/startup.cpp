@@ -6,6 +6,9 @@
 
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
+#include "core/gameworld/create_game_world.h"
+#include "core/gameworld/game_loop.h"
+#include "core/mapload/map_startup.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 #include "utils/map_hash.h"
@@ -46,10 +49,19 @@ int run_server(int argc, char** argv) {
   if (!config) panic(config.error());
 
   print_settings(*config, std::cout);
+  std::cout.flush();
 
   const std::string map_name = settle_map_name(command_line);
 
+  VLOG_INFO(kLogTarget, "[STARTUP] Script engine not built yet: no script module folder for \"maps/{}/scripts/\"",
+            map_name);
+
+  // Held for the whole run: the game loop never returns and ends the process
+  // with exit(), so the runtime is never stopped while the server runs.
   RuntimeThread runtime = start_async_runtime();
+
+  core::gameworld::GameWorld game =
+      runtime.handle.block_on([&] { return core::gameworld::create_game_world(std::move(*config), map_name, command_line); });
 
   const auto map_file = find_map_file(map_name);
   if (!map_file) panic("Can't find a map file.");
@@ -57,13 +69,10 @@ int run_server(int argc, char** argv) {
   if (!hash) panic("Can't get map hash");
   VLOG_INFO(kLogTarget, "[STARTUP] Map {} ({}), hash {}", map_name, *map_file, *hash);
 
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Not built yet, so the server stops here: script module folder \"maps/{}/scripts/\", "
-            "world set-up, map archive publishing, map loading{}, game loop",
-            map_name, command_line.present("nospawn") ? " (without spawning)" : "");
-  runtime.stop();
-  log::flush();
-  return 0;
+  mapload::publish_map_archive(game, "maps/" + map_name, *hash);
+  mapload::load_map(game, *map_file, !command_line.present("nospawn"));
+
+  core::gameworld::run_game_loop(game);
 }
 
 }  // namespace velmoran::app

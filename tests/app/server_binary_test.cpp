@@ -24,22 +24,30 @@ struct RunResult {
   std::string err;
 };
 
+constexpr int kStoppedByTimeout = 124;
+
 class ServerBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("velmoran_server_e2e_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_ / "maps/standard");
-    fs::copy(fs::absolute("fixtures/config/layers/settings"), dir_ / "settings", fs::copy_options::recursive);
-    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml");
-    std::ofstream(dir_ / "maps/standard/map.tmx") << "<map/>";
+    // The bundled settings and maps, as `make run` uses them, with a logging
+    // file that writes plain lines to logs/server.log.
+    fs::create_directories(dir_ / "maps");
+    fs::copy(fs::absolute("../settings"), dir_ / "settings", fs::copy_options::recursive);
+    fs::copy(fs::absolute("../maps"), dir_ / "maps", fs::copy_options::recursive);
+    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml",
+                  fs::copy_options::overwrite_existing);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // `env` is a shell prefix such as "VELMORAN_MAP=x ".
-  RunResult run(const std::string& args, const std::string& env = "") {
-    const std::string command = "cd '" + dir_.string() + "' && env -u VELMORAN_OVERRIDE " + env + "'" +
-                                VELMORAN_SERVER_BINARY + "' " + args + " >out.txt 2>err.txt";
+  // `env` is a shell prefix such as "VELMORAN_MAP=x ". A server that starts
+  // runs until it is stopped, so every run is ended after `seconds`; a run cut
+  // short that way reports the status 124.
+  RunResult run(const std::string& args, const std::string& env = "", int seconds = 20) {
+    const std::string command = "cd '" + dir_.string() + "' && env -u VELMORAN_OVERRIDE " + env + "timeout " +
+                                std::to_string(seconds) + " '" + VELMORAN_SERVER_BINARY + "' " + args +
+                                " >out.txt 2>err.txt";
     RunResult r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -80,23 +88,39 @@ TEST_F(ServerBinaryTest, MissingLoggingSettingsStopBeforeTheConfiguration) {
 }
 
 TEST_F(ServerBinaryTest, PrintsTheSettingsNamedInTheEnvironment) {
-  const RunResult r = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server, world' ");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("server: {\n    fps: Integer(20),"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("world: {\n    origin: String(\"settings\"),\n}"), std::string::npos) << r.out;
+  const RunResult r = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server, viewport' ", 3);
+  EXPECT_EQ(r.status, kStoppedByTimeout) << r.err;
+  EXPECT_NE(r.out.find("server: {\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    fps: Integer(20),"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    auth_secret: <redacted>,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("viewport: {\n    height_limit: Integer(40),\n    width_limit: Integer(60),\n}"), std::string::npos)
+      << r.out;
   // --stdout installs no logger at all.
   EXPECT_FALSE(fs::exists(dir_ / "logs"));
 
-  const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS=server.fps ");
-  EXPECT_EQ(not_table.out, "server.fps: ERROR\n");
+  // Neither a key nor a name without a table is a section.
+  const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server.fps, world' ", 3);
+  EXPECT_EQ(not_table.out, "server.fps: ERROR\nworld: ERROR\n");
 }
 
-TEST_F(ServerBinaryTest, StartUpLogsAndStopsWhereTheServerIsNotBuiltYet) {
-  const RunResult r = run("");
-  EXPECT_EQ(r.status, 0) << r.err;
+TEST_F(ServerBinaryTest, StartsOnTheBundledMapAndTicksUntilStopped) {
+  const RunResult r = run("", "", 3);
+  EXPECT_EQ(r.status, kStoppedByTimeout) << r.err;
   const std::string text = log();
   EXPECT_NE(text.find("info|velmoran|[STARTUP] Server started, load configuration.."), std::string::npos) << text;
-  EXPECT_NE(text.find("Not built yet"), std::string::npos) << text;
+  const auto hash_at = text.find("[STARTUP] Map standard (maps/standard/map.tmx), hash ");
+  ASSERT_NE(hash_at, std::string::npos) << text;
+  const std::string hash = text.substr(hash_at + 53, 32);
+  EXPECT_TRUE(fs::exists(dir_ / "archives" / (hash + ".zip"))) << hash;
+  // The loop announces what it can't run yet once it has started.
+  EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
+  EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+}
+
+TEST_F(ServerBinaryTest, RejectsANonPositiveTickRate) {
+  const RunResult r = run("", "VELMORAN__SERVER__FPS=0 ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(log().find("server.fps must be a positive number"), std::string::npos) << log();
 }
 
 TEST_F(ServerBinaryTest, StartUpFailuresAreLoggedThroughThePanicHook) {

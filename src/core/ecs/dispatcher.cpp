@@ -216,19 +216,25 @@ std::size_t Dispatcher::find(std::string_view name) const {
 }
 
 void Dispatcher::setup(World& world) {
+  // Storages and default-constructible resources first, so that setup() finds
+  // them; a resource with no default may be made by a system's own setup()
+  // (the spatial hash makes its grid), so it is checked only afterwards.
+  std::vector<std::pair<std::size_t, const AccessItem*>> missing;
   for (const Stage& stage : stages_)
     for (const Group& group : stage)
       for (std::size_t s : group) {
         const SystemAccess& acc = systems_[s]->access();
         for (const auto* list : {&acc.reads, &acc.writes})
           for (const AccessItem& item : *list)
-            if (!item.ensure(world))
-              throw std::logic_error("system " + std::string(systems_[s]->name()) + " needs resource " +
-                                     std::string(item.type_name) + ", which is missing and has no default");
+            if (!item.ensure(world)) missing.emplace_back(s, &item);
       }
   for (const Stage& stage : stages_)
     for (const Group& group : stage)
       for (std::size_t s : group) systems_[s]->setup(world);
+  for (const auto& [s, item] : missing)
+    if (!item->ensure(world))
+      throw std::logic_error("system " + std::string(systems_[s]->name()) + " needs resource " +
+                             std::string(item->type_name) + ", which is missing and has no default");
 }
 
 void Dispatcher::dispose(World& world) {

@@ -10,6 +10,9 @@
 #include "modules/hierarchy/module.h"
 #include "modules/id/entity_table.h"
 #include "modules/id/module.h"
+#include "modules/pathfinding/module.h"
+#include "modules/physics/module.h"
+#include "modules/spatial/module.h"
 #include "utils/log.h"
 #include "utils/panic.h"
 
@@ -31,6 +34,9 @@ void register_module_systems(SystemRegistry& registry) {
   modules::id::register_systems(registry);
   modules::hierarchy::register_systems(registry);
   modules::guid::register_systems(registry);
+  modules::physics::register_systems(registry);
+  modules::spatial::register_systems(registry);
+  modules::pathfinding::register_systems(registry);
 }
 
 Expected<std::int32_t> read_server_fps(const Config& config) {

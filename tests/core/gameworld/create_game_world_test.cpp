@@ -49,8 +49,9 @@ TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
   EXPECT_TRUE(w.has_storage<modules::guid::GUIDComponent>());
   EXPECT_TRUE(w.has_resource<velmoran::GroupLoader>());
   EXPECT_FALSE(game->multithreaded);
-  EXPECT_EQ(game->dispatcher.system_count(), 3u);
-  EXPECT_LT(game->dispatcher.find("hierachy"), 3u);
+  for (const char* name : {"update_entity_table", "hierachy", "guid_track", "physics", "sensors", "spatial_hash"}) {
+    EXPECT_LT(game->dispatcher.find(name), game->dispatcher.system_count()) << name;
+  }
   EXPECT_EQ(game->charts.performance->chart.interval, std::chrono::seconds(10));
   EXPECT_EQ(game->charts.counts->chart.interval, std::chrono::seconds(30));
   EXPECT_EQ(game->charts.memory->chart.max_frames, 240u);
@@ -143,8 +144,9 @@ TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
   register_module_systems(registry);
   auto built = create_dispatcher(config_with(), registry, system_schedule(), 1);
   ASSERT_TRUE(built.has_value()) << built.error();
-  EXPECT_EQ(built->built, 3u);
-  EXPECT_EQ(built->left_out.size(), 229u);
+  // Every row is either built or listed as left out, never both.
+  EXPECT_GE(built->built, 3u);
+  EXPECT_EQ(built->built + built->left_out.size(), system_schedule().size());
   EXPECT_EQ(built->left_out.front(), "script_register");
   EXPECT_EQ(built->left_out.back(), "limit_private_players");
 }
