@@ -13,23 +13,18 @@ void GUIDTrackSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto& guids = std::as_const(world.write<GUIDComponent>());
     auto& table = world.fetch_mut<GUIDTable>();
-    inserted_.clear();
-    removed_.clear();
-    for (const ecs::ComponentEvent& event : guids.read_events(reader_)) {
-      if (event.kind == ecs::ComponentEventKind::inserted) inserted_.add(event.index);
-      if (event.kind == ecs::ComponentEventKind::removed) removed_.add(event.index);
-    }
+    changes_.collect(guids.read_events(reader_));
     // A removed component can't be read any more, so the text it registered
     // is taken from what this system kept; the entry goes only while it still
     // names the entity that registered it.
-    removed_.for_each([&](std::uint32_t index) {
+    changes_.removed.for_each([&](std::uint32_t index) {
       auto it = registered_by_index_.find(index);
       if (it == registered_by_index_.end()) return;
       auto entry = table.entities.find(it->second.guid);
       if (entry != table.entities.end() && entry->second == it->second.entity) table.entities.erase(entry);
       registered_by_index_.erase(it);
     });
-    inserted_.for_each([&](std::uint32_t index) {
+    changes_.inserted.for_each([&](std::uint32_t index) {
       const ecs::Entity entity = world.entities().at(index);
       const GUIDComponent* component = guids.get(entity);
       if (!component) return;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/ecs/bitset.h"
+#include "core/ecs/change_sets.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/guid/components.h"
@@ -29,7 +29,7 @@ class GUIDTrackSystem {
     std::string guid;  // the text registered, kept so its removal can drop it
   };
   ecs::ReaderId reader_;
-  ecs::BitSet inserted_, removed_;
+  ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, Registered> registered_by_index_;
 };
 

@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velmoran::modules::hierarchy";
 
-void collect(std::span<const ecs::ComponentEvent> events, ecs::BitSet& inserted, ecs::BitSet& removed) {
-  inserted.clear();
-  removed.clear();
-  for (const ecs::ComponentEvent& event : events) {
-    if (event.kind == ecs::ComponentEventKind::inserted) inserted.add(event.index);
-    if (event.kind == ecs::ComponentEventKind::removed) removed.add(event.index);
-  }
-}
-
 }  // namespace
 
 void HierarchySystem::setup(ecs::World& world) {
@@ -34,9 +25,9 @@ void HierarchySystem::setup(ecs::World& world) {
 void HierarchySystem::handle_parents(ecs::World& world) {
   auto& parents = world.write<ParentComponent>();
   const auto& children = world.write<ChildComponent>();
-  collect(parents.read_events(parent_reader_), inserted_parents_, removed_parents_);
+  parent_changes_.collect(parents.read_events(parent_reader_));
 
-  removed_parents_.for_each([&](std::uint32_t index) {
+  parent_changes_.removed.for_each([&](std::uint32_t index) {
     auto it = registered_parents_.find(index);
     if (it == registered_parents_.end()) return;
     const ecs::Entity parent = it->second;
@@ -47,7 +38,7 @@ void HierarchySystem::handle_parents(ecs::World& world) {
       if (link && link->parent == parent) world.delete_entity(child);
     });
   });
-  inserted_parents_.for_each([&](std::uint32_t index) {
+  parent_changes_.inserted.for_each([&](std::uint32_t index) {
     const ecs::Entity entity = world.entities().at(index);
     if (world.is_alive(entity)) registered_parents_[index] = entity;
   });
@@ -57,9 +48,9 @@ void HierarchySystem::handle_children(ecs::World& world) {
   auto& children = world.write<ChildComponent>();
   auto& parents = world.write<ParentComponent>();
   auto& map = world.fetch_mut<ChildToParentMap>();
-  collect(children.read_events(child_reader_), inserted_children_, removed_children_);
+  child_changes_.collect(children.read_events(child_reader_));
 
-  removed_children_.for_each([&](std::uint32_t index) {
+  child_changes_.removed.for_each([&](std::uint32_t index) {
     auto child_it = registered_children_.find(index);
     if (child_it == registered_children_.end()) return;
     const ecs::Entity child = child_it->second;
@@ -74,7 +65,7 @@ void HierarchySystem::handle_children(ecs::World& world) {
     }
   });
 
-  inserted_children_.for_each([&](std::uint32_t index) {
+  child_changes_.inserted.for_each([&](std::uint32_t index) {
     const ecs::Entity child = world.entities().at(index);
     const ChildComponent* link = children.get(child);
     if (!link) return;

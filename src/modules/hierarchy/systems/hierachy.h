@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/ecs/bitset.h"
+#include "core/ecs/change_sets.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/hierarchy/components.h"
@@ -28,8 +28,8 @@ class HierarchySystem {
 
   ecs::ReaderId child_reader_;
   ecs::ReaderId parent_reader_;
-  ecs::BitSet inserted_parents_, removed_parents_;
-  ecs::BitSet inserted_children_, removed_children_;
+  ecs::ChangeSets parent_changes_;
+  ecs::ChangeSets child_changes_;
   std::unordered_map<std::uint32_t, ecs::Entity> registered_parents_;
   std::unordered_map<std::uint32_t, ecs::Entity> registered_children_;
 };

@@ -13,19 +13,14 @@ void UpdateEntityTableSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto& ids = world.read<IdComponent>();
     auto& table = world.fetch_mut<EntityTable>();
-    inserted_.clear();
-    removed_.clear();
-    for (const ecs::ComponentEvent& event : ids.read_events(reader_)) {
-      if (event.kind == ecs::ComponentEventKind::inserted) inserted_.add(event.index);
-      if (event.kind == ecs::ComponentEventKind::removed) removed_.add(event.index);
-    }
-    removed_.for_each([&](std::uint32_t index) {
+    changes_.collect(ids.read_events(reader_));
+    changes_.removed.for_each([&](std::uint32_t index) {
       auto it = registered_by_index_.find(index);
       if (it == registered_by_index_.end()) return;  // inserted and removed before any run saw it
       table.pending_removals.push_back(it->second);
       registered_by_index_.erase(it);
     });
-    inserted_.for_each([&](std::uint32_t index) {
+    changes_.inserted.for_each([&](std::uint32_t index) {
       const ecs::Entity entity = world.entities().at(index);
       const IdComponent* component = ids.get(entity);
       if (!component) return;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/ecs/bitset.h"
+#include "core/ecs/change_sets.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/id/components.h"
@@ -26,8 +26,7 @@ class UpdateEntityTableSystem {
 
  private:
   ecs::ReaderId reader_;
-  ecs::BitSet inserted_;
-  ecs::BitSet removed_;
+  ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, ecs::Entity> registered_by_index_;
 };
 

@@ -110,23 +110,14 @@ void PhysicsSystem::run(ecs::World& world) {
   const auto& transforms = world.read<TransformComponent>();
   const ecs::Entities& entities = world.entities();
 
-  inserted_.clear();
-  modified_.clear();
-  removed_.clear();
-  for (const ecs::ComponentEvent& e : components.read_events(reader_id_)) {
-    switch (e.kind) {
-      case ecs::ComponentEventKind::inserted: inserted_.add(e.index); break;
-      case ecs::ComponentEventKind::modified: modified_.add(e.index); break;
-      case ecs::ComponentEventKind::removed: removed_.add(e.index); break;
-    }
-  }
+  changes_.collect(components.read_events(reader_id_));
 
-  removed_.for_each([&](std::uint32_t index) { discard_body(world, index); });
+  changes_.removed.for_each([&](std::uint32_t index) { discard_body(world, index); });
 
   // Rebuilds: asked for by `rebuild`, or a component replaced by a new one
   // whose body is not the one this system built for the entity.
   ecs::BitSet rebuilt;
-  modified_.for_each([&](std::uint32_t index) {
+  changes_.modified.for_each([&](std::uint32_t index) {
     const ecs::Entity e = entities.at(index);
     if (e == ecs::Entity{} || !components.contains_index(index) || !transforms.contains_index(index)) return;
     PhysicsComponent& c = components.ref(index);
@@ -141,7 +132,7 @@ void PhysicsSystem::run(ecs::World& world) {
     rebuilt.add(index);
   });
 
-  inserted_.for_each([&](std::uint32_t index) {
+  changes_.inserted.for_each([&](std::uint32_t index) {
     const ecs::Entity e = entities.at(index);
     if (e == ecs::Entity{} || rebuilt.contains(index)) return;
     if (!components.contains_index(index) || !transforms.contains_index(index)) return;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/argconfig/config.h"
-#include "core/ecs/bitset.h"
+#include "core/ecs/change_sets.h"
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
@@ -57,9 +57,7 @@ class PhysicsSystem {
   void build_body(ecs::World& world, ecs::Entity entity, PhysicsComponent& component, const TransformComponent& transform);
 
   ecs::ReaderId reader_id_;
-  ecs::BitSet inserted_;
-  ecs::BitSet modified_;
-  ecs::BitSet removed_;
+  ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, Built> body_by_index_;
 };
 

@@ -29,18 +29,9 @@ void SensorSystem::run(ecs::World& world) {
     BodyOwnerMap& owners = world.fetch_mut<BodyOwnerMap>();
     const ecs::Entities& entities = world.entities();
 
-    inserted_.clear();
-    modified_.clear();
-    removed_.clear();
-    for (const ecs::ComponentEvent& e : sensors.read_events(reader_id_)) {
-      switch (e.kind) {
-        case ecs::ComponentEventKind::inserted: inserted_.add(e.index); break;
-        case ecs::ComponentEventKind::modified: modified_.add(e.index); break;
-        case ecs::ComponentEventKind::removed: removed_.add(e.index); break;
-      }
-    }
+    changes_.collect(sensors.read_events(reader_id_));
 
-    removed_.for_each([&](std::uint32_t index) {
+    changes_.removed.for_each([&](std::uint32_t index) {
       auto it = body_by_index_.find(index);
       if (it == body_by_index_.end()) return;
       owners.owners.erase(it->second);
@@ -48,7 +39,7 @@ void SensorSystem::run(ecs::World& world) {
       body_by_index_.erase(it);
     });
 
-    inserted_.for_each([&](std::uint32_t index) {
+    changes_.inserted.for_each([&](std::uint32_t index) {
       const ecs::Entity e = entities.at(index);
       if (e == ecs::Entity{} || !sensors.contains_index(index) || !transforms.contains_index(index)) return;
       // An index whose earlier sensor was replaced without a removal keeps no stale body.

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/argconfig/config.h"
-#include "core/ecs/bitset.h"
+#include "core/ecs/change_sets.h"
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
 #include "core/gameworld/resources.h"
@@ -32,9 +32,7 @@ class SensorSystem {
 
  private:
   ecs::ReaderId reader_id_;
-  ecs::BitSet inserted_;
-  ecs::BitSet modified_;
-  ecs::BitSet removed_;
+  ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, BodyHandle> body_by_index_;
 };
 

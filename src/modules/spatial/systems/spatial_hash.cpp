@@ -22,18 +22,9 @@ void SpatialHashSystem::run(ecs::World& world) {
     SpatialHash& hash = world.fetch_mut<SpatialHash>();
     const ecs::Entities& entities = world.entities();
 
-    inserted_.clear();
-    modified_.clear();
-    removed_.clear();
-    for (const ecs::ComponentEvent& e : transforms.read_events(reader_id_)) {
-      switch (e.kind) {
-        case ecs::ComponentEventKind::inserted: inserted_.add(e.index); break;
-        case ecs::ComponentEventKind::modified: modified_.add(e.index); break;
-        case ecs::ComponentEventKind::removed: removed_.add(e.index); break;
-      }
-    }
+    changes_.collect(transforms.read_events(reader_id_));
 
-    removed_.for_each([&](std::uint32_t index) {
+    changes_.removed.for_each([&](std::uint32_t index) {
       auto it = registered_by_index_.find(index);
       // A transform added and removed between two runs was never registered.
       if (it == registered_by_index_.end()) return;
@@ -41,7 +32,7 @@ void SpatialHashSystem::run(ecs::World& world) {
       registered_by_index_.erase(it);
     });
 
-    inserted_.for_each([&](std::uint32_t index) {
+    changes_.inserted.for_each([&](std::uint32_t index) {
       const ecs::Entity e = entities.at(index);
       if (e == ecs::Entity{} || !transforms.contains_index(index)) return;
       // An index still registered under an earlier handle leaves first.
@@ -56,7 +47,7 @@ void SpatialHashSystem::run(ecs::World& world) {
     // need to hear about.
     const bool emitting = transforms.emit_modified();
     transforms.set_emit_modified(false);
-    modified_.for_each([&](std::uint32_t index) {
+    changes_.modified.for_each([&](std::uint32_t index) {
       if (!transforms.contains_index(index)) return;
       const ecs::Entity e = entities.at(index);
       if (e == ecs::Entity{}) return;
