@@ -27,7 +27,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/*/bench_* $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
 
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS)
