@@ -6,6 +6,7 @@
 
 #include "core/gameworld/create_dispatcher.h"
 #include "core/gameworld/create_world.h"
+#include "core/gameworld/game_loop.h"
 #include "modules/guid/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/entity_table.h"
@@ -13,6 +14,7 @@
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
 #include "modules/spatial/module.h"
+#include "modules/spatial/resources.h"
 #include "utils/log.h"
 #include "utils/panic.h"
 
@@ -20,6 +22,10 @@ namespace velmoran::core::gameworld {
 namespace {
 
 constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+
+void record_spatial_hash_stats(const ecs::World& world, MemoryStatistics& stats) {
+  if (const auto* hash = world.try_fetch<modules::spatial::SpatialHash>()) record_spatial_memory_stats(*hash, stats);
+}
 
 void record_entity_table_stats(const ecs::World& world, MemoryStatistics& stats) {
   const auto* table = world.try_fetch<modules::id::EntityTable>();
@@ -92,6 +98,7 @@ Expected<GameWorld> try_create_game_world(Config config, const std::string& map_
   game.dispatcher = std::move(built->dispatcher);
   game.dispatcher.setup(w);
 
+  game.memory_recorders.push_back(record_spatial_hash_stats);
   game.memory_recorders.push_back(record_entity_table_stats);
   game.start_time = std::chrono::system_clock::now();
   game.multithreaded = game.config.get_bool("server.multithreaded").value_or(false);

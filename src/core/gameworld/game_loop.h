@@ -58,6 +58,16 @@ class GameLoop {
 // is not a positive finite number keeps `previous`.
 std::chrono::nanoseconds frame_period(float seconds, std::chrono::nanoseconds previous);
 
+// The spatial hash's table sizes: "spatial_hash:map" (chunks),
+// "spatial_hash:entity_to_chunk" (registered entities) and
+// "spatial_hash:all_sets" (entries of all chunk sets), each the low 32 bits.
+template <class SpatialHash>
+void record_spatial_memory_stats(const SpatialHash& hash, MemoryStatistics& stats) {
+  stats.counts["spatial_hash:map"] = static_cast<std::int32_t>(hash.chunk_count());
+  stats.counts["spatial_hash:entity_to_chunk"] = static_cast<std::int32_t>(hash.registered_count());
+  stats.counts["spatial_hash:all_sets"] = static_cast<std::int32_t>(hash.chunk_entries());
+}
+
 // Runs ticks until the shutdown notice arrives, then ends the process with exit code 1.
 [[noreturn]] void run_game_loop(GameWorld& game);
 

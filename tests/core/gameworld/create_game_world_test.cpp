@@ -103,6 +103,12 @@ TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
   loop.tick();
   EXPECT_EQ(w.fetch<modules::id::EntityTable>().entity_of(42), e);
   EXPECT_EQ(game->charts.memory->chart.current.at("entity_table:count"), 1);
+  EXPECT_EQ(game->charts.memory->chart.current.at("entity_table:rev_count"), 1);
+  // The spatial hash's sizes: its fixed 50 x 50 chunks, nothing registered
+  // (the entity has no transform).
+  EXPECT_EQ(game->charts.memory->chart.current.at("spatial_hash:map"), 2500);
+  EXPECT_EQ(game->charts.memory->chart.current.at("spatial_hash:entity_to_chunk"), 0);
+  EXPECT_EQ(game->charts.memory->chart.current.at("spatial_hash:all_sets"), 0);
   EXPECT_TRUE(game->charts.performance->chart.current.contains("UpdateEntityTableSystem"));
   EXPECT_TRUE(game->charts.performance->chart.current.contains("HierarchySystem"));
   EXPECT_TRUE(game->charts.performance->chart.current.contains("GUIDTrackSystem"));

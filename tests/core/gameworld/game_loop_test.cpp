@@ -186,6 +186,21 @@ TEST(GameLoop, MemoryRecordersFeedTheMemoryChart) {
   EXPECT_EQ(f.game.charts.memory->chart.current.at("tags:count"), 2);  // the last value, not a sum
 }
 
+TEST(GameLoop, SpatialHashSizesGoUnderTheirOwnKeysAsLow32Bits) {
+  struct Sizes {
+    std::size_t chunks, registered, entries;
+    std::size_t chunk_count() const { return chunks; }
+    std::size_t registered_count() const { return registered; }
+    std::size_t chunk_entries() const { return entries; }
+  };
+  MemoryStatistics stats;
+  stats.counts["spatial_hash:map"] = 99;  // overwritten, not added to
+  record_spatial_memory_stats(Sizes{2500, 7, (std::size_t{1} << 32) + 5}, stats);
+  EXPECT_EQ(stats.counts.at("spatial_hash:map"), 2500);
+  EXPECT_EQ(stats.counts.at("spatial_hash:entity_to_chunk"), 7);
+  EXPECT_EQ(stats.counts.at("spatial_hash:all_sets"), 5);
+}
+
 TEST(GameLoop, DeferredClosuresRunNewestFirstAndLateOnesWaitATick) {
   LoopFixture f({0ms, 0ms});
   std::vector<std::string> order;
