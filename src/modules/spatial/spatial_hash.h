@@ -120,7 +120,8 @@ class SpatialHashGenericFlatten {
   }
 
   void query_into(Vec2 center, float radius, std::vector<EntityT>& out) const {
-    if (!(radius >= 0.0f) || width_ == 0 || height_ == 0) return;
+    // A negative radius covers nothing; NaN counts as radius 0 (the centre chunk).
+    if (radius < 0.0f || width_ == 0 || height_ == 0) return;
     const std::int64_t r = saturating_ceil_i32(radius / static_cast<float>(cell_size_));
     const ChunkCoord c = chunk_of(center);
     const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(c.x) - r, 0);

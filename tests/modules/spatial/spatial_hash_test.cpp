@@ -71,7 +71,7 @@ TEST(SpatialHash, QueryCoversTheSquareOfChunksAroundTheCentre) {
       {"radius 0.5 at the border is cut", {0, 0}, 0.5f, chunk_ids({{0, 0}, {0, 1}, {1, 0}, {1, 1}})},
       {"origin radius 20: chunks 0 and 1", {0, 0}, 20, chunk_ids({{0, 0}, {0, 1}, {1, 0}, {1, 1}})},
       {"negative radius", {30, 30}, -0.5f, {}},
-      {"NaN radius", {30, 30}, NAN, {}},
+      {"NaN radius: centre chunk only", {30, 30}, NAN, chunk_ids({{2, 2}})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids(h.query(c.center, c.radius)), c.expected) << c.what;
