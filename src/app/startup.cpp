@@ -16,9 +16,11 @@
 
 namespace velmoran::app {
 
+std::string default_map_name() { return std::string(kDefaultMapName); }
+
 std::string settle_map_name(const CommandLine& command_line) {
   if (auto map = command_line.value("map")) return *map;
-  return std::string(kDefaultMapName);
+  return default_map_name();
 }
 
 std::optional<std::string> find_map_file(const std::string& map_name) {

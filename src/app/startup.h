@@ -10,7 +10,10 @@ namespace velmoran::app {
 inline constexpr std::string_view kLogTarget = "velmoran";
 inline constexpr std::string_view kDefaultMapName = "standard";
 
-// The map to load: --map (or its environment variable), else "standard".
+// The map used when none is named: "standard".
+std::string default_map_name();
+
+// The map to load: --map (or its environment variable), else default_map_name().
 std::string settle_map_name(const CommandLine& command_line);
 
 // "maps/<map>/map.tmx" when it exists.

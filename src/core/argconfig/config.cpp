@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "core/argconfig/config_json.h"
@@ -219,6 +220,13 @@ Expected<std::int64_t> Config::get_int(std::string_view key) const {
     }
   } else if (n->value.is_number_integer()) {
     return n->value.get<std::int64_t>();
+  } else if (n->value.is_number_float()) {
+    // A fractional number becomes the nearest whole number, halves away from zero.
+    const double rounded = std::round(n->value.get<double>());
+    // 2^63 is exactly representable; anything from it upwards does not fit.
+    if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
+      return static_cast<std::int64_t>(rounded);
+    }
   } else if (n->kind() == ConfigNode::Kind::text) {
     if (auto parsed = parse_integer<std::int64_t>(n->value.get_ref<const std::string&>())) return *parsed;
   }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/argconfig/config_json.h"
+#include "utils/text.h"
 
 extern char** environ;
 
@@ -228,9 +229,7 @@ void print_settings(const Config& config, std::ostream& out) {
   std::string_view rest = *names;
   for (;;) {
     const auto comma = rest.find(',');
-    std::string_view piece = rest.substr(0, comma);
-    while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front()))) piece.remove_prefix(1);
-    while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
+    const std::string_view piece = trim_unicode(rest.substr(0, comma));
     if (!piece.empty()) {
       const ConfigNode* node = config.node(piece);
       out << piece << ": ";

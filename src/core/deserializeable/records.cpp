@@ -57,7 +57,10 @@ Expected<std::int64_t> to_int(const Located& at) {
     }
   } else if (v.is_string()) {
     std::string_view text = v.get_ref<const std::string&>();
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') {
+      text.remove_prefix(1);
+      if (!text.empty() && text.front() == '-') return fail(invalid_type(at, "an integer"));  // one sign only
+    }
     std::int64_t parsed = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return parsed;
@@ -70,7 +73,10 @@ Expected<double> to_f64(const Located& at) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
     std::string_view text = v.get_ref<const std::string&>();
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') {
+      text.remove_prefix(1);
+      if (!text.empty() && text.front() == '-') return fail(invalid_type(at, "a floating point number"));  // one sign only
+    }
     double parsed = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return parsed;

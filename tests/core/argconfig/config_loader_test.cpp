@@ -146,6 +146,9 @@ TEST(PrintSettingsTest, PrintsTheNamedTables) {
             "}\n");
   EXPECT_EQ(printed({{"VELMORAN__DEBUG__PRINT_SETTINGS", "server.fps"}}), "server.fps: ERROR\n");
   EXPECT_EQ(printed({{"VELMORAN__DEBUG__PRINT_SETTINGS", " , missing,,"}}), "missing: ERROR\n");
+  // Unicode white space around a name is trimmed as well.
+  EXPECT_EQ(printed({{"VELMORAN__DEBUG__PRINT_SETTINGS", "\u00A0missing\u3000,\tother "}}),
+            "missing: ERROR\nother: ERROR\n");
   EXPECT_EQ(printed({}), "");
 }
 

@@ -21,7 +21,8 @@ const Config& values() {
       "text": "abc", "num_text": "42", "neg_text": "-7", "plus_text": "+5", "float_text": "2.5",
       "space_text": " 5", "yes": "Yes", "on": "ON", "one": "1", "no": "no", "off": "off", "zero": "0",
       "int": 7, "zero_int": 0, "neg": -3, "float": 1.5, "zero_float": 0.0, "t": true, "f": false,
-      "nil": null, "list": [1, 2, 3], "table": {"b": 1, "a": 2}, "big": 18446744073709551615
+      "nil": null, "list": [1, 2, 3], "table": {"b": 1, "a": 2}, "big": 18446744073709551615,
+      "half_up": 2.5, "below_half": 2.4, "half_down": -2.5, "huge_float": 1e300
     }
   })");
   return config;
@@ -39,6 +40,15 @@ TEST(ConfigReadTest, ConversionsThatSucceed) {
   EXPECT_DOUBLE_EQ(*c.get_f64("v.int"), 7.0);
   EXPECT_FLOAT_EQ(*c.get_f32("v.float"), 1.5f);
   EXPECT_EQ(*c.get_int("v.int"), 7);
+  // Fractional numbers read as integers round to the nearest, halves away from zero.
+  const std::pair<const char*, std::int64_t> rounded[] = {
+      {"v.float", 2}, {"v.half_up", 3}, {"v.below_half", 2}, {"v.half_down", -3}, {"v.zero_float", 0}};
+  for (const auto& [key, expected] : rounded) {
+    SCOPED_TRACE(key);
+    auto value = c.get_int(key);
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_EQ(*value, expected);
+  }
 
   const std::pair<const char*, bool> bools[] = {
       {"v.yes", true}, {"v.on", true},     {"v.one", true},      {"v.no", false},
@@ -77,8 +87,10 @@ TEST(ConfigReadTest, ConversionErrorsNameTheKindKeyAndOrigin) {
        "invalid type: string \"abc\", expected an integer for key `v.text` in fixture.json"},
       {"text with a space", [&] { return error_of(c.get_int("v.space_text")); },
        "invalid type: string \" 5\", expected an integer for key `v.space_text` in fixture.json"},
-      {"float is no integer", [&] { return error_of(c.get_int("v.float")); },
-       "invalid type: floating point `1.5`, expected an integer for key `v.float` in fixture.json"},
+      {"float beyond the integer range", [&] { return error_of(c.get_int("v.huge_float")); },
+       "invalid type: floating point `1e+300`, expected an integer for key `v.huge_float` in fixture.json"},
+      {"boolean is no integer", [&] { return error_of(c.get_int("v.t")); },
+       "invalid type: boolean `true`, expected an integer for key `v.t` in fixture.json"},
       {"negative is no unsigned", [&] { return error_of(c.get_uint("v.neg")); },
        "invalid type: integer `-3`, expected an unsigned integer for key `v.neg` in fixture.json"},
       {"number is no text", [&] { return error_of(c.get_string("v.int")); },

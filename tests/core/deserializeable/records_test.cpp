@@ -91,6 +91,7 @@ TEST(ReadDeserializeableEntities, FailuresReturnTheErrorAndNoSets) {
       {"entity not text", R"({"s": [{"chance": 1, "entities": [{"entity": 3, "count": 1}]}]})", "expected a string"},
       {"count missing", R"({"s": [{"chance": 1, "entities": [{"entity": "wolf"}]}]})", "\"s[0].entities[0].count\" not found"},
       {"count not a whole number text", R"({"s": [{"chance": 1, "entities": [{"entity": "wolf", "count": "2.5"}]}]})", "expected an integer"},
+      {"count text with two signs", R"({"s": [{"chance": 1, "entities": [{"entity": "wolf", "count": "+-2"}]}]})", "expected an integer"},
       {"unknown kind in a later set", R"({"s": [{"chance": 1, "entities": []}, {"chance": 1, "entities": [{"entity": "dragon", "count": 1}]}]})", "unknown name \"dragon\""},
   };
   for (const Case& c : cases) {
@@ -118,7 +119,7 @@ TEST(ReadKindList, ParsesEveryNameInAnyCase) {
 }
 
 TEST(ReadTagMap, NumbersAsFloats) {
-  const Config config = config_of(R"({"t": {"wolf": 1.5, "Bear": 2, "wood": "0.25"}, "bad": {"wolf": "x"},
+  const Config config = config_of(R"({"t": {"wolf": 1.5, "Bear": 2, "wood": "0.25"}, "bad": {"wolf": "x"}, "two_signs": {"wolf": "+-1.5"},
                                    "unknown": {"dragon": 1}, "list": [1]})");
   const auto map = read_tag_map(config, "t", parse_kind);
   ASSERT_TRUE(map.has_value()) << map.error();
@@ -127,6 +128,7 @@ TEST(ReadTagMap, NumbersAsFloats) {
   EXPECT_FLOAT_EQ(map->at(Kind::Bear), 2.0f);
   EXPECT_FLOAT_EQ(map->at(Kind::Wood), 0.25f);
   EXPECT_FALSE(read_tag_map(config, "bad", parse_kind).has_value());
+  EXPECT_FALSE(read_tag_map(config, "two_signs", parse_kind).has_value());
   EXPECT_FALSE(read_tag_map(config, "unknown", parse_kind).has_value());
   EXPECT_FALSE(read_tag_map(config, "list", parse_kind).has_value());
 }
