@@ -2,7 +2,9 @@
 // stock protoc output on libprotobuf, for the same messages: an InputMsg, a
 // ReplicateUpdate holding component frames and a PackedMessage of 50 frames.
 // Both sides build the same frame (checksum, type byte, body) into a new byte
-// vector, and both decode the same frames. The stock code comes from the schema
+// vector, and both decode the same frames. The encode_reuse cases append the
+// frame to one buffer each side keeps across iterations, as a send path that
+// packs frames into batches does. The stock code comes from the schema
 // with repeated numbers unpacked, so its writer produces our bytes exactly
 // (checked at start-up); only InputMsg differs, in field order: the stock writer
 // sorts by field number, ours keeps the declaration order. After the runs the
@@ -133,6 +135,18 @@ vp::Bytes stock_encode(vp::MessageType type, const Stock& m) {
 }
 
 template <class Stock>
+std::size_t stock_append(vp::Bytes& out, vp::MessageType type, const Stock& m) {
+  const std::size_t size = m.ByteSizeLong();
+  const std::size_t start = out.size();
+  out.resize(start + 2 + size);
+  std::uint8_t* frame = out.data() + start;
+  frame[1] = static_cast<std::uint8_t>(type);
+  m.SerializeWithCachedSizesToArray(frame + 2);
+  codec().seal(std::span(frame, 2 + size));
+  return 2 + size;
+}
+
+template <class Stock>
 std::unique_ptr<Stock> stock_decode(const vp::Bytes& frame) {
   if (frame.size() < 2 || vp::frame_checksum(std::span(frame).subspan(1), codec().mask()) != frame[0]) return nullptr;
   auto m = std::make_unique<Stock>();
@@ -158,6 +172,30 @@ void encode_stock(benchmark::State& state, vp::MessageType type, const Stock& m)
     vp::Bytes f = stock_encode(type, m);
     bytes += f.size();
     benchmark::DoNotOptimize(f.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <class Ours>
+void encode_reuse_ours(benchmark::State& state, const Ours& m) {
+  vp::Bytes out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    bytes += codec().append_frame(out, m);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <class Stock>
+void encode_reuse_stock(benchmark::State& state, vp::MessageType type, const Stock& m) {
+  vp::Bytes out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    bytes += stock_append(out, type, m);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
@@ -198,6 +236,22 @@ void register_all() {
   benchmark::RegisterBenchmark("encode/PackedMessage50/velmoran", [&](benchmark::State& st) { encode_ours(st, s.packed); });
   benchmark::RegisterBenchmark("encode/PackedMessage50/libprotobuf", [&](benchmark::State& st) {
     encode_stock(st, vp::MessageType::PackedMessage, s.stock_packed);
+  });
+
+  benchmark::RegisterBenchmark("encode_reuse/InputMsg/velmoran",
+                               [&](benchmark::State& st) { encode_reuse_ours(st, s.input); });
+  benchmark::RegisterBenchmark("encode_reuse/InputMsg/libprotobuf", [&](benchmark::State& st) {
+    encode_reuse_stock(st, vp::MessageType::InputMsg, s.stock_input);
+  });
+  benchmark::RegisterBenchmark("encode_reuse/ReplicateUpdate/velmoran",
+                               [&](benchmark::State& st) { encode_reuse_ours(st, s.update); });
+  benchmark::RegisterBenchmark("encode_reuse/ReplicateUpdate/libprotobuf", [&](benchmark::State& st) {
+    encode_reuse_stock(st, vp::MessageType::ReplicateUpdate, s.stock_update);
+  });
+  benchmark::RegisterBenchmark("encode_reuse/PackedMessage50/velmoran",
+                               [&](benchmark::State& st) { encode_reuse_ours(st, s.packed); });
+  benchmark::RegisterBenchmark("encode_reuse/PackedMessage50/libprotobuf", [&](benchmark::State& st) {
+    encode_reuse_stock(st, vp::MessageType::PackedMessage, s.stock_packed);
   });
 
   benchmark::RegisterBenchmark("decode/InputMsg/velmoran", [](benchmark::State& st) { decode_ours(st, input_frame); });

@@ -123,20 +123,32 @@ void FrameCodec::seal(std::span<std::uint8_t> frame) const {
   if (frame.size() >= 2) frame[0] = frame_checksum(frame.subspan(1), mask_);
 }
 
+void FrameCodec::write_frame(std::uint8_t* frame, std::size_t body, MessageType type,
+                             const ProtoMessage& message) const {
+  frame[1] = static_cast<std::uint8_t>(type);
+  const std::uint8_t* end = message.write_body(frame + 2);
+  if (end != frame + 2 + body) {
+    // The writer and the size computation disagree: a defect of the message code.
+    std::fprintf(stderr, "encode_message: %s wrote %zu bytes for a computed size of %zu\n",
+                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(end - frame - 2), body);
+    std::abort();
+  }
+  seal(std::span(frame, 2 + body));
+}
+
 Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) const {
   const std::size_t body = message.compute_size();
   Bytes frame(2 + body);
-  frame[1] = static_cast<std::uint8_t>(type);
-  const std::uint8_t* end = message.write_body(frame.data() + 2);
-  if (end != frame.data() + frame.size()) {
-    // The writer and the size computation disagree: a defect of the message code.
-    std::fprintf(stderr, "encode_message: %s wrote %zu bytes for a computed size of %zu\n",
-                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(end - frame.data() - 2),
-                 body);
-    std::abort();
-  }
-  seal(frame);
+  write_frame(frame.data(), body, type, message);
   return frame;
+}
+
+std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMessage& message) const {
+  const std::size_t body = message.compute_size();
+  const std::size_t start = out.size();
+  out.resize(start + 2 + body);
+  write_frame(out.data() + start, body, type, message);
+  return 2 + body;
 }
 
 Bytes FrameCodec::encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const {

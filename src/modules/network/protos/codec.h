@@ -57,6 +57,13 @@ class FrameCodec {
   Bytes encode_frame(const T& message) const {
     return encode_frame(T::kMessageType, message);
   }
+  // Appends the same frame to `out`, a buffer the caller keeps and reuses
+  // across frames (a packed batch, a send buffer); returns the frame's length.
+  std::size_t append_frame(Bytes& out, MessageType type, const ProtoMessage& message) const;
+  template <class T>
+  std::size_t append_frame(Bytes& out, const T& message) const {
+    return append_frame(out, T::kMessageType, message);
+  }
 
   // The frame's message, or an empty pair (type None) for a frame shorter than
   // two bytes, a checksum mismatch, a type byte past the last type or an
@@ -67,6 +74,10 @@ class FrameCodec {
   void seal(std::span<std::uint8_t> frame) const;
 
  private:
+  // Writes type byte, body and checksum at `frame`, which has room for the
+  // `body` bytes the message's size computation gave.
+  void write_frame(std::uint8_t* frame, std::size_t body, MessageType type, const ProtoMessage& message) const;
+
   std::uint8_t mask_;
 };
 

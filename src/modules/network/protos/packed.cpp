@@ -8,6 +8,12 @@ bool PackedBatch::add_frame(std::span<const std::uint8_t> frame) {
   return pending_.message.size() > kFlushBytes;
 }
 
+bool PackedBatch::add_message(const FrameCodec& codec, MessageType type, const ProtoMessage& message) {
+  const std::size_t size = codec.append_frame(pending_.message, type, message);
+  pending_.sizes.push_back(static_cast<std::uint32_t>(size));
+  return pending_.message.size() > kFlushBytes;
+}
+
 Bytes PackedBatch::take_frame(const FrameCodec& codec) {
   Bytes frame = codec.encode_frame(pending_);
   pending_.sizes.clear();

@@ -18,6 +18,14 @@ class PackedBatch {
 
   // Appends one whole frame; true when the batch should now be sent.
   bool add_frame(std::span<const std::uint8_t> frame);
+  // Encodes the frame of `message` under `type` straight into the batch: the
+  // same bytes as add_frame(codec.encode_frame(...)) without the frame's own
+  // buffer. True when the batch should now be sent.
+  bool add_message(const FrameCodec& codec, MessageType type, const ProtoMessage& message);
+  template <class T>
+  bool add_message(const FrameCodec& codec, const T& message) {
+    return add_message(codec, T::kMessageType, message);
+  }
   bool empty() const { return pending_.message.empty(); }
   std::size_t byte_size() const { return pending_.message.size(); }
   std::size_t frame_count() const { return pending_.sizes.size(); }

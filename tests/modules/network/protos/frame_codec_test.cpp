@@ -197,6 +197,54 @@ TEST_F(FrameCodecTest, RoundTripsRecordsOfSeveralShapes) {
   }
 }
 
+// Records of several sizes and shapes, encoded into one buffer that already
+// holds bytes: each frame lands after what is there, byte for byte the frame
+// encode_frame returns, and the bytes before it stay untouched.
+TEST_F(FrameCodecTest, AppendedFramesEqualReturnedFrames) {
+  ConfigurationFile big;
+  big.data.resize(9000, 0xA5);
+  TeamChatMessage chat;
+  chat.nickname = "Zoë";
+  chat.message = "gg";
+  ReplicateUpdate update;
+  update.id = 7;
+  update.messages.emplace_back().msg = codec.encode_frame(chat);
+
+  const std::vector<const ProtoMessage*> records = {&chat, &update, &big, &chat};
+  const std::vector<MessageType> types = {MessageType::TeamChatMessage, MessageType::ReplicateUpdate,
+                                          MessageType::ConfigurationFile, MessageType::TeamChatMessage};
+  Bytes out{1, 2, 3};
+  Bytes expected = out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Bytes f = codec.encode_frame(types[i], *records[i]);
+    EXPECT_EQ(codec.append_frame(out, types[i], *records[i]), f.size()) << i;
+    expected.insert(expected.end(), f.begin(), f.end());
+    ASSERT_EQ(out, expected) << i;
+  }
+  // A record with every field at its default is the two-byte frame.
+  EXPECT_EQ(codec.append_frame(out, InputMsg{}), 2u);
+  EXPECT_EQ(out.back(), static_cast<std::uint8_t>(MessageType::InputMsg));
+}
+
+// Encoding straight into a batch gives the batch that copying frames in gives,
+// including where it closes.
+TEST_F(FrameCodecTest, MessagesEncodedIntoABatchEqualCopiedFrames) {
+  ConfigurationFile file;
+  file.data.resize(1500, 7);
+  HealthComponentRepl health;
+  health.health = 3.5f;
+
+  PackedBatch copied;
+  PackedBatch encoded;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(encoded.add_message(codec, health), copied.add_frame(codec.encode_frame(health))) << i;
+    EXPECT_EQ(encoded.add_message(codec, file), copied.add_frame(codec.encode_frame(file))) << i;
+  }
+  EXPECT_GT(encoded.byte_size(), PackedBatch::kFlushBytes);
+  EXPECT_EQ(encoded.frame_count(), copied.frame_count());
+  EXPECT_EQ(encoded.take_frame(codec), copied.take_frame(codec));
+}
+
 TEST_F(FrameCodecTest, BatchesCloseOnlyPastTheFlushMark) {
   PackedBatch batch;
   EXPECT_TRUE(batch.empty());
