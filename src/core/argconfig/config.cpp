@@ -209,27 +209,38 @@ Expected<std::string> Config::get_string(std::string_view key) const {
   return fail(invalid_type(*n, kExpectString, k));
 }
 
-Expected<std::int64_t> Config::get_int(std::string_view key) const {
-  const std::string k = lower(key);
-  const ConfigNode* n = node(k);
-  if (!n) return fail(not_found(k));
-  if (n->value.is_number_unsigned()) {
-    const auto value = n->value.get<std::uint64_t>();
+std::optional<std::int64_t> json_to_int(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto value = v.get<std::uint64_t>();
     if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return static_cast<std::int64_t>(value);
     }
-  } else if (n->value.is_number_integer()) {
-    return n->value.get<std::int64_t>();
-  } else if (n->value.is_number_float()) {
+  } else if (v.is_number_integer()) {
+    return v.get<std::int64_t>();
+  } else if (v.is_number_float()) {
     // A fractional number becomes the nearest whole number, halves away from zero.
-    const double rounded = std::round(n->value.get<double>());
+    const double rounded = std::round(v.get<double>());
     // 2^63 is exactly representable; anything from it upwards does not fit.
     if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
       return static_cast<std::int64_t>(rounded);
     }
-  } else if (n->kind() == ConfigNode::Kind::text) {
-    if (auto parsed = parse_integer<std::int64_t>(n->value.get_ref<const std::string&>())) return *parsed;
+  } else if (v.is_string()) {
+    return parse_integer<std::int64_t>(v.get_ref<const std::string&>());
   }
+  return std::nullopt;
+}
+
+std::optional<double> json_to_f64(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return parse_float(v.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+Expected<std::int64_t> Config::get_int(std::string_view key) const {
+  const std::string k = lower(key);
+  const ConfigNode* n = node(k);
+  if (!n) return fail(not_found(k));
+  if (auto value = json_to_int(n->value)) return *value;
   return fail(invalid_type(*n, kExpectInteger, k));
 }
 
@@ -251,14 +262,7 @@ Expected<double> Config::get_f64(std::string_view key) const {
   const std::string k = lower(key);
   const ConfigNode* n = node(k);
   if (!n) return fail(not_found(k));
-  switch (n->kind()) {
-    case ConfigNode::Kind::floating:
-    case ConfigNode::Kind::integer: return n->value.get<double>();
-    case ConfigNode::Kind::text:
-      if (auto parsed = parse_float(n->value.get_ref<const std::string&>())) return *parsed;
-      break;
-    default: break;
-  }
+  if (auto value = json_to_f64(n->value)) return *value;
   return fail(invalid_type(*n, kExpectFloat, k));
 }
 

@@ -4,8 +4,10 @@
 // needed: it brings in nlohmann/json.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,13 @@ struct ConfigNode {
 
 // "string \"abc\"", "integer 5", "map", ... as the type errors word them.
 std::string describe_value(const ConfigNode& node);
+
+// The configuration's conversions of one value, shared by the typed reads and
+// the record readers: integers as they are, fractions rounded half away from
+// zero, texts parsed as decimal numbers (one leading sign). Empty when the
+// value does not convert.
+std::optional<std::int64_t> json_to_int(const nlohmann::json& value);
+std::optional<double> json_to_f64(const nlohmann::json& value);
 
 struct Config::Impl {
   ConfigNode root;

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "core/argconfig/config_json.h"
@@ -43,44 +41,12 @@ Expected<const ConfigNode*> node_at(const Config& config, std::string_view key) 
 }
 
 Expected<std::int64_t> to_int(const Located& at) {
-  const nlohmann::json& v = at.value;
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(u);
-  } else if (v.is_number_integer()) {
-    return v.get<std::int64_t>();
-  } else if (v.is_number_float()) {
-    const double rounded = std::round(v.get<double>());  // halves away from zero
-    // 2^63 is exactly representable; anything from it upwards does not fit.
-    if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
-      return static_cast<std::int64_t>(rounded);
-    }
-  } else if (v.is_string()) {
-    std::string_view text = v.get_ref<const std::string&>();
-    if (!text.empty() && text.front() == '+') {
-      text.remove_prefix(1);
-      if (!text.empty() && text.front() == '-') return fail(invalid_type(at, "an integer"));  // one sign only
-    }
-    std::int64_t parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return parsed;
-  }
+  if (auto value = json_to_int(at.value)) return *value;
   return fail(invalid_type(at, "an integer"));
 }
 
 Expected<double> to_f64(const Located& at) {
-  const nlohmann::json& v = at.value;
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) {
-    std::string_view text = v.get_ref<const std::string&>();
-    if (!text.empty() && text.front() == '+') {
-      text.remove_prefix(1);
-      if (!text.empty() && text.front() == '-') return fail(invalid_type(at, "a floating point number"));  // one sign only
-    }
-    double parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return parsed;
-  }
+  if (auto value = json_to_f64(at.value)) return *value;
   return fail(invalid_type(at, "a floating point number"));
 }
 
