@@ -1,0 +1,105 @@
+#include "async_runtime/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "async_runtime/channel_asio.h"
+
+namespace velmoran::async {
+namespace {
+
+TEST(ChannelTest, ItemsArriveInOrderThenEmptyThenClosedWhenEverySenderIsGone) {
+  auto [tx, rx] = unbounded_channel<std::unique_ptr<int>>();
+  Sender<std::unique_ptr<int>> copy = tx;
+  EXPECT_FALSE(tx.send(std::make_unique<int>(1)).has_value());
+  EXPECT_FALSE(copy.send(std::make_unique<int>(2)).has_value());
+
+  auto first = rx.try_recv();
+  ASSERT_TRUE(first.has_item());
+  EXPECT_EQ(**first.item, 1);
+  EXPECT_EQ(*rx.try_recv().item.value(), 2);
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Empty);
+
+  tx.reset();
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Empty) << "a copy of the sender is still alive";
+  copy.send(std::make_unique<int>(3));
+  copy.reset();
+  // Items queued before the last sender went are still delivered.
+  EXPECT_EQ(*rx.try_recv().item.value(), 3);
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Closed);
+}
+
+TEST(ChannelTest, SendFailsOnlyOnceTheReceiverIsGoneAndHandsTheItemBack) {
+  auto [tx, rx] = unbounded_channel<std::string>();
+  EXPECT_TRUE(tx.receiver_alive());
+  EXPECT_FALSE(tx.send("queued").has_value());
+  rx.reset();
+  EXPECT_FALSE(tx.receiver_alive());
+  auto back = tx.send("late");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, "late");
+}
+
+TEST(ChannelTest, WakerFiresOnceOnTheNextItemOrOnClose) {
+  auto [tx, rx] = unbounded_channel<int>();
+  int wakes = 0;
+  EXPECT_FALSE(rx.wait_ready([&] { ++wakes; }));
+  tx.send(7);
+  tx.send(8);
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(rx.wait_ready([&] { ++wakes; })) << "items are waiting";
+  rx.try_recv();
+  rx.try_recv();
+  EXPECT_FALSE(rx.wait_ready([&] { ++wakes; }));
+  tx.reset();
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(rx.wait_ready([&] { ++wakes; })) << "closed counts as ready";
+}
+
+TEST(ChannelTest, AsyncReceiveTakesEveryItemFromManyThreadsThenSeesTheClose) {
+  boost::asio::io_context io(4);
+  auto [tx, rx] = unbounded_channel<int>();
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 2000;
+
+  auto strand = boost::asio::make_strand(io);
+  auto received = boost::asio::co_spawn(
+      strand,
+      [&rx = rx]() -> boost::asio::awaitable<long> {
+        long sum = 0;
+        for (;;) {
+          auto result = co_await async_recv(rx);
+          if (result.status == RecvStatus::Closed) co_return sum;
+          sum += *result.item;
+        }
+      },
+      boost::asio::use_future);
+
+  std::vector<std::thread> runners;
+  for (int i = 0; i < 2; ++i) runners.emplace_back([&] { io.run(); });
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([sender = tx] {
+      for (int i = 1; i <= kPerThread; ++i) {
+        sender.send(i);
+        if (i % 100 == 0) std::this_thread::yield();
+      }
+    });
+  }
+  tx.reset();
+  for (auto& p : producers) p.join();
+  EXPECT_EQ(received.get(), static_cast<long>(kThreads) * kPerThread * (kPerThread + 1) / 2);
+  for (auto& r : runners) r.join();
+}
+
+}  // namespace
+}  // namespace velmoran::async
