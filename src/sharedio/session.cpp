@@ -1,0 +1,216 @@
+// One accepted connection: HTTP/1.1 with persistent connections and the
+// WebSocket upgrade, or HTTP/2 when the client opens with the preface.
+#include <utility>  // before Boost.Asio: 1.74's awaitable.hpp needs std::exchange
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <limits>
+#include <string_view>
+
+#include "sharedio/server_asio.h"
+#include "sharedio/websocket_asio.h"
+
+namespace velmoran::sharedio {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+std::optional<PeerAddress> peer_of(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  const auto endpoint = socket.remote_endpoint(ec);
+  if (ec) return std::nullopt;
+  PeerAddress peer;
+  const auto address = endpoint.address();
+  if (address.is_v4()) {
+    const auto b = address.to_v4().to_bytes();
+    peer.ip = IpAddress::v4(b[0], b[1], b[2], b[3]);
+  } else {
+    const auto b = address.to_v6().to_bytes();
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy(b.begin(), b.end(), bytes.begin());
+    peer.ip = IpAddress::v6(bytes);
+  }
+  peer.port = endpoint.port();
+  return peer;
+}
+
+HttpRequest to_request(const http::request<http::string_body>& message, const std::optional<PeerAddress>& peer,
+                       const RuntimeHandle& runtime) {
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  request.version = message.version();
+  for (const auto& field : message) request.headers.append(std::string(field.name_string()), std::string(field.value()));
+  request.body = message.body();
+  request.peer = peer;
+  request.runtime = runtime;
+  return request;
+}
+
+// A response the server writes itself, outside the router (a request it
+// could not read): it still carries the permissive origin header.
+HttpResponse server_answer(unsigned status) {
+  HttpResponse response = HttpResponse::empty(status);
+  response.headers.set("access-control-allow-origin", "*");
+  return response;
+}
+
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse response, unsigned version,
+                                     bool keep_alive, bool head) {
+  http::response<http::string_body> message{static_cast<http::status>(response.status), version};
+  for (const auto& field : response.headers) message.insert(field.name, field.value);
+  message.body() = std::move(response.body);
+  message.keep_alive(keep_alive);
+  message.prepare_payload();
+  http::response_serializer<http::string_body> serializer{message};
+  boost::system::error_code ec;
+  stream.expires_after(std::chrono::seconds(kBodyReadSeconds));
+  if (head) {
+    co_await http::async_write_header(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+  } else {
+    co_await http::async_write(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+  }
+  stream.expires_never();
+  co_return !ec;
+}
+
+asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http::request<http::string_body>& message,
+                                           HttpResponse response) {
+  stream.expires_never();
+  auto connection = std::make_unique<WebSocketConnection>(std::move(stream));
+  auto& ws = connection->ws;
+  ws.read_message_max(kWebSocketMessageMaxBytes);
+  ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  auto headers = response.headers;
+  ws.set_option(websocket::stream_base::decorator([headers](websocket::response_type& answer) {
+    for (const auto& field : headers) {
+      if (header_name_equals(field.name, "upgrade") || header_name_equals(field.name, "connection") ||
+          header_name_equals(field.name, "sec-websocket-accept") || header_name_equals(field.name, "content-length"))
+        continue;
+      answer.set(field.name, field.value);
+    }
+  }));
+  boost::system::error_code ec;
+  co_await ws.async_accept(message, asio::redirect_error(asio::use_awaitable, ec));
+  // A failed handshake drops the task unrun, which releases what it holds.
+  if (ec) co_return;
+  response.websocket(std::move(connection));
+}
+
+bool preface_prefix(const beast::flat_buffer& buffer) {
+  const auto data = buffer.data();
+  const std::string_view seen(static_cast<const char*>(data.data()), std::min(data.size(), kHttp2Preface.size()));
+  return kHttp2Preface.substr(0, seen.size()) == seen;
+}
+
+asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                  std::shared_ptr<const Service> service, RuntimeHandle runtime,
+                                  std::optional<PeerAddress> peer) {
+  boost::system::error_code ec;
+  for (;;) {
+    if (buffer.size() == 0) {
+      stream.expires_after(std::chrono::seconds(kKeepAliveIdleSeconds));
+      const auto n =
+          co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;
+      buffer.commit(n);
+    }
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(kMaxRequestHeaderBytes);
+    // No limit while the header is read (Beast 1.74 compares a declared
+    // length against an empty limit as exceeding it); the body gets one below.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      const bool quiet = ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+                         ec == asio::error::operation_aborted;
+      if (!quiet) {
+        HttpResponse refusal = server_answer(ec == http::error::header_limit ? 431 : 400);
+        co_await write_response(stream, std::move(refusal), 11, false, false);
+      }
+      co_return;
+    }
+
+    // A declared body over the limit is left unread: the router's size guard
+    // answers it, and the connection closes after that answer.
+    const auto declared = parser.content_length();
+    const bool oversized = declared && *declared > kMaxRequestBodyBytes;
+    if (!oversized && !parser.is_done()) {
+      // Bytes actually read count, whatever the framing (chunked included).
+      parser.body_limit(kMaxRequestBodyBytes);
+      stream.expires_after(std::chrono::seconds(kBodyReadSeconds));
+      co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        if (ec == http::error::body_limit) {
+          HttpResponse refusal = server_answer(403);
+          co_await write_response(stream, std::move(refusal), 11, false, false);
+        }
+        co_return;
+      }
+    }
+    stream.expires_never();
+
+    const auto& message = parser.get();
+    const bool head = message.method() == http::verb::head;
+    bool keep_alive = message.keep_alive() && !oversized;
+    HttpRequest request = to_request(message, peer, runtime);
+    HttpResponse response = co_await call_service(*service, std::move(request));
+
+    if (response.status == 101 && response.websocket && websocket::is_upgrade(message)) {
+      co_await upgrade_to_websocket(stream, message, std::move(response));
+      co_return;
+    }
+    const unsigned version = message.version();
+    const bool written = co_await write_response(stream, std::move(response), version, keep_alive, head);
+    if (!written) co_return;
+    if (!keep_alive) {
+      stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+      co_return;
+    }
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
+                                       RuntimeHandle runtime) {
+  const auto peer = peer_of(socket);
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  boost::system::error_code ec;
+
+  // Read until the bytes either are the HTTP/2 preface or can't begin it.
+  stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+  while (buffer.size() < kHttp2Preface.size() && preface_prefix(buffer)) {
+    const auto n = co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    buffer.commit(n);
+    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+  }
+  if (preface_prefix(buffer)) {
+    if (!peer) co_return;
+    stream.expires_never();
+    co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer);
+    co_return;
+  }
+  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer);
+}
+
+}  // namespace velmoran::sharedio

@@ -1,0 +1,26 @@
+#pragma once
+// The upgraded WebSocket connection handed to a route's WebSocket task; for
+// the code that runs WebSocket connections only.
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <cstddef>
+
+#include "sharedio/http.h"
+
+namespace velmoran::sharedio {
+
+// Limits of every accepted WebSocket: whole messages and single frames.
+inline constexpr std::size_t kWebSocketMessageMaxBytes = 64u << 20;
+inline constexpr std::size_t kWebSocketFrameMaxBytes = 16u << 20;
+
+using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+
+// The stream's executor is the connection's strand: every operation on it
+// runs there.
+struct WebSocketConnection {
+  explicit WebSocketConnection(boost::beast::tcp_stream stream) : ws(std::move(stream)) {}
+  WebSocketStream ws;
+};
+
+}  // namespace velmoran::sharedio
