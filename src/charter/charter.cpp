@@ -69,7 +69,13 @@ ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frame
 
 void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n) {
   std::lock_guard lock(chart->mutex);
-  auto& slot = chart->chart.current[std::string(key)];
+  auto& current = chart->chart.current;
+  std::string name(key);
+  if (!current.contains(name)) {
+    const std::size_t keys = current.size() - (current.contains(std::string(kOverflowKey)) ? 1 : 0);
+    if (keys >= chart->chart.max_keys) name = std::string(kOverflowKey);
+  }
+  auto& slot = current[name];
   slot = wrapping_add(slot, n);
 }
 

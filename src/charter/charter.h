@@ -31,6 +31,12 @@ struct ChartFrame {
   std::uint64_t timestamp = 0;  // Unix seconds at which the frame was closed
 };
 
+// Most distinct keys an open frame holds; further new keys are counted
+// together under kOverflowKey, so a chart keyed by something clients choose
+// (addresses, path segments) stays bounded.
+inline constexpr std::size_t kDefaultMaxKeysPerFrame = 256;
+inline constexpr std::string_view kOverflowKey = "(other)";
+
 struct Charter {
   std::deque<ChartFrame> frames;  // closed frames, oldest first
   std::chrono::nanoseconds interval{0};
@@ -38,6 +44,7 @@ struct Charter {
   std::size_t max_frames = 0;
   std::chrono::system_clock::time_point last_roll;
   WallClock clock;  // the system wall clock unless a test gives another
+  std::size_t max_keys = kDefaultMaxKeysPerFrame;  // distinct keys per open frame, the overflow key aside
 };
 
 // One chart behind its lock. Callers that roll under their own control
@@ -52,6 +59,7 @@ using ChartHandle = std::shared_ptr<LockedCharter>;
 ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frames, WallClock clock = {});
 
 // Adds n to the key's counter of the open frame (a new key starts at 0); wraps at the 64-bit limits.
+// A new key arriving when the frame holds `max_keys` keys counts under kOverflowKey.
 void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n);
 // Sets the key's value in the open frame.
 void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t value);

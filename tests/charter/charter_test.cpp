@@ -85,6 +85,28 @@ TEST(Charter, CountersAddSetAndWrap) {
   EXPECT_EQ(cur.at("wrap"), std::numeric_limits<std::int64_t>::min());
 }
 
+TEST(Charter, NewKeysBeyondTheCapCountUnderTheOverflowKeyUntilTheFrameCloses) {
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  chart->chart.max_keys = 3;
+  for (const char* key : {"a", "b", "c"}) charter_add(chart, key, 1);
+  charter_add(chart, "d", 5);
+  charter_add(chart, "e", 2);
+  charter_add(chart, "a", 10);  // a known key still counts under itself
+  const auto& cur = chart->chart.current;
+  EXPECT_EQ(cur.size(), 4u);
+  EXPECT_EQ(cur.at("a"), 11);
+  EXPECT_EQ(cur.at(std::string(kOverflowKey)), 7);
+  EXPECT_FALSE(cur.contains("d"));
+
+  // The next frame has room again.
+  wall.now += 10s;
+  charter_tick(chart);
+  charter_add(chart, "d", 1);
+  EXPECT_EQ(chart->chart.current.at("d"), 1);
+  EXPECT_EQ(chart->chart.frames.back().frame.data.at(std::string(kOverflowKey)), 7);
+}
+
 TEST(Charter, SnapshotTexts) {
   FakeWall wall;
   auto chart = charter_new(10s, 240, wall.clock());
