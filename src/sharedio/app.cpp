@@ -68,15 +68,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// tower-http's default trace layer, as the server's logger sees it: one span
-// per request (its fields lead every line), DEBUG events for the request, the
-// response and the end of the body, and ERROR for 5xx answers.
+// The default request tracing: one span per request (its fields lead every
+// line), DEBUG events for the request, the response and the end of the body,
+// and ERROR for 5xx answers. The span leaves the URI out: paths may carry
+// connection tickets, which are never logged.
 Service default_request_tracing(Service inner) {
   return [inner = std::move(inner)](HttpRequest request, Respond respond) {
     const auto start = Clock::now();
     std::string span;
     if (log::enabled(kTraceLogTarget, log::Level::debug) || log::enabled(kTraceLogTarget, log::Level::error)) {
-      span = fmt::format("request{{method={} uri={} version={}}}", request.method, request.target,
+      span = fmt::format("request{{method={} version={}}}", request.method,
                          request.version == 20 ? "HTTP/2.0" : request.version == 10 ? "HTTP/1.0" : "HTTP/1.1");
       VLOG_DEBUG(kTraceLogTarget, "{}: started processing request", span);
     }

@@ -175,11 +175,11 @@ TEST_F(WebServerTest, ServerErrorsAreReportedByTheDefaultTracing) {
   RawHttpClient client(port_);
   EXPECT_EQ(client.request(get_request("GET", "/boom")).result_int(), 500);
   const std::string text = capture.text();
-  EXPECT_NE(text.find("error|velmoran_sharedio::trace|request{method=GET uri=/boom version=HTTP/1.1}: response failed "
+  EXPECT_NE(text.find("error|velmoran_sharedio::trace|request{method=GET version=HTTP/1.1}: response failed "
                       "classification=Status code: 500 Internal Server Error latency="),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("debug|velmoran_sharedio::trace|request{method=GET uri=/boom version=HTTP/1.1}: "
+  EXPECT_NE(text.find("debug|velmoran_sharedio::trace|request{method=GET version=HTTP/1.1}: "
                       "finished processing request latency="),
             std::string::npos);
 }

@@ -1,0 +1,162 @@
+#include "web_server/router.h"
+
+#include <chrono>
+
+#include "utils/log.h"
+#include "web_server/guards/rate_limiter.h"
+#include "web_server/middleware.h"
+#include "web_server/ws_upgrade.h"
+
+namespace velmoran::web_server {
+
+using sharedio::HttpRequest;
+using sharedio::HttpResponse;
+using sharedio::Layer;
+using sharedio::MethodRoute;
+using sharedio::Respond;
+using sharedio::Router;
+using sharedio::Service;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMaxDeclaredBody = 10240;
+
+// Routes of features that are not built yet answer so, plainly.
+Service not_implemented(std::string_view feature) {
+  return [text = std::string(feature) + " is not available on this server yet"](HttpRequest, Respond respond) {
+    respond(HttpResponse::text(501, text));
+  };
+}
+
+// The Content-Length rule of the size guard: an optional "+" and decimal
+// digits only, within 64 bits.
+std::optional<std::uint64_t> declared_length(std::string_view value) {
+  if (!sharedio::is_visible_ascii(value)) return std::nullopt;
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+// The path as logged: a WebSocket path's ticket is never written out.
+std::string loggable_path(std::string_view path) {
+  constexpr std::string_view kWebSocketPrefix = "/ws/";
+  if (path.starts_with(kWebSocketPrefix)) return std::string(kWebSocketPrefix) + "<ticket>";
+  return std::string(path);
+}
+
+}  // namespace
+
+const WebState* request_state(const HttpRequest& request) { return request.extensions.get<WebState>(); }
+
+void ping_handler(HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }
+
+Service body_size_guard(Service inner) {
+  return [inner = std::move(inner)](HttpRequest request, Respond respond) {
+    if (const auto value = request.headers.get("content-length")) {
+      const auto length = declared_length(*value);
+      if (length && *length > kMaxDeclaredBody) {
+        respond(HttpResponse::empty(403));
+        return;
+      }
+    }
+    inner(std::move(request), std::move(respond));
+  };
+}
+
+Service cross_origin_rules(Service inner) {
+  static constexpr std::string_view kVary = "origin, access-control-request-method, access-control-request-headers";
+  return [inner = std::move(inner)](HttpRequest request, Respond respond) {
+    if (request.method == "OPTIONS") {
+      HttpResponse preflight = HttpResponse::empty(200);
+      preflight.headers.set("access-control-allow-origin", "*");
+      preflight.headers.set("access-control-allow-methods", "GET,POST");
+      preflight.headers.set("access-control-allow-headers", "*");
+      preflight.headers.set("vary", std::string(kVary));
+      respond(std::move(preflight));
+      return;
+    }
+    inner(std::move(request), [respond = std::move(respond)](HttpResponse response) {
+      response.headers.set("access-control-allow-origin", "*");
+      response.headers.append("vary", std::string(kVary));
+      respond(std::move(response));
+    });
+  };
+}
+
+Service request_trace_middleware(Service inner) {
+  return [inner = std::move(inner)](HttpRequest request, Respond respond) {
+    const auto start = Clock::now();
+    std::string span;
+    if (log::enabled(kRouterLogTarget, log::Level::info)) {
+      const auto* matched = request.extensions.get<sharedio::MatchedPath>();
+      span = matched ? fmt::format("http_request{{method={} matched_path=\"{}\"}}", request.method, matched->pattern)
+                     : fmt::format("http_request{{method={}}}", request.method);
+      VLOG_INFO(kRouterLogTarget, "{}: request: {} {}", span, request.method, loggable_path(request.path()));
+    } else if (log::enabled(kRouterLogTarget, log::Level::error)) {
+      span = fmt::format("http_request{{method={}}}", request.method);
+    }
+    inner(std::move(request), [start, span = std::move(span), respond = std::move(respond)](HttpResponse response) {
+      const auto elapsed = Clock::now() - start;
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+      VLOG_INFO(kRouterLogTarget, "{}: finished processing request latency={} μs status={}", span, us, response.status);
+      if (response.status >= 500 && response.status <= 599) {
+        VLOG_ERROR(kRouterLogTarget, "{}: response failed classification=Status code: {} {} latency={} ms", span,
+                   response.status, sharedio::reason_phrase(response.status), ms);
+      }
+      VLOG_DEBUG(kRouterLogTarget, "{}: end of stream stream_duration={} ms", span, ms);
+      respond(std::move(response));
+    });
+  };
+}
+
+Layer state_extension(WebState state) {
+  return [state](Service inner) -> Service {
+    return [state, inner = std::move(inner)](HttpRequest request, Respond respond) {
+      request.extensions.insert(state);
+      inner(std::move(request), std::move(respond));
+    };
+  };
+}
+
+Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check) {
+  Router router;
+  router.route("/net", MethodRoute::get(not_implemented("The network status page")))
+      .route("/perf", MethodRoute::get(not_implemented("The performance page")))
+      .route("/request_reboot", MethodRoute::post(not_implemented("Reboot requests")))
+      .route("/set_status", MethodRoute::post(not_implemented("Status changes")))
+      .route("/cmd", MethodRoute::post(not_implemented("Web commands")))
+      .route("/metricset", MethodRoute::get(not_implemented("The metric set")))
+      .route("/auth", MethodRoute::post(not_implemented("Authentication posts")))
+      .route("/repeat_auth", MethodRoute::post(not_implemented("Repeated authentication posts")))
+      .route("/kick", MethodRoute::post(not_implemented("Kick posts")))
+      .route("/ws/*ticket", MethodRoute::get(ws_upgrade_handler))
+      .route("/archives/*path", MethodRoute::post(not_implemented("Archive downloads")))
+      .route("/", MethodRoute::get(ping_handler));
+
+  const auto [seconds, burst] = rate_limit;
+  if (seconds != 0 && burst != 0) {
+    auto limiter = std::make_shared<WebRateLimiter>(seconds, burst);
+    // Added innermost first: the ban filter sits right in front of the
+    // handlers, the statistics outermost so refused requests are counted.
+    if (ban_check) router.layer(ban_list_middleware(state->make_ban_list, state->trusted_proxies));
+    router.layer(rate_limit_middleware(limiter, state->trusted_proxies));
+    router.layer(collect_request_stats(state->requests_chart));
+  }
+  router.layer(body_size_guard);
+  router.layer(cross_origin_rules);
+  router.layer(request_trace_middleware);
+  router.route_layer(state_extension(std::move(state)));
+  return router;
+}
+
+}  // namespace velmoran::web_server

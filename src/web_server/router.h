@@ -1,0 +1,34 @@
+#pragma once
+// The server's HTTP interface: the route table, the layer stack every request
+// passes and the handlers built here.
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "sharedio/router.h"
+#include "web_server/state.h"
+
+namespace velmoran::web_server {
+
+inline constexpr std::string_view kRouterLogTarget = "velmoran::web_server::router";
+
+// The twelve routes with their handlers, then, innermost first: the
+// rate-limit group (request statistics, per-address rate limit, ban filter
+// when `ban_check`; only when both rate-limit values are non-zero), the
+// request-size guard, the cross-origin rules, the router's request tracing
+// and, on the routes only, the state extension.
+sharedio::Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check);
+
+// The layers, each usable on its own.
+sharedio::Service cross_origin_rules(sharedio::Service inner);
+sharedio::Service request_trace_middleware(sharedio::Service inner);
+sharedio::Service body_size_guard(sharedio::Service inner);
+sharedio::Layer state_extension(WebState state);
+
+// "/": 200 "PING" as plain text.
+void ping_handler(sharedio::HttpRequest request, sharedio::Respond respond);
+
+// The state attached by the state extension (nullptr off the routes).
+const WebState* request_state(const sharedio::HttpRequest& request);
+
+}  // namespace velmoran::web_server

@@ -1,0 +1,15 @@
+#include "web_server/server_info_http.h"
+
+#include "sharedio/app.h"
+#include "web_server/router.h"
+
+namespace velmoran::web_server {
+
+WebState start_server_info_http(WebStateHandle record) {
+  auto state = std::make_shared<const WebStateHandle>(std::move(record));
+  auto router = build_router(state, {state->web_rate_limit_seconds, state->web_rate_limit_burst}, state->ban_check);
+  sharedio::start_web_server("HTTP", state->server_info->ping_port, sharedio::apply_web_defaults(std::move(router)));
+  return state;
+}
+
+}  // namespace velmoran::web_server

@@ -1,0 +1,54 @@
+#pragma once
+// The shared, immutable state of the web interface, built once at start-up
+// and attached to every routed request.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "async_runtime/channel.h"
+#include "charter/charter.h"
+#include "crypto/shared_secret.h"
+#include "modules/network/client_connection.h"
+#include "modules/network/server_info.h"
+#include "web_server/guards/client_address.h"
+
+namespace velmoran::modules::network {
+class IpFilter;
+}
+
+namespace velmoran::web_server {
+
+class AddressBanList;
+
+struct WebStateHandle {
+  // The WebSocket admission's ban list (its own cache and HTTP client).
+  std::shared_ptr<AddressBanList> ban_list;
+  // The auth post and web command senders and the metric set belong here
+  // too; they come with the administration posts and the metrics.
+  charter::ChartHandle counts_chart;
+  charter::ChartHandle sizes_chart;
+  charter::ChartHandle players_chart;
+  charter::ChartHandle requests_chart;
+  charter::ChartHandle performance_chart;
+  charter::ChartHandle memory_chart;
+  charter::ChartHandle auth_chart;
+  std::shared_ptr<modules::network::ServerInfo> server_info;
+  async::Sender<modules::network::ClientConnection> connection_sender;
+  std::shared_ptr<modules::network::IpFilter> ip_filter;
+  std::uint64_t web_rate_limit_seconds = 0;
+  std::uint32_t web_rate_limit_burst = 0;
+  bool ban_check = true;
+
+  // Proxies whose forwarded headers are believed: the address filter's
+  // `reverse_proxies.allow` and `reverse_proxies.ensure` networks.
+  TrustedProxies trusted_proxies;
+  // The shared secret and frame mask: ticket checks and transport scrambling.
+  crypto::CryptoSettings crypto;
+  // Makes the ban middleware's own list (same service, separate cache), on
+  // the first request that needs it.
+  std::function<std::shared_ptr<AddressBanList>()> make_ban_list;
+};
+
+using WebState = std::shared_ptr<const WebStateHandle>;
+
+}  // namespace velmoran::web_server

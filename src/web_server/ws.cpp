@@ -1,0 +1,278 @@
+#include "web_server/ws.h"
+
+#include <utility>  // before Boost.Asio: 1.74's awaitable.hpp needs std::exchange
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <random>
+
+#include "crypto/packet.h"
+#include "modules/network/client_connection.h"
+#include "sharedio/websocket_asio.h"
+#include "web_server/ws_upgrade.h"
+
+namespace velmoran::web_server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+using modules::network::Bytes;
+using modules::network::ClientConnection;
+using modules::network::ClientInput;
+using modules::network::WsMessage;
+
+std::string WsConnectionError::text() const {
+  switch (kind) {
+    case WsConnectionErrorKind::TxClientToServerDropped: return "TxClientToServerDropped";
+    case WsConnectionErrorKind::RxServerToClientDropped: return "RxServerToClientDropped";
+    case WsConnectionErrorKind::StreamRecv: return "StreamRecv(" + detail + ")";
+    case WsConnectionErrorKind::StreamSend: return "StreamSend(" + detail + ")";
+    case WsConnectionErrorKind::StreamClosed: return "StreamClosed";
+  }
+  return "Unknown";
+}
+
+namespace {
+
+// A sending wait longer than this ends the connection: a client that reads
+// nothing must not hold the task (and the game's queued batches) forever.
+constexpr std::chrono::seconds kSendTimeLimit{30};
+
+std::string debug_text(const boost::system::error_code& ec) {
+  return std::string(ec.category().name()) + ":" + std::to_string(ec.value()) + " \"" + ec.message() + "\"";
+}
+
+// One item the reader took from the socket, waiting for the message loop.
+struct ReadItem {
+  enum class Kind { Binary, Error, Closed } kind = Kind::Binary;
+  Bytes bytes;
+  boost::system::error_code error;
+};
+
+// A level-triggered wake-up on the connection's strand.
+class Signal {
+ public:
+  explicit Signal(const asio::any_io_executor& executor) : timer_(executor, asio::steady_timer::time_point::max()) {}
+  void raise() { timer_.expires_at(asio::steady_timer::time_point::min()); }
+  void clear() { timer_.expires_at(asio::steady_timer::time_point::max()); }
+  asio::awaitable<void> wait() {
+    boost::system::error_code ec;
+    co_await timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+
+ private:
+  asio::steady_timer timer_;
+};
+
+struct Connection {
+  Connection(std::unique_ptr<sharedio::WebSocketConnection> c, std::string ticket, const crypto::CryptoSettings& settings)
+      : socket(std::move(c)),
+        executor(socket->ws.get_executor()),
+        crypto(settings),
+        receive_state{ticket, 0},
+        send_state{std::move(ticket), 0},
+        wake(executor),
+        reader_may_go(executor),
+        send_deadline(executor) {}
+
+  std::unique_ptr<sharedio::WebSocketConnection> socket;
+  asio::any_io_executor executor;
+  crypto::CryptoSettings crypto;
+  crypto::ScramblerState receive_state;
+  crypto::ScramblerState send_state;
+  Signal wake;           // the message loop: a read item or an outbound message is ready
+  Signal reader_may_go;  // the reader: its item has been taken
+  asio::steady_timer send_deadline;
+  std::optional<ReadItem> incoming;
+  bool ended = false;
+  bool close_sent = false;  // the game closed: the read that Beast aborts ends the stream
+
+  void close_socket() {
+    boost::system::error_code ec;
+    beast::get_lowest_layer(socket->ws).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(socket->ws).socket().close(ec);
+  }
+
+  // Sends one message (scrambled when binary) and waits until it is written.
+  asio::awaitable<boost::system::error_code> send(WsMessage message) {
+    auto& ws = socket->ws;
+    boost::system::error_code ec;
+    send_deadline.expires_after(kSendTimeLimit);
+    send_deadline.async_wait([this](const boost::system::error_code& timer_ec) {
+      if (!timer_ec) close_socket();
+    });
+    switch (message.kind) {
+      case WsMessage::Kind::Binary:
+        if (!message.data.empty()) crypto::scramble_outgoing_packet(send_state, message.data, crypto);
+        ws.binary(true);
+        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(asio::use_awaitable, ec));
+        break;
+      case WsMessage::Kind::Text:
+        ws.text(true);
+        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(asio::use_awaitable, ec));
+        break;
+      case WsMessage::Kind::Ping: {
+        websocket::ping_data payload(reinterpret_cast<const char*>(message.data.data()),
+                                     std::min<std::size_t>(message.data.size(), 125));
+        co_await ws.async_ping(payload, asio::redirect_error(asio::use_awaitable, ec));
+        break;
+      }
+      case WsMessage::Kind::Pong: {
+        websocket::ping_data payload(reinterpret_cast<const char*>(message.data.data()),
+                                     std::min<std::size_t>(message.data.size(), 125));
+        co_await ws.async_pong(payload, asio::redirect_error(asio::use_awaitable, ec));
+        break;
+      }
+      case WsMessage::Kind::Close: {
+        websocket::close_reason reason;
+        reason.code = message.close_code == 0 ? static_cast<std::uint16_t>(websocket::close_code::none) : message.close_code;
+        reason.reason.assign(message.data.begin(), message.data.end());
+        // Closing the sending half; its failure is ignored and the client's
+        // answer ends the stream.
+        boost::system::error_code ignored;
+        close_sent = true;
+        co_await ws.async_close(reason, asio::redirect_error(asio::use_awaitable, ignored));
+        break;
+      }
+    }
+    send_deadline.cancel();
+    co_return ec;
+  }
+
+  // Reads messages one at a time; each waits for the loop to take it.
+  asio::awaitable<void> read_loop() {
+    beast::flat_buffer buffer;
+    while (!ended) {
+      boost::system::error_code ec;
+      co_await socket->ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      if (ended) co_return;
+      ReadItem item;
+      if (ec == websocket::error::closed || (close_sent && ec == asio::error::operation_aborted)) {
+        item.kind = ReadItem::Kind::Closed;
+      } else if (ec) {
+        item.kind = ReadItem::Kind::Error;
+        item.error = ec;
+      } else if (socket->ws.got_binary()) {
+        const auto data = buffer.data();
+        const auto* begin = static_cast<const std::uint8_t*>(data.data());
+        item.bytes.assign(begin, begin + data.size());
+        crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
+      } else {
+        // Text messages reach nobody and change no counter.
+        buffer.consume(buffer.size());
+        continue;
+      }
+      buffer.consume(buffer.size());
+      const bool last = item.kind != ReadItem::Kind::Binary;
+      reader_may_go.clear();
+      incoming = std::move(item);
+      wake.raise();
+      if (last) co_return;
+      co_await reader_may_go.wait();
+    }
+  }
+};
+
+asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
+                                                async::Sender<ClientInput>& inbound,
+                                                async::Receiver<WsMessage>& outbound) {
+  Connection& c = *shared;
+  std::minstd_rand random(std::random_device{}());
+  const auto executor = c.executor;
+  // The game's sends wake the loop from other threads, through the strand.
+  const std::weak_ptr<Connection> weak = shared;
+  const auto waker = [executor, weak] {
+    asio::post(executor, [weak] {
+      if (auto alive = weak.lock()) alive->wake.raise();
+    });
+  };
+  for (;;) {
+    c.wake.clear();
+    const bool client_ready = c.incoming.has_value();
+    const bool game_ready = outbound.wait_ready(waker);
+    if (!client_ready && !game_ready) {
+      co_await c.wake.wait();
+      continue;
+    }
+    const bool serve_client = client_ready && (!game_ready || (random() & 1) == 0);
+    if (serve_client) {
+      ReadItem item = std::move(*c.incoming);
+      c.incoming.reset();
+      if (item.kind == ReadItem::Kind::Closed) co_return WsConnectionError{WsConnectionErrorKind::StreamClosed, {}};
+      if (item.kind == ReadItem::Kind::Error) {
+        co_return WsConnectionError{WsConnectionErrorKind::StreamRecv, debug_text(item.error)};
+      }
+      if (item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType) {
+        const auto ec = co_await c.send(WsMessage::binary(item.bytes));
+        if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
+      }
+      if (inbound.send(ClientInput::make_frame(std::move(item.bytes)))) {
+        co_return WsConnectionError{WsConnectionErrorKind::TxClientToServerDropped, {}};
+      }
+      c.reader_may_go.raise();
+      continue;
+    }
+    auto next = outbound.try_recv();
+    if (next.status == async::RecvStatus::Closed) {
+      co_return WsConnectionError{WsConnectionErrorKind::RxServerToClientDropped, {}};
+    }
+    if (!next.has_item()) continue;
+    const auto ec = co_await c.send(std::move(*next.item));
+    if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
+  }
+}
+
+asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<ConnectionSlot> slot,
+                                     IpAddress address) {
+  auto out = async::unbounded_channel<WsMessage>();
+  auto in = async::unbounded_channel<ClientInput>();
+  ClientConnection client{to_string(address), std::move(in.receiver), std::move(out.sender)};
+  if (slot->state()->connection_sender.send(std::move(client))) {
+    c->close_socket();
+    co_return;  // the game is gone: nothing to report
+  }
+
+  asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
+  const WsConnectionError reason = co_await message_loop(c, in.sender, out.receiver);
+
+  const std::string text = reason.text();
+  switch (reason.kind) {
+    case WsConnectionErrorKind::TxClientToServerDropped:
+    case WsConnectionErrorKind::RxServerToClientDropped: break;
+    case WsConnectionErrorKind::StreamRecv:
+    case WsConnectionErrorKind::StreamSend:
+      if (!in.sender.send(ClientInput::connection_error(text))) in.sender.send(ClientInput::disconnected(text));
+      break;
+    case WsConnectionErrorKind::StreamClosed: in.sender.send(ClientInput::disconnected(text)); break;
+  }
+  in.sender.reset();
+  out.receiver.reset();
+  c->ended = true;
+  c->reader_may_go.raise();
+  c->close_socket();
+  slot.reset();
+}
+
+}  // namespace
+
+void ws_connection_task(std::unique_ptr<sharedio::WebSocketConnection> connection, std::string ticket,
+                        std::shared_ptr<ConnectionSlot> slot, IpAddress address) {
+  auto& ws = connection->ws;
+  auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  ws.set_option(timeouts);
+  ws.auto_fragment(false);
+  auto c = std::make_shared<Connection>(std::move(connection), std::move(ticket), slot->state()->crypto);
+  auto executor = c->executor;
+  asio::co_spawn(executor, run_connection(std::move(c), std::move(slot), address), asio::detached);
+}
+
+}  // namespace velmoran::web_server

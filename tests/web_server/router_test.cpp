@@ -1,0 +1,261 @@
+// The HTTP interface end to end: route table, layer stack, size guard,
+// rate-limit group and ban filter, spoken to over loopback.
+#include <utility>
+
+#include <boost/beast/http/field.hpp>
+
+#include "core/gameworld/log_capture.h"
+#include "web_server/web_fixture.h"
+
+namespace velmoran::web_server {
+namespace {
+
+namespace http = boost::beast::http;
+using testing::ServerOptions;
+using testing::WebServerFixture;
+using velmoran::testing::get_request;
+using velmoran::testing::RawHttpClient;
+
+std::string post_request(const std::string& target, const std::string& body, const std::string& extra = "") {
+  return "POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         extra + "\r\n" + body;
+}
+
+TEST(RouterTest, RouteTableMethodsFallbackAndCrossOrigin) {
+  WebServerFixture server;
+  struct Case {
+    std::string request;
+    unsigned status;
+    std::string body;
+    std::string allow;
+    bool head = false;
+  };
+  const std::vector<Case> cases = {
+      {get_request("GET", "/"), 200, "PING", ""},
+      {get_request("HEAD", "/"), 200, "", "", true},
+      {get_request("GET", "/net/"), 404, "", ""},
+      {get_request("GET", "/nothing"), 404, "", ""},
+      {get_request("GET", "/auth"), 405, "", "POST"},
+      {post_request("/net", ""), 405, "", "GET,HEAD"},
+      {post_request("/ws/abc", ""), 405, "", "GET,HEAD"},
+      {get_request("GET", "/archives/a/b.zip"), 405, "", "POST"},
+  };
+  RawHttpClient client(server.port);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto answer = client.request(c.request, c.head);
+    EXPECT_EQ(answer.result_int(), c.status);
+    EXPECT_EQ(answer.body(), c.body);
+    EXPECT_EQ(answer[http::field::allow], c.allow);
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], "*");
+    EXPECT_EQ(answer[http::field::vary], "origin, access-control-request-method, access-control-request-headers");
+    EXPECT_EQ(answer.count("x-ratelimit-limit"), 0u);
+    if (c.status == 200) {
+      EXPECT_EQ(answer[http::field::content_type], "text/plain; charset=utf-8");
+      EXPECT_EQ(answer[http::field::content_length], "4");
+    }
+  }
+  // Preflights are answered by the cross-origin layer on any path.
+  for (const std::string path : {"/cmd", "/nothing"}) {
+    auto answer = client.request(get_request("OPTIONS", path, "Origin: https://a.example\r\n"
+                                                               "Access-Control-Request-Method: POST\r\n"));
+    EXPECT_EQ(answer.result_int(), 200) << path;
+    EXPECT_EQ(answer.body(), "");
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], "*");
+    EXPECT_EQ(answer[http::field::access_control_allow_methods], "GET,POST");
+    EXPECT_EQ(answer[http::field::access_control_allow_headers], "*");
+    EXPECT_EQ(answer[http::field::vary], "origin, access-control-request-method, access-control-request-headers");
+  }
+}
+
+TEST(RouterTest, FeaturesNotBuiltYetSaySoInsteadOfSucceeding) {
+  WebServerFixture server;
+  RawHttpClient client(server.port);
+  for (const std::string request :
+       {get_request("GET", "/net"), get_request("GET", "/perf"), get_request("GET", "/metricset"),
+        post_request("/request_reboot", ""), post_request("/set_status", ""), post_request("/cmd", ""),
+        post_request("/auth", ""), post_request("/repeat_auth", ""), post_request("/kick", ""),
+        post_request("/archives/x.zip", "")}) {
+    auto answer = client.request(request);
+    EXPECT_EQ(answer.result_int(), 501) << request;
+    EXPECT_NE(answer.body().find("not available"), std::string::npos);
+  }
+}
+
+TEST(RouterTest, SizeGuardRefusesDeclaredAndReadBodiesOverTheLimit) {
+  WebServerFixture server;
+  {
+    RawHttpClient client(server.port);
+    EXPECT_EQ(client.request(post_request("/cmd", std::string(10240, 'a'))).result_int(), 501);
+  }
+  {
+    RawHttpClient client(server.port);
+    auto answer = client.request("POST /cmd HTTP/1.1\r\nHost: a\r\nContent-Length: 10241\r\n\r\n");
+    EXPECT_EQ(answer.result_int(), 403);
+    EXPECT_EQ(answer.body(), "");
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], "*");
+  }
+  {
+    RawHttpClient client(server.port);
+    std::string chunked = "POST /cmd HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 3; ++i) chunked += "1000\r\n" + std::string(4096, 'b') + "\r\n";
+    chunked += "0\r\n\r\n";
+    auto answer = client.request(chunked);
+    EXPECT_EQ(answer.result_int(), 403);
+    EXPECT_EQ(answer.body(), "");
+  }
+}
+
+TEST(RouterTest, BodySizeGuardReadsOnlyPlainDecimalLengths) {
+  struct Case {
+    std::string value;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"10240", false},         {"10241", true},  {"+10241", true}, {"0010241", true},
+      {"abc", false},           {"-5", false},    {"10241 ", false}, {" 10241", false},
+      {"99999999999999999999999", false},         {"18446744073709551615", true},
+      {"1\x80" "0241", false},  {"", false},
+  };
+  for (const auto& c : cases) {
+    bool reached = false;
+    sharedio::Service guarded = body_size_guard([&](sharedio::HttpRequest, sharedio::Respond respond) {
+      reached = true;
+      respond(sharedio::HttpResponse::empty(204));
+    });
+    sharedio::HttpRequest request;
+    request.method = "POST";
+    request.target = "/cmd";
+    request.headers.append("Content-Length", c.value);
+    unsigned status = 0;
+    std::string body = "unset";
+    guarded(request, [&](sharedio::HttpResponse response) {
+      status = response.status;
+      body = response.body;
+    });
+    EXPECT_EQ(reached, !c.refused) << c.value;
+    EXPECT_EQ(status, c.refused ? 403u : 204u) << c.value;
+    if (c.refused) EXPECT_EQ(body, "");
+  }
+}
+
+std::int64_t count_of(const charter::ChartHandle& chart, const std::string& key) {
+  std::lock_guard lock(chart->mutex);
+  auto it = chart->chart.current.find(key);
+  return it == chart->chart.current.end() ? 0 : it->second;
+}
+
+TEST(RouterTest, RateLimitGroupCountsLimitsAndAnswersRefusals) {
+  ServerOptions options;
+  options.rate_seconds = 100;
+  options.rate_burst = 2;
+  WebServerFixture server(options);
+  RawHttpClient client(server.port);
+
+  auto first = client.request(get_request("GET", "/"));
+  EXPECT_EQ(first["x-ratelimit-limit"], "2");
+  EXPECT_EQ(first["x-ratelimit-remaining"], "1");
+  auto second = client.request(post_request("/nothing", ""));
+  EXPECT_EQ(second.result_int(), 404);
+  EXPECT_EQ(second["x-ratelimit-remaining"], "0");
+  auto refused = client.request(get_request("GET", "/net?x=1"));
+  EXPECT_EQ(refused.result_int(), 429);
+  EXPECT_EQ(refused.body(), "Too Many Requests! Wait for 99s");
+  EXPECT_EQ(refused["x-ratelimit-after"], "99");
+  EXPECT_EQ(refused["x-ratelimit-limit"], "2");
+  EXPECT_EQ(refused["x-ratelimit-remaining"], "0");
+  for (const auto& field : refused) {
+    const std::string name(field.name_string());
+    const bool expected = name.starts_with("x-ratelimit-") || name == "Content-Length" ||
+                          name == "access-control-allow-origin" || name == "vary";
+    EXPECT_TRUE(expected) << "unexpected header " << name;
+  }
+  // Preflights are answered before the group: neither counted nor limited.
+  EXPECT_EQ(client.request(get_request("OPTIONS", "/net")).result_int(), 200);
+
+  EXPECT_EQ(count_of(server.state->requests_chart, ""), 1);
+  EXPECT_EQ(count_of(server.state->requests_chart, "nothing"), 1);
+  EXPECT_EQ(count_of(server.state->requests_chart, "net"), 1) << "refused requests are counted too";
+}
+
+TEST(RouterTest, WithoutTheRateLimitGroupNothingIsCountedOrLimited) {
+  for (auto [seconds, burst] : {std::pair<std::uint64_t, std::uint32_t>{0, 5}, {5, 0}}) {
+    ServerOptions options;
+    options.rate_seconds = seconds;
+    options.rate_burst = burst;
+    WebServerFixture server(options);
+    server.middleware_bans.banned.insert("127.0.0.1");
+    RawHttpClient client(server.port);
+    for (int i = 0; i < 8; ++i) {
+      auto answer = client.request(get_request("GET", "/", "User-Agent: axios/1.6.0\r\n"));
+      EXPECT_EQ(answer.result_int(), 200);
+      EXPECT_EQ(answer.count("x-ratelimit-limit"), 0u);
+    }
+    std::lock_guard lock(server.state->requests_chart->mutex);
+    EXPECT_TRUE(server.state->requests_chart->chart.current.empty());
+  }
+}
+
+TEST(RouterTest, BanFilterRefusesBannedAddressesOnBanPathsAndTwoUserAgents) {
+  ServerOptions options;
+  options.rate_seconds = 1;
+  options.rate_burst = 1000;
+  WebServerFixture server(options);
+  server.middleware_bans.banned.insert("127.0.0.1");
+  velmoran::testing::LogCapture capture;
+  RawHttpClient client(server.port);
+
+  auto banned = client.request(get_request("GET", "/ws/abc"));
+  EXPECT_EQ(banned.result_int(), 403);
+  EXPECT_EQ(banned.body(), "");
+  EXPECT_EQ(client.request(get_request("GET", "/news")).result_int(), 403) << "a plain substring test";
+  EXPECT_EQ(client.request(get_request("GET", "/WS/abc")).result_int(), 404) << "letter case counts";
+  EXPECT_EQ(client.request(get_request("GET", "/net")).result_int(), 501);
+  EXPECT_EQ(server.middleware_bans.queries.load(), 1) << "one query, then the cache";
+  EXPECT_EQ(server.admission_bans.queries.load(), 0) << "the middleware has its own list";
+
+  struct Agent {
+    std::string value;
+    unsigned status;
+  };
+  for (const auto& agent : std::vector<Agent>{{"axios/1.6.0", 403}, {"Wget/1.21", 501}, {"curl wget", 403}}) {
+    auto answer = client.request(get_request("GET", "/net", "User-Agent: " + agent.value + "\r\n"));
+    EXPECT_EQ(answer.result_int(), agent.status) << agent.value;
+  }
+  const std::string text = capture.text();
+  EXPECT_NE(text.find("error|velmoran::web_server::router|Addr banned in middleware: 127.0.0.1"), std::string::npos)
+      << text;
+}
+
+TEST(RouterTest, NoBanCheckLeavesTheGroupWithoutTheFilter) {
+  ServerOptions options;
+  options.rate_seconds = 1;
+  options.rate_burst = 1000;
+  options.ban_check = false;
+  WebServerFixture server(options);
+  server.middleware_bans.banned.insert("127.0.0.1");
+  RawHttpClient client(server.port);
+  EXPECT_EQ(client.request(get_request("GET", "/archives/x")).result_int(), 405);
+  EXPECT_EQ(client.request(get_request("GET", "/", "User-Agent: axios\r\n")).result_int(), 200);
+  EXPECT_EQ(server.middleware_bans.queries.load(), 0);
+}
+
+TEST(RouterTest, RequestTracingLines) {
+  WebServerFixture server;
+  velmoran::testing::LogCapture capture;
+  RawHttpClient client(server.port);
+  client.request(get_request("GET", "/net?q=1"));
+  client.request(get_request("GET", "/missing"));
+  const std::string text = capture.text();
+  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/net\"}: request: GET /net\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("http_request{method=GET matched_path=\"/net\"}: finished processing request latency="),
+            std::string::npos);
+  EXPECT_NE(text.find(" μs status=501"), std::string::npos);
+  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET}: request: GET /missing"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmoran::web_server

@@ -1,0 +1,125 @@
+#pragma once
+// A web server started on a loopback port with the real router, over a state
+// record the test shapes: charts, capacity, address filter, ban answers.
+#include <utility>
+
+#include <openssl/md5.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "core/argconfig/server_settings.h"
+#include "crypto/shared_secret.h"
+#include "modules/network/ip_filter/ip_filter.h"
+#include "sharedio/app.h"
+#include "sharedio/test_http.h"
+#include "web_server/guards/ban_list.h"
+#include "web_server/router.h"
+
+namespace velmoran::web_server::testing {
+
+inline constexpr std::string_view kTestSecret = "0123456789abcdefghijklmn";
+inline constexpr std::uint8_t kTestFrameMask = 0x5a;
+
+inline crypto::CryptoSettings test_crypto() {
+  auto settings = crypto::make_crypto_settings(kTestSecret, kTestFrameMask);
+  return *settings;
+}
+
+// A fresh valid ticket: "A-B-H" stamped now, H from MD5 over "A-B/" + secret.
+inline std::string make_ticket() {
+  static std::atomic<long long> counter{1000};
+  const long long b = counter.fetch_add(1);
+  const long long now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string a_b = std::to_string(now + b) + "-" + std::to_string(b);
+  const std::string input = a_b + "/" + std::string(kTestSecret);
+  unsigned char digest[MD5_DIGEST_LENGTH];
+  MD5(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "%02x%02x", digest[0], digest[1]);
+  return a_b + "-" + std::string(hex, 4);
+}
+
+// Ban answers by address text; counts the queries.
+struct FakeBanService {
+  std::mutex mutex;
+  std::set<std::string> banned;
+  std::atomic<int> queries{0};
+
+  BanQuery query() {
+    return [this](const std::string& url) -> std::optional<std::string> {
+      ++queries;
+      const auto at = url.find("address=");
+      const std::string address = url.substr(at + 8);
+      std::lock_guard lock(mutex);
+      return banned.contains(address) ? std::string(R"({"error":false,"code":0,"data":true})")
+                                      : std::string(R"({"error":false,"code":0,"data":false})");
+    };
+  }
+};
+
+struct ServerOptions {
+  std::uint64_t rate_seconds = 0;
+  std::uint32_t rate_burst = 0;
+  bool ban_check = true;
+  std::uint32_t connections_limit = 25;
+  IpFilterConfig filter;
+};
+
+class WebServerFixture {
+ public:
+  explicit WebServerFixture(ServerOptions options = {}) {
+    auto channel = async::unbounded_channel<modules::network::ClientConnection>();
+    connections = std::move(channel.receiver);
+    WebStateHandle record;
+    record.ban_list = std::make_shared<AddressBanList>("https://bans.invalid", admission_bans.query());
+    const auto chart = [] { return charter::charter_new(std::chrono::seconds(30), 240); };
+    record.counts_chart = chart();
+    record.sizes_chart = chart();
+    record.players_chart = chart();
+    record.requests_chart = chart();
+    record.performance_chart = chart();
+    record.memory_chart = chart();
+    record.auth_chart = chart();
+    record.server_info = std::make_shared<modules::network::ServerInfo>();
+    record.server_info->connections_limit = options.connections_limit;
+    record.connection_sender = std::move(channel.sender);
+    for (const auto& n : options.filter.reverse_proxies_allow) record.trusted_proxies.networks.push_back(n);
+    for (const auto& n : options.filter.reverse_proxies_ensure) record.trusted_proxies.networks.push_back(n);
+    record.ip_filter = modules::network::create_ip_filter(options.filter);
+    record.web_rate_limit_seconds = options.rate_seconds;
+    record.web_rate_limit_burst = options.rate_burst;
+    record.ban_check = options.ban_check;
+    record.crypto = test_crypto();
+    record.make_ban_list = [this] {
+      return std::make_shared<AddressBanList>("https://bans.invalid", middleware_bans.query());
+    };
+    state = std::make_shared<const WebStateHandle>(std::move(record));
+    auto router = build_router(state, {options.rate_seconds, options.rate_burst}, options.ban_check);
+    auto task = sharedio::start_web_server(velmoran::testing::RuntimeEnvironment::handle(), "HTTP", 0,
+                                           sharedio::apply_web_defaults(std::move(router)));
+    port = task.wait_bound().value_or(0);
+  }
+
+  std::int32_t connection_count() const { return state->server_info->connection_count.load(); }
+
+  FakeBanService admission_bans;
+  FakeBanService middleware_bans;
+  WebState state;
+  async::Receiver<modules::network::ClientConnection> connections;
+  std::uint16_t port = 0;
+};
+
+inline std::string upgrade_request(const std::string& target, const std::string& extra = "") {
+  return "GET " + target +
+         " HTTP/1.1\r\nHost: localhost\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+         extra + "\r\n";
+}
+
+}  // namespace velmoran::web_server::testing

@@ -1,0 +1,422 @@
+// WebSocket admission and connection task end to end: a Beast client on
+// loopback, the game's side played by the test through the channels.
+#include <utility>
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "core/gameworld/log_capture.h"
+#include "crypto/packet.h"
+#include "modules/network/protos/codec.h"
+#include "web_server/guards/used_keys.h"
+#include "web_server/web_fixture.h"
+#include "web_server/ws.h"
+#include "web_server/ws_upgrade.h"
+
+namespace velmoran::web_server {
+namespace {
+
+namespace websocket = boost::beast::websocket;
+using modules::network::Bytes;
+using modules::network::ClientConnection;
+using modules::network::ClientInput;
+using modules::network::WsMessage;
+using testing::ServerOptions;
+using testing::WebServerFixture;
+using testing::make_ticket;
+using testing::upgrade_request;
+using velmoran::testing::RawHttpClient;
+using velmoran::testing::eventually;
+
+// A frame with a valid checksum byte.
+Bytes frame(std::uint8_t type, Bytes body) {
+  Bytes bytes{0, type};
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  bytes[0] = protos::frame_checksum(std::span<const std::uint8_t>(bytes).subspan(1), testing::kTestFrameMask);
+  return bytes;
+}
+
+// The game client's side of the scrambling.
+struct ClientScrambler {
+  std::string key;
+  std::uint64_t send_counter = 0;
+  crypto::ScramblerState receive;
+
+  explicit ClientScrambler(const std::string& ticket) : key(ticket), receive{ticket, 0} {}
+
+  Bytes outgoing(Bytes bytes) {
+    std::reverse(bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] ^= static_cast<std::uint8_t>(testing::kTestSecret[i % 24]) ^ static_cast<std::uint8_t>(send_counter) ^
+                  static_cast<std::uint8_t>(key[i % key.size()]);
+    }
+    ++send_counter;
+    return bytes;
+  }
+  Bytes incoming(Bytes bytes) {
+    crypto::unscramble_incoming_packet(receive, bytes, testing::test_crypto());
+    return bytes;
+  }
+};
+
+class GameClient {
+ public:
+  GameClient(std::uint16_t port, const std::string& ticket, const std::string& path_prefix = "/ws/")
+      : ws_(io_), scrambler(ticket) {
+    ws_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    timeval limit{10, 0};
+    ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ws_.handshake("localhost", path_prefix + ticket);
+  }
+
+  void send_frame(const Bytes& bytes) {
+    ws_.binary(true);
+    const Bytes wire = scrambler.outgoing(bytes);
+    ws_.write(boost::asio::buffer(wire));
+  }
+  void send_text(const std::string& text) {
+    ws_.text(true);
+    ws_.write(boost::asio::buffer(text));
+  }
+  // The next binary message, unscrambled.
+  Bytes read_frame() {
+    boost::beast::flat_buffer buffer;
+    ws_.read(buffer);
+    const auto data = buffer.data();
+    const auto* begin = static_cast<const std::uint8_t*>(data.data());
+    return scrambler.incoming(Bytes(begin, begin + data.size()));
+  }
+  // Reads until the stream ends; the error that ended it.
+  boost::system::error_code read_until_end() {
+    boost::beast::flat_buffer buffer;
+    boost::system::error_code ec;
+    while (!ec) ws_.read(buffer, ec);
+    return ec;
+  }
+
+  websocket::stream<boost::asio::ip::tcp::socket>& ws() { return ws_; }
+
+ private:
+  boost::asio::io_context io_;
+  websocket::stream<boost::asio::ip::tcp::socket> ws_;
+
+ public:
+  ClientScrambler scrambler;
+};
+
+std::optional<ClientConnection> next_connection(WebServerFixture& server) {
+  std::optional<ClientConnection> taken;
+  eventually([&] {
+    auto r = server.connections.try_recv();
+    if (r.has_item()) taken = std::move(r.item);
+    return taken.has_value();
+  });
+  return taken;
+}
+
+std::optional<ClientInput> next_input(ClientConnection& connection) {
+  std::optional<ClientInput> taken;
+  eventually([&] {
+    auto r = connection.inbound.try_recv();
+    if (r.has_item()) taken = std::move(r.item);
+    return taken.has_value() || r.status == async::RecvStatus::Closed;
+  });
+  return taken;
+}
+
+bool inbound_closed(ClientConnection& connection) {
+  return eventually([&] { return connection.inbound.try_recv().status == async::RecvStatus::Closed; });
+}
+
+TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
+  WebServerFixture server;
+  const std::string ticket = make_ticket();
+  GameClient client(server.port, ticket);
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(connection->address, "127.0.0.1");
+  EXPECT_EQ(server.connection_count(), 1);
+
+  // A text message reaches nobody and moves no counter.
+  client.send_text("hello");
+  const Bytes plain = frame(5, {1, 2, 3});
+  client.send_frame(plain);
+  auto input = next_input(*connection);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->kind, ClientInput::Kind::Frame);
+  EXPECT_EQ(input->frame, plain);
+
+  // One-byte and non-Ping frames go to the game only; a Ping comes back first.
+  client.send_frame({7});
+  EXPECT_EQ(next_input(*connection)->frame, Bytes{7});
+  const Bytes ping = frame(kPingMessageType, {42, 43});
+  client.send_frame(ping);
+  EXPECT_EQ(client.read_frame(), ping);
+  EXPECT_EQ(next_input(*connection)->frame, ping);
+
+  // The game's batch uses the send counter after the echo's.
+  const Bytes batch = frame(3, {9, 9, 9});
+  EXPECT_FALSE(connection->outbound.send(WsMessage::binary(batch)).has_value());
+  EXPECT_EQ(client.read_frame(), batch);
+  EXPECT_EQ(client.scrambler.receive.counter, 2u);
+
+  client.ws().close(websocket::close_code::normal);
+  auto end = next_input(*connection);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->text, "StreamClosed");
+  EXPECT_TRUE(inbound_closed(*connection)) << "exactly one report, then the channel ends";
+  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+}
+
+TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
+  WebServerFixture server;
+  GameClient client(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  connection->outbound.send(WsMessage::close(1000, "bye"));
+  const auto ended = client.read_until_end();
+  EXPECT_EQ(ended, websocket::error::closed);
+  EXPECT_EQ(client.ws().reason().code, 1000);
+  auto end = next_input(*connection);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->text, "StreamClosed");
+  EXPECT_TRUE(inbound_closed(*connection));
+  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+}
+
+TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
+  WebServerFixture server;
+  auto client = std::make_unique<GameClient>(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  // Gone without a close frame.
+  client->ws().next_layer().close();
+  client.reset();
+  auto error = next_input(*connection);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, ClientInput::Kind::ConnectionError);
+  EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
+  auto end = next_input(*connection);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->text, error->text);
+  EXPECT_TRUE(inbound_closed(*connection));
+  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+}
+
+TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
+  WebServerFixture server;
+  {
+    // Every outbound sender dropped: the task ends at its next turn.
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    connection->outbound.reset();
+    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_TRUE(inbound_closed(*connection));
+    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  }
+  {
+    // The inbound receiver dropped: the next frame fails to go through.
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    connection->inbound.reset();
+    client.send_frame(frame(5, {1}));
+    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  }
+  {
+    // The new-connection channel gone: the socket closes at once.
+    server.connections.reset();
+    GameClient client(server.port, make_ticket());
+    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  }
+}
+
+struct Refusal {
+  unsigned status;
+  std::string body;
+};
+
+Refusal try_upgrade(std::uint16_t port, const std::string& target, const std::string& extra = "") {
+  RawHttpClient client(port);
+  auto answer = client.request(upgrade_request(target, extra));
+  return {answer.result_int(), answer.body()};
+}
+
+TEST(WsAdmissionTest, TicketsAreCheckedAndServeOnceHoweverTheirPathIsWritten) {
+  WebServerFixture server;
+  velmoran::testing::LogCapture capture;
+  const std::string ticket = make_ticket();
+  {
+    GameClient first(server.port, ticket);
+    ASSERT_TRUE(next_connection(server));
+    for (const std::string target : {"/ws/" + ticket, "/ws/" + ticket + "/", "/ws//" + ticket}) {
+      const auto refusal = try_upgrade(server.port, target);
+      EXPECT_EQ(refusal.status, 403u) << target;
+      EXPECT_EQ(refusal.body, "Banned");
+    }
+  }
+  for (const std::string target : {std::string("/ws/"), std::string("/ws///"), std::string("/ws/1-2-abcd")}) {
+    const auto refusal = try_upgrade(server.port, target);
+    EXPECT_EQ(refusal.status, 403u) << target;
+    EXPECT_EQ(refusal.body, "Banned");
+  }
+  // The archive purpose may still claim the ticket once.
+  EXPECT_TRUE(claim_ticket_once(std::string(kArchiveTicketPrefix) + ticket,
+                                std::chrono::system_clock::now() + std::chrono::hours(1)));
+  const std::string text = capture.text();
+  EXPECT_NE(text.find("info|velmoran::web_server::router|New connection: addr=127.0.0.1, real=Ok(127.0.0.1)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("info|velmoran::web_server::router|Wrong ticket: addr=127.0.0.1, real_ip=Ok(127.0.0.1)"),
+            std::string::npos);
+  EXPECT_EQ(text.find(ticket), std::string::npos) << "the ticket is never logged";
+}
+
+TEST(WsAdmissionTest, RequestsThatAreNoUpgradeGetTheWebSocketLayersRejection) {
+  WebServerFixture server;
+  velmoran::testing::LogCapture capture;
+  RawHttpClient client(server.port);
+  auto answer = client.request(velmoran::testing::get_request("GET", "/ws/" + make_ticket()));
+  EXPECT_EQ(answer.result_int(), 400);
+  EXPECT_EQ(capture.text().find("New connection"), std::string::npos);
+}
+
+TEST(WsAdmissionTest, BannedAddressesAreRefused) {
+  WebServerFixture server;
+  server.admission_bans.banned.insert("127.0.0.1");
+  velmoran::testing::LogCapture capture;
+  const auto refusal = try_upgrade(server.port, "/ws/" + make_ticket());
+  EXPECT_EQ(refusal.status, 403u);
+  EXPECT_EQ(refusal.body, "Banned");
+  EXPECT_NE(capture.text().find("Banned address xff: addr=127.0.0.1, real_ip=Ok(127.0.0.1)"), std::string::npos);
+  EXPECT_EQ(server.connection_count(), 0);
+}
+
+TEST(WsAdmissionTest, AddressFilterRefusalsAnswerWithTheirTexts) {
+  struct Case {
+    std::string name;
+    IpFilterConfig filter;
+    std::string kind;
+    std::string body;
+  };
+  std::vector<Case> cases(3);
+  cases[0].filter.recent_connections_per_addr_limit = 0;
+  cases[0].kind = "RecentConnectionsBanned";
+  cases[0].body = "[BANNED] Too many recent connection from same address";
+  cases[1].filter.active_connections_per_addr_limit = 0;
+  cases[1].kind = "ActiveConnectionsPerAddrLimit";
+  cases[1].body = "Too many active connections from same address";
+  cases[2].filter.reverse_proxies_ensure.push_back(*parse_ip_network("127.0.0.0/8"));
+  cases[2].kind = "NoForwardedAddr";
+  cases[2].body = "Connection comes from reverse proxy, but ";
+  for (const auto& c : cases) {
+    ServerOptions options;
+    options.filter = c.filter;
+    WebServerFixture server(options);
+    velmoran::testing::LogCapture capture;
+    const auto refusal = try_upgrade(server.port, "/ws/" + make_ticket());
+    EXPECT_EQ(refusal.status, 403u) << c.kind;
+    EXPECT_EQ(refusal.body, c.body);
+    EXPECT_NE(capture.text().find("error|velmoran::web_server::router|Can't handle filter lock: " + c.kind +
+                                  " for addr: 127.0.0.1/Ok(127.0.0.1)"),
+              std::string::npos)
+        << capture.text();
+    EXPECT_EQ(server.connection_count(), 0);
+  }
+}
+
+TEST(WsAdmissionTest, TrustedProxyForwardsTheClientAddress) {
+  ServerOptions options;
+  options.filter.reverse_proxies_allow.push_back(*parse_ip_network("127.0.0.0/8"));
+  WebServerFixture server(options);
+  velmoran::testing::LogCapture capture;
+  boost::asio::io_context io;
+  websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+  ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.port});
+  ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& request) { request.set("v3lm0rn-x-forwarded-for", "unknown, 203.0.113.7"); }));
+  ws.handshake("localhost", "/ws/" + make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(connection->address, "203.0.113.7");
+  EXPECT_NE(capture.text().find("New connection: addr=127.0.0.1, real=Ok(203.0.113.7)"), std::string::npos);
+  ws.close(websocket::close_code::normal);
+}
+
+TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
+  {
+    ServerOptions options;
+    options.connections_limit = 0;
+    WebServerFixture server(options);
+    const auto refusal = try_upgrade(server.port, "/ws/" + make_ticket());
+    EXPECT_EQ(refusal.status, 503u);
+    EXPECT_EQ(refusal.body, "Out of capacity");
+  }
+  ServerOptions options;
+  options.connections_limit = 1;
+  WebServerFixture server(options);
+  velmoran::testing::LogCapture capture;
+  auto first = std::make_unique<GameClient>(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  const auto full = try_upgrade(server.port, "/ws/" + make_ticket());
+  EXPECT_EQ(full.status, 503u);
+  EXPECT_EQ(full.body, "Out of capacity");
+  EXPECT_NE(capture.text().find("error|velmoran::web_server::router|Can't handle ws_lock for addr: 127.0.0.1 / 127.0.0.1"),
+            std::string::npos);
+  EXPECT_EQ(server.connection_count(), 1);
+
+  first->ws().close(websocket::close_code::normal);
+  first.reset();
+  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  GameClient second(server.port, make_ticket());
+  auto held = next_connection(server);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(server.connection_count(), 1);
+}
+
+TEST(ConnectionSlotTest, ConcurrentAdmissionsNeverPassTheLimit) {
+  WebServerFixture server;
+  // 25 slots taken from many threads at once: exactly the limit is granted.
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::vector<std::optional<ConnectionSlot>> slots;
+  IpFilterConfig wide;
+  wide.active_connections_per_addr_limit = 1000;
+  wide.recent_connections_per_addr_limit = 1000;
+  auto filter = modules::network::create_ip_filter(wide);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        auto guard = modules::network::check_ip_filter(filter, IpAddress::v4(10, 0, 0, 1), std::nullopt);
+        auto slot = take_connection_slot(server.state, std::move(*guard));
+        std::lock_guard lock(mutex);
+        if (slot) slots.push_back(std::move(slot));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(slots.size(), 25u);
+  EXPECT_EQ(server.connection_count(), 25);
+  EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 25u)
+      << "refused attempts gave their units back";
+  slots.clear();
+  EXPECT_EQ(server.connection_count(), 0);
+  EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 0u);
+}
+
+TEST(WsAdmissionTest, TicketTextDropsLeadingAndTrailingSlashes) {
+  EXPECT_EQ(ticket_text_of("/abc/"), "abc");
+  EXPECT_EQ(ticket_text_of("//abc"), "abc");
+  EXPECT_EQ(ticket_text_of("a/b"), "a/b");
+  EXPECT_EQ(ticket_text_of("///"), "");
+}
+
+}  // namespace
+}  // namespace velmoran::web_server
