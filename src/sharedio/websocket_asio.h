@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "sharedio/frame_limit_stream.h"
 #include "sharedio/http.h"
 
 namespace velmoran::sharedio {
@@ -14,12 +15,13 @@ namespace velmoran::sharedio {
 inline constexpr std::size_t kWebSocketMessageMaxBytes = 64u << 20;
 inline constexpr std::size_t kWebSocketFrameMaxBytes = 16u << 20;
 
-using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+using WebSocketStream = boost::beast::websocket::stream<FrameLimitStream<boost::beast::tcp_stream>>;
 
 // The stream's executor is the connection's strand: every operation on it
-// runs there.
+// runs there. A frame announcing more than kWebSocketFrameMaxBytes fails the
+// read; a message over kWebSocketMessageMaxBytes too (Beast's own limit).
 struct WebSocketConnection {
-  explicit WebSocketConnection(boost::beast::tcp_stream stream) : ws(std::move(stream)) {}
+  explicit WebSocketConnection(boost::beast::tcp_stream stream) : ws(std::move(stream), kWebSocketFrameMaxBytes) {}
   WebSocketStream ws;
 };
 

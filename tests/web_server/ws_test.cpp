@@ -206,6 +206,24 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
 }
 
+TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
+  WebServerFixture server;
+  GameClient client(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  client.ws().auto_fragment(false);
+  client.ws().binary(true);
+  const Bytes huge((16u << 20) + 1, 0x11);
+  boost::system::error_code ec;
+  client.ws().write(boost::asio::buffer(huge), ec);  // the server may close before it is all sent
+  auto error = next_input(*connection);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, ClientInput::Kind::ConnectionError);
+  EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
+  EXPECT_EQ(next_input(*connection)->kind, ClientInput::Kind::Disconnected);
+  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+}
+
 TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
   WebServerFixture server;
   {
