@@ -10,8 +10,25 @@
 #include <cerrno>
 #include <limits>
 
+#include "core/argconfig/config_json.h"
+
 namespace velmoran {
 namespace {
+
+// A JSON list whose every entry is a CIDR network text; nothing otherwise.
+std::optional<std::vector<IpNetwork>> network_list(const Config& config, std::string_view key) {
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr || !node->value.is_array()) return std::nullopt;
+  std::vector<IpNetwork> networks;
+  networks.reserve(node->value.size());
+  for (const nlohmann::json& entry : node->value) {
+    if (!entry.is_string()) return std::nullopt;
+    auto network = parse_ip_network(entry.get_ref<const std::string&>());
+    if (!network) return std::nullopt;
+    networks.push_back(*network);
+  }
+  return networks;
+}
 
 template <class T>
 std::optional<T> parse_unsigned_digits(std::string_view text, std::uint64_t max) {
@@ -182,8 +199,8 @@ IpFilterConfig read_ip_filter_config(const Config& config) {
       v && *v <= std::numeric_limits<std::uint32_t>::max()) {
     f.active_connections_per_addr_limit = static_cast<std::uint32_t>(*v);
   }
-  if (auto v = config.get_string("reverse_proxies.allow")) f.reverse_proxies_allow = *v;
-  if (auto v = config.get_string("reverse_proxies.ensure")) f.reverse_proxies_ensure = *v;
+  if (auto v = network_list(config, "reverse_proxies.allow")) f.reverse_proxies_allow = std::move(*v);
+  if (auto v = network_list(config, "reverse_proxies.ensure")) f.reverse_proxies_ensure = std::move(*v);
   return f;
 }
 

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/argconfig/command_line.h"
 #include "core/argconfig/config.h"
 #include "utils/expected.h"
+#include "utils/ip_address.h"
 #include "utils/text.h"
 
 namespace velmoran {
@@ -22,8 +24,10 @@ struct IpFilterConfig {
   std::int32_t discharge_recent_connections_per_maintenance = 5;
   std::int32_t recent_connections_per_addr_limit = 50;
   std::uint32_t active_connections_per_addr_limit = 5;
-  std::string reverse_proxies_allow;
-  std::string reverse_proxies_ensure;
+  // `reverse_proxies.allow`: proxies whose forwarded client address is used when present.
+  std::vector<IpNetwork> reverse_proxies_allow;
+  // `reverse_proxies.ensure`: proxies that must forward a client address.
+  std::vector<IpNetwork> reverse_proxies_ensure;
 };
 
 // The addresses, ports, limits, names and mode under which the server
@@ -105,6 +109,9 @@ Expected<std::string> expect_arg_or_config_string(const CommandLine& cmd, const 
 // version-4 UUID. Fails when the system's random source fails.
 Expected<std::string> new_server_uuid(std::string prefix, std::size_t length);
 
+// The six `ip_filter.*` and `reverse_proxies.*` keys, each on its own: a key
+// that is missing or does not convert (a proxy list that is not a list of
+// CIDR texts, an integer outside its field's range) keeps its default, silently.
 IpFilterConfig read_ip_filter_config(const Config& config);
 
 // Looks up the server's public address; nothing when the lookup fails.

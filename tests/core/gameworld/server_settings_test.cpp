@@ -138,6 +138,63 @@ TEST(ServerSettings, DefaultsOfTheOtherFields) {
   EXPECT_EQ(limited->web_rate_limit_burst, 4);
 }
 
+TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
+  const auto networks = [](std::vector<const char*> texts) {
+    std::vector<IpNetwork> out;
+    for (const char* t : texts) out.push_back(parse_ip_network(t).value());
+    return out;
+  };
+  struct Case {
+    const char* json;
+    IpFilterConfig expected;
+  };
+  const IpFilterConfig d;  // the defaults
+  const auto with = [&d](auto change) {
+    IpFilterConfig c = d;
+    change(c);
+    return c;
+  };
+  const Case cases[] = {
+      {"{}", d},
+      {R"({"reverse_proxies":{"allow":["10.0.0.0/8","2001:db8::/32"],"ensure":["192.168.1.1/32"]}})",
+       with([&](IpFilterConfig& c) {
+         c.reverse_proxies_allow = networks({"10.0.0.0/8", "2001:db8::/32"});
+         c.reverse_proxies_ensure = networks({"192.168.1.1/32"});
+       })},
+      {R"({"reverse_proxies":{"allow":[]}})", d},
+      {R"({"reverse_proxies":{"allow":["10.0.0.0/8","proxy.local"],"ensure":["10.0.0.0/8"]}})",
+       with([&](IpFilterConfig& c) { c.reverse_proxies_ensure = networks({"10.0.0.0/8"}); })},
+      {R"({"reverse_proxies":{"allow":["10.0.0.1"]}})", d},
+      {R"({"reverse_proxies":{"allow":["10.0.0.0/33"]}})", d},
+      {R"({"reverse_proxies":{"allow":[8]}})", d},
+      {R"({"reverse_proxies":{"allow":"10.0.0.0/8"}})", d},
+      {R"({"reverse_proxies":{"ensure":{"a":"10.0.0.0/8"}}})", d},
+      {R"({"ip_filter":{"do_maintenance_every_seconds":0.25,"discharge_recent_connections_per_maintenance":-3,
+          "recent_connections_per_addr_limit":2147483647,"active_connections_per_addr_limit":4294967295}})",
+       with([](IpFilterConfig& c) {
+         c.do_maintenance_every_seconds = 0.25;
+         c.discharge_recent_connections_per_maintenance = -3;
+         c.recent_connections_per_addr_limit = 2147483647;
+         c.active_connections_per_addr_limit = 4294967295u;
+       })},
+      {R"({"ip_filter":{"do_maintenance_every_seconds":"soon","discharge_recent_connections_per_maintenance":-2147483649,
+          "recent_connections_per_addr_limit":2147483648,"active_connections_per_addr_limit":4294967296}})",
+       d},
+      {R"({"ip_filter":{"active_connections_per_addr_limit":-1,"recent_connections_per_addr_limit":"70"}})",
+       with([](IpFilterConfig& c) { c.recent_connections_per_addr_limit = 70; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const IpFilterConfig f = read_ip_filter_config(config_of(c.json));
+    EXPECT_EQ(f.do_maintenance_every_seconds, c.expected.do_maintenance_every_seconds);
+    EXPECT_EQ(f.discharge_recent_connections_per_maintenance, c.expected.discharge_recent_connections_per_maintenance);
+    EXPECT_EQ(f.recent_connections_per_addr_limit, c.expected.recent_connections_per_addr_limit);
+    EXPECT_EQ(f.active_connections_per_addr_limit, c.expected.active_connections_per_addr_limit);
+    EXPECT_EQ(f.reverse_proxies_allow, c.expected.reverse_proxies_allow);
+    EXPECT_EQ(f.reverse_proxies_ensure, c.expected.reverse_proxies_ensure);
+  }
+}
+
 TEST(ServerSettings, BackendKeysAreRequiredInOrder) {
   struct Case { const char* json; const char* error; };
   const Case cases[] = {
