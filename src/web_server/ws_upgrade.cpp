@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "crypto/ticket.h"
@@ -122,8 +123,10 @@ ConnectionSlot::~ConnectionSlot() {
 }
 
 std::optional<ConnectionSlot> take_connection_slot(const WebState& state, modules::network::IpFilterGuard guard) {
+  const std::uint32_t limit =
+      std::min(state->server_info->connections_limit, modules::network::kMaxWebSocketConnections);
   const std::int32_t n = state->server_info->connection_count.fetch_add(1) + 1;
-  if (n < 0 || static_cast<std::uint32_t>(n) > state->server_info->connections_limit) {
+  if (n < 0 || static_cast<std::uint32_t>(n) > limit) {
     state->server_info->connection_count.fetch_sub(1);
     return std::nullopt;  // the guard goes now, giving its unit back
   }
@@ -142,6 +145,12 @@ void ws_upgrade_handler(HttpRequest request, Respond respond) {
     return;
   }
   const WebState& state = *state_ptr;
+  if (!state->ip_filter) {
+    // Without an address filter (relay mode) clients come through the relay,
+    // never through this endpoint.
+    respond(HttpResponse::text(503, "Out of capacity"));
+    return;
+  }
   Admission admission;
   admission.state = state;
   admission.peer = request.peer->ip;

@@ -220,6 +220,8 @@ TEST_F(WebServerTest, Http2PriorKnowledgeOnTheSamePort) {
       {"/nothing", nullptr, 404, ""},
       {"/submit", "hello", 200, "capture=- matched=/submit peer=127.0.0.1 body=hello"},
   };
+  // A fresh handle (and connection) per request: libcurl 7.88 fails to reuse a
+  // prior-knowledge HTTP/2 connection (fixed in curl 8.0).
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     CURL* curl = curl_easy_init();

@@ -376,6 +376,21 @@ TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
     EXPECT_EQ(refusal.status, 503u);
     EXPECT_EQ(refusal.body, "Out of capacity");
   }
+  {
+    // A configured limit above 25 admits 25 at once.
+    ServerOptions options;
+    options.connections_limit = 100;
+    WebServerFixture server(options);
+    IpFilterConfig wide;
+    wide.active_connections_per_addr_limit = 1000;
+    auto filter = modules::network::create_ip_filter(wide);
+    std::vector<ConnectionSlot> slots;
+    for (int i = 0; i < 30; ++i) {
+      auto guard = modules::network::check_ip_filter(filter, IpAddress::v4(10, 0, 0, 2), std::nullopt);
+      if (auto slot = take_connection_slot(server.state, std::move(*guard))) slots.push_back(std::move(*slot));
+    }
+    EXPECT_EQ(slots.size(), 25u);
+  }
   ServerOptions options;
   options.connections_limit = 1;
   WebServerFixture server(options);
