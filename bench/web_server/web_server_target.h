@@ -2,7 +2,7 @@
 // The web server as the world set-up would start it, with test values for
 // the shared secret and an address ban service that answers at once, for the
 // benchmarks and the load script.
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,8 +47,9 @@ inline std::string bench_ticket(long long salt) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string a_b = std::to_string(now + salt) + "-" + std::to_string(salt);
   const std::string input = a_b + "/" + std::string(kBenchSecret);
-  unsigned char digest[MD5_DIGEST_LENGTH];
-  MD5(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  EVP_Digest(input.data(), input.size(), digest, &digest_size, EVP_md5(), nullptr);
   char hex[5];
   std::snprintf(hex, sizeof hex, "%02x%02x", digest[0], digest[1]);
   return a_b + "-" + std::string(hex, 4);

@@ -12,4 +12,12 @@ WebState start_server_info_http(WebStateHandle record) {
   return state;
 }
 
+TrustedProxies trusted_proxies_of(const IpFilterConfig& filter) {
+  TrustedProxies proxies;
+  proxies.networks = filter.reverse_proxies_allow;
+  proxies.networks.insert(proxies.networks.end(), filter.reverse_proxies_ensure.begin(),
+                          filter.reverse_proxies_ensure.end());
+  return proxies;
+}
+
 }  // namespace velmoran::web_server

@@ -1,5 +1,6 @@
 #pragma once
 // The one call the world set-up makes to start the web interface.
+#include "core/argconfig/server_settings.h"
 #include "web_server/state.h"
 
 namespace velmoran::web_server {
@@ -10,5 +11,9 @@ namespace velmoran::web_server {
 // name "HTTP". A failed bind is only logged by the server task. Must run on a
 // thread with a runtime context (a runtime worker or block_on).
 WebState start_server_info_http(WebStateHandle record);
+
+// The proxies whose forwarded headers are believed: the address filter's
+// allow and ensure networks.
+TrustedProxies trusted_proxies_of(const IpFilterConfig& filter);
 
 }  // namespace velmoran::web_server

@@ -71,7 +71,7 @@ TEST(RouterTest, RouteTableMethodsFallbackAndCrossOrigin) {
 TEST(RouterTest, FeaturesNotBuiltYetSaySoInsteadOfSucceeding) {
   WebServerFixture server;
   RawHttpClient client(server.port);
-  for (const std::string request :
+  for (const std::string& request :
        {get_request("GET", "/net"), get_request("GET", "/perf"), get_request("GET", "/metricset"),
         post_request("/request_reboot", ""), post_request("/set_status", ""), post_request("/cmd", ""),
         post_request("/auth", ""), post_request("/repeat_auth", ""), post_request("/kick", ""),
@@ -135,7 +135,9 @@ TEST(RouterTest, BodySizeGuardReadsOnlyPlainDecimalLengths) {
     });
     EXPECT_EQ(reached, !c.refused) << c.value;
     EXPECT_EQ(status, c.refused ? 403u : 204u) << c.value;
-    if (c.refused) EXPECT_EQ(body, "");
+    if (c.refused) {
+      EXPECT_EQ(body, "");
+    }
   }
 }
 

@@ -3,7 +3,7 @@
 // record the test shapes: charts, capacity, address filter, ban answers.
 #include <utility>
 
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "sharedio/test_http.h"
 #include "web_server/guards/ban_list.h"
 #include "web_server/router.h"
+#include "web_server/server_info_http.h"
 
 namespace velmoran::web_server::testing {
 
@@ -38,8 +39,9 @@ inline std::string make_ticket() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string a_b = std::to_string(now + b) + "-" + std::to_string(b);
   const std::string input = a_b + "/" + std::string(kTestSecret);
-  unsigned char digest[MD5_DIGEST_LENGTH];
-  MD5(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  EVP_Digest(input.data(), input.size(), digest, &digest_size, EVP_md5(), nullptr);
   char hex[5];
   std::snprintf(hex, sizeof hex, "%02x%02x", digest[0], digest[1]);
   return a_b + "-" + std::string(hex, 4);
@@ -89,8 +91,7 @@ class WebServerFixture {
     record.server_info = std::make_shared<modules::network::ServerInfo>();
     record.server_info->connections_limit = options.connections_limit;
     record.connection_sender = std::move(channel.sender);
-    for (const auto& n : options.filter.reverse_proxies_allow) record.trusted_proxies.networks.push_back(n);
-    for (const auto& n : options.filter.reverse_proxies_ensure) record.trusted_proxies.networks.push_back(n);
+    record.trusted_proxies = trusted_proxies_of(options.filter);
     record.ip_filter = modules::network::create_ip_filter(options.filter);
     record.web_rate_limit_seconds = options.rate_seconds;
     record.web_rate_limit_burst = options.rate_burst;

@@ -273,13 +273,13 @@ TEST(WsAdmissionTest, TicketsAreCheckedAndServeOnceHoweverTheirPathIsWritten) {
   {
     GameClient first(server.port, ticket);
     ASSERT_TRUE(next_connection(server));
-    for (const std::string target : {"/ws/" + ticket, "/ws/" + ticket + "/", "/ws//" + ticket}) {
+    for (const std::string& target : {"/ws/" + ticket, "/ws/" + ticket + "/", "/ws//" + ticket}) {
       const auto refusal = try_upgrade(server.port, target);
       EXPECT_EQ(refusal.status, 403u) << target;
       EXPECT_EQ(refusal.body, "Banned");
     }
   }
-  for (const std::string target : {std::string("/ws/"), std::string("/ws///"), std::string("/ws/1-2-abcd")}) {
+  for (const std::string& target : {std::string("/ws/"), std::string("/ws///"), std::string("/ws/1-2-abcd")}) {
     const auto refusal = try_upgrade(server.port, target);
     EXPECT_EQ(refusal.status, 403u) << target;
     EXPECT_EQ(refusal.body, "Banned");
