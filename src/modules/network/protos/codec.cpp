@@ -1,6 +1,7 @@
 #include "modules/network/protos/codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -136,7 +137,19 @@ void FrameCodec::write_frame(std::uint8_t* frame, std::size_t body, MessageType 
   seal(std::span(frame, 2 + body));
 }
 
+namespace {
+
+// None stands for "no message" and is never written into a frame; asking for
+// it is a defect of the caller, stopped in debug builds and refused otherwise.
+bool writable(MessageType type) {
+  assert(type != MessageType::None && "MessageType::None is never written into a frame");
+  return type != MessageType::None;
+}
+
+}  // namespace
+
 Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) const {
+  if (!writable(type)) return {};
   const std::size_t body = message.compute_size();
   Bytes frame(2 + body);
   write_frame(frame.data(), body, type, message);
@@ -144,6 +157,7 @@ Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) co
 }
 
 std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMessage& message) const {
+  if (!writable(type)) return 0;
   const std::size_t body = message.compute_size();
   const std::size_t start = out.size();
   out.resize(start + 2 + body);
@@ -152,6 +166,7 @@ std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMe
 }
 
 Bytes FrameCodec::encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const {
+  if (!writable(type)) return {};
   if (message == nullptr) {
     // No record: the frame of the type with every field at its default.
     Bytes frame{0, static_cast<std::uint8_t>(type)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <sstream>
 
@@ -271,6 +272,45 @@ TEST_F(FrameCodecTest, BatchesCloseOnlyPastTheFlushMark) {
     const AnyMessage inner = codec.decode_message(std::span(packed->message).subspan(offset, size));
     EXPECT_FALSE(inner.empty());
     offset += size;
+  }
+}
+
+// None stands for "no message" and is never written into a frame: asking for
+// it is a caller error, stopped in debug builds and answered with nothing
+// (no bytes, no batch entry) otherwise.
+TEST_F(FrameCodecTest, NoneIsNeverWrittenIntoAFrame) {
+  const Ping ping;
+  struct Case {
+    const char* name;
+    std::function<Bytes()> encode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"encode_message without a record", [&] { return codec.encode_message(MessageType::None, nullptr); }, {}},
+      {"encode_message with a record",
+       [&] { return codec.encode_message(MessageType::None, std::make_unique<Ping>()); }, {}},
+      {"encode_message of an empty pair", [&] { return codec.encode_message(AnyMessage{}); }, {}},
+      {"encode_frame", [&] { return codec.encode_frame(MessageType::None, ping); }, {}},
+      {"append_frame leaves the buffer as it was",
+       [&] {
+         Bytes out{0xAA};
+         if (codec.append_frame(out, MessageType::None, ping) != 0) out.push_back(0xEE);
+         return out;
+       },
+       {0xAA}},
+      {"a batch takes no frame",
+       [&] {
+         PackedBatch batch;
+         batch.add_message(codec, MessageType::None, ping);
+         return Bytes{static_cast<std::uint8_t>(batch.frame_count()), static_cast<std::uint8_t>(batch.byte_size())};
+       },
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes result = c.expected;  // what a debug build leaves: there the call stops a child process
+    EXPECT_DEBUG_DEATH(result = c.encode(), "MessageType::None");
+    EXPECT_EQ(result, c.expected);
   }
 }
 
