@@ -321,7 +321,8 @@ std::string FileGenerator::from_raw(const FD* f, const std::string& raw) const {
     case FD::TYPE_INT32: return "static_cast<std::int32_t>(static_cast<std::uint32_t>(" + raw + "))";
     case FD::TYPE_UINT32: return "static_cast<std::uint32_t>(" + raw + ")";
     case FD::TYPE_INT64: return "static_cast<std::int64_t>(" + raw + ")";
-    case FD::TYPE_BOOL: return "(" + raw + " != 0)";
+    // A 32-bit kind: the low 32 bits of the varint decide (2^32 reads false).
+    case FD::TYPE_BOOL: return "(static_cast<std::uint32_t>(" + raw + ") != 0)";
     case FD::TYPE_SINT32: return "::velmoran::protos::zigzag_decode32(static_cast<std::uint32_t>(" + raw + "))";
     case FD::TYPE_SINT64: return "::velmoran::protos::zigzag_decode64(" + raw + ")";
     case FD::TYPE_FLOAT: return "std::bit_cast<float>(" + raw + ")";
