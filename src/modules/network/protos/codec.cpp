@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 #include <cstring>
-#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,12 +126,7 @@ void FrameCodec::write_frame(std::uint8_t* frame, std::size_t body, MessageType 
                              const ProtoMessage& message) const {
   frame[1] = static_cast<std::uint8_t>(type);
   const std::uint8_t* end = message.write_body(frame + 2);
-  if (end != frame + 2 + body) {
-    // The writer and the size computation disagree: a defect of the message code.
-    std::fprintf(stderr, "encode_message: %s wrote %zu bytes for a computed size of %zu\n",
-                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(end - frame - 2), body);
-    std::abort();
-  }
+  check_written_size("encode_message", message_type_name(type), static_cast<std::size_t>(end - (frame + 2)), body);
   seal(std::span(frame, 2 + body));
 }
 

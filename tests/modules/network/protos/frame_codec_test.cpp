@@ -314,5 +314,46 @@ TEST_F(FrameCodecTest, NoneIsNeverWrittenIntoAFrame) {
   }
 }
 
+// A record whose writer and size computation disagree is a defect of the
+// message code: every writer stops the process rather than send or keep it.
+class MisSizedRecord final : public ProtoMessage {
+ public:
+  const MessageDescriptor& descriptor() const override {
+    static constexpr MessageDescriptor kDescriptor{"MisSizedRecord", "test", {}};
+    return kDescriptor;
+  }
+  TypeIdentity type_identity() const override { return &kTypeTag; }
+  std::size_t compute_size() const override {
+    cached_size_ = 3;
+    return 3;
+  }
+  std::uint8_t* write_body(std::uint8_t* p) const override {
+    *p++ = 0x08;  // one byte of the three it announced
+    return p;
+  }
+  bool merge_from(Reader&) override { return false; }
+  void clear() override {}
+  void render_text(TextPrinter&) const override {}
+  std::unique_ptr<ProtoMessage> clone() const override { return std::make_unique<MisSizedRecord>(); }
+  bool equals(const ProtoMessage&) const override { return false; }
+
+ private:
+  static constexpr char kTypeTag = 0;
+};
+
+TEST(FrameCodecDeathTest, WritersCheckTheWrittenLength) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FrameCodec codec{0};
+  const MisSizedRecord record;
+  EXPECT_DEATH(codec.encode_frame(MessageType::Ping, record), "wrote 1 bytes for a computed size of 3");
+  EXPECT_DEATH(
+      {
+        Bytes out;
+        record.serialize_append(out);
+      },
+      "MisSizedRecord wrote 1 bytes for a computed size of 3");
+  EXPECT_DEATH(record.serialize(), "MisSizedRecord wrote 1 bytes for a computed size of 3");
+}
+
 }  // namespace
 }  // namespace velmoran::protos
