@@ -211,4 +211,18 @@ TEST_F(ServerBinaryTest, StartUpFailuresAreLoggedThroughThePanicHook) {
   EXPECT_NE(bad_override.err.find("thread 'main' panicked at"), std::string::npos) << bad_override.err;
 }
 
+TEST_F(ServerBinaryTest, AMissingGroupsFolderIsNamedBeforeThePanic) {
+  // As when the server starts from a folder without the bundled maps.
+  fs::remove_all(dir_ / "maps/groups");
+  const RunResult r = run("");
+  EXPECT_EQ(r.status, 1);
+  const std::string text = log();
+  const auto named = text.find("error|velmoran::modules::grouploader|Map groups folder not found: ./maps/groups/ "
+                               "(relative to the working folder " + fs::canonical(dir_).string() + ")\n");
+  const auto panicked = text.find("error|panic|thread 'main' panicked at 'assertion failed: directory.is_dir()'");
+  ASSERT_NE(named, std::string::npos) << text;
+  ASSERT_NE(panicked, std::string::npos) << text;
+  EXPECT_LT(named, panicked) << text;
+}
+
 }  // namespace
