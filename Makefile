@@ -1,11 +1,15 @@
 # make run   installs missing packages, builds, starts the server on the bundled map and settings
 # make test  installs missing packages, builds, runs every test with CTest
+# make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+
+.PHONY: all deps configure build run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -26,6 +30,17 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Every test on a separate ASan+UBSan build. The bounded fuzz run is left out:
+# it makes its own clang build, already under both sanitizers.
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DVELMORAN_BUILD_TESTS=ON -DVELMORAN_BUILD_BENCH=OFF \
+	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1} \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -LE fuzz
+
 bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
 
@@ -33,4 +48,4 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) build-fuzz $(SANITIZE_DIR)

@@ -22,14 +22,31 @@ function(velmoran_add_subdirs dir)
   endforeach()
 endfunction()
 
-# velmoran_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# velmoran_library(NAME [WORLD_MODULE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library whose include root is src/ (and libs/ for the shared libraries),
 # so headers are included as "core/ecs/world.h", "modules/tiled/map.h".
+# WORLD_MODULE marks the library holding a feature module's module.cpp; the
+# server's composition root (src/server) links every library so marked.
 function(velmoran_library name)
-  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "WORLD_MODULE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  if(L_WORLD_MODULE)
+    set_property(GLOBAL APPEND PROPERTY VELMORAN_WORLD_MODULE_LIBS ${name})
+  endif()
+endfunction()
+
+# Links every WORLD_MODULE library into TARGET once the whole tree is read, so
+# the order in which folders are added does not matter.
+function(velmoran_link_world_modules target)
+  # A deferred call reads its arguments when it runs, so the name goes in as text now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _velmoran_link_world_modules [[${target}]])")
+endfunction()
+function(_velmoran_link_world_modules target)
+  get_property(libs GLOBAL PROPERTY VELMORAN_WORLD_MODULE_LIBS)
+  target_link_libraries(${target} PUBLIC ${libs})
 endfunction()
 
 # velmoran_test(NAME SOURCES ... [LIBS ...] [LABELS ...])

@@ -6,9 +6,10 @@
 
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
-#include "core/gameworld/create_game_world.h"
 #include "core/gameworld/game_loop.h"
 #include "core/mapload/map_startup.h"
+#include "server/create_game_world.h"
+#include "server/map_load.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 #include "utils/map_hash.h"
@@ -63,7 +64,7 @@ int run_server(int argc, char** argv) {
   RuntimeThread runtime = start_async_runtime();
 
   core::gameworld::GameWorld game =
-      runtime.handle.block_on([&] { return core::gameworld::create_game_world(std::move(*config), map_name, command_line); });
+      runtime.handle.block_on([&] { return server::create_game_world(std::move(*config), map_name, command_line); });
 
   const auto map_file = find_map_file(map_name);
   if (!map_file) panic("Can't find a map file.");
@@ -72,7 +73,7 @@ int run_server(int argc, char** argv) {
   VLOG_INFO(kLogTarget, "[STARTUP] Map {} ({}), hash {}", map_name, *map_file, *hash);
 
   mapload::publish_map_archive(game, "maps/" + map_name, *hash);
-  mapload::load_map(game, *map_file, !command_line.present("nospawn"));
+  server::load_map(game, *map_file, !command_line.present("nospawn"));
 
   core::gameworld::run_game_loop(game);
 }

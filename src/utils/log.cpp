@@ -6,6 +6,8 @@
 #include <spdlog/sinks/sink.h>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace velmoran::log {
@@ -25,6 +27,20 @@ spdlog::level::level_enum to_spdlog(Level level) {
     case Level::off: return spdlog::level::off;
   }
   return spdlog::level::off;
+}
+
+// An output that can no longer be written (a full disk, a removed device, a
+// closed pipe) loses its lines; it must not take the server or the other
+// outputs with it. The first such failure is told on standard error.
+template <class F>
+void guarded(F&& use_sink) noexcept {
+  try {
+    use_sink();
+  } catch (const std::exception& e) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) std::fprintf(stderr, "a log output failed, its lines are lost: %s\n", e.what());
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -49,7 +65,7 @@ bool installed() { return g_logger.load() != nullptr; }
 void flush() {
   auto logger = g_logger.load();
   if (!logger) return;
-  for (const auto& sink : logger->sinks) sink->flush();
+  for (const auto& sink : logger->sinks) guarded([&] { sink->flush(); });
 }
 
 bool enabled(std::string_view target, Level level) {
@@ -65,9 +81,11 @@ void write(std::string_view target, Level level, std::string_view message) {
   spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spdlog(level),
                                spdlog::string_view_t(message.data(), message.size()));
   for (const auto& sink : logger->sinks) {
-    sink->log(msg);
-    // Lines reach the file at once, so a crash or a kill loses nothing already logged.
-    sink->flush();
+    guarded([&] {
+      sink->log(msg);
+      // Lines reach the file at once, so a crash or a kill loses nothing already logged.
+      sink->flush();
+    });
   }
 }
 

@@ -15,6 +15,8 @@ std::thread spawn_named_thread(std::string_view name, std::function<void()> body
   std::string owned(name);
   try {
     std::thread thread([owned, body = std::move(body)] {
+      // Lets the fatal-signal handlers report a stack overflow on this thread too.
+      const ThreadSignalStack signal_stack;
       set_current_thread_name(owned);
       body();
     });

@@ -10,8 +10,11 @@
 namespace velmoran {
 
 // Starts `body` once on a new thread named `name` and returns its handle
-// without joining. A name holding a NUL character, or a thread the system
-// refuses to start, stops the process (panic).
-std::thread spawn_named_thread(std::string_view name, std::function<void()> body);
+// without joining. The thread has a signal stack of its own for its life, so a
+// stack overflow on it is reported like any fatal signal (panic.h). A name
+// holding a NUL character, or a thread the system refuses to start, stops the
+// process (panic). The handle must be joined or detached: one destroyed still
+// joinable ends the process, hence [[nodiscard]].
+[[nodiscard]] std::thread spawn_named_thread(std::string_view name, std::function<void()> body);
 
 }  // namespace velmoran

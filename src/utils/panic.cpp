@@ -3,8 +3,10 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -113,19 +115,42 @@ void on_fatal_signal(int sig) {
   die();
 }
 
-// A stack of its own for the signal handler, so a stack overflow can still be reported.
-void install_alternate_stack() {
-  static std::unique_ptr<char[]> stack;
-  if (stack) return;
-  const std::size_t size = 64 * 1024;
-  stack = std::make_unique<char[]>(size);
-  stack_t ss{};
-  ss.ss_sp = stack.get();
-  ss.ss_size = size;
-  sigaltstack(&ss, nullptr);
-}
+// Room for the report: formatting, the backtrace and the log write.
+constexpr std::size_t kSignalStackSize = 128 * 1024;
 
 }  // namespace
+
+ThreadSignalStack::ThreadSignalStack() {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = page + std::max<std::size_t>(kSignalStackSize, MINSIGSTKSZ);
+  // Pages are only backed once touched, so an unused stack costs address space only.
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (memory == MAP_FAILED) return;  // the thread runs without; an overflow there is not reported
+  // A handler that overruns the stack faults on the guard page instead of writing past it.
+  ::mprotect(memory, page, PROT_NONE);
+  stack_t ss{};
+  ss.ss_sp = static_cast<char*>(memory) + page;
+  ss.ss_size = size - page;
+  if (::sigaltstack(&ss, nullptr) != 0) {
+    ::munmap(memory, size);
+    return;
+  }
+  memory_ = memory;
+  size_ = size;
+}
+
+ThreadSignalStack::~ThreadSignalStack() {
+  if (memory_ == nullptr) return;
+  // Switched off only if it is still this thread's signal stack.
+  stack_t current{};
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == static_cast<char*>(memory_) + page) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+  }
+  ::munmap(memory_, size_);
+}
 
 std::string panic_headline(std::string_view message, std::string_view file, unsigned line) {
   // Source paths are shown from the repository's top folders on.
@@ -148,7 +173,8 @@ std::string panic_headline(std::string_view message, std::string_view file, unsi
 
 void install_panic_hook() {
   (void)current_thread_name();
-  install_alternate_stack();
+  // The installing thread (main) keeps its signal stack until the process ends.
+  static const ThreadSignalStack installing_thread_stack;
   std::set_terminate(on_terminate);
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;

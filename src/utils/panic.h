@@ -9,6 +9,7 @@
 //
 // Without the hook (before logging is set up, or with --stdout) the report
 // goes to standard error.
+#include <cstddef>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -18,8 +19,26 @@ namespace velmoran {
 inline constexpr std::string_view kPanicLogTarget = "panic";
 
 // Installs the terminate handler and the fatal-signal handlers
-// (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) that report into the log.
+// (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) that report into the log, and a
+// signal stack for the calling thread (see ThreadSignalStack).
 void install_panic_hook();
+
+// A stack of the calling thread's own on which the fatal-signal handlers run,
+// so that a stack overflow on that thread can still be reported. It serves the
+// thread while this object lives and is released with it; hold one for the
+// whole life of a thread (spawn_named_thread does, for every thread it starts).
+// Without one, an overflow ends the process with no report.
+class ThreadSignalStack {
+ public:
+  ThreadSignalStack();
+  ~ThreadSignalStack();
+  ThreadSignalStack(const ThreadSignalStack&) = delete;
+  ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;  // a guard page, then the stack
+  std::size_t size_ = 0;
+};
 bool panic_hook_installed();
 
 // "thread '<name>' panicked at '<message>': <file>:<line>"

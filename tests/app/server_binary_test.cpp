@@ -1,11 +1,17 @@
 // Starts the built server binary in a scratch working folder and checks what
 // it prints, logs and exits with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +62,56 @@ class ServerBinaryTest : public ::testing::Test {
     return r;
   }
   std::string log() const { return read(dir_ / "logs/server.log"); }
+
+  // Runs the server with its standard output a pipe whose reader has already
+  // gone (as behind `| head -n 1` once head has its line) and the default
+  // action for SIGPIPE, whatever the test runner set. A server still running
+  // after `seconds` is stopped and reported as kStoppedByTimeout; one ended by
+  // a signal reports 128 + the signal, as a shell would.
+  RunResult run_with_closed_stdout(const std::vector<std::string>& args, const std::string& env_name,
+                                   const std::string& env_value, int seconds) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {};
+    ::close(pipe_ends[0]);
+    const std::string err_path = (dir_ / "err.txt").string();
+    std::vector<std::string> argv_text{VELMORAN_SERVER_BINARY};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGPIPE, SIG_DFL);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("VELMORAN_OVERRIDE");
+      ::setenv(env_name.c_str(), env_value.c_str(), 1);
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(pipe_ends[1], 1);
+      ::dup2(err, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    RunResult r;
+    int raw = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      if (::waitpid(child, &raw, WNOHANG) == child) {
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &raw, 0);
+        r.status = kStoppedByTimeout;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.err = read(err_path);
+    return r;
+  }
 
   fs::path dir_;
 };
@@ -117,6 +173,22 @@ TEST_F(ServerBinaryTest, StartsOnTheBundledMapAndTicksUntilStopped) {
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
 }
 
+// Standard output gone (the reader of a pipe has closed it) loses the console
+// lines and the printed settings only: the server runs on and logs everything
+// to its file.
+TEST_F(ServerBinaryTest, RunsOnWhenStandardOutputIsClosed) {
+  std::ofstream(dir_ / "settings/logging_console.yaml")
+      << "outputs:\n  - kind: console\n  - kind: file\n    path: logs/server.log\nlevel: info\npattern: \"%l|%n|%v\"\n";
+  const RunResult r = run_with_closed_stdout({"--log_config", "settings/logging_console.yaml"},
+                                             "VELMORAN__DEBUG__PRINT_SETTINGS", "server", 3);
+  EXPECT_EQ(r.status, kStoppedByTimeout) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[STARTUP] Map standard (maps/standard/map.tmx), hash "), std::string::npos) << text;
+  EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
+  EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+}
+
 TEST_F(ServerBinaryTest, RejectsANonPositiveTickRate) {
   const RunResult r = run("", "VELMORAN__SERVER__FPS=0 ");
   EXPECT_EQ(r.status, 1);
@@ -137,6 +209,20 @@ TEST_F(ServerBinaryTest, StartUpFailuresAreLoggedThroughThePanicHook) {
   const RunResult bad_override = run("--stdout -o nope.json");
   EXPECT_EQ(bad_override.status, 1);
   EXPECT_NE(bad_override.err.find("thread 'main' panicked at"), std::string::npos) << bad_override.err;
+}
+
+TEST_F(ServerBinaryTest, AMissingGroupsFolderIsNamedBeforeThePanic) {
+  // As when the server starts from a folder without the bundled maps.
+  fs::remove_all(dir_ / "maps/groups");
+  const RunResult r = run("");
+  EXPECT_EQ(r.status, 1);
+  const std::string text = log();
+  const auto named = text.find("error|velmoran::modules::grouploader|Map groups folder not found: ./maps/groups/ "
+                               "(relative to the working folder " + fs::canonical(dir_).string() + ")\n");
+  const auto panicked = text.find("error|panic|thread 'main' panicked at 'assertion failed: directory.is_dir()'");
+  ASSERT_NE(named, std::string::npos) << text;
+  ASSERT_NE(panicked, std::string::npos) << text;
+  EXPECT_LT(named, panicked) << text;
 }
 
 }  // namespace

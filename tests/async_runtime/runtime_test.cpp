@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "async_runtime/runtime_asio.h"
+#include "utils/panic.h"
 #include "utils/thread_name.h"
 
 namespace velmoran {
@@ -91,6 +92,28 @@ TEST(RuntimeTest, DroppingWithoutStopShutsDownDespiteStuckWork) {
     // reports it and gives the stuck task the shutdown timeout, then returns.
   }
   release = true;
+}
+
+// Never set; keeps the compiler from treating the recursion below as endless.
+volatile bool g_stop_recursing = false;
+
+[[gnu::noinline]] int overflow_stack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (g_stop_recursing) return frame[0];
+  return overflow_stack(depth + 1) + frame[0];
+}
+
+TEST(RuntimeDeathTest, StackOverflowInATaskIsReportedLikeAPanic) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_panic_hook();
+        RuntimeThread runtime = start_async_runtime();
+        runtime.handle.post([] { overflow_stack(0); });
+        std::this_thread::sleep_for(30s);
+      },
+      ::testing::ExitedWithCode(kPanicExitStatus), "thread 'velmoran-worker' panicked at 'fatal signal SIGSEGV");
 }
 
 }  // namespace

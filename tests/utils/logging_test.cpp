@@ -69,6 +69,18 @@ TEST_F(LoggingTest, LongestTargetPrefixDecidesTheLevel) {
             "debug|velmoran::modules::network|shown 5\n");
 }
 
+// An output whose file or pipe can no longer be written (a full disk, a reader
+// that has gone) loses its lines; the other outputs still get them, and
+// neither writing nor flushing throws at the code that logs.
+TEST_F(LoggingTest, AnOutputThatFailsLosesItsLinesOnly) {
+  init("outputs:\n  - kind: file\n    path: /dev/full\n  - kind: file\n    path: " + log_path() +
+       "\npattern: \"%v\"\n");
+  EXPECT_NO_THROW(VLOG_INFO("velmoran", "first"));
+  EXPECT_NO_THROW(VLOG_WARN("velmoran", "second {}", 2));
+  EXPECT_NO_THROW(flush());
+  EXPECT_EQ(log_text(), "first\nsecond 2\n");
+}
+
 TEST_F(LoggingTest, InvalidSettingsAreRejected) {
   const std::pair<const char*, const char*> cases[] = {
       {"no outputs", "level: info\n"},

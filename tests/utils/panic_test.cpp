@@ -48,6 +48,17 @@ TEST(PanicTest, HeadlineNamesThreadMessageAndPlace) {
 
 using PanicDeathTest = ::testing::Test;
 
+// Never set; keeps the compiler from treating the recursion below as endless.
+volatile bool g_stop_recursing = false;
+
+// Recurses until the thread's stack runs out.
+[[gnu::noinline]] int overflow_stack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (g_stop_recursing) return frame[0];
+  return overflow_stack(depth + 1) + frame[0];
+}
+
 struct DeathCase {
   const char* name;
   std::function<void()> crash;
@@ -62,6 +73,18 @@ TEST(PanicDeathTest, ReportsReachTheLogAndEndTheProcess) {
       {"panic on a named thread",
        [] { spawn_named_thread("backend_connection_client", [] { panic("lost"); }).join(); },
        "error|panic|thread 'backend_connection_client' panicked at 'lost'"},
+      {"stack overflow on the main thread", [] { overflow_stack(0); },
+       "error|panic|thread 'main' panicked at 'fatal signal SIGSEGV"},
+      {"stack overflow on a named thread",
+       [] { spawn_named_thread("announcement", [] { overflow_stack(0); }).join(); },
+       "error|panic|thread 'announcement' panicked at 'fatal signal SIGSEGV"},
+      // The first thread's signal stack is gone with it; the second has its own.
+      {"stack overflow on a named thread after another ended",
+       [] {
+         spawn_named_thread("first", [] {}).join();
+         spawn_named_thread("second", [] { overflow_stack(0); }).join();
+       },
+       "error|panic|thread 'second' panicked at 'fatal signal SIGSEGV"},
       {"uncaught exception", [] { std::thread([] { throw std::runtime_error("bad thing"); }).join(); },
        "error|panic|thread 'unnamed' panicked at 'uncaught exception: bad thing'"},
       {"fatal signal", [] { std::raise(SIGSEGV); }, "panicked at 'fatal signal SIGSEGV"},

@@ -69,6 +69,16 @@ std::string safe_name(const std::string& name) {
   return reserved_words().count(name) ? name + "_" : name;
 }
 
+// The members every generated record has (its own and those of the record
+// base): a field may not take their names.
+const std::set<std::string>& record_member_names() {
+  static const std::set<std::string> names = {
+      "descriptor", "type_identity", "static_type_identity", "compute_size", "write_body",
+      "write_with_cached_sizes", "merge_from", "parse_body", "clear", "render_text", "clone", "equals",
+      "cached_size", "unknown_fields", "serialize", "serialize_append", "parse", "debug_string"};
+  return names;
+}
+
 // The name inside the file's package, with dots between nesting levels.
 std::string dotted_name(const std::string& full_name, const pb::FileDescriptor* file) {
   if (file->package().empty()) return full_name;
@@ -82,6 +92,21 @@ std::string underscored(std::string s) {
 
 std::string class_name(const pb::Descriptor* d) { return underscored(dotted_name(d->full_name(), d->file())); }
 std::string enum_name(const pb::EnumDescriptor* e) { return underscored(dotted_name(e->full_name(), e->file())); }
+
+// The member that holds a field: the field's name, with "_" appended where it
+// would clash with a keyword, a member of every record or the record's class name.
+std::string field_name(const pb::FieldDescriptor* f) {
+  const std::string& name = f->name();
+  if (reserved_words().count(name) || record_member_names().count(name) || name == class_name(f->containing_type())) {
+    return name + "_";
+  }
+  return name;
+}
+
+// The field as the generated methods read and write it. Reached through
+// `this`, a member is never hidden by the methods' own locals and parameters
+// (n, p, end, tag, size, raw, block, ...), whatever the schema names it.
+std::string field_access(const pb::FieldDescriptor* f) { return "this->" + field_name(f); }
 
 std::string strip_proto(const std::string& file_name) {
   return file_name.size() > 6 && file_name.ends_with(".proto") ? file_name.substr(0, file_name.size() - 6)
@@ -213,10 +238,15 @@ bool FileGenerator::check(std::string* error) const {
       *error = d->full_name() + ": oneofs and extensions are not supported";
       return false;
     }
+    std::set<std::string> members;
     for (int i = 0; i < d->field_count(); ++i) {
       const FD* f = d->field(i);
       if (f->is_map() || f->type() == FD::TYPE_GROUP) {
         *error = f->full_name() + ": maps and groups are not supported";
+        return false;
+      }
+      if (!members.insert(field_name(f)).second) {
+        *error = f->full_name() + ": its member name " + field_name(f) + " is taken by another field";
         return false;
       }
     }
@@ -321,7 +351,8 @@ std::string FileGenerator::from_raw(const FD* f, const std::string& raw) const {
     case FD::TYPE_INT32: return "static_cast<std::int32_t>(static_cast<std::uint32_t>(" + raw + "))";
     case FD::TYPE_UINT32: return "static_cast<std::uint32_t>(" + raw + ")";
     case FD::TYPE_INT64: return "static_cast<std::int64_t>(" + raw + ")";
-    case FD::TYPE_BOOL: return "(" + raw + " != 0)";
+    // A 32-bit kind: the low 32 bits of the varint decide (2^32 reads false).
+    case FD::TYPE_BOOL: return "(static_cast<std::uint32_t>(" + raw + ") != 0)";
     case FD::TYPE_SINT32: return "::velmoran::protos::zigzag_decode32(static_cast<std::uint32_t>(" + raw + "))";
     case FD::TYPE_SINT64: return "::velmoran::protos::zigzag_decode64(" + raw + ")";
     case FD::TYPE_FLOAT: return "std::bit_cast<float>(" + raw + ")";
@@ -374,17 +405,19 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
   const std::string name = class_name(d);
   const bool out_of_line = needs_out_of_line(d);
   out << "class " << name << " final : public ::velmoran::protos::ProtoMessage {\n public:\n";
-  out << "  static constexpr MessageType kMessageType = MessageType::" << type_names_.at(d) << ";\n";
+  // Names used inside the class are qualified, so that a field may carry any of them.
+  out << "  static constexpr " << q("MessageType") << " kMessageType = " << q("MessageType") << "::"
+      << type_names_.at(d) << ";\n";
   for (int i = 0; i < d->nested_type_count(); ++i) {
-    out << "  using " << d->nested_type(i)->name() << " = " << class_name(d->nested_type(i)) << ";\n";
+    out << "  using " << d->nested_type(i)->name() << " = " << qclass(d->nested_type(i)) << ";\n";
   }
   for (int i = 0; i < d->enum_type_count(); ++i) {
-    out << "  using " << d->enum_type(i)->name() << " = " << enum_name(d->enum_type(i)) << ";\n";
+    out << "  using " << d->enum_type(i)->name() << " = " << qenum(d->enum_type(i)) << ";\n";
   }
   out << "\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
-    out << "  " << member_type(f) << " " << safe_name(f->name());
+    out << "  " << member_type(f) << " " << field_name(f);
     if (!f->is_repeated()) {
       switch (f->type()) {
         case FD::TYPE_BOOL: out << " = false"; break;
@@ -446,7 +479,7 @@ void FileGenerator::gen_class(std::ostream& out, const pb::Descriptor* d) const 
 // Reads one value of `f` at p, bounded by `limit`, into the field (or appends it).
 void FileGenerator::gen_read_one(std::ostream& out, const FD* f, const std::string& in, const std::string& limit,
                                  const std::string& buffer) const {
-  const std::string m = safe_name(f->name());
+  const std::string m = field_access(f);
   const bool rep = f->is_repeated();
   const std::string flush = buffer.empty() ? "" : m + ".insert(" + m + ".end(), " + buffer + ", " + buffer + " + " + buffer + "_n); ";
   const std::string fail =
@@ -532,7 +565,7 @@ void FileGenerator::gen_compute_size(std::ostream& out, const pb::Descriptor* d,
   out << "std::size_t " << prefix << "compute_size() const" << suffix << " {\n  std::size_t n = 0;\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
-    const std::string m = safe_name(f->name());
+    const std::string m = field_access(f);
     const Raw raw = raw_of(f);
     const std::string ts = std::to_string(varint_len(tag_of(f, raw)));
     const std::string qm = f->type() == FD::TYPE_MESSAGE ? qclass(f->message_type()) + "::" : "";
@@ -587,7 +620,7 @@ void FileGenerator::gen_write_body(std::ostream& out, const pb::Descriptor* d, c
   out << "std::uint8_t* " << prefix << "write_body(std::uint8_t* p) const" << suffix << " {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
-    const std::string m = safe_name(f->name());
+    const std::string m = field_access(f);
     const Raw raw = raw_of(f);
     const std::string tw = tag_write(tag_of(f, raw));
     auto value_write = [&](const std::string& v) -> std::string {
@@ -694,7 +727,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     if (f->is_repeated()) {
       // Unpacked elements usually follow each other: read them without going
       // back through the switch while the same tag comes next.
-      const std::string m = safe_name(f->name());
+      const std::string m = field_access(f);
       if (is_numeric(f) && f->type() != FD::TYPE_ENUM) {
         // Numbers collect in a local block that is appended whole, so a run
         // costs one allocation per block rather than one per doubling.
@@ -732,7 +765,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
     }
     out << "        break;\n      }\n";
     if (f->is_repeated() && is_numeric(f)) {
-      const std::string m = safe_name(f->name());
+      const std::string m = field_access(f);
       out << "      case " << tag_of(f, Raw::length_delimited) << "u: {  // " << f->name() << ", packed\n";
       out << "        std::size_t size;\n";
       out << "        p = ::velmoran::protos::get_length(p, end, size);\n        if (p == nullptr) return nullptr;\n";
@@ -787,7 +820,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
   out << "void " << name << "::clear() {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
-    const std::string m = safe_name(f->name());
+    const std::string m = field_access(f);
     if (f->is_repeated() || f->type() == FD::TYPE_STRING || f->type() == FD::TYPE_BYTES) {
       out << "  " << m << ".clear();\n";
     } else if (f->type() == FD::TYPE_MESSAGE) {
@@ -806,7 +839,7 @@ void FileGenerator::gen_methods(std::ostream& out, const pb::Descriptor* d) cons
   out << "void " << name << "::render_text(::velmoran::protos::TextPrinter& p) const {\n";
   for (int i = 0; i < d->field_count(); ++i) {
     const FD* f = d->field(i);
-    const std::string m = safe_name(f->name());
+    const std::string m = field_access(f);
     const std::string label = "\"" + f->name() + "\"";
     auto print = [&](const std::string& v) -> std::string {
       switch (f->type()) {

@@ -345,6 +345,18 @@ ParseResult parse_command_line_with(std::string_view definition_yaml, std::strin
     return nullptr;
   };
 
+  // True for "--" and for an argument that names one of the options: a known
+  // long name (with or without "=value") or exactly "-" and a known letter.
+  auto names_an_option = [&](const std::string& arg) {
+    if (arg == "--") return true;
+    if (arg.starts_with("--")) {
+      const std::string name = arg.substr(2, std::min(arg.find('='), arg.size()) - 2);
+      return name == "help" || name == "version" || find_long(name) != nullptr;
+    }
+    if (arg.size() != 2 || arg[0] != '-') return false;
+    return arg[1] == 'h' || arg[1] == 'V' || find_short(arg[1]) != nullptr;
+  };
+
   auto surplus = [&](const std::string& arg) {
     return error(*def, "Found argument '" + arg + "' which wasn't expected, or isn't valid in this context");
   };
@@ -369,9 +381,12 @@ ParseResult parse_command_line_with(std::string_view definition_yaml, std::strin
     if (inline_value) {
       raw.push_back(*inline_value);
     } else {
-      while (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+      // The next argument is the value even when it starts with "-" ("--port -1",
+      // as "--port=-1"), unless it is "--" or one of the options. Further values
+      // of a multi-valued option end at anything that looks like an option.
+      if (i + 1 < args.size() && !names_an_option(args[i + 1])) raw.push_back(args[++i]);
+      while (opt.multiple && !raw.empty() && i + 1 < args.size() && !looks_like_option(args[i + 1])) {
         raw.push_back(args[++i]);
-        if (!opt.multiple) break;
       }
     }
     if (raw.empty()) {

@@ -252,6 +252,13 @@ Expected<std::uint64_t> Config::get_uint(std::string_view key) const {
   if (n->value.is_number_integer()) {
     const auto value = n->value.get<std::int64_t>();
     if (value >= 0) return static_cast<std::uint64_t>(value);
+  } else if (n->value.is_number_float()) {
+    // As the signed reads: the nearest whole number, halves away from zero. A
+    // negative number stays an error, even one that would round to 0.
+    const double value = n->value.get<double>();
+    const double rounded = std::round(value);
+    // 2^64 is exactly representable; anything from it upwards does not fit.
+    if (value >= 0.0 && rounded < 18446744073709551616.0) return static_cast<std::uint64_t>(rounded);
   } else if (n->kind() == ConfigNode::Kind::text) {
     if (auto parsed = parse_integer<std::uint64_t>(n->value.get_ref<const std::string&>())) return *parsed;
   }

@@ -234,11 +234,14 @@ std::optional<std::string> parse_public_ip_page(std::string_view body) {
   return std::nullopt;
 }
 
-std::optional<std::string> lookup_public_ip() {
+std::optional<std::string> query_public_ip(const PublicIpQuery& query) {
   CURL* curl = curl_easy_init();
   if (!curl) return std::nullopt;
   std::string body;
-  curl_easy_setopt(curl, CURLOPT_URL, "http://checkip.dyndns.org/");
+  curl_easy_setopt(curl, CURLOPT_URL, query.url.c_str());
+  // Without limits a peer that accepts and stays silent holds start-up forever.
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(query.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(query.total_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -249,6 +252,8 @@ std::optional<std::string> lookup_public_ip() {
   if (rc != CURLE_OK || status != 200) return std::nullopt;
   return parse_public_ip_page(body);
 }
+
+std::optional<std::string> lookup_public_ip() { return query_public_ip(PublicIpQuery{}); }
 
 Expected<NetworkConfig> read_network_config(const CommandLine& cmd, const Config& config,
                                             const PublicIpLookup& lookup) {

@@ -3,6 +3,7 @@
 // option and a configuration key takes the option when it is present and
 // converts, else the key when it is present and converts, else its default;
 // a value that does not convert counts as absent and nothing is logged.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -116,7 +117,19 @@ IpFilterConfig read_ip_filter_config(const Config& config);
 
 // Looks up the server's public address; nothing when the lookup fails.
 using PublicIpLookup = std::function<std::optional<std::string>()>;
-// One blocking GET of an IP-echo page; the address follows "Current IP Address: ".
+
+// The IP-echo page the public-address lookup asks, and how long it may take:
+// start-up waits for it, so a peer that never answers must not hold it up.
+inline constexpr std::string_view kPublicIpEchoUrl = "http://checkip.dyndns.org/";
+struct PublicIpQuery {
+  std::string url{kPublicIpEchoUrl};
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(5)};
+  std::chrono::milliseconds total_timeout{std::chrono::seconds(10)};
+};
+// One blocking GET of the query's page; the address follows "Current IP
+// Address: ". Nothing on any failure, a time limit passed included.
+std::optional<std::string> query_public_ip(const PublicIpQuery& query);
+// query_public_ip with the standard page and time limits.
 std::optional<std::string> lookup_public_ip();
 // The address of an IP-echo page body, in its standard text form.
 std::optional<std::string> parse_public_ip_page(std::string_view body);

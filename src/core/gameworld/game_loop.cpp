@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "modules/id/entity_table.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 
@@ -117,9 +116,7 @@ TickOutcome GameLoop::tick() {
   {  // maintenance, statistics and charts
     std::lock_guard guard(cell.lock);
     cell.world.maintain();
-    if (auto* table = cell.world.try_fetch_mut<modules::id::EntityTable>()) {
-      modules::id::remove_dead_from_entity_table(*table);
-    }
+    for (const auto& maintainer : game_.after_maintain) maintainer(cell.world);
     record_statistics(cell.world);
   }
 

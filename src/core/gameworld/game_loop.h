@@ -1,10 +1,12 @@
 #pragma once
 // The fixed-rate game loop: each tick sleeps out the rest of the frame period,
 // advances `Time`, runs every system, runs the deferred closures and the due
-// script calls, maintains the world, feeds and rolls the status charts and
-// measures itself.
+// script calls, maintains the world (then the modules' maintenance steps),
+// feeds and rolls the status charts and measures itself.
 #include <chrono>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/gameworld/game_world.h"
 
@@ -57,16 +59,6 @@ class GameLoop {
 // The frame period of `TimeStep` rounded to whole nanoseconds; a period that
 // is not a positive finite number keeps `previous`.
 std::chrono::nanoseconds frame_period(float seconds, std::chrono::nanoseconds previous);
-
-// The spatial hash's table sizes: "spatial_hash:map" (chunks),
-// "spatial_hash:entity_to_chunk" (registered entities) and
-// "spatial_hash:all_sets" (entries of all chunk sets), each the low 32 bits.
-template <class SpatialHash>
-void record_spatial_memory_stats(const SpatialHash& hash, MemoryStatistics& stats) {
-  stats.counts["spatial_hash:map"] = static_cast<std::int32_t>(hash.chunk_count());
-  stats.counts["spatial_hash:entity_to_chunk"] = static_cast<std::int32_t>(hash.registered_count());
-  stats.counts["spatial_hash:all_sets"] = static_cast<std::int32_t>(hash.chunk_entries());
-}
 
 // Runs ticks until the shutdown notice arrives, then ends the process with exit code 1.
 [[noreturn]] void run_game_loop(GameWorld& game);

@@ -1,7 +1,7 @@
 #pragma once
 // What the game loop drives: the shared world, its dispatcher, the status
 // charts, the shutdown notice and the hooks through which other subsystems
-// take part in a tick (script calls, table sizes).
+// take part in a tick (script calls, table sizes, maintenance).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "core/gameworld/charts.h"
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
+#include "core/gameworld/world_module.h"
 
 namespace velmoran::core::gameworld {
 
@@ -29,9 +30,6 @@ class ScriptCallHooks {
   virtual void run_taken_calls() = 0;
 };
 
-// Sets entries of MemoryStatistics from the world (under the world lock).
-using MemoryRecorder = std::function<void(const ecs::World& world, MemoryStatistics& stats)>;
-
 struct GameWorld {
   Config config;
   StatusCharts charts;
@@ -44,6 +42,7 @@ struct GameWorld {
   ShutdownNotice shutdown;
   std::unique_ptr<ScriptCallHooks> script_calls;
   std::vector<MemoryRecorder> memory_recorders;
+  std::vector<WorldMaintainer> after_maintain;
 };
 
 }  // namespace velmoran::core::gameworld

@@ -30,6 +30,12 @@ struct Entry {
 
 // Depth-first, each folder before its contents, siblings by name. Entries the
 // walk cannot read are skipped.
+//
+// A link counts as what it points to, as in the map hash (utils/map_hash.cpp),
+// so the archive holds the files the hash covers: a link to a file is that
+// file. The walk goes down into real folders only; a link to a folder gets its
+// folder entry but its contents stay out, as the hash leaves them out (and a
+// link back up the tree can't make the walk endless).
 void walk(const fs::path& dir, const std::string& prefix, std::vector<Entry>& out) {
   std::error_code ec;
   std::vector<fs::directory_entry> children;
@@ -39,14 +45,15 @@ void walk(const fs::path& dir, const std::string& prefix, std::vector<Entry>& ou
   for (const fs::directory_entry& child : children) {
     const std::string name = prefix + child.path().filename().string();
     std::error_code type_ec;
-    const fs::file_status status = child.symlink_status(type_ec);
-    if (!type_ec && fs::is_regular_file(status)) {
+    const fs::file_status target = child.status(type_ec);
+    if (!type_ec && fs::is_regular_file(target)) {
       out.push_back({name, child.path(), true});
       continue;
     }
-    // A folder, or an entry whose kind can't be told: a folder entry.
+    // A folder, or an entry whose kind can't be told (a dangling link): a folder entry.
     out.push_back({name + "/", child.path(), false});
-    if (!type_ec && fs::is_directory(status)) walk(child.path(), name + "/", out);
+    std::error_code own_ec;
+    if (fs::is_directory(child.symlink_status(own_ec)) && !own_ec) walk(child.path(), name + "/", out);
   }
 }
 

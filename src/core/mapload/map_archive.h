@@ -23,7 +23,8 @@ struct RelayAddress {
 };
 
 // Packs the folder into "<archive_dir>/<hash>.zip": one stored (uncompressed)
-// entry per file and sub-folder, depth first with each folder before its
+// entry per file and sub-folder (a link counts as what it points to, as in the
+// map hash; linked folders are not entered), depth first with each folder before its
 // contents (siblings by name), dated 1980-01-01 00:00:00, Unix modes 0100755
 // for files and 040755 for folders. Returns the archive path. Errors carry the
 // start-up messages ("Can't find map directory: ...", "Can't delete old map.",

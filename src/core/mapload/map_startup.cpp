@@ -5,7 +5,6 @@
 
 #include "core/gameworld/game_world.h"
 #include "core/mapload/map_archive.h"
-#include "core/mapload/map_load.h"
 #include "utils/panic.h"
 
 namespace velmoran::mapload {
@@ -24,11 +23,6 @@ Expected<bool> try_publish_map_archive(core::gameworld::GameWorld& game_world, c
 void publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir, const std::string& hash) {
   auto published = try_publish_map_archive(game_world, map_dir, hash);
   if (!published) panic(published.error());
-}
-
-void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn) {
-  auto loaded = load_map(game_world.world->world, game_world.world->lock, path, spawn);
-  if (!loaded) panic(loaded.error());
 }
 
 }  // namespace velmoran::mapload

@@ -1,6 +1,6 @@
 #pragma once
-// The two map steps of the start-up on the game world: publishing the map
-// archive and loading the map. Both stop the process on failure.
+// The map archive step of the start-up on the game world. (Loading the map
+// into the world is the server's step: server/map_load.h.)
 #include <string>
 
 #include "utils/expected.h"
@@ -16,10 +16,7 @@ namespace velmoran::mapload {
 // relay step.
 Expected<bool> try_publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir,
                                        const std::string& hash);
+// As above; a failure stops the process with its message.
 void publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir, const std::string& hash);
-
-// Loads the map file into the game world (see map_load.h); `spawn` is false
-// with --nospawn.
-void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn);
 
 }  // namespace velmoran::mapload

@@ -14,4 +14,6 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<SensorSystem>(registry);
 }
 
+core::gameworld::WorldModule world_module() { return {.name = "physics", .register_systems = register_systems}; }
+
 }  // namespace velmoran::modules::physics

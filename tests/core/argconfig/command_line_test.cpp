@@ -34,6 +34,10 @@ TEST(CommandLineTest, SingleValuesFromArgumentsAndEnvironment) {
       {"long with space", {"--port", "9000"}, {}, "port", "9000"},
       {"long with equals", {"--port=9000"}, {}, "port", "9000"},
       {"long with equals keeps a negative value", {"--port=-5"}, {}, "port", "-5"},
+      {"long with space takes a negative value", {"--port", "-1"}, {}, "port", "-1"},
+      {"short with space takes a negative value", {"-p", "-1"}, {}, "port", "-1"},
+      {"a value starting with a hyphen", {"--label", "-x-", "--nospawn"}, {}, "label", "-x-"},
+      {"a negative value before a flag", {"--limit", "-5", "--stdout"}, {}, "limit", "-5"},
       {"short with space", {"-p", "9000"}, {}, "port", "9000"},
       {"short glued", {"-p9000"}, {}, "port", "9000"},
       {"short with equals", {"-p=9000"}, {}, "port", "9000"},
@@ -66,6 +70,9 @@ TEST(CommandLineTest, OverrideCollectsRepeatedAndCommaSeparatedValues) {
             (std::vector<std::string>{"a.json", "b.json", "c.json"}));
   EXPECT_EQ(parse_ok({"--override", "a.json", "b.json", "--port", "1"}).values("override"),
             (std::vector<std::string>{"a.json", "b.json"}));
+  // The first value may start with a hyphen; later ones stop at anything that looks like an option.
+  EXPECT_EQ(parse_ok({"-o", "-a.json", "b.json", "--nospawn"}).values("override"),
+            (std::vector<std::string>{"-a.json", "b.json"}));
   EXPECT_EQ(parse_ok({"--override=a.json,b.json"}).values("override"),
             (std::vector<std::string>{"a.json", "b.json"}));
   EXPECT_EQ(parse_ok({}, {{"VELMORAN_OVERRIDE", "a.json,b.json"}}).values("override"),
@@ -99,6 +106,11 @@ TEST(CommandLineTest, ArgumentErrorsPrintUsageOnStderrWithFailureStatus) {
       {"unknown short option", {"-z"}, "Found argument '-z'"},
       {"missing value at the end", {"--port"}, "'--port <PORT>' requires a value"},
       {"missing value before another option", {"--map", "--nospawn"}, "'--map <MAP,>' requires a value"},
+      {"missing value before a short option", {"--port", "-n", "x"}, "'--port <PORT>' requires a value"},
+      {"missing value before the end of options", {"--port", "--"}, "'--port <PORT>' requires a value"},
+      {"missing value before help", {"--port", "--help"}, "'--port <PORT>' requires a value"},
+      {"a flag takes no negative value", {"--nospawn", "-1"}, "Found argument '-1'"},
+      {"nothing is taken after the end of options", {"--", "-1"}, "Found argument '-1'"},
       {"no-ban-check is not a flag", {"--no-ban-check"}, "requires a value"},
       {"debug is not a flag", {"--debug"}, "requires a value"},
       {"surplus argument", {"--port", "1", "2"}, "Found argument '2'"},

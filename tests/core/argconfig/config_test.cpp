@@ -22,7 +22,8 @@ const Config& values() {
       "space_text": " 5", "yes": "Yes", "on": "ON", "one": "1", "no": "no", "off": "off", "zero": "0",
       "int": 7, "zero_int": 0, "neg": -3, "float": 1.5, "zero_float": 0.0, "t": true, "f": false,
       "nil": null, "list": [1, 2, 3], "table": {"b": 1, "a": 2}, "big": 18446744073709551615,
-      "half_up": 2.5, "below_half": 2.4, "half_down": -2.5, "huge_float": 1e300
+      "half_up": 2.5, "below_half": 2.4, "half_down": -2.5, "huge_float": 1e300,
+      "ten_float": 10.0, "neg_fraction": -0.4, "beyond_u64": 18446744073709551616.0
     }
   })");
   return config;
@@ -46,6 +47,15 @@ TEST(ConfigReadTest, ConversionsThatSucceed) {
   for (const auto& [key, expected] : rounded) {
     SCOPED_TRACE(key);
     auto value = c.get_int(key);
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_EQ(*value, expected);
+  }
+  // Unsigned reads round the same way.
+  const std::pair<const char*, std::uint64_t> rounded_unsigned[] = {
+      {"v.float", 2}, {"v.half_up", 3}, {"v.below_half", 2}, {"v.zero_float", 0}, {"v.ten_float", 10}};
+  for (const auto& [key, expected] : rounded_unsigned) {
+    SCOPED_TRACE(key);
+    auto value = c.get_uint(key);
     ASSERT_TRUE(value.has_value()) << value.error();
     EXPECT_EQ(*value, expected);
   }
@@ -93,6 +103,13 @@ TEST(ConfigReadTest, ConversionErrorsNameTheKindKeyAndOrigin) {
        "invalid type: boolean `true`, expected an integer for key `v.t` in fixture.json"},
       {"negative is no unsigned", [&] { return error_of(c.get_uint("v.neg")); },
        "invalid type: integer `-3`, expected an unsigned integer for key `v.neg` in fixture.json"},
+      {"negative fraction is no unsigned", [&] { return error_of(c.get_uint("v.half_down")); },
+       "invalid type: floating point `-2.5`, expected an unsigned integer for key `v.half_down` in fixture.json"},
+      {"negative fraction above -0.5 is no unsigned", [&] { return error_of(c.get_uint("v.neg_fraction")); },
+       "invalid type: floating point `-0.4`, expected an unsigned integer for key `v.neg_fraction` in fixture.json"},
+      {"float beyond the unsigned range", [&] { return error_of(c.get_uint("v.beyond_u64")); },
+       "invalid type: floating point `1.8446744073709552e+19`, expected an unsigned integer for key `v.beyond_u64` in "
+       "fixture.json"},
       {"number is no text", [&] { return error_of(c.get_string("v.int")); },
        "invalid type: integer `7`, expected a string for key `v.int` in fixture.json"},
       {"table is no text", [&] { return error_of(c.get_string("v.table")); },

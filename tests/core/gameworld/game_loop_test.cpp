@@ -186,19 +186,16 @@ TEST(GameLoop, MemoryRecordersFeedTheMemoryChart) {
   EXPECT_EQ(f.game.charts.memory->chart.current.at("tags:count"), 2);  // the last value, not a sum
 }
 
-TEST(GameLoop, SpatialHashSizesGoUnderTheirOwnKeysAsLow32Bits) {
-  struct Sizes {
-    std::size_t chunks, registered, entries;
-    std::size_t chunk_count() const { return chunks; }
-    std::size_t registered_count() const { return registered; }
-    std::size_t chunk_entries() const { return entries; }
-  };
-  MemoryStatistics stats;
-  stats.counts["spatial_hash:map"] = 99;  // overwritten, not added to
-  record_spatial_memory_stats(Sizes{2500, 7, (std::size_t{1} << 32) + 5}, stats);
-  EXPECT_EQ(stats.counts.at("spatial_hash:map"), 2500);
-  EXPECT_EQ(stats.counts.at("spatial_hash:entity_to_chunk"), 7);
-  EXPECT_EQ(stats.counts.at("spatial_hash:all_sets"), 5);
+TEST(GameLoop, MaintenanceStepsSeeTheMaintainedWorldBeforeTheRecordersRun) {
+  LoopFixture f({0ms});
+  const ecs::Entity e = f.world().create_entity();
+  f.world().delete_entity(e);  // dies at the tick's maintenance
+  std::vector<std::string> order;
+  f.game.after_maintain.push_back([&](ecs::World& w) { order.push_back(w.is_alive(e) ? "alive" : "maintained"); });
+  f.game.memory_recorders.push_back([&](const ecs::World&, MemoryStatistics&) { order.push_back("recorded"); });
+  GameLoop loop(f.game, f.clock);
+  loop.tick();
+  EXPECT_EQ(order, (std::vector<std::string>{"maintained", "recorded"}));
 }
 
 TEST(GameLoop, DeferredClosuresRunNewestFirstAndLateOnesWaitATick) {

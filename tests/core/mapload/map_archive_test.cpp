@@ -101,6 +101,55 @@ TEST_F(MapArchiveTest, EntriesComeDepthFirstStoredWithFixedDatesAndModes) {
   }
 }
 
+// Links count as what they point to, as in the map hash: a link to a file is
+// that file; a link to a folder is a folder entry whose contents stay out (the
+// hash leaves them out too); a dangling link is an entry of unknown kind.
+TEST_F(MapArchiveTest, LinksCountAsWhatTheyPointTo) {
+  write(root_ / "outside.txt", "from outside");
+  fs::create_symlink("b.txt", root_ / "map" / "a_link.txt");
+  fs::create_symlink(root_ / "outside.txt", root_ / "map" / "c_outside.txt");
+  fs::create_symlink("scripts", root_ / "map" / "d_folder");
+  fs::create_symlink("nowhere", root_ / "map" / "e_dangling");
+  auto path = write_map_archive(map_dir(), "links", archive_dir());
+  ASSERT_TRUE(path) << path.error();
+
+  struct Expected {
+    std::string name;
+    std::string content;  // files only
+  };
+  const Expected expected[] = {
+      {"a_link.txt", "bee"},  {"b.txt", "bee"},    {"c_outside.txt", "from outside"},
+      {"d_folder/", ""},      {"e_dangling/", ""}, {"map.tmx", "<map/>"},
+      {"scripts/", ""},       {"scripts/a.txt", "hello archive"},   {"scripts/sub/", ""},
+  };
+  int err = 0;
+  zip_t* za = zip_open(path->c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  ASSERT_NE(za, nullptr) << err;
+  ASSERT_EQ(zip_get_num_entries(za, 0), static_cast<zip_int64_t>(std::size(expected)));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(zip_get_name(za, i, 0), e.name);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(za, i, 0, &opsys, &attributes);
+    const bool folder = e.name.back() == '/';
+    EXPECT_EQ(attributes >> 16, folder ? 040755u : 0100755u);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    ASSERT_EQ(zip_stat_index(za, i, 0, &st), 0);
+    ASSERT_EQ(st.size, e.content.size());
+    if (folder) continue;
+    zip_file_t* f = zip_fopen_index(za, i, 0);
+    ASSERT_NE(f, nullptr);
+    std::string data(e.content.size(), '\0');
+    EXPECT_EQ(zip_fread(f, data.data(), data.size()), static_cast<zip_int64_t>(data.size()));
+    EXPECT_EQ(data, e.content);
+    zip_fclose(f);
+  }
+  zip_close(za);
+}
+
 TEST_F(MapArchiveTest, WritingAgainGivesIdenticalBytes) {
   auto first = write_map_archive(map_dir(), "h", archive_dir());
   ASSERT_TRUE(first) << first.error();

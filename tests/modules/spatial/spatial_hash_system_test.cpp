@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "modules/spatial/memory_stats.h"
+
 namespace velmoran::modules::spatial {
 namespace {
 
@@ -69,6 +71,21 @@ TEST_F(SpatialHashSystemTest, TransformAddedAndRemovedBetweenRunsLeavesNothing) 
   world.remove<TransformComponent>(e);
   tick();
   EXPECT_EQ(hash().registered_count(), 0u);
+}
+
+TEST(SpatialHashMemoryStats, SizesGoUnderTheirOwnKeysAsLow32Bits) {
+  struct Sizes {
+    std::size_t chunks, registered, entries;
+    std::size_t chunk_count() const { return chunks; }
+    std::size_t registered_count() const { return registered; }
+    std::size_t chunk_entries() const { return entries; }
+  };
+  core::gameworld::MemoryStatistics stats;
+  stats.counts["spatial_hash:map"] = 99;  // overwritten, not added to
+  record_spatial_memory_stats(Sizes{2500, 7, (std::size_t{1} << 32) + 5}, stats);
+  EXPECT_EQ(stats.counts.at("spatial_hash:map"), 2500);
+  EXPECT_EQ(stats.counts.at("spatial_hash:entity_to_chunk"), 7);
+  EXPECT_EQ(stats.counts.at("spatial_hash:all_sets"), 5);
 }
 
 }  // namespace

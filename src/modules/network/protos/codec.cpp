@@ -1,9 +1,8 @@
 #include "modules/network/protos/codec.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cassert>
 #include <cstring>
-#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,16 +126,23 @@ void FrameCodec::write_frame(std::uint8_t* frame, std::size_t body, MessageType 
                              const ProtoMessage& message) const {
   frame[1] = static_cast<std::uint8_t>(type);
   const std::uint8_t* end = message.write_body(frame + 2);
-  if (end != frame + 2 + body) {
-    // The writer and the size computation disagree: a defect of the message code.
-    std::fprintf(stderr, "encode_message: %s wrote %zu bytes for a computed size of %zu\n",
-                 std::string(message_type_name(type)).c_str(), static_cast<std::size_t>(end - frame - 2), body);
-    std::abort();
-  }
+  check_written_size("encode_message", message_type_name(type), static_cast<std::size_t>(end - (frame + 2)), body);
   seal(std::span(frame, 2 + body));
 }
 
+namespace {
+
+// None stands for "no message" and is never written into a frame; asking for
+// it is a defect of the caller, stopped in debug builds and refused otherwise.
+bool writable(MessageType type) {
+  assert(type != MessageType::None && "MessageType::None is never written into a frame");
+  return type != MessageType::None;
+}
+
+}  // namespace
+
 Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) const {
+  if (!writable(type)) return {};
   const std::size_t body = message.compute_size();
   Bytes frame(2 + body);
   write_frame(frame.data(), body, type, message);
@@ -144,6 +150,7 @@ Bytes FrameCodec::encode_frame(MessageType type, const ProtoMessage& message) co
 }
 
 std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMessage& message) const {
+  if (!writable(type)) return 0;
   const std::size_t body = message.compute_size();
   const std::size_t start = out.size();
   out.resize(start + 2 + body);
@@ -152,6 +159,7 @@ std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMe
 }
 
 Bytes FrameCodec::encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const {
+  if (!writable(type)) return {};
   if (message == nullptr) {
     // No record: the frame of the type with every field at its default.
     Bytes frame{0, static_cast<std::uint8_t>(type)};

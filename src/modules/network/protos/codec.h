@@ -49,6 +49,8 @@ class FrameCodec {
 
   // The whole frame of `message` under `type`; the message is consumed. The
   // type is written as given: the caller passes the message's own type.
+  // MessageType::None is never written: a caller error, stopped by an
+  // assertion in debug builds; otherwise every writer here gives no bytes.
   Bytes encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const;
   Bytes encode_message(AnyMessage message) const { return encode_message(message.type, std::move(message.message)); }
   // The same frame for a message the caller keeps (a broadcast is encoded once).
@@ -58,7 +60,8 @@ class FrameCodec {
     return encode_frame(T::kMessageType, message);
   }
   // Appends the same frame to `out`, a buffer the caller keeps and reuses
-  // across frames (a packed batch, a send buffer); returns the frame's length.
+  // across frames (a packed batch, a send buffer); returns the frame's length
+  // (0, with nothing appended, for MessageType::None).
   std::size_t append_frame(Bytes& out, MessageType type, const ProtoMessage& message) const;
   template <class T>
   std::size_t append_frame(Bytes& out, const T& message) const {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace velmoran::protos {
 
@@ -12,11 +13,20 @@ Bytes ProtoMessage::serialize() const {
   return out;
 }
 
+void check_written_size(std::string_view writer, std::string_view record, std::size_t written,
+                        std::size_t computed) {
+  if (written == computed) [[likely]] return;
+  std::fprintf(stderr, "%.*s: %.*s wrote %zu bytes for a computed size of %zu\n", static_cast<int>(writer.size()),
+               writer.data(), static_cast<int>(record.size()), record.data(), written, computed);
+  std::abort();
+}
+
 void ProtoMessage::serialize_append(Bytes& out) const {
   const std::size_t size = compute_size();
   const std::size_t start = out.size();
   out.resize(start + size);
-  write_body(out.data() + start);
+  const std::uint8_t* end = write_body(out.data() + start);
+  check_written_size("serialize", descriptor().name, static_cast<std::size_t>(end - (out.data() + start)), size);
 }
 
 bool ProtoMessage::parse(std::span<const std::uint8_t> body) {

@@ -62,7 +62,8 @@ class ProtoMessage {
 
   // The body as a new byte list (sizes computed first).
   Bytes serialize() const;
-  // Appends the body to `out`.
+  // Appends the body to `out`; a writer that disagrees with the size
+  // computation stops the process (check_written_size).
   void serialize_append(Bytes& out) const;
   // Clears the record and reads `body` into it; false when the body is unreadable.
   bool parse(std::span<const std::uint8_t> body);
@@ -82,6 +83,12 @@ class ProtoMessage {
   mutable std::size_t cached_size_ = 0;
   UnknownFieldSet unknown_;
 };
+
+// Stops the process when a writer ended elsewhere than its size computation
+// said: a defect of the message code, never a condition of the input.
+// `writer` and `record` name the call and the record in the report.
+void check_written_size(std::string_view writer, std::string_view record, std::size_t written,
+                        std::size_t computed);
 
 // The record as T when it is one, else nullptr.
 template <class T>

@@ -10,6 +10,7 @@ bool PackedBatch::add_frame(std::span<const std::uint8_t> frame) {
 
 bool PackedBatch::add_message(const FrameCodec& codec, MessageType type, const ProtoMessage& message) {
   const std::size_t size = codec.append_frame(pending_.message, type, message);
+  if (size == 0) return false;  // a refused frame (MessageType::None) is no entry
   pending_.sizes.push_back(static_cast<std::uint32_t>(size));
   return pending_.message.size() > kFlushBytes;
 }

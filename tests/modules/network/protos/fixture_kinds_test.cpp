@@ -223,6 +223,43 @@ TEST(FixtureKinds, PackedRunsOfEveryNumericKindRead) {
   EXPECT_EQ(r.unknown_fields().fields()[0].value, 7u);
 }
 
+// A bool is a 32-bit kind: read from a varint it takes the low 32 bits, as a
+// single field, an unpacked element and a packed element alike.
+TEST(FixtureKinds, BoolsReadTheLow32BitsOfTheirVarint) {
+  const struct {
+    const char* varint;
+    bool expected;
+  } cases[] = {
+      {"01", true},
+      {"00", false},
+      {"80 80 80 80 10", false},                 // 2^32
+      {"81 80 80 80 10", true},                  // 2^32 + 1
+      {"80 80 80 80 80 80 80 80 80 01", false},  // 2^63
+      {"FF FF FF FF 0F", true},                  // 2^32 - 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.varint);
+    const Bytes value = hex(c.varint);
+    Bytes single = hex("40");
+    single.insert(single.end(), value.begin(), value.end());
+    Scalars s;
+    ASSERT_TRUE(s.parse(single));
+    EXPECT_EQ(s.f_bool, c.expected);
+
+    Repeats unpacked;
+    ASSERT_TRUE(unpacked.parse(single));
+    EXPECT_EQ(unpacked.r_bool, std::vector<bool>{c.expected});
+
+    Bytes packed = hex("42");
+    packed.push_back(static_cast<std::uint8_t>(value.size() + 1));
+    packed.insert(packed.end(), value.begin(), value.end());
+    packed.push_back(0x01);
+    Repeats run;
+    ASSERT_TRUE(run.parse(packed));
+    EXPECT_EQ(run.r_bool, (std::vector<bool>{c.expected, true}));
+  }
+}
+
 TEST(FixtureKinds, ValuesEndingAtTheEndOfABodyOrNestedRecord) {
   // Ten-byte varints exactly at the end of the body and of a nested record;
   // runs of one repeated field read back to back up to the end, with one- and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <sstream>
 
@@ -272,6 +273,86 @@ TEST_F(FrameCodecTest, BatchesCloseOnlyPastTheFlushMark) {
     EXPECT_FALSE(inner.empty());
     offset += size;
   }
+}
+
+// None stands for "no message" and is never written into a frame: asking for
+// it is a caller error, stopped in debug builds and answered with nothing
+// (no bytes, no batch entry) otherwise.
+TEST_F(FrameCodecTest, NoneIsNeverWrittenIntoAFrame) {
+  const Ping ping;
+  struct Case {
+    const char* name;
+    std::function<Bytes()> encode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"encode_message without a record", [&] { return codec.encode_message(MessageType::None, nullptr); }, {}},
+      {"encode_message with a record",
+       [&] { return codec.encode_message(MessageType::None, std::make_unique<Ping>()); }, {}},
+      {"encode_message of an empty pair", [&] { return codec.encode_message(AnyMessage{}); }, {}},
+      {"encode_frame", [&] { return codec.encode_frame(MessageType::None, ping); }, {}},
+      {"append_frame leaves the buffer as it was",
+       [&] {
+         Bytes out{0xAA};
+         if (codec.append_frame(out, MessageType::None, ping) != 0) out.push_back(0xEE);
+         return out;
+       },
+       {0xAA}},
+      {"a batch takes no frame",
+       [&] {
+         PackedBatch batch;
+         batch.add_message(codec, MessageType::None, ping);
+         return Bytes{static_cast<std::uint8_t>(batch.frame_count()), static_cast<std::uint8_t>(batch.byte_size())};
+       },
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes result = c.expected;  // what a debug build leaves: there the call stops a child process
+    EXPECT_DEBUG_DEATH(result = c.encode(), "MessageType::None");
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+// A record whose writer and size computation disagree is a defect of the
+// message code: every writer stops the process rather than send or keep it.
+class MisSizedRecord final : public ProtoMessage {
+ public:
+  const MessageDescriptor& descriptor() const override {
+    static constexpr MessageDescriptor kDescriptor{"MisSizedRecord", "test", {}};
+    return kDescriptor;
+  }
+  TypeIdentity type_identity() const override { return &kTypeTag; }
+  std::size_t compute_size() const override {
+    cached_size_ = 3;
+    return 3;
+  }
+  std::uint8_t* write_body(std::uint8_t* p) const override {
+    *p++ = 0x08;  // one byte of the three it announced
+    return p;
+  }
+  bool merge_from(Reader&) override { return false; }
+  void clear() override {}
+  void render_text(TextPrinter&) const override {}
+  std::unique_ptr<ProtoMessage> clone() const override { return std::make_unique<MisSizedRecord>(); }
+  bool equals(const ProtoMessage&) const override { return false; }
+
+ private:
+  static constexpr char kTypeTag = 0;
+};
+
+TEST(FrameCodecDeathTest, WritersCheckTheWrittenLength) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FrameCodec codec{0};
+  const MisSizedRecord record;
+  EXPECT_DEATH(codec.encode_frame(MessageType::Ping, record), "wrote 1 bytes for a computed size of 3");
+  EXPECT_DEATH(
+      {
+        Bytes out;
+        record.serialize_append(out);
+      },
+      "MisSizedRecord wrote 1 bytes for a computed size of 3");
+  EXPECT_DEATH(record.serialize(), "MisSizedRecord wrote 1 bytes for a computed size of 3");
 }
 
 }  // namespace

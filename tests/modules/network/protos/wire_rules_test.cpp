@@ -60,7 +60,7 @@ TEST(WireRules, WritesGoldenBodies) {
   const struct {
     const char* what;
     std::string body;
-    const char* expected;
+    std::string expected;  // owned: a case may build its text at run time
   } cases[] = {
       {"InputMsg in declaration order 4, 3, 2, 1", encoded(input), "22 00 1A 00 10 01 08 01"},
       {"TeamChatMessage in declaration order 1, 2, 5, 3, 4", encoded(chat),
@@ -70,7 +70,7 @@ TEST(WireRules, WritesGoldenBodies) {
       {"wrapper set to zero", encoded(zero_health), "0A 00"},
       {"unset wrapper skipped", encoded(max_only), "12 05 0D 00 00 20 40"},
       {"negative zero skipped", encoded(negative_zero), ""},
-      {"NaN written", encoded(nan), to_hex(std::vector<std::uint8_t>{0x15, 0x00, 0x00, 0xC0, 0x7F}).c_str()},
+      {"NaN written", encoded(nan), to_hex(std::vector<std::uint8_t>{0x15, 0x00, 0x00, 0xC0, 0x7F})},
       {"all defaults", encoded(InputMsg{}), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.body, c.expected) << c.what;

@@ -1,17 +1,20 @@
-#include "core/gameworld/create_game_world.h"
+#include "server/create_game_world.h"
 
 #include <gtest/gtest.h>
 
 #include "core/gameworld/create_dispatcher.h"
 #include "core/gameworld/game_loop.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/guid/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
-#include "modules/grouploader/group_loader.h"
 #include "modules/id/entity_table.h"
+#include "server/world_modules.h"
 
-namespace velmoran::core::gameworld {
+namespace velmoran::server {
 namespace {
+
+using namespace core::gameworld;
 
 constexpr std::string_view kBase = R"({
   "server": {"backend_url": "http://backend", "auth_secret": "", "announcement_url": "http://ann",
@@ -126,25 +129,6 @@ TEST(RunGameLoop, ShutdownNoticeEndsTheProcessWithExitCodeOne) {
       ::testing::ExitedWithCode(1), "");
 }
 
-TEST(CreateDispatcher, DependenciesThroughRowsNotBuilt) {
-  const std::vector<ScheduleRow> rows = {
-      {"a", "A", {}}, {"b", "B", {"a"}}, {"c", "C", {"b"}}, {"x", "X", {}}, {"d", "D", {"c", "x", "a"}},
-  };
-  const std::vector<bool> built = {true, false, false, true, true};
-  EXPECT_EQ(effective_dependencies(rows, built, 4), (std::vector<std::string_view>{"a", "x"}));
-  EXPECT_EQ(effective_dependencies(rows, built, 2), (std::vector<std::string_view>{"a"}));
-  EXPECT_TRUE(effective_dependencies(rows, {false, false, false, false, true}, 4).empty());
-}
-
-TEST(CreateDispatcher, RegistryRejectsNamesOutsideTheSchedule) {
-  SystemRegistry registry;
-  auto factory = [](const Config&) -> std::unique_ptr<ecs::SystemBox> { return nullptr; };
-  EXPECT_THROW(registry.add("hierarchy", "HierarchySystem", factory), std::logic_error);
-  EXPECT_THROW(registry.add("hierachy", "HierachySystem", factory), std::logic_error);
-  registry.add("hierachy", "HierarchySystem", factory);
-  EXPECT_THROW(registry.add("hierachy", "HierarchySystem", factory), std::logic_error);
-}
-
 TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
   SystemRegistry registry;
   register_module_systems(registry);
@@ -158,4 +142,4 @@ TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
 }
 
 }  // namespace
-}  // namespace velmoran::core::gameworld
+}  // namespace velmoran::server

@@ -1,4 +1,4 @@
-#include "core/mapload/map_load.h"
+#include "server/map_load.h"
 
 #include <fmt/format.h>
 
@@ -7,14 +7,16 @@
 #include <limits>
 #include <map>
 
+#include "core/gameworld/game_world.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/collision_groups.h"
 #include "modules/physics/world.h"
 #include "modules/tiled/map_objects.h"
 #include "modules/tiled/zones.h"
 #include "utils/log.h"
+#include "utils/panic.h"
 
-namespace velmoran::mapload {
+namespace velmoran::server {
 
 namespace physics = ::velmoran::modules::physics;
 namespace pathfinding = ::velmoran::modules::pathfinding;
@@ -140,4 +142,9 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
   return true;
 }
 
-}  // namespace velmoran::mapload
+void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn) {
+  auto loaded = load_map(game_world.world->world, game_world.world->lock, path, spawn);
+  if (!loaded) panic(loaded.error());
+}
+
+}  // namespace velmoran::server

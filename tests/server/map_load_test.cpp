@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/mapload/map_load.h"
+#include "server/map_load.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/world.h"
 #include "modules/tiled/zones.h"
 
-namespace velmoran::mapload {
+namespace velmoran::server {
 namespace {
 
 namespace physics = ::velmoran::modules::physics;
@@ -173,4 +173,4 @@ TEST(MapLoad, UnreadableMapStopsWithTheMapLoaderMessage) {
 }
 
 }  // namespace
-}  // namespace velmoran::mapload
+}  // namespace velmoran::server

@@ -1,6 +1,8 @@
 #pragma once
 // Map loading into the world: the game map's zones, static colliders and
-// (later) entities, then the resources that describe the map's geometry.
+// (later) entities, then the resources that describe the map's geometry. It
+// brings the TMX reader, the physics world and the path grid together, so it
+// lives with the composition root rather than in any one of them.
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -12,7 +14,11 @@
 #include "modules/tiled/world_borders.h"
 #include "utils/expected.h"
 
-namespace velmoran::mapload {
+namespace velmoran::core::gameworld {
+struct GameWorld;
+}
+
+namespace velmoran::server {
 
 inline constexpr float kGridCellSize = 1.28f;
 
@@ -43,4 +49,8 @@ GridSize grid_size_of(const tiled::WorldBorders& borders);
 // gives "Can't load map file from: <path>: <reason>".
 Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::string& path, bool spawn);
 
-}  // namespace velmoran::mapload
+// The start-up step: loads the map file into the game world as above; a
+// failure stops the process with its message. `spawn` is false with --nospawn.
+void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn);
+
+}  // namespace velmoran::server

@@ -1,0 +1,42 @@
+// The composition root: the one place that knows which feature modules make up
+// the world. core/ knows none of them; it takes this list and registers each
+// module's component kinds (in the order of core's kind table), systems
+// (placed by the schedule), memory recorders, maintenance steps and start-up
+// steps.
+//
+// Adding a module: give src/modules/<feature>/ its components.h, systems and
+// module.cpp with `world_module()` (see core/gameworld/world_module.h), mark
+// its library WORLD_MODULE in its CMakeLists.txt (that links it here), then
+// add its line to the list below (with its module.h include).
+#include "server/world_modules.h"
+
+#include <utility>
+
+#include "core/gameworld/world_setup.h"
+#include "modules/grouploader/module.h"
+#include "modules/guid/module.h"
+#include "modules/hierarchy/module.h"
+#include "modules/id/module.h"
+#include "modules/pathfinding/module.h"
+#include "modules/physics/module.h"
+#include "modules/spatial/module.h"
+
+namespace velmoran::server {
+
+std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory) {
+  return {
+      modules::id::world_module(),
+      modules::hierarchy::world_module(),
+      modules::guid::world_module(),
+      modules::physics::world_module(),
+      modules::spatial::world_module(),
+      modules::pathfinding::world_module(),
+      modules::grouploader::world_module(std::move(group_directory)),
+  };
+}
+
+void register_module_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_module_systems(registry, world_modules());
+}
+
+}  // namespace velmoran::server

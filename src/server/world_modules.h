@@ -1,0 +1,21 @@
+#pragma once
+// The feature modules that make up the world (see world_modules.cpp).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/gameworld/system_registry.h"
+#include "core/gameworld/world_module.h"
+
+namespace velmoran::server {
+
+// Where the map groups are read from, relative to the working folder.
+inline constexpr std::string_view kGroupDirectory = "./maps/groups/";
+
+// Every module of the world, in the order their start-up steps run.
+std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory));
+
+// Every module's systems, for the dispatcher.
+void register_module_systems(core::gameworld::SystemRegistry& registry);
+
+}  // namespace velmoran::server
