@@ -14,6 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -90,6 +91,9 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     boost::system::error_code ec;
     std::array<std::uint8_t, 16384> chunk{};
     while (!done_) {
+      // A connection that sends nothing for this long is closed, as an idle
+      // HTTP/1.1 one is.
+      stream_.expires_after(std::chrono::seconds(kKeepAliveIdleSeconds));
       const auto n = co_await stream_.async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
       if (ec || !receive(chunk.data(), n)) {
         done_ = true;
