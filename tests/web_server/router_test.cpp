@@ -259,5 +259,35 @@ TEST(RouterTest, RequestTracingLines) {
             std::string::npos);
 }
 
+TEST(StartServerInfoHttpTest, StartsTheDecoratedRouterOnThePingPort) {
+  // A port that was free a moment ago.
+  std::uint16_t port = 0;
+  {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::tcp::v4(), 0});
+    port = probe.local_endpoint().port();
+  }
+  WebServerFixture base;
+  WebStateHandle record = *base.state;
+  auto info = std::make_shared<modules::network::ServerInfo>();
+  info->ping_port = port;
+  record.server_info = info;
+  velmoran::testing::LogCapture capture;
+  const WebState state = velmoran::testing::RuntimeEnvironment::handle().block_on(
+      [&] { return start_server_info_http(std::move(record)); });
+  EXPECT_EQ(state->server_info, info);
+  ASSERT_TRUE(velmoran::testing::eventually([&] {
+    try {
+      RawHttpClient client(port);
+      return client.request(get_request("GET", "/")).body() == "PING";
+    } catch (const std::exception&) {
+      return false;
+    }
+  }));
+  EXPECT_NE(capture.text().find("info|velmoran_sharedio::app|[WebServer] Starting HTTP server, port " +
+                                std::to_string(port)),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmoran::web_server
