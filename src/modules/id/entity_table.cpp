@@ -10,7 +10,7 @@ constexpr std::string_view kLogTarget = "velmoran::modules::id::entity_table";
 void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity entity) {
   table.entity_to_id.insert_or_assign(entity, id);
   table.id_to_entity.insert_or_assign(id, entity);
-  VLOG_TRACE(kLogTarget, "[EntityTable] Entity registered in the table: {} {}", ecs::debug_string(entity), id);
+  VLOG_TRACE(kLogTarget, "[EntityTable] Entity registered in the table: {} {}", entity, id);
 }
 
 void remove_dead_from_entity_table(EntityTable& table) {
@@ -24,7 +24,7 @@ void remove_dead_from_entity_table(EntityTable& table) {
     if (auto rev = table.id_to_entity.find(id); rev != table.id_to_entity.end() && rev->second == entity) {
       table.id_to_entity.erase(rev);
     }
-    VLOG_TRACE(kLogTarget, "[EntityTable] Entity removed from the table: {}", ecs::debug_string(entity));
+    VLOG_TRACE(kLogTarget, "[EntityTable] Entity removed from the table: {}", entity);
   }
 }
 

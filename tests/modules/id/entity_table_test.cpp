@@ -4,6 +4,7 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/id/systems/update_entity_table.h"
+#include "modules/spatial/log_capture.h"
 
 namespace velmoran::modules::id {
 namespace {
@@ -93,6 +94,19 @@ TEST(UpdateEntityTable, ComponentInsertedAndRemovedBeforeARunIsIgnored) {
   f.tick();
   EXPECT_TRUE(f.table().entity_to_id.empty());
   EXPECT_TRUE(f.table().id_to_entity.empty());
+}
+
+TEST(UpdateEntityTable, LogLinesShowTheEntityWithItsGeneration) {
+  testing::LogCapture log;
+  TableFixture f;
+  const ecs::Entity a = f.spawn(9);
+  f.tick();
+  const std::string entity = "Entity(" + std::to_string(a.index) + ", Generation(" + std::to_string(a.generation) + "))";
+  EXPECT_TRUE(log.contains("[EntityTable] Entity registered in the table: " + entity + " 9")) << log.text();
+  f.world.delete_entity(a);
+  f.tick();
+  f.tick();
+  EXPECT_TRUE(log.contains("[EntityTable] Entity removed from the table: " + entity)) << log.text();
 }
 
 TEST(RemoveDeadFromEntityTable, EmptyOrUnknownPendingDoesNothing) {
