@@ -112,7 +112,7 @@ void BM_PhysicsSystemTick(benchmark::State& state) {
   ecs::World world;
   world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
   world.insert_resource(core::gameworld::PerfStatistics{});
-  world.insert_resource(pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
+  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
   physics::PhysicsSystem system;
   system.setup(world);
   auto spawn = [&](Vec2 p, physics::PhysicsComponent c, bool synced) {
