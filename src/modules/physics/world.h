@@ -10,6 +10,11 @@
 // Contacts and proximities (pairs with a sensor) need at least one dynamic
 // body: two static bodies never touch and a static sensor notices only
 // dynamic bodies. Static overlaps are found with the area queries instead.
+//
+// Dynamic bodies at rest fall asleep and are skipped by the step until
+// something touches them. Setting a position or status, or attaching a
+// collider, wakes the body and every body it then overlaps, so sensors and
+// walls still see bodies that were resting or are moved by position.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <vector>
 
 #include "modules/physics/systems/damage_to_speed.h"
 #include "modules/physics/systems/predicted_transform.h"
@@ -272,6 +273,24 @@ TEST_F(PhysicsFixture, SensorsGetAStaticBodyWhereTheEntityStoodWhenAdded) {
   EXPECT_FALSE(bodies().contains(first));
   EXPECT_EQ(bodies().body(second)->position, (Vec2{50, 50}));
   EXPECT_EQ(world.fetch<BodyOwnerMap>().owners.count(first), 0u);
+}
+
+TEST_F(PhysicsFixture, SensorAddedOverAPlayerWhoStoodStillNoticesThem) {
+  PhysicsComponent ball = new_physics_component();
+  ball.shape = CollisionShape::circle(0.5f);
+  const ecs::Entity player = spawn({10, 10}, ball);
+  for (int t = 0; t < 60; ++t) tick();  // three seconds without moving
+
+  const ecs::Entity trap = world.create_entity();
+  world.insert(trap, TransformComponent({10, 10}, 0));
+  world.insert(trap, new_sensor_component());
+  tick();  // the sensor body is built after the step
+  tick();
+  const BodyHandle sensor = *world.get<SensorComponent>(trap)->body;
+  std::vector<ColliderHandle> near;
+  bodies().colliders_in_proximity(bodies().colliders_of(sensor)[0], near);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(bodies().collider(near[0])->body, *comp(player).body);
 }
 
 TEST_F(PhysicsFixture, PredictedHistoryKeepsTheFiveNewestSamples) {

@@ -260,6 +260,67 @@ TEST(PhysicsWorld, AabbQueryUsesTheTightBoxEdgesIncluded) {
   }
 }
 
+// Bodies that stood still for a while are still seen: by a sensor or wall built over
+// them, when teleported into a sensor or a wall, and when carried across a
+// sensor by a new position every tick (an attached child).
+TEST(PhysicsWorld, RestingBodiesAreStillSeenBySensorsAndWalls) {
+  enum class Move { SensorBuiltOver, WallBuiltOver, TeleportedIntoSensor, TeleportedIntoWall, CarriedAcrossSensor };
+  struct Case {
+    const char* what;
+    Move move;
+  };
+  const Case cases[] = {
+      {"sensor built over a resting body", Move::SensorBuiltOver},
+      {"wall built over a resting body (a door closing)", Move::WallBuiltOver},
+      {"resting body teleported into a sensor", Move::TeleportedIntoSensor},
+      {"resting body teleported into a wall", Move::TeleportedIntoWall},
+      {"resting body carried across a sensor", Move::CarriedAcrossSensor},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    const auto ball = add_ball(w, {0, 0}, {}, 0.5f);
+    for (int tick = 0; tick < 60; ++tick) w.step(0.05f);  // three seconds at rest
+    w.clear_events();
+
+    BodyHandle watched;
+    switch (c.move) {
+      case Move::SensorBuiltOver:
+        watched = add_static(w, {0, 0}, CollisionShape::rectangle(2, 2), kDefault, true);
+        w.step(0.05f);
+        break;
+      case Move::WallBuiltOver:
+        watched = add_static(w, {0.8f, 0}, CollisionShape::rectangle(0.5f, 2));
+        for (int tick = 0; tick < 10; ++tick) w.step(0.05f);
+        EXPECT_LT(w.body(ball)->position.x, -0.15f) << c.what << ": the wall pushed the ball out";
+        break;
+      case Move::TeleportedIntoSensor:
+        watched = add_static(w, {10, 0}, CollisionShape::rectangle(1, 1), kDefault, true);
+        w.step(0.05f);
+        ASSERT_TRUE(w.set_position(ball, {10, 0}, 0)) << c.what;
+        w.step(0.05f);
+        break;
+      case Move::TeleportedIntoWall:
+        watched = add_static(w, {10, 0}, CollisionShape::rectangle(1, 1));
+        w.step(0.05f);
+        ASSERT_TRUE(w.set_position(ball, {11.2f, 0}, 0)) << c.what;  // half inside the wall's edge
+        for (int tick = 0; tick < 10; ++tick) w.step(0.05f);
+        EXPECT_GT(w.body(ball)->position.x, 11.45f) << c.what << ": the wall pushed the ball out";
+        break;
+      case Move::CarriedAcrossSensor:
+        watched = add_static(w, {5, 0}, CollisionShape::rectangle(0.5f, 0.5f), kDefault, true);
+        for (int tick = 1; tick <= 20; ++tick) {
+          ASSERT_TRUE(w.set_position(ball, {0.5f * static_cast<float>(tick), 0}, 0)) << c.what;
+          w.step(0.05f);
+        }
+        break;
+    }
+    bool seen = false;
+    for (const auto& e : w.proximity_events()) seen |= (e.body_a == watched || e.body_b == watched) && e.intersecting;
+    for (const auto& e : w.contact_events()) seen |= (e.body_a == watched || e.body_b == watched) && e.started;
+    EXPECT_TRUE(seen) << c.what;
+  }
+}
+
 TEST(PhysicsWorld, NegativeStepIsRefused) {
   PhysicsWorld w;
   const auto b = add_ball(w, {0, 0}, {1, 0});
