@@ -1,6 +1,6 @@
 // Physics step through the adapter against the same world in bare Box2D,
-// the physics system over the entity world, spatial-hash queries and A* at
-// its expansion limit.
+// the physics system over the entity world (moving, and mostly at rest),
+// spatial-hash queries and A* at its expansion limit.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -112,7 +112,7 @@ void BM_PhysicsSystemTick(benchmark::State& state) {
   ecs::World world;
   world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
   world.insert_resource(core::gameworld::PerfStatistics{});
-  world.insert_resource(pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
+  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
   physics::PhysicsSystem system;
   system.setup(world);
   auto spawn = [&](Vec2 p, physics::PhysicsComponent c, bool synced) {
@@ -143,6 +143,84 @@ void BM_PhysicsSystemTick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhysicsSystemTick)->Iterations(kSteps)->Unit(benchmark::kMillisecond);
+
+// Most bodies of a running server stand still: players who wait, idle
+// creatures, dropped items lying in heaps. Here kMovers bodies with the
+// friction of walking characters stand in clusters of 5 x 5, and the given
+// percentage of them (first argument), spread over the map, keeps moving
+// instead. The second argument is the gap between the bodies of a cluster:
+// 0 makes heaps of touching bodies, 1 leaves them apart. The clock starts
+// after kRestingWarmUp ticks, when the resting bodies have settled (and the
+// engine has put them to sleep; run it with sleeping turned off in world.cpp
+// to see what sleeping saves).
+constexpr int kRestingWarmUp = 40;
+constexpr float kWalkingFriction = 10.0f;
+
+void BM_PhysicsSystemTickResting(benchmark::State& state) {
+  const Layout l = make_layout();
+  const int moving = kMovers * static_cast<int>(state.range(0)) / 100;
+  const float gap = static_cast<float>(state.range(1));
+  ecs::World world;
+  world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
+  world.insert_resource(core::gameworld::PerfStatistics{});
+  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
+  physics::PhysicsSystem system;
+  system.setup(world);
+  auto spawn = [&](Vec2 p, physics::PhysicsComponent c) {
+    const ecs::Entity e = world.create_entity();
+    world.insert(e, TransformComponent(p, 0));
+    world.insert(e, std::move(c));
+    world.insert(e, physics::PhysicsSyncTransformMarker{});
+  };
+  constexpr float kRadius = 0.4f;
+  constexpr int kCluster = 5;
+  const float pitch = 2 * kRadius + gap;
+  const float cluster_pitch = kCluster * pitch + 3.0f;
+  const int clusters_per_row = static_cast<int>(kSide / cluster_pitch);
+  const int cluster_rows = (kMovers / (kCluster * kCluster) + clusters_per_row - 1) / clusters_per_row;
+  // Walls stay clear of the clusters: a heap spawned inside a wall never settles.
+  const float clusters_top = 2.0f + cluster_pitch * static_cast<float>(cluster_rows) + 2.0f;
+  for (Vec2 p : l.walls) {
+    if (p.y < clusters_top) continue;
+    auto c = physics::new_physics_component();
+    c.is_static = true;
+    c.shape = physics::CollisionShape::rectangle(2, 2);
+    c.collision_groups = physics::collision_groups_for(physics::CollisionGroupKind::StaticGroup);
+    spawn(p, c);
+  }
+  for (int i = 0; i < kMovers; ++i) {
+    auto c = physics::new_physics_component();
+    c.shape = physics::CollisionShape::circle(kRadius);
+    Vec2 at;
+    if (i < moving) {
+      at = l.movers[i];
+      c.initial_velocity = l.velocities[i];  // no friction: keeps moving
+    } else {
+      const int k = i - moving;
+      const int cluster = k / (kCluster * kCluster);
+      const int slot = k % (kCluster * kCluster);
+      at = {2.0f + cluster_pitch * static_cast<float>(cluster % clusters_per_row) + pitch * static_cast<float>(slot % kCluster),
+            2.0f + cluster_pitch * static_cast<float>(cluster / clusters_per_row) + pitch * static_cast<float>(slot / kCluster)};
+      c.earth_friction = kWalkingFriction;
+    }
+    spawn(at, c);
+  }
+  world.maintain();
+  for (int i = 0; i < kRestingWarmUp; ++i) {
+    system.run(world);
+    world.maintain();
+  }
+  for (auto _ : state) {
+    system.run(world);
+    world.maintain();
+  }
+  state.counters["moving"] = static_cast<double>(moving);
+}
+BENCHMARK(BM_PhysicsSystemTickResting)
+    ->ArgsProduct({{0, 10, 50}, {0, 1}})
+    ->ArgNames({"moving%", "gap"})
+    ->Iterations(kSteps)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SpatialHashQuery(benchmark::State& state) {
   spatial::SpatialHash hash = spatial::make_game_spatial_hash();

@@ -50,10 +50,12 @@ Expected<bool> add_static_collider(const tiled::MapObject& object, physics::Phys
   body.angle = at.angle;
   body.status = physics::BodyStatus::Static;
   body.mass = 0.0f;
+  if (auto fault = physics::body_fault(body)) return fail(*fault);
   const physics::BodyHandle handle = physics.insert_body(body);
   physics::ColliderDesc collider{*collision, physics::PhysicsMaterial{0.0f, 0.0f},
                                  physics::collision_groups_for(physics::CollisionGroupKind::StaticGroup),
                                  false};
+  if (auto fault = physics::shape_fault(collider.shape)) return fail(*fault);
   physics.attach_collider(handle, collider);
   return true;
 }
@@ -133,7 +135,9 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
   const tiled::WorldBorders borders = world_borders_of(tilemap->tiled_map);
   world.insert_resource(borders);
   const GridSize grid = grid_size_of(world.fetch<tiled::WorldBorders>());
-  world.insert_resource(pathfinding::PathFindingGrid(grid.columns, grid.rows));
+  auto path_grid = pathfinding::PathFindingGrid::create(grid.columns, grid.rows);
+  if (!path_grid) return fail("Can't load map file from: " + path + ": " + path_grid.error());
+  world.insert_resource(std::move(*path_grid));
   VLOG_INFO(kWorldTarget,
             "The minimap data and the electricity grid are not built yet: MapDataHolder and ElectricityTileGrid "
             "({} x {} cells) are not inserted",

@@ -172,5 +172,28 @@ TEST(MapLoad, UnreadableMapStopsWithTheMapLoaderMessage) {
   EXPECT_FALSE(l.world.has_resource<tiled::TileMap>());
 }
 
+TEST(MapLoad, MapsTooLargeForAPathGridOrWithNonFiniteCollidersAreMapErrors) {
+  // A map of 2e9 x 2e9 tiles of 128 px asks for a grid whose cell count does not fit.
+  const auto huge = std::filesystem::temp_directory_path() / ("huge" + std::to_string(::getpid()) + ".tmx");
+  std::ofstream(huge) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="orthogonal" width="2000000000" height="2000000000" tilewidth="128" tileheight="128" infinite="0"></map>)";
+  struct Case {
+    std::string path;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {huge.string(), "Can't load map file from: " + huge.string() + ": Can't build the path-finding grid"},
+      {"fixtures/maps/collider_nan.tmx", "Can't load map file from: fixtures/maps/collider_nan.tmx: "},
+      {"fixtures/maps/collider_flat_polygon.tmx", "not implemented: Unsupported shape form for zone"},
+  };
+  for (const Case& c : cases) {
+    Loaded l;
+    auto failed = l.load(c.path, true);
+    ASSERT_FALSE(failed) << c.path;
+    EXPECT_EQ(failed.error().rfind(c.message_start, 0), 0u) << failed.error();
+  }
+  std::filesystem::remove(huge);
+}
+
 }  // namespace
 }  // namespace velmoran::server

@@ -7,9 +7,7 @@
 
 namespace velmoran::ecs {
 
-std::string debug_string(Entity e) {
-  return "Entity(" + std::to_string(e.index) + ", " + std::to_string(e.generation) + ")";
-}
+std::string debug_string(Entity e) { return fmt::format("{}", e); }
 
 namespace detail {
 std::uint32_t next_type_index() {

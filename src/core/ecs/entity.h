@@ -1,6 +1,8 @@
 #pragma once
 // Entity handles: an index into the component storages plus a generation that
 // tells apart the successive occupants of one index.
+#include <fmt/core.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,8 @@ inline constexpr std::uint32_t kMaxEntityIndex = 0xFFFF'FFFEu;
 // the server keeps a handle that long.
 constexpr std::int32_t next_generation(std::int32_t g) { return g >= 0x7FFF'FFFF || g < 1 ? 1 : g + 1; }
 
-// The debug form used in log lines: "Entity(<index>, <generation>)".
+// The debug form, "Entity(<index>, Generation(<generation>))", as the
+// formatter below writes it into log lines.
 std::string debug_string(Entity e);
 
 struct EntityHash {
@@ -44,3 +47,14 @@ struct EntityHash {
 
 template <>
 struct std::hash<velmoran::ecs::Entity> : velmoran::ecs::EntityHash {};
+
+// Every log line and report writes an entity as "Entity(5, Generation(1))":
+// VLOG_INFO(target, "Removed {}", entity). No format options are taken.
+template <>
+struct fmt::formatter<velmoran::ecs::Entity> {
+  constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) { return ctx.begin(); }
+  template <class FormatContext>
+  auto format(velmoran::ecs::Entity e, FormatContext& ctx) const -> decltype(ctx.out()) {
+    return fmt::format_to(ctx.out(), "Entity({}, Generation({}))", e.index, e.generation);
+  }
+};

@@ -10,21 +10,22 @@ constexpr std::string_view kLogTarget = "velmoran::modules::id::entity_table";
 void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity entity) {
   table.entity_to_id.insert_or_assign(entity, id);
   table.id_to_entity.insert_or_assign(id, entity);
-  VLOG_TRACE(kLogTarget, "[EntityTable] Entity registered in the table: {} {}", ecs::debug_string(entity), id);
+  VLOG_TRACE(kLogTarget, "[EntityTable] Entity registered in the table: {} {}", entity, id);
 }
 
 void remove_dead_from_entity_table(EntityTable& table) {
-  std::vector<ecs::Entity> pending;
+  std::vector<TableEntry> pending;
   pending.swap(table.pending_removals);
-  for (ecs::Entity entity : pending) {
+  for (const auto& [entity, id] : pending) {
     auto it = table.entity_to_id.find(entity);
     if (it == table.entity_to_id.end()) continue;
-    const std::uint64_t id = it->second;
-    table.entity_to_id.erase(it);
+    const bool registered_again = it->second != id;
+    if (!registered_again) table.entity_to_id.erase(it);
     if (auto rev = table.id_to_entity.find(id); rev != table.id_to_entity.end() && rev->second == entity) {
       table.id_to_entity.erase(rev);
     }
-    VLOG_TRACE(kLogTarget, "[EntityTable] Entity removed from the table: {}", ecs::debug_string(entity));
+    if (registered_again) continue;
+    VLOG_TRACE(kLogTarget, "[EntityTable] Entity removed from the table: {}", entity);
   }
 }
 

@@ -12,8 +12,14 @@
 
 namespace velmoran::modules::id {
 
+// An entity with the id it was registered under.
+struct TableEntry {
+  ecs::Entity entity;
+  std::uint64_t id = 0;
+};
+
 struct EntityTable {
-  std::vector<ecs::Entity> pending_removals;
+  std::vector<TableEntry> pending_removals;
   std::unordered_map<ecs::Entity, std::uint64_t> entity_to_id;
   std::unordered_map<std::uint64_t, ecs::Entity> id_to_entity;
 
@@ -28,8 +34,10 @@ struct EntityTable {
 };
 
 void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity entity);
-// Empties the pending list and takes each listed entity out of the table; the
-// id's entry goes only while it still names that very entity.
+// Empties the pending list and takes each listed entry out of the table: the
+// entity's entry goes only while it still holds the listed id, and the id's
+// entry only while it still names that very entity. An entity registered again
+// (under another id) after its removal was queued keeps its new entries.
 void remove_dead_from_entity_table(EntityTable& table);
 
 // The entities of the listed ids (a team's members), in id order; ids without

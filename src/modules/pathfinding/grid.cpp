@@ -1,9 +1,14 @@
 #include "modules/pathfinding/grid.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <queue>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include "modules/physics/world.h"
@@ -34,8 +39,29 @@ std::size_t manhattan(Cell a, Cell b) {
 
 }  // namespace
 
-PathFindingGrid PathFindingGrid::for_world_size(float world_width, float world_height) {
-  return PathFindingGrid(saturate(world_width / kCellSize), saturate(world_height / kCellSize));
+PathFindingGrid::PathFindingGrid(std::size_t width, std::size_t height) : width_(width), height_(height) {
+  std::size_t cells = 0;
+  if (__builtin_mul_overflow(width, height, &cells)) {
+    throw std::length_error("the number of cells is beyond the range of a machine word");
+  }
+  walls_.assign(cells, 0);
+}
+
+Expected<PathFindingGrid> PathFindingGrid::create(std::size_t width, std::size_t height) {
+  const auto refused = [&](std::string_view why) {
+    return fail(fmt::format("Can't build the path-finding grid of {} x {} cells: {}", width, height, why));
+  };
+  try {
+    return PathFindingGrid(width, height);
+  } catch (const std::length_error& e) {
+    return refused(e.what());
+  } catch (const std::bad_alloc&) {
+    return refused("not enough memory");
+  }
+}
+
+Expected<PathFindingGrid> PathFindingGrid::for_world_size(float world_width, float world_height) {
+  return create(saturate(world_width / kCellSize), saturate(world_height / kCellSize));
 }
 
 void PathFindingGrid::add_wall(std::size_t x, std::size_t y) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modules/transform/vec2.h"
+#include "utils/expected.h"
 
 namespace velmoran::modules::physics {
 class PhysicsWorld;
@@ -34,11 +35,18 @@ struct Cell {
 class PathFindingGrid {
  public:
   PathFindingGrid() = default;
-  PathFindingGrid(std::size_t width, std::size_t height) : width_(width), height_(height), walls_(width * height, 0) {}
+  // Every cell free. Sizes come from the map file and can be absurd: when
+  // width x height cells can't be counted in a machine word this throws
+  // std::length_error, and std::bad_alloc when the memory for them can't be
+  // had. `create` gives both as an error instead.
+  PathFindingGrid(std::size_t width, std::size_t height);
 
+  // The grid, or "Can't build the path-finding grid of <w> x <h> cells: <why>".
+  static Expected<PathFindingGrid> create(std::size_t width, std::size_t height);
   // A grid over a world of the given size in world units: the cell counts are
-  // the sizes divided by 1.28, truncated.
-  static PathFindingGrid for_world_size(float world_width, float world_height);
+  // the sizes divided by 1.28, truncated and saturated (negative or NaN gives
+  // 0, too large the largest machine word), then as `create`.
+  static Expected<PathFindingGrid> for_world_size(float world_width, float world_height);
 
   std::size_t width() const { return width_; }
   std::size_t height() const { return height_; }

@@ -10,7 +10,34 @@ float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - 
 
 // Points closer than this are one vertex; the engine would weld them anyway.
 constexpr float kWeldDistance = 0.0025f;
-constexpr float kMinArea = 1e-5f;
+// A hull, and each piece of it, needs at least this area; the engine stops
+// the process on a polygon whose area it finds to be nearly zero.
+constexpr double kMinArea = 1e-5;
+
+// Area of a convex polygon given counter-clockwise, taken about its first
+// vertex as the engine does; NaN or infinite when the numbers overflow.
+double polygon_area(std::span<const Vec2> v) {
+  double area2 = 0.0;
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    const double ax = double(v[i].x) - v[0].x, ay = double(v[i].y) - v[0].y;
+    const double bx = double(v[i + 1].x) - v[0].x, by = double(v[i + 1].y) - v[0].y;
+    area2 += ax * by - ay * bx;
+  }
+  return area2 * 0.5;
+}
+
+// The fan of pieces of a hull: pieces of up to kMaxPieceVertices vertices
+// that share the first vertex, each next piece starting at the last vertex
+// of the one before.
+std::vector<std::vector<Vec2>> fan_pieces(const std::vector<Vec2>& hull) {
+  std::vector<std::vector<Vec2>> pieces;
+  for (std::size_t start = 1; start + 1 < hull.size(); start += kMaxPieceVertices - 2) {
+    std::vector<Vec2>& piece = pieces.emplace_back();
+    piece.push_back(hull[0]);
+    for (std::size_t i = start; i < hull.size() && piece.size() < kMaxPieceVertices; ++i) piece.push_back(hull[i]);
+  }
+  return pieces;
+}
 
 }  // namespace
 
@@ -64,12 +91,19 @@ std::optional<CollisionShape> CollisionShape::convex_hull(std::span<const Vec2> 
     area2 += w;
     c = c + (a + b) * w;
   }
-  if (area2 * 0.5f < kMinArea) return std::nullopt;
+  const Vec2 centroid = c * (1.0f / (3.0f * area2));
+  if (!(area2 * 0.5f >= kMinArea) || !std::isfinite(centroid.x) || !std::isfinite(centroid.y)) return std::nullopt;
+
+  std::vector<std::vector<Vec2>> pieces = fan_pieces(hull);
+  for (const auto& piece : pieces) {
+    if (!(polygon_area(piece) >= kMinArea)) return std::nullopt;
+  }
 
   auto d = std::make_shared<Data>();
   d->kind = ShapeKind::ConvexPolygon;
   d->vertices = std::move(hull);
-  d->centroid = c * (1.0f / (3.0f * area2));
+  d->pieces = std::move(pieces);
+  d->centroid = centroid;
   return CollisionShape(std::move(d));
 }
 

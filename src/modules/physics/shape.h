@@ -2,6 +2,7 @@
 // Collision shapes and materials as plain, shareable values. A shape is
 // immutable and shared by reference count, so copying a component that holds
 // one is cheap and copies may live on several threads.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ struct Aabb {
 
 enum class ShapeKind : std::uint8_t { Circle, Rectangle, ConvexPolygon };
 
+// The physics engine takes convex polygons of at most this many vertices.
+inline constexpr std::size_t kMaxPieceVertices = 8;
+
 class CollisionShape {
  public:
   // A rectangle with half extents (1, 1), the shape of a fresh component.
@@ -31,7 +35,9 @@ class CollisionShape {
   static CollisionShape circle(float radius);
   static CollisionShape rectangle(float half_width, float half_height);
   // The convex hull of the points, centred where the points are (relative to
-  // the body origin). Nothing when the points span no area.
+  // the body origin). Nothing when the points span no area, or when a hull of
+  // more than kMaxPieceVertices vertices would leave a piece of its fan
+  // without area: the engine can't build such a piece.
   static std::optional<CollisionShape> convex_hull(std::span<const Vec2> points);
 
   ShapeKind kind() const { return data_->kind; }
@@ -39,6 +45,10 @@ class CollisionShape {
   Vec2 half_extents() const { return data_->half_extents; }
   // Hull vertices in counter-clockwise order; empty for circles and rectangles.
   std::span<const Vec2> vertices() const { return data_->vertices; }
+  // The convex pieces the engine builds a polygon from, each of at most
+  // kMaxPieceVertices vertices: the hull itself, or a fan of pieces that
+  // share its first vertex. Empty for circles and rectangles.
+  std::span<const std::vector<Vec2>> pieces() const { return data_->pieces; }
   // Centre of mass in the body frame (the origin for circles and rectangles).
   Vec2 centroid() const { return data_->centroid; }
 
@@ -54,6 +64,7 @@ class CollisionShape {
     float radius = 0.0f;
     Vec2 half_extents{};
     std::vector<Vec2> vertices;
+    std::vector<std::vector<Vec2>> pieces;
     Vec2 centroid{};
   };
   explicit CollisionShape(std::shared_ptr<const Data> d) : data_(std::move(d)) {}

@@ -1,9 +1,12 @@
 #include "modules/physics/world.h"
 
 #include <box2d/box2d.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <unordered_map>
 
 #include "utils/log.h"
@@ -24,6 +27,8 @@ constexpr float kSafeTravelPerStep = 0.9f * b2_maxTranslation;
 constexpr int kMaxSubSteps = 8;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
+
+static_assert(kMaxPieceVertices == b2_maxPolygonVertices);
 
 b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
 Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -49,6 +54,36 @@ std::size_t fixture_collider(const b2Fixture* f) {
   return static_cast<std::size_t>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// The engine's polygon from one convex piece (counter-clockwise, welded, of
+// positive area, as CollisionShape::convex_hull makes them), filled in
+// directly: b2PolygonShape::Set recomputes the hull in floats and stops the
+// process on a piece it finds too thin.
+b2PolygonShape piece_polygon(std::span<const Vec2> piece) {
+  b2PolygonShape poly;
+  const std::size_t n = piece.size();
+  poly.m_count = static_cast<int32>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    poly.m_vertices[i] = to_b2(piece[i]);
+    poly.m_normals[i] = b2Cross(to_b2(piece[(i + 1) % n]) - to_b2(piece[i]), 1.0f);
+    poly.m_normals[i].Normalize();
+  }
+  // Centroid of the fan of triangles about the first vertex.
+  const double ox = piece[0].x, oy = piece[0].y;
+  double area2 = 0.0, cx = 0.0, cy = 0.0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double ax = piece[i].x - ox, ay = piece[i].y - oy;
+    const double bx = piece[i + 1].x - ox, by = piece[i + 1].y - oy;
+    const double w = ax * by - ay * bx;
+    area2 += w;
+    cx += (ax + bx) * w;
+    cy += (ay + by) * w;
+  }
+  poly.m_centroid.Set(static_cast<float>(ox + cx / (3.0 * area2)), static_cast<float>(oy + cy / (3.0 * area2)));
+  return poly;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
@@ -68,7 +103,33 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   Impl() {
     world.SetContactFilter(this);
     world.SetContactListener(this);
+    // Bodies that rest for a while fall asleep and cost nearly nothing per
+    // step (bench/physics: 5000 resting bodies take 0.3 ms a tick asleep,
+    // 2.4 ms awake). A sleeping body's contacts are not updated, so
+    // whatever puts a body or shape somewhere new wakes what it overlaps
+    // (wake_overlapping).
     world.SetAllowSleeping(true);
+  }
+
+  // Wakes the body and every dynamic body whose fixtures overlap one of its
+  // own: a teleported body, a body carried by its parent, a new sensor or
+  // wall over a resting player, a body that turned static or dynamic.
+  void wake_overlapping(b2Body* body) {
+    body->SetAwake(true);  // static bodies ignore it
+    struct Waker : b2QueryCallback {
+      bool ReportFixture(b2Fixture* f) override {
+        b2Body* other = f->GetBody();
+        if (other->GetType() != b2_staticBody && !other->IsAwake()) other->SetAwake(true);
+        return true;
+      }
+    } waker;
+    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
+        world.QueryAABB(&waker, box);
+      }
+    }
   }
 
   BodySlot* body_slot(BodyHandle h) {
@@ -218,7 +279,49 @@ PhysicsWorld::~PhysicsWorld() = default;
 PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
 PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
+std::optional<std::string> body_fault(const BodyDesc& desc) {
+  if (auto fault = placement_fault(desc.position, desc.angle)) return fault;
+  if (auto fault = velocity_fault(desc.linear_velocity)) return fault;
+  if (auto fault = angular_velocity_fault(desc.angular_velocity)) return fault;
+  if (!std::isfinite(desc.mass)) return fmt::format("mass {} is not finite", desc.mass);
+  return std::nullopt;
+}
+
+std::optional<std::string> shape_fault(const CollisionShape& shape) {
+  switch (shape.kind()) {
+    case ShapeKind::Circle:
+      if (!std::isfinite(shape.radius())) return fmt::format("shape: circle radius {} is not finite", shape.radius());
+      break;
+    case ShapeKind::Rectangle:
+      if (!finite(shape.half_extents())) {
+        return fmt::format("shape: rectangle half extents ({}, {}) are not finite", shape.half_extents().x,
+                           shape.half_extents().y);
+      }
+      break;
+    case ShapeKind::ConvexPolygon:
+      break;  // convex_hull made only pieces the engine takes
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> placement_fault(Vec2 position, float angle) {
+  if (!finite(position)) return fmt::format("position ({}, {}) is not finite", position.x, position.y);
+  if (!std::isfinite(angle)) return fmt::format("angle {} is not finite", angle);
+  return std::nullopt;
+}
+
+std::optional<std::string> velocity_fault(Vec2 velocity) {
+  if (!finite(velocity)) return fmt::format("linear velocity ({}, {}) is not finite", velocity.x, velocity.y);
+  return std::nullopt;
+}
+
+std::optional<std::string> angular_velocity_fault(float velocity) {
+  if (!std::isfinite(velocity)) return fmt::format("angular velocity {} is not finite", velocity);
+  return std::nullopt;
+}
+
 BodyHandle PhysicsWorld::insert_body(const BodyDesc& desc) {
+  if (body_fault(desc)) return {};
   Impl& m = *impl_;
   b2BodyDef def;
   def.type = desc.status == BodyStatus::Static ? b2_staticBody : b2_dynamicBody;
@@ -248,7 +351,7 @@ BodyHandle PhysicsWorld::insert_body(const BodyDesc& desc) {
 
 ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc& desc) {
   Impl& m = *impl_;
-  if (m.body_slot(body) == nullptr) return {};
+  if (m.body_slot(body) == nullptr || shape_fault(desc.shape)) return {};
   std::uint32_t index;
   if (!m.free_colliders.empty()) {
     index = m.free_colliders.back();
@@ -291,18 +394,9 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
       break;
     }
     case ShapeKind::ConvexPolygon: {
-      // A hull of more vertices than the engine allows is split into a fan
-      // of convex pieces that share the first vertex.
-      const auto v = shape.vertices();
-      const std::size_t n = v.size();
-      const std::size_t per_piece = b2_maxPolygonVertices;
-      for (std::size_t start = 1; start + 1 < n; start += per_piece - 2) {
-        b2Vec2 pts[b2_maxPolygonVertices];
-        int count = 0;
-        pts[count++] = to_b2(v[0]);
-        for (std::size_t i = start; i < n && count < static_cast<int>(per_piece); ++i) pts[count++] = to_b2(v[i]);
-        b2PolygonShape poly;
-        poly.Set(pts, count);
+      // A hull of more vertices than the engine allows is a fan of pieces.
+      for (const auto& piece : shape.pieces()) {
+        b2PolygonShape poly = piece_polygon(piece);
         fd.shape = &poly;
         m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
       }
@@ -315,6 +409,7 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
   bs.colliders.push_back(handle);
   if (bs.colliders.size() == 1) m.apply_mass(bs);
   ++m.live_colliders;
+  m.wake_overlapping(b);
   return handle;
 }
 
@@ -373,21 +468,22 @@ std::optional<ColliderInfo> PhysicsWorld::collider(ColliderHandle collider) cons
 
 bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
   BodySlot* s = impl_->body_slot(body);
-  if (s == nullptr) return false;
+  if (s == nullptr || placement_fault(position, angle)) return false;
   s->body->SetTransform(to_b2(position), angle);
+  impl_->wake_overlapping(s->body);
   return true;
 }
 
 bool PhysicsWorld::set_linear_velocity(BodyHandle body, Vec2 velocity) {
   BodySlot* s = impl_->body_slot(body);
-  if (s == nullptr) return false;
+  if (s == nullptr || !finite(velocity)) return false;
   s->body->SetLinearVelocity(to_b2(velocity));
   return true;
 }
 
 bool PhysicsWorld::set_angular_velocity(BodyHandle body, float velocity) {
   BodySlot* s = impl_->body_slot(body);
-  if (s == nullptr) return false;
+  if (s == nullptr || !std::isfinite(velocity)) return false;
   s->body->SetAngularVelocity(velocity);
   return true;
 }
@@ -399,11 +495,16 @@ bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
   if (s->body->GetType() == type) return true;
   s->body->SetType(type);  // resets mass data from densities, which we do not use
   impl_->apply_mass(*s);
+  impl_->wake_overlapping(s->body);
   return true;
 }
 
 bool PhysicsWorld::step(float dt) {
-  if (!(dt >= 0.0f)) {
+  if (!std::isfinite(dt)) {
+    VLOG_ERROR(kLogTarget, "The time-stepping length {} is not finite.", dt);
+    return false;
+  }
+  if (dt < 0.0f) {
     VLOG_ERROR(kLogTarget, "The time-stepping length cannot be negative.");
     return false;
   }

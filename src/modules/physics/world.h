@@ -10,12 +10,23 @@
 // Contacts and proximities (pairs with a sensor) need at least one dynamic
 // body: two static bodies never touch and a static sensor notices only
 // dynamic bodies. Static overlaps are found with the area queries instead.
+//
+// The engine stops the process on a number that is not finite, so every
+// value is checked before it reaches the engine and a value it can't take is
+// refused: insert_body and attach_collider give a null handle, the setters
+// and step false, and nothing changes. The *_fault functions below say why.
+//
+// Dynamic bodies at rest fall asleep and are skipped by the step until
+// something touches them. Setting a position or status, or attaching a
+// collider, wakes the body and every body it then overlaps, so sensors and
+// walls still see bodies that were resting or are moved by position.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "modules/physics/collision_groups.h"
@@ -123,6 +134,13 @@ struct RayHit {
   Vec2 normal{};
 };
 
+// Why the world refuses a value, or nothing when it takes it.
+std::optional<std::string> body_fault(const BodyDesc& desc);
+std::optional<std::string> shape_fault(const CollisionShape& shape);
+std::optional<std::string> placement_fault(Vec2 position, float angle);
+std::optional<std::string> velocity_fault(Vec2 velocity);
+std::optional<std::string> angular_velocity_fault(float velocity);
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -132,8 +150,10 @@ class PhysicsWorld {
   PhysicsWorld(PhysicsWorld&&) noexcept;
   PhysicsWorld& operator=(PhysicsWorld&&) noexcept;
 
+  // A refused description gives {0, 0}.
   BodyHandle insert_body(const BodyDesc& desc);
-  // Attaches a collider at the body's origin; a missing body gives {0, 0}.
+  // Attaches a collider at the body's origin; a missing body or a refused
+  // shape gives {0, 0}.
   ColliderHandle attach_collider(BodyHandle body, const ColliderDesc& desc);
   // Removes the body with its colliders; pairs that were touching get their
   // stopped events. False when the handle names nothing.
@@ -145,12 +165,14 @@ class PhysicsWorld {
   std::span<const ColliderHandle> colliders_of(BodyHandle body) const;
   std::optional<ColliderInfo> collider(ColliderHandle collider) const;
 
+  // False when the body does not exist or the value is refused.
   bool set_position(BodyHandle body, Vec2 position, float angle);
   bool set_linear_velocity(BodyHandle body, Vec2 velocity);
   bool set_angular_velocity(BodyHandle body, float velocity);
   bool set_status(BodyHandle body, BodyStatus status);
 
-  // Advances the world by dt seconds. A negative dt is refused (logged, false).
+  // Advances the world by dt seconds. A negative or non-finite dt is refused
+  // (logged, false).
   bool step(float dt);
 
   // Events gathered by steps and removals since the last clear.

@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace velmoran::tiled {
 namespace {
@@ -55,6 +58,35 @@ bool valid_settings_key(std::string_view key) {
     ++part;
   }
   return part > 0;
+}
+
+// The first number of a converted object that is not finite, as a reason, or
+// nothing. Positions, sizes, angles and points reach the physics engine and
+// the zones, which can't take such numbers.
+std::optional<std::string> non_finite_number(const MapObject& o) {
+  auto bad = [&](std::string_view name, float v) -> std::optional<std::string> {
+    if (std::isfinite(v)) return std::nullopt;
+    return fmt::format("object {} has {} = {}, which is not a finite number", o.id, name, v);
+  };
+  const std::pair<std::string_view, float> fields[] = {
+      {"x", o.x},
+      {"y", o.y},
+      {"width", o.width},
+      {"height", o.height},
+      {"rotation", o.rotation},
+      {"shape width", o.shape.width},
+      {"shape height", o.shape.height},
+      {"point x", o.shape.point.x},
+      {"point y", o.shape.point.y},
+  };
+  for (const auto& [name, v] : fields) {
+    if (auto reason = bad(name, v)) return reason;
+  }
+  for (const Point& p : o.shape.points) {
+    if (auto reason = bad("a point x", p.x)) return reason;
+    if (auto reason = bad("a point y", p.y)) return reason;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,6 +167,7 @@ Expected<TileMap> build_tile_map(TiledMap map) {
   const float h = float(map.height) * float(map.tile_height);
   for (const MapObject& raw : collect_map_objects(map)) {
     MapObject o = convert_object(raw, h);
+    if (auto reason = non_finite_number(o)) return fail(*reason);
     tm.object_properties[o.id] = property_texts(o.properties);
     tm.objects.push_back(std::move(o));
   }

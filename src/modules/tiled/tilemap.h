@@ -93,7 +93,8 @@ std::vector<MapObject> collect_map_objects(const TiledMap& map);
 MapObject convert_object(const MapObject& object, float pixel_height);
 
 // Reads the TMX file into a tile map. Errors read
-// "Can't load map file from: <path>: <reason>".
+// "Can't load map file from: <path>: <reason>"; an object with a number that
+// is not finite (NaN, infinite, beyond the float range) is one of them.
 Expected<TileMap> load_tiled_map(const std::string& path);
 // The same from an already read map (tests and tools).
 Expected<TileMap> build_tile_map(TiledMap map);

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <limits>
+#include <memory>
+
+#include "core/argconfig/config_json.h"
 
 namespace velmoran::tiled {
 namespace {
@@ -54,56 +56,27 @@ std::string_view debug_name(ZoneType type) {
   return "Unknown";
 }
 
-Expected<double> text_to_f64(std::string_view text) {
-  double v = 0.0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
-    return fail("invalid type: string \"" + std::string(text) + "\", expected a float");
-  }
-  return v;
+Config property_settings_view(const PropertyTexts& texts) {
+  static const auto origin = std::make_shared<const std::string>("the map's tile properties");
+  auto view = std::make_shared<Config::Impl>();
+  for (const auto& [name, text] : texts) view->set_text(name, text, origin);
+  view->finish();
+  return Config(std::move(view));
 }
 
-Expected<std::int64_t> text_to_i64(std::string_view text) {
-  std::int64_t v = 0;
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
-    return fail("invalid type: string \"" + std::string(text) + "\", expected an integer");
-  }
-  return v;
-}
-
-Expected<bool> text_to_bool(std::string_view text) {
-  const std::string l = lower(text);
-  if (l == "1" || l == "true" || l == "on" || l == "yes") return true;
-  if (l == "0" || l == "false" || l == "off" || l == "no") return false;
-  return fail("invalid type: string \"" + std::string(text) + "\", expected a boolean");
-}
-
-TileProperties read_tile_properties(const PropertyTexts& texts) {
+TileProperties read_tile_properties(const Config& view) {
   TileProperties p;
-  auto text = [&](const char* key) -> const std::string* {
-    auto it = texts.find(key);
-    return it == texts.end() ? nullptr : &it->second;
+  auto read_f32 = [&](std::string_view key, float& out) {
+    if (auto v = view.get_f32(key)) out = *v;
   };
-  auto read_f32 = [&](const char* key, float& out) {
-    if (const std::string* t = text(key)) {
-      if (auto v = text_to_f64(*t)) out = static_cast<float>(*v);
+  auto read_i32 = [&](std::string_view key, std::int32_t& out) {
+    auto v = view.get_int(key);
+    if (v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max()) {
+      out = static_cast<std::int32_t>(*v);
     }
   };
-  auto read_i32 = [&](const char* key, std::int32_t& out) {
-    if (const std::string* t = text(key)) {
-      auto v = text_to_i64(*t);
-      if (v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max()) {
-        out = static_cast<std::int32_t>(*v);
-      }
-    }
-  };
-  auto read_bool = [&](const char* key, bool& out) {
-    if (const std::string* t = text(key)) {
-      if (auto v = text_to_bool(*t)) out = *v;
-    }
+  auto read_bool = [&](std::string_view key, bool& out) {
+    if (auto v = view.get_bool(key)) out = *v;
   };
   read_f32("speed", p.speed);
   read_f32("friction", p.friction);
@@ -113,6 +86,10 @@ TileProperties read_tile_properties(const PropertyTexts& texts) {
   read_bool("allow_recover", p.allow_recover);
   read_i32("biom", p.biom);
   return p;
+}
+
+TileProperties read_tile_properties(const PropertyTexts& texts) {
+  return read_tile_properties(property_settings_view(texts));
 }
 
 void ZoneManager::add_zone(ZoneType type, ZoneGeometry geometry) { zones[type].push_back(std::move(geometry)); }

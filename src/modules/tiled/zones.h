@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "modules/tiled/geometry.h"
 #include "utils/expected.h"
 
@@ -51,14 +52,15 @@ struct TileProperties {
   bool operator==(const TileProperties&) const = default;
 };
 
-// Reads the record from a tile's property texts with the settings reader's
-// text conversions; an absent or unconvertible value keeps its default.
-TileProperties read_tile_properties(const PropertyTexts& texts);
+// A settings view of property texts: each property name is a key, its text
+// the value (as an environment variable gives a setting).
+Config property_settings_view(const PropertyTexts& texts);
 
-// Text conversions of the settings reader, shared with object settings.
-Expected<double> text_to_f64(std::string_view text);
-Expected<std::int64_t> text_to_i64(std::string_view text);
-Expected<bool> text_to_bool(std::string_view text);
+// Reads the record from a tile's settings view with the configuration's typed
+// reads, so texts convert as every setting does ("+1.5" is 1.5, "+-5" no
+// number); an absent or unconvertible value keeps its default.
+TileProperties read_tile_properties(const Config& view);
+TileProperties read_tile_properties(const PropertyTexts& texts);
 
 struct ZoneTypeHash {
   std::size_t operator()(ZoneType t) const noexcept { return static_cast<std::size_t>(t); }

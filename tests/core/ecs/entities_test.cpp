@@ -148,7 +148,11 @@ TEST(Entities, ParallelCreationHandsOutDistinctLiveEntities) {
   EXPECT_EQ(w.entities().mask().count(), alive);
 }
 
-TEST(Entities, DebugFormShowsIndexAndGeneration) { EXPECT_EQ(debug_string(Entity{12, 3}), "Entity(12, 3)"); }
+TEST(Entities, DebugFormShowsIndexAndGeneration) {
+  EXPECT_EQ(fmt::format("{}", Entity{12, 3}), "Entity(12, Generation(3))");
+  EXPECT_EQ(fmt::format("[{}]", Entity{0, 1}), "[Entity(0, Generation(1))]");
+  EXPECT_EQ(debug_string(Entity{12, 3}), "Entity(12, Generation(3))");
+}
 
 }  // namespace
 }  // namespace velmoran::ecs

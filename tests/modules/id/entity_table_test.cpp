@@ -4,6 +4,7 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/id/systems/update_entity_table.h"
+#include "modules/spatial/log_capture.h"
 
 namespace velmoran::modules::id {
 namespace {
@@ -86,6 +87,30 @@ TEST(UpdateEntityTable, ReusedIndexQueuesTheOldAndRegistersTheNew) {
   EXPECT_EQ(f.table().entity_to_id.size(), 1u);
 }
 
+TEST(UpdateEntityTable, IdComponentRemovedAndPutBackBetweenRunsStaysInTheTable) {
+  struct Case {
+    const char* what;
+    std::uint64_t new_id;
+  };
+  const Case cases[] = {{"another id", 8}, {"the same id", 7}};
+  for (const Case& c : cases) {
+    TableFixture f;
+    const ecs::Entity a = f.spawn(7);
+    f.tick();
+    f.world.remove<IdComponent>(a);
+    f.world.insert(a, IdComponent{c.new_id});
+    f.tick();
+    f.tick();
+    EXPECT_EQ(f.table().entity_of(c.new_id), a) << c.what;
+    EXPECT_EQ(f.table().id_of(a), c.new_id) << c.what;
+    if (c.new_id != 7) {
+      EXPECT_EQ(f.table().entity_of(7), std::nullopt) << c.what << ": the old id names nothing";
+    }
+    EXPECT_EQ(f.table().entity_to_id.size(), 1u) << c.what;
+    EXPECT_EQ(f.table().id_to_entity.size(), 1u) << c.what;
+  }
+}
+
 TEST(UpdateEntityTable, ComponentInsertedAndRemovedBeforeARunIsIgnored) {
   TableFixture f;
   const ecs::Entity a = f.spawn(3);
@@ -95,10 +120,23 @@ TEST(UpdateEntityTable, ComponentInsertedAndRemovedBeforeARunIsIgnored) {
   EXPECT_TRUE(f.table().id_to_entity.empty());
 }
 
+TEST(UpdateEntityTable, LogLinesShowTheEntityWithItsGeneration) {
+  testing::LogCapture log;
+  TableFixture f;
+  const ecs::Entity a = f.spawn(9);
+  f.tick();
+  const std::string entity = "Entity(" + std::to_string(a.index) + ", Generation(" + std::to_string(a.generation) + "))";
+  EXPECT_TRUE(log.contains("[EntityTable] Entity registered in the table: " + entity + " 9")) << log.text();
+  f.world.delete_entity(a);
+  f.tick();
+  f.tick();
+  EXPECT_TRUE(log.contains("[EntityTable] Entity removed from the table: " + entity)) << log.text();
+}
+
 TEST(RemoveDeadFromEntityTable, EmptyOrUnknownPendingDoesNothing) {
   EntityTable table;
   register_in_entity_table(table, 9, ecs::Entity{4, 1});
-  table.pending_removals = {ecs::Entity{4, 2}};  // same index, another generation
+  table.pending_removals = {{ecs::Entity{4, 2}, 9}};  // same index, another generation
   remove_dead_from_entity_table(table);
   EXPECT_EQ(table.entity_of(9), (ecs::Entity{4, 1}));
   EXPECT_TRUE(table.pending_removals.empty());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "modules/physics/world.h"
 
 namespace velmoran::modules::pathfinding {
@@ -201,8 +205,49 @@ TEST(PathSearch, WaypointsAreCellCentresAndPositionsClampAtZero) {
   EXPECT_NEAR(w[1].x, 0.64f, 1e-5);
   EXPECT_EQ(cell_of_position({-3, 2.56f}), (Cell{0, 2}));
   EXPECT_EQ(cell_of_position({1.27f, NAN}), (Cell{0, 0}));
-  EXPECT_EQ(PathFindingGrid::for_world_size(100, 12.8f).width(), 78u);
-  EXPECT_EQ(PathFindingGrid::for_world_size(100, 12.8f).height(), 10u);
+  EXPECT_EQ(PathFindingGrid::for_world_size(100, 12.8f)->width(), 78u);
+  EXPECT_EQ(PathFindingGrid::for_world_size(100, 12.8f)->height(), 10u);
+}
+
+// Map sizes come from the map file: absurd ones saturate, and a grid whose
+// cells can't be held is an error for the map loader, never a crash.
+TEST(PathGrid, AbsurdSizesAreAnErrorWhenTheCellsCantBeHeld) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  struct Case {
+    const char* what;
+    std::size_t width, height;
+    bool held;
+  };
+  const Case cases[] = {
+      {"cell count wraps to zero", std::size_t{1} << 33, std::size_t{1} << 31, false},
+      {"cell count wraps to a small number", kMax, kMax, false},
+      {"saturated width, two rows", kMax, 2, false},
+      {"saturated width, one row", kMax, 1, false},
+      {"more cells than memory", std::size_t{1} << 40, std::size_t{1} << 20, false},
+      {"saturated width, no rows", kMax, 0, true},
+      {"ordinary", 100, 50, true},
+  };
+  for (const Case& c : cases) {
+    auto grid = PathFindingGrid::create(c.width, c.height);
+    ASSERT_EQ(grid.has_value(), c.held) << c.what;
+    if (!grid) {
+      EXPECT_NE(grid.error().find("path-finding grid"), std::string::npos) << c.what << ": " << grid.error();
+      continue;
+    }
+    EXPECT_EQ(grid->width(), c.width) << c.what;
+    EXPECT_EQ(grid->height(), c.height) << c.what;
+    grid->add_wall(99, 49);
+    EXPECT_EQ(grid->is_blocked(99, 49), c.height > 0) << c.what;
+  }
+
+  struct WorldCase {
+    float width, height;
+    bool held;
+  };
+  const WorldCase worlds[] = {{1e30f, 1e30f, false}, {INFINITY, 2, false}, {INFINITY, 1, true}, {-5, NAN, true}, {128, 64, true}};
+  for (const WorldCase& c : worlds) {
+    EXPECT_EQ(PathFindingGrid::for_world_size(c.width, c.height).has_value(), c.held) << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "modules/physics/systems/damage_to_speed.h"
 #include "modules/physics/systems/predicted_transform.h"
 #include "modules/physics/systems/sensors.h"
+#include "modules/spatial/log_capture.h"
 
 namespace velmoran::modules::physics {
 namespace {
@@ -274,6 +279,96 @@ TEST_F(PhysicsFixture, SensorsGetAStaticBodyWhereTheEntityStoodWhenAdded) {
   EXPECT_EQ(world.fetch<BodyOwnerMap>().owners.count(first), 0u);
 }
 
+TEST_F(PhysicsFixture, SensorAddedOverAPlayerWhoStoodStillNoticesThem) {
+  PhysicsComponent ball = new_physics_component();
+  ball.shape = CollisionShape::circle(0.5f);
+  const ecs::Entity player = spawn({10, 10}, ball);
+  for (int t = 0; t < 60; ++t) tick();  // three seconds without moving
+
+  const ecs::Entity trap = world.create_entity();
+  world.insert(trap, TransformComponent({10, 10}, 0));
+  world.insert(trap, new_sensor_component());
+  tick();  // the sensor body is built after the step
+  tick();
+  const BodyHandle sensor = *world.get<SensorComponent>(trap)->body;
+  std::vector<ColliderHandle> near;
+  bodies().colliders_in_proximity(bodies().colliders_of(sensor)[0], near);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(bodies().collider(near[0])->body, *comp(player).body);
+}
+
+// Each entity whose values the engine can't take gets no body and one log
+// line, however often its body is asked for again.
+TEST_F(PhysicsFixture, ValuesTheEngineCannotTakeAreRefusedAndLoggedOncePerEntity) {
+  testing::LogCapture log;
+  struct Case {
+    const char* what;
+    std::function<void(PhysicsComponent&, TransformComponent&)> edit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"velocity nan", [](PhysicsComponent& c, TransformComponent&) { c.initial_velocity = {NAN, 0}; }, "velocity"},
+      {"position nan", [](PhysicsComponent&, TransformComponent& t) { t.position.value = {NAN, 1}; }, "position"},
+      {"position inf", [](PhysicsComponent&, TransformComponent& t) { t.position.value = {1, INFINITY}; }, "position"},
+      {"angle nan", [](PhysicsComponent&, TransformComponent& t) { t.rotation.value = NAN; }, "angle"},
+      {"radius nan", [](PhysicsComponent& c, TransformComponent&) { c.shape = CollisionShape::circle(NAN); }, "shape"},
+      {"half extent inf",
+       [](PhysicsComponent& c, TransformComponent&) { c.shape = CollisionShape::rectangle(INFINITY, 1); }, "shape"},
+      {"mass nan", [](PhysicsComponent& c, TransformComponent&) { c.inertia = NAN; }, "mass"},
+  };
+  std::vector<ecs::Entity> refused;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    PhysicsComponent c = new_physics_component();
+    TransformComponent t({10.0f * static_cast<float>(i), 0}, 0);
+    cases[i].edit(c, t);
+    const ecs::Entity e = world.create_entity();
+    world.insert(e, t);
+    world.insert(e, c);
+    refused.push_back(e);
+  }
+  const ecs::Entity fine = spawn({100, 100});
+  tick();
+  for (ecs::Entity e : refused) comp(e).rebuild = true;
+  tick();
+  tick();
+  EXPECT_TRUE(comp(fine).body.has_value());
+  EXPECT_EQ(bodies().body_count(), 1u);
+  const std::string text = log.text();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FALSE(comp(refused[i]).body.has_value()) << cases[i].what;
+    const std::string name = fmt::format("{}", refused[i]);
+    std::size_t lines = 0;
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << cases[i].what << "\n" << text;
+    const auto line_start = text.find(name);
+    if (line_start != std::string::npos) {
+      EXPECT_NE(text.substr(line_start, text.find('\n', line_start) - line_start).find(cases[i].reason), std::string::npos)
+          << cases[i].what << "\n" << text;
+    }
+  }
+}
+
+TEST_F(PhysicsFixture, AttachmentOrSensorThatIsNotFiniteIsRefusedAndLoggedOnce) {
+  testing::LogCapture log;
+  const ecs::Entity parent = spawn({100, 100});
+  const ecs::Entity child = spawn({0, 0});
+  world.insert(child, hierarchy::ChildComponent{parent, {}});
+  world.insert(child, ParentAttachedComponent{{NAN, 0}});
+  const ecs::Entity trap = world.create_entity();
+  world.insert(trap, TransformComponent({NAN, 3}, 0));
+  world.insert(trap, new_sensor_component());
+  for (int t = 0; t < 3; ++t) tick();
+  EXPECT_EQ(state(child).position, (Vec2{0, 0}));
+  EXPECT_FALSE(world.get<SensorComponent>(trap)->body.has_value());
+  const std::string text = log.text();
+  for (ecs::Entity e : {child, trap}) {
+    const std::string name = fmt::format("{}", e);
+    const auto first = text.find(name);
+    ASSERT_NE(first, std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find(name, first + 1), std::string::npos) << name << "\n" << text;
+  }
+}
+
 TEST_F(PhysicsFixture, PredictedHistoryKeepsTheFiveNewestSamples) {
   PredictedTransformSystem predicted;
   const ecs::Entity e = world.create_entity();
@@ -310,6 +405,12 @@ TEST(DamageToSpeed, PushAlongTheSourcesFacing) {
   }
   PhysicsWorld w;
   EXPECT_FALSE(apply_damage_push(w, BodyHandle{3, 1}, {1, 1}, 0, 1));
+  // A push that is not a finite velocity is not applied.
+  const BodyHandle b = w.insert_body({.linear_velocity = {5, 5}});
+  EXPECT_FALSE(apply_damage_push(w, b, {1, 100}, 0, NAN));
+  EXPECT_FALSE(apply_damage_push(w, b, {1, 100}, NAN, 10));
+  EXPECT_FALSE(apply_damage_push(w, b, {INFINITY, INFINITY}, 0, 10));
+  EXPECT_EQ(w.body(b)->linear_velocity, (Vec2{5, 5}));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ TEST(CollisionShape, BoundingBoxesAtZeroAndNinetyDegrees) {
   }
 }
 
+// Nine points along an arc of the given bend and one point 0.01 below the
+// arc's ends: all ten are hull vertices. The hull has area through the lower
+// point, but with a small bend the last piece of the fan (four arc points) has
+// almost none.
+std::vector<Vec2> ridge(float bend) {
+  std::vector<Vec2> points;
+  for (int k = 0; k <= 8; ++k) points.push_back({static_cast<float>(k), -bend * static_cast<float>((k - 4) * (k - 4))});
+  points.push_back({4, -16 * bend - 0.01f});
+  return points;
+}
+
 TEST(CollisionShape, ConvexHullDropsInnerAndRepeatedPointsAndRefusesFlatSets) {
   struct Case {
     const char* what;
@@ -56,6 +67,9 @@ TEST(CollisionShape, ConvexHullDropsInnerAndRepeatedPointsAndRefusesFlatSets) {
       {"two points", {{0, 0}, {1, 1}}, 0},
       {"no points", {}, 0},
       {"not finite", {{0, 0}, {1, 0}, {0, NAN}}, 0},
+      // Hulls of more than eight vertices become a fan of pieces; each must have an area.
+      {"ten points, a fan piece without area", ridge(1e-8f), 0},
+      {"ten points, every fan piece with area", ridge(0.05f), 10},
   };
   for (const auto& c : cases) {
     const auto hull = CollisionShape::convex_hull(c.points);

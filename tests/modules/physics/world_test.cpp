@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
+
+#include "modules/tiled/map_objects.h"
+#include "modules/tiled/tilemap.h"
 
 namespace velmoran::modules::physics {
 namespace {
@@ -258,6 +262,145 @@ TEST(PhysicsWorld, AabbQueryUsesTheTightBoxEdgesIncluded) {
     w.query_aabb(c.box, c.filter, out);
     EXPECT_EQ(out.size(), c.found) << c.box.min.x << "," << c.box.min.y;
   }
+}
+
+// Bodies that stood still for a while are still seen: by a sensor or wall built over
+// them, when teleported into a sensor or a wall, and when carried across a
+// sensor by a new position every tick (an attached child).
+TEST(PhysicsWorld, RestingBodiesAreStillSeenBySensorsAndWalls) {
+  enum class Move { SensorBuiltOver, WallBuiltOver, TeleportedIntoSensor, TeleportedIntoWall, CarriedAcrossSensor };
+  struct Case {
+    const char* what;
+    Move move;
+  };
+  const Case cases[] = {
+      {"sensor built over a resting body", Move::SensorBuiltOver},
+      {"wall built over a resting body (a door closing)", Move::WallBuiltOver},
+      {"resting body teleported into a sensor", Move::TeleportedIntoSensor},
+      {"resting body teleported into a wall", Move::TeleportedIntoWall},
+      {"resting body carried across a sensor", Move::CarriedAcrossSensor},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    const auto ball = add_ball(w, {0, 0}, {}, 0.5f);
+    for (int tick = 0; tick < 60; ++tick) w.step(0.05f);  // three seconds at rest
+    w.clear_events();
+
+    BodyHandle watched;
+    switch (c.move) {
+      case Move::SensorBuiltOver:
+        watched = add_static(w, {0, 0}, CollisionShape::rectangle(2, 2), kDefault, true);
+        w.step(0.05f);
+        break;
+      case Move::WallBuiltOver:
+        watched = add_static(w, {0.8f, 0}, CollisionShape::rectangle(0.5f, 2));
+        for (int tick = 0; tick < 10; ++tick) w.step(0.05f);
+        EXPECT_LT(w.body(ball)->position.x, -0.15f) << c.what << ": the wall pushed the ball out";
+        break;
+      case Move::TeleportedIntoSensor:
+        watched = add_static(w, {10, 0}, CollisionShape::rectangle(1, 1), kDefault, true);
+        w.step(0.05f);
+        ASSERT_TRUE(w.set_position(ball, {10, 0}, 0)) << c.what;
+        w.step(0.05f);
+        break;
+      case Move::TeleportedIntoWall:
+        watched = add_static(w, {10, 0}, CollisionShape::rectangle(1, 1));
+        w.step(0.05f);
+        ASSERT_TRUE(w.set_position(ball, {11.2f, 0}, 0)) << c.what;  // half inside the wall's edge
+        for (int tick = 0; tick < 10; ++tick) w.step(0.05f);
+        EXPECT_GT(w.body(ball)->position.x, 11.45f) << c.what << ": the wall pushed the ball out";
+        break;
+      case Move::CarriedAcrossSensor:
+        watched = add_static(w, {5, 0}, CollisionShape::rectangle(0.5f, 0.5f), kDefault, true);
+        for (int tick = 1; tick <= 20; ++tick) {
+          ASSERT_TRUE(w.set_position(ball, {0.5f * static_cast<float>(tick), 0}, 0)) << c.what;
+          w.step(0.05f);
+        }
+        break;
+    }
+    bool seen = false;
+    for (const auto& e : w.proximity_events()) seen |= (e.body_a == watched || e.body_b == watched) && e.intersecting;
+    for (const auto& e : w.contact_events()) seen |= (e.body_a == watched || e.body_b == watched) && e.started;
+    EXPECT_TRUE(seen) << c.what;
+  }
+}
+
+// The engine stops the process on numbers that are not finite; the world
+// refuses them before they reach it and leaves everything as it was.
+TEST(PhysicsWorld, ValuesTheEngineCannotTakeAreRefused) {
+  struct BodyCase {
+    const char* what;
+    BodyDesc desc;
+  };
+  const BodyCase bodies[] = {
+      {"position nan", {.position = {NAN, 0}}},
+      {"position inf", {.position = {0, -INFINITY}}},
+      {"angle nan", {.angle = NAN}},
+      {"velocity nan", {.linear_velocity = {0, NAN}}},
+      {"angular velocity inf", {.angular_velocity = INFINITY}},
+      {"mass nan", {.mass = NAN}},
+  };
+  for (const BodyCase& c : bodies) {
+    PhysicsWorld w;
+    EXPECT_EQ(w.insert_body(c.desc), BodyHandle{}) << c.what;
+    EXPECT_EQ(w.body_count(), 0u) << c.what;
+    EXPECT_TRUE(w.step(0.05f)) << c.what;
+  }
+
+  struct ShapeCase {
+    const char* what;
+    CollisionShape shape;
+  };
+  const ShapeCase shapes[] = {
+      {"radius nan", CollisionShape::circle(NAN)},
+      {"radius inf", CollisionShape::circle(INFINITY)},
+      {"half width nan", CollisionShape::rectangle(NAN, 1)},
+      {"half height inf", CollisionShape::rectangle(1, INFINITY)},
+  };
+  for (const ShapeCase& c : shapes) {
+    PhysicsWorld w;
+    const auto body = w.insert_body({.position = {0, 0}});
+    EXPECT_EQ(w.attach_collider(body, {c.shape, {}, kDefault, false}), ColliderHandle{}) << c.what;
+    EXPECT_EQ(w.collider_count(), 0u) << c.what;
+    EXPECT_TRUE(w.colliders_of(body).empty()) << c.what;
+    w.step(0.05f);
+  }
+
+  PhysicsWorld w;
+  const auto ball = add_ball(w, {1, 2}, {3, 0});
+  EXPECT_FALSE(w.set_position(ball, {NAN, 0}, 0));
+  EXPECT_FALSE(w.set_position(ball, {0, 0}, INFINITY));
+  EXPECT_FALSE(w.set_linear_velocity(ball, {INFINITY, 0}));
+  EXPECT_FALSE(w.set_angular_velocity(ball, NAN));
+  EXPECT_FALSE(w.step(NAN));
+  EXPECT_FALSE(w.step(INFINITY));
+  const BodyState s = *w.body(ball);
+  EXPECT_EQ(s.position, (Vec2{1, 2}));
+  EXPECT_EQ(s.linear_velocity, (Vec2{3, 0}));
+  EXPECT_EQ(s.angular_velocity, 0.0f);
+  EXPECT_TRUE(w.step(0.05f));
+  EXPECT_NEAR(w.body(ball)->position.x, 1.15f, 1e-4);
+}
+
+// The map loader turns a collider object into an engine shape through the
+// object's collider shape and the convex hull; a nearly flat polygon of ten
+// points stops there, with the unsupported-shape refusal the loader reports.
+TEST(PhysicsWorld, FlatMapPolygonNeverReachesTheEngine) {
+  auto map = tiled::load_tiled_map("fixtures/maps/collider_flat_polygon.tmx");
+  ASSERT_TRUE(map) << map.error();
+  ASSERT_EQ(map->objects.size(), 1u);
+  auto shape = tiled::object_collider_shape(map->objects[0]);
+  ASSERT_TRUE(shape) << shape.error();
+  ASSERT_EQ(shape->hull.size(), 10u);
+  std::vector<Vec2> points;
+  for (const tiled::GeoPoint& p : shape->hull) points.push_back({p.x, p.y});
+  const auto collision = CollisionShape::convex_hull(points);
+  if (collision) {
+    PhysicsWorld w;
+    const auto body = w.insert_body({.position = {0, 0}, .status = BodyStatus::Static, .mass = 0});
+    EXPECT_EQ(w.attach_collider(body, {*collision, {}, kStatic, false}), ColliderHandle{});
+  }
+  EXPECT_FALSE(collision.has_value());
 }
 
 TEST(PhysicsWorld, NegativeStepIsRefused) {

@@ -186,6 +186,38 @@ TEST(Tilemap, LoadErrorsNameThePath) {
   EXPECT_EQ(tm.error().rfind("Can't load map file from: fixtures/maps/no_such_map.tmx: ", 0), 0u) << tm.error();
 }
 
+// A number that is not finite would reach the physics engine as a position,
+// size or angle; such a map is refused like any malformed file.
+TEST(Tilemap, ObjectsWithNumbersThatAreNotFiniteAreRefused) {
+  auto fixture = load_tiled_map("fixtures/maps/collider_nan.tmx");
+  ASSERT_FALSE(fixture);
+  EXPECT_EQ(fixture.error().rfind("Can't load map file from: fixtures/maps/collider_nan.tmx: object 2", 0), 0u)
+      << fixture.error();
+
+  struct Case {
+    const char* what;
+    const char* object;
+  };
+  const Case cases[] = {
+      {"y inf", R"(<object id="4" x="1" y="inf" width="2" height="2"/>)"},
+      {"x beyond the float range", R"(<object id="4" x="1e39" y="1" width="2" height="2"/>)"},
+      {"width nan", R"(<object id="4" class="collider" x="1" y="1" width="nan" height="2"/>)"},
+      {"height -inf", R"(<object id="4" class="zone:cold" x="1" y="1" width="2" height="-inf"/>)"},
+      {"rotation nan", R"(<object id="4" class="tree" x="1" y="1" width="2" height="2" rotation="nan"/>)"},
+      {"polygon point nan", R"(<object id="4" class="collider" x="1" y="1"><polygon points="0,0 nan,5 5,5"/></object>)"},
+      {"polyline point inf", R"(<object id="4" x="1" y="1"><polyline points="0,0 5,inf"/></object>)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"(<map orientation="orthogonal" width="4" height="4" tilewidth="32" tileheight="32">
+ <objectgroup id="1"><object id="3" x="0" y="0" width="1" height="1"/>)") + c.object + "</objectgroup></map>";
+    auto map = read_tmx_text(text, ".");
+    ASSERT_TRUE(map) << c.what << ": " << map.error();
+    auto tm = build_tile_map(std::move(*map));
+    ASSERT_FALSE(tm) << c.what;
+    EXPECT_EQ(tm.error().rfind("object 4", 0), 0u) << c.what << ": " << tm.error();
+  }
+}
+
 TEST(Tilemap, CellOfAPositionTruncatesAndSaturates) {
   TileMap tm;
   tm.tiled_map.tile_width = 32;

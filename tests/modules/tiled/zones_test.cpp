@@ -37,6 +37,14 @@ TEST(TileProperties, ReadsTextsWithDefaultsFieldByField) {
       {{{"biom", "winter"}}, TileProperties{}},
       {{{"friction", "2"}, {"other", "x"}}, props([](TileProperties& p) { p.friction = 2.0f; })},
       {{{"speed", "fast"}}, TileProperties{}},
+      // The configuration's conversions: one leading sign, "+" included.
+      {{{"speed", "+1.5"}}, props([](TileProperties& p) { p.speed = 1.5f; })},
+      {{{"speed", "+-5"}}, TileProperties{}},
+      {{{"temperature", "+-5"}}, TileProperties{}},
+      {{{"radiation", "+7"}}, props([](TileProperties& p) { p.radiation = 7; })},
+      {{{"friction", "-0.25"}}, props([](TileProperties& p) { p.friction = -0.25f; })},
+      {{{"friction", "--0.25"}}, TileProperties{}},
+      {{{"allow_recover", "Yes"}}, props([](TileProperties& p) { p.allow_recover = true; })},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_tile_properties(c.texts), c.expected) << c.texts.begin()->first << "=" << c.texts.begin()->second;

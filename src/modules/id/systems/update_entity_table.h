@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/ecs/change_sets.h"
 #include "core/ecs/system.h"
@@ -27,7 +28,10 @@ class UpdateEntityTableSystem {
  private:
   ecs::ReaderId reader_;
   ecs::ChangeSets changes_;
-  std::unordered_map<std::uint32_t, ecs::Entity> registered_by_index_;
+  // The entity and id registered at each index.
+  std::unordered_map<std::uint32_t, TableEntry> registered_by_index_;
+  // Removals found in the current run, before they are queued in the table.
+  std::vector<TableEntry> queued_;
 };
 
 }  // namespace velmoran::modules::id

@@ -8,7 +8,9 @@ namespace velmoran::modules::physics {
 bool apply_damage_push(PhysicsWorld& world, BodyHandle body, const DamageToSpeedComponent& push, float source_rotation,
                        float amount) {
   if (!world.contains(body)) return false;
-  const float speed = std::min(push.max, push.rate * amount);
+  const float pushed = push.rate * amount;
+  if (std::isnan(pushed)) return false;  // min() would turn it into the largest push
+  const float speed = std::min(push.max, pushed);
   Vec2 direction{std::cos(source_rotation), std::sin(source_rotation)};
   float length = direction.length();
   if (length <= 0.01f) length = 1.0f;

@@ -8,7 +8,8 @@
 namespace velmoran::modules::physics {
 
 // Replaces the body's linear velocity with the push; the angular velocity stays.
-// False when the body does not exist.
+// False when the body does not exist or the push is no finite velocity (a
+// damage, rate or rotation that is not finite); then nothing changes.
 bool apply_damage_push(PhysicsWorld& world, BodyHandle body, const DamageToSpeedComponent& push, float source_rotation,
                        float amount);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "core/gameworld/system_registry.h"
 #include "modules/hierarchy/components.h"
@@ -26,15 +28,19 @@ void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer) 
 
 float friction_factor(float rate_per_second, float dt) { return std::clamp(1.0f - rate_per_second * dt, 0.0f, 1.0f); }
 
-void place_attached_body(PhysicsWorld& world, BodyHandle child, BodyHandle parent, Vec2 offset) {
+std::optional<std::string> place_attached_body(PhysicsWorld& world, BodyHandle child, BodyHandle parent, Vec2 offset) {
   const auto p = world.body(parent);
   const auto c = world.body(child);
-  if (!p || !c) return;
+  if (!p || !c) return std::nullopt;
   const Vec2 target = p->position + rotate(offset, p->angle);
   const float delta = p->angle - c->angle;
   // Turn the child about its centre of mass, then carry it to the target.
   const Vec2 turned = rotate(c->position - c->world_center, delta) + c->world_center;
-  world.set_position(child, turned + (target - c->position), c->angle + delta);
+  const Vec2 position = turned + (target - c->position);
+  const float angle = c->angle + delta;
+  if (auto fault = placement_fault(position, angle)) return fault;
+  world.set_position(child, position, angle);
+  return std::nullopt;
 }
 
 void PhysicsSystem::setup(ecs::World& world) {
@@ -82,6 +88,13 @@ void PhysicsSystem::build_body(ecs::World& world, ecs::Entity entity, PhysicsCom
   desc.mass = c.inertia;
   desc.linear_velocity = c.initial_velocity;
   desc.ccd = c.ccd;
+  std::optional<std::string> fault = body_fault(desc);
+  if (!fault) fault = shape_fault(c.shape);
+  if (fault) {
+    refusals_.report(entity, "body not built", *fault);
+    c.body.reset();
+    return;
+  }
   const BodyHandle body = physics.insert_body(desc);
   const ColliderHandle collider = physics.attach_collider(body, {c.shape, c.material, c.collision_groups, c.is_sensor});
   c.body = body;
@@ -153,16 +166,28 @@ void PhysicsSystem::run(ecs::World& world) {
   {
     const auto phase = start_system_timer("PhysicsSystemProcessFriction");
     const float linear_dt = dt;
-    ecs::join(std::as_const(components)).each([&](const PhysicsComponent& c) {
+    ecs::join(components.mask(), std::as_const(components)).each([&](std::uint32_t index, const PhysicsComponent& c) {
       if (!(c.earth_friction > 0.0f || c.angular_friction > 0.0f) || !c.body) return;
       const auto state = physics.body(*c.body);
       if (!state || state->status == BodyStatus::Static) return;
       const float f = friction_factor(c.earth_friction, linear_dt);
       const float g = friction_factor(c.angular_friction, linear_dt);
       if (f != 1.0f && (state->linear_velocity.x != 0.0f || state->linear_velocity.y != 0.0f)) {
-        physics.set_linear_velocity(*c.body, state->linear_velocity * f);
+        const Vec2 v = state->linear_velocity * f;
+        if (auto fault = velocity_fault(v)) {
+          refusals_.report(entities.at(index), "earth friction not applied", *fault);
+        } else {
+          physics.set_linear_velocity(*c.body, v);
+        }
       }
-      if (g != 1.0f && state->angular_velocity != 0.0f) physics.set_angular_velocity(*c.body, state->angular_velocity * g);
+      if (g != 1.0f && state->angular_velocity != 0.0f) {
+        const float w = state->angular_velocity * g;
+        if (auto fault = angular_velocity_fault(w)) {
+          refusals_.report(entities.at(index), "angular friction not applied", *fault);
+        } else {
+          physics.set_angular_velocity(*c.body, w);
+        }
+      }
       if (c.fixed_angle && std::fabs(state->angle) > kFixedAngleThreshold) {
         const Vec2 centre = state->world_center;
         physics.set_position(*c.body, rotate(state->position - centre, -state->angle) + centre, 0.0f);
@@ -176,12 +201,14 @@ void PhysicsSystem::run(ecs::World& world) {
     const auto& attached = world.read<ParentAttachedComponent>();
     const auto& children = world.read<hierarchy::ChildComponent>();
     ecs::join(entities, children, attached, std::as_const(components))
-        .each([&](ecs::Entity, const hierarchy::ChildComponent& child, const ParentAttachedComponent& offset,
+        .each([&](ecs::Entity e, const hierarchy::ChildComponent& child, const ParentAttachedComponent& offset,
                   const PhysicsComponent& c) {
           if (!c.body || !physics.contains(*c.body)) return;
           const PhysicsComponent* parent = components.get(child.parent);
           if (parent == nullptr || !parent->body || !physics.contains(*parent->body)) return;
-          place_attached_body(physics, *c.body, *parent->body, offset.offset);
+          if (auto fault = place_attached_body(physics, *c.body, *parent->body, offset.offset)) {
+            refusals_.report(e, "attached body not moved", *fault);
+          }
         });
     record_phase(world, phase);
   }

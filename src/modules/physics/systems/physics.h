@@ -1,7 +1,12 @@
 #pragma once
 // `physics`: keeps one body per physics component, steps the world, applies
 // the game's friction model and copies bodies back into marked transforms.
+// Values the physics world can't take (a transform, velocity, mass, shape or
+// attachment offset that is not finite) are not applied and are logged once
+// per entity.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "modules/hierarchy/components.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/components.h"
+#include "modules/physics/refusal_log.h"
 #include "modules/physics/world.h"
 #include "modules/transform/components.h"
 
@@ -27,8 +33,10 @@ inline constexpr float kFixedAngleThreshold = 0.01f;
 // 1 - rate * dt, clamped to [0, 1]: the factor a velocity keeps after one step.
 float friction_factor(float rate_per_second, float dt);
 
-// Places a child body at `offset` in its parent's frame and turns it as its parent.
-void place_attached_body(PhysicsWorld& world, BodyHandle child, BodyHandle parent, Vec2 offset);
+// Places a child body at `offset` in its parent's frame and turns it as its
+// parent. Gives why the place was refused (an offset that is not finite),
+// or nothing.
+std::optional<std::string> place_attached_body(PhysicsWorld& world, BodyHandle child, BodyHandle parent, Vec2 offset);
 
 class PhysicsSystem {
  public:
@@ -59,6 +67,7 @@ class PhysicsSystem {
   ecs::ReaderId reader_id_;
   ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, Built> body_by_index_;
+  RefusalLog refusals_;
 };
 
 }  // namespace velmoran::modules::physics

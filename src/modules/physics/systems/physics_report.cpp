@@ -1,5 +1,7 @@
 #include "modules/physics/systems/physics_report.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -15,10 +17,6 @@ std::string utc_now_text() {
   return text ? *text : std::string("unknown-time");
 }
 
-std::string entity_text(ecs::Entity e) {
-  return "Entity(" + std::to_string(e.index) + ", Generation(" + std::to_string(e.generation) + "))";
-}
-
 }  // namespace
 
 std::string physics_report_text(std::string_view timestamp, std::size_t component_count,
@@ -32,7 +30,7 @@ std::string physics_report_text(std::string_view timestamp, std::size_t componen
   out += "\nPhysics components: " + std::to_string(component_count) + "\n";
   for (const auto& g : groups) {
     out += g.kind + ": " + std::to_string(g.count);
-    if (g.parent) out += "; Parent entity: " + entity_text(*g.parent) + g.parent_details;
+    if (g.parent) out += fmt::format("; Parent entity: {}{}", *g.parent, g.parent_details);
     out += "\n";
   }
   return out;

@@ -1,5 +1,8 @@
 #include "modules/physics/systems/sensors.h"
 
+#include <optional>
+#include <string>
+
 #include "core/gameworld/system_registry.h"
 
 namespace velmoran::modules::physics {
@@ -54,6 +57,14 @@ void SensorSystem::run(ecs::World& world) {
       desc.angle = t.rotation.value;
       desc.status = BodyStatus::Static;
       desc.mass = kSensorBodyMass;
+      std::optional<std::string> fault = body_fault(desc);
+      if (!fault) fault = shape_fault(s.shape);
+      if (fault) {
+        refusals_.report(e, "sensor body not built", *fault);
+        body_by_index_.erase(index);
+        s.body.reset();
+        return;
+      }
       const BodyHandle body = physics.insert_body(desc);
       physics.attach_collider(body, {s.shape, PhysicsMaterial{0.0f, 0.5f}, s.collision_groups, true});
       s.body = body;

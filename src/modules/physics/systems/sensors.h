@@ -2,6 +2,8 @@
 // `sensors`: gives every sensor component a static sensor body where its
 // entity stands when the component appears, and removes it with the component.
 // Later changes of the component or moves of the entity do not reach the body.
+// A position, angle or shape the physics world can't take leaves the sensor
+// without a body, logged once per entity.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include "core/ecs/world.h"
 #include "core/gameworld/resources.h"
 #include "modules/physics/components.h"
+#include "modules/physics/refusal_log.h"
 #include "modules/physics/world.h"
 #include "modules/transform/components.h"
 
@@ -34,6 +37,7 @@ class SensorSystem {
   ecs::ReaderId reader_id_;
   ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, BodyHandle> body_by_index_;
+  RefusalLog refusals_;
 };
 
 }  // namespace velmoran::modules::physics
