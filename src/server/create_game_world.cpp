@@ -1,9 +1,11 @@
 #include "server/create_game_world.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
+#include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
 
@@ -13,6 +15,11 @@ namespace {
 // The world set-up's lines keep the target of the world set-up they describe.
 constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
 
+// World resource: the web server's shared state, kept for the life of the world.
+struct WebServerState {
+  web_server::WebState state;
+};
+
 }  // namespace
 
 Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const std::string& map_name,
@@ -20,17 +27,32 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   auto game = core::gameworld::begin_game_world(std::move(config), cmd, options.public_ip_lookup, options.chart_clock);
   if (!game) return fail(game.error());
 
-  // The network step: the web server, the relay link, the server information
-  // and the channels of client links are set up here.
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Network set-up for map {} not built yet: no web server, relay link, server information or "
-            "client links, so players can't connect",
-            map_name);
+  // The network step: in host mode the channels of client links, the server
+  // information and the web server with the WebSocket endpoint.
+  std::optional<NetworkSetup> network;
+  if (game->network_config.network_mode == NetworkMode::Host) {
+    auto started = start_host_network(game->config, game->network_config, game->charts);
+    if (!started) return fail(started.error());
+    network = std::move(started).value();
+    VLOG_INFO(kLogTarget,
+              "[STARTUP] Clients connect on port {} (map {}); the connection systems that take them into the game "
+              "are not built yet, so admitted clients are held with their frames queued",
+              game->network_config.ping_port, map_name);
+  } else {
+    VLOG_INFO(kLogTarget, "[STARTUP] Relay link for map {} not built yet: players can't connect in relay mode",
+              map_name);
+  }
 
   const std::vector<core::gameworld::WorldModule> modules = world_modules(options.group_directory);
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
+  if (network) {
+    ecs::World& w = game->world->world;
+    w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});
+    w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
+    w.insert_resource(WebServerState{std::move(network->web_state)});
+  }
 
   auto finished = core::gameworld::finish_game_world(*game, modules, options.worker_threads);
   if (!finished) return fail(finished.error());

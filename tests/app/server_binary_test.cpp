@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,36 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A port nobody listens on now: bound to port 0, read back, released.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// One HTTP/1.1 request on loopback; the whole answer, or "" when nobody listens.
+std::string http_exchange(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
 
 std::string read(const fs::path& path) {
   std::ifstream in(path);
@@ -44,6 +77,12 @@ class ServerBinaryTest : public ::testing::Test {
     fs::copy(fs::absolute("../maps"), dir_ / "maps", fs::copy_options::recursive);
     fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml",
                   fs::copy_options::overwrite_existing);
+    // A free HTTP port of its own, so the tests neither meet a running server nor each other.
+    ping_port_ = free_port();
+    std::string server = read(dir_ / "settings/server.json");
+    const std::string bundled = "\"ping_port\": 8081";
+    server.replace(server.find(bundled), bundled.size(), "\"ping_port\": " + std::to_string(ping_port_));
+    std::ofstream(dir_ / "settings/server.json") << server;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -62,6 +101,7 @@ class ServerBinaryTest : public ::testing::Test {
     return r;
   }
   std::string log() const { return read(dir_ / "logs/server.log"); }
+  int ping_port_ = 0;
 
   // Runs the server with its standard output a pipe whose reader has already
   // gone (as behind `| head -n 1` once head has its line) and the default
@@ -187,6 +227,31 @@ TEST_F(ServerBinaryTest, RunsOnWhenStandardOutputIsClosed) {
   EXPECT_NE(text.find("[STARTUP] Map standard (maps/standard/map.tmx), hash "), std::string::npos) << text;
   EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+}
+
+// The started server answers on its HTTP port: "PING" on "/", the WebSocket
+// endpoint refuses a ticket that does not verify.
+TEST_F(ServerBinaryTest, AnswersOnItsHttpPortWhileItRuns) {
+  std::thread server([&] { run("", "", 6); });
+  std::string ping;
+  for (int i = 0; i < 100 && ping.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ping = http_exchange(ping_port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  const std::string refused = http_exchange(
+      ping_port_,
+      "GET /ws/1-2-abcd HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nConnection: close\r\n\r\n");
+  server.join();
+  EXPECT_EQ(ping.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << ping;
+  EXPECT_EQ(ping.substr(ping.size() - 4), "PING");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << refused;
+  EXPECT_EQ(refused.substr(refused.size() - 6), "Banned");
+  const std::string text = log();
+  EXPECT_NE(text.find("[WebServer] Starting HTTP server, port " + std::to_string(ping_port_)), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Wrong ticket: addr=127.0.0.1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1-2-abcd"), std::string::npos) << "the ticket text is never logged";
 }
 
 TEST_F(ServerBinaryTest, RejectsANonPositiveTickRate) {

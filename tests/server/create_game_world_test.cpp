@@ -9,6 +9,9 @@
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
+#include "async_runtime/runtime.h"
+#include "modules/network/client_connection.h"
+#include "modules/network/server_info.h"
 #include "server/world_modules.h"
 
 namespace velmoran::server {
@@ -18,8 +21,9 @@ using namespace core::gameworld;
 
 constexpr std::string_view kBase = R"({
   "server": {"backend_url": "http://backend", "auth_secret": "", "announcement_url": "http://ann",
-             "backend_namespace": "test", "auth_url": "http://auth", "ip": "127.0.0.1" %s},
-  "viewport": {"width_limit": %s, "height_limit": 40}
+             "backend_namespace": "test", "auth_url": "http://auth", "ip": "127.0.0.1", "ping_port": 0 %s},
+  "viewport": {"width_limit": %s, "height_limit": 40},
+  "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}
 })";
 
 Config config_with(std::string server_extra = "", std::string width = "60") {
@@ -37,8 +41,17 @@ GameWorldOptions test_options() {
   return o;
 }
 
+// The world set-up starts the web server, which needs the runtime on the calling thread.
+Expected<GameWorld> create_in_runtime(Config config, const std::string& map_name, const CommandLine& cmd,
+                                      const GameWorldOptions& options) {
+  // Never stopped: a dropped runtime counts as a fault, and the tests' servers live until the process ends.
+  static RuntimeThread& runtime = *new RuntimeThread(start_async_runtime());
+  return runtime.handle.block_on(
+      [&] { return server::try_create_game_world(std::move(config), map_name, cmd, options); });
+}
+
 TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
-  auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+  auto game = create_in_runtime(config_with(), "standard", CommandLine{}, test_options());
   ASSERT_TRUE(game.has_value()) << game.error();
   ecs::World& w = game->world->world;
   EXPECT_FLOAT_EQ(w.fetch<TimeStep>().period, 0.05f);
@@ -58,6 +71,9 @@ TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
   EXPECT_EQ(game->charts.performance->chart.interval, std::chrono::seconds(10));
   EXPECT_EQ(game->charts.counts->chart.interval, std::chrono::seconds(30));
   EXPECT_EQ(game->charts.memory->chart.max_frames, 240u);
+  // Host mode: the web server's channel, server information and state are the world's.
+  EXPECT_TRUE(w.has_resource<modules::network::NewConnectionChannel>());
+  EXPECT_EQ(w.fetch<modules::network::SharedServerInfo>().info->connections_limit, 25u);
 }
 
 TEST(CreateGameWorld, StartUpFailures) {
@@ -68,29 +84,34 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"width does not fit 32 bits", config_with("", "3000000000"), "viewport.width_limit"},
       {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
-          "backend_namespace": "n"}, "viewport": {"width_limit": 1, "height_limit": 1}})").value(), "server.auth_url"},
+          "backend_namespace": "n"}, "viewport": {"width_limit": 1, "height_limit": 1},
+          "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}})").value(), "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
+      {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
+          "announcement_url": "a", "backend_namespace": "n", "auth_url": "u"}, "viewport": {"width_limit": 1,
+          "height_limit": 1}, "network": {"frame_mask": 90, "shared_secret": "short"}})").value(),
+       "network.shared_secret"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto game = try_create_game_world(c.config, "standard", CommandLine{}, test_options());
+    auto game = create_in_runtime(c.config, "standard", CommandLine{}, test_options());
     ASSERT_FALSE(game.has_value());
     EXPECT_NE(game.error().find(c.fragment), std::string::npos) << game.error();
   }
   GameWorldOptions no_groups = test_options();
   no_groups.group_directory = "missing/groups/";
-  auto missing = try_create_game_world(config_with(), "standard", CommandLine{}, no_groups);
+  auto missing = create_in_runtime(config_with(), "standard", CommandLine{}, no_groups);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "assertion failed: directory.is_dir()");
 
-  auto fps30 = try_create_game_world(config_with(R"(, "fps": 30)"), "standard", CommandLine{}, test_options());
+  auto fps30 = create_in_runtime(config_with(R"(, "fps": 30)"), "standard", CommandLine{}, test_options());
   EXPECT_FLOAT_EQ(fps30->world->world.fetch<TimeStep>().period, 1.0f / 30.0f);
-  auto fps_text = try_create_game_world(config_with(R"(, "fps": "fast")"), "standard", CommandLine{}, test_options());
+  auto fps_text = create_in_runtime(config_with(R"(, "fps": "fast")"), "standard", CommandLine{}, test_options());
   EXPECT_FLOAT_EQ(fps_text->world->world.fetch<TimeStep>().period, 0.05f);
 }
 
 TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
-  auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+  auto game = create_in_runtime(config_with(), "standard", CommandLine{}, test_options());
   ASSERT_TRUE(game.has_value()) << game.error();
   ecs::World& w = game->world->world;
   const ecs::Entity e = w.create_entity();
@@ -121,7 +142,7 @@ TEST(RunGameLoop, ShutdownNoticeEndsTheProcessWithExitCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto game = try_create_game_world(config_with(), "standard", CommandLine{}, test_options());
+        auto game = create_in_runtime(config_with(), "standard", CommandLine{}, test_options());
         if (!game) std::exit(3);
         game->shutdown.send();
         run_game_loop(*game);

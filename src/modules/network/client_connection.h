@@ -58,3 +58,13 @@ struct ClientConnection {
 };
 
 }  // namespace velmoran::modules::network
+
+namespace velmoran::modules::network {
+
+// World resource: the receiving end of the new-connection channel, through
+// which every admitted client reaches the game.
+struct NewConnectionChannel {
+  async::Receiver<ClientConnection> receiver;
+};
+
+}  // namespace velmoran::modules::network

@@ -20,3 +20,14 @@ struct ServerInfo {
 };
 
 }  // namespace velmoran::modules::network
+
+#include <memory>
+
+namespace velmoran::modules::network {
+
+// World resource: the server information shared with the web server.
+struct SharedServerInfo {
+  std::shared_ptr<ServerInfo> info;
+};
+
+}  // namespace velmoran::modules::network
