@@ -7,6 +7,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace velmoran::crypto {
 namespace {
@@ -64,8 +65,15 @@ std::optional<TicketNumber> parse_ticket_number(std::string_view text) {
   return number;
 }
 
-// The ticket's time stamp A - B when its form and hash part are right.
-std::optional<Int128> ticket_stamp(std::string_view ticket, const CryptoSettings& settings) {
+// The three parts of a ticket's form: A and B read as numbers, H as written.
+// Parts after the third are left off.
+struct TicketParts {
+  TicketNumber a;
+  TicketNumber b;
+  std::string_view hash;
+};
+
+std::optional<TicketParts> split_ticket(std::string_view ticket) {
   std::string_view parts[3];
   std::size_t start = 0;
   for (int i = 0; i < 3; ++i) {
@@ -78,10 +86,17 @@ std::optional<Int128> ticket_stamp(std::string_view ticket, const CryptoSettings
   const auto a = parse_ticket_number(parts[0]);
   const auto b = parse_ticket_number(parts[1]);
   if (!a || !b || parts[2].size() != 4) return std::nullopt;
-  const auto digest = md5_hex({a->canonical, "-", b->canonical, "/", settings.secret_text()});
-  if (!digest || !std::equal(parts[2].begin(), parts[2].end(), digest->begin())) return std::nullopt;
+  return TicketParts{*a, *b, parts[2]};
+}
+
+// The ticket's time stamp A - B when its form and hash part are right.
+std::optional<Int128> ticket_stamp(std::string_view ticket, const CryptoSettings& settings) {
+  const auto parts = split_ticket(ticket);
+  if (!parts) return std::nullopt;
+  const auto digest = md5_hex({parts->a.canonical, "-", parts->b.canonical, "/", settings.secret_text()});
+  if (!digest || !std::equal(parts->hash.begin(), parts->hash.end(), digest->begin())) return std::nullopt;
   // Both values lie in [0, 2^127 - 1], so the difference cannot wrap.
-  return a->value - b->value;
+  return parts->a.value - parts->b.value;
 }
 
 std::int64_t wall_clock_unix_seconds() {
@@ -106,6 +121,15 @@ std::optional<std::int64_t> verify_ticket_valid_until(std::string_view ticket, c
 
 std::optional<std::int64_t> verify_ticket_valid_until(std::string_view ticket, const CryptoSettings& settings) {
   return verify_ticket_valid_until(ticket, settings, wall_clock_unix_seconds());
+}
+
+std::optional<std::string> canonical_ticket_text(std::string_view ticket) {
+  const auto parts = split_ticket(ticket);
+  if (!parts) return std::nullopt;
+  std::string text;
+  text.reserve(parts->a.canonical.size() + parts->b.canonical.size() + parts->hash.size() + 2);
+  text.append(parts->a.canonical).append("-").append(parts->b.canonical).append("-").append(parts->hash);
+  return text;
 }
 
 bool verify_ticket(std::string_view ticket, const CryptoSettings& settings, std::int64_t now_unix_seconds) {

@@ -14,6 +14,7 @@
 // text that the server sent to the client.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "crypto/shared_secret.h"
@@ -34,6 +35,14 @@ bool verify_ticket(std::string_view ticket, const CryptoSettings& settings, std:
 std::optional<std::int64_t> verify_ticket_valid_until(std::string_view ticket, const CryptoSettings& settings);
 std::optional<std::int64_t> verify_ticket_valid_until(std::string_view ticket, const CryptoSettings& settings,
                                                       std::int64_t now_unix_seconds);
+
+// The one text of a ticket however it was written: "A-B-H" with A and B in
+// canonical decimal (no "+", no leading zeros) and any parts after the third
+// left off. "+7-3-h", "007-3-h" and "7-3-h-x" pass the check exactly when
+// "7-3-h" does, so whoever remembers used tickets keys them by this text.
+// Nothing when the text does not have a ticket's form; the hash part is not
+// checked here.
+std::optional<std::string> canonical_ticket_text(std::string_view ticket);
 
 // True when `spawn_code` is the code for `integrity_request` (the text of the
 // last IntegrityCheckRequest sent to that client).

@@ -158,13 +158,15 @@ void ws_upgrade_handler(HttpRequest request, Respond respond) {
   const std::string peer = to_string(admission.peer);
   VLOG_INFO(kRouterLogTarget, "New connection: addr={}, real={}", peer, resolution_text(admission.resolution));
 
-  // One ticket is one key however its path was written; a claim lasts as long
-  // as the ticket could be presented again. The ticket itself is never logged.
+  // One ticket is one key however its path and its numbers were written; a
+  // claim lasts as long as the ticket could be presented again. The ticket
+  // itself is never logged.
   admission.ticket = std::string(ticket_text_of(capture->value));
   const auto valid_until = crypto::verify_ticket_valid_until(admission.ticket, state->crypto);
+  const auto claim_text = valid_until ? crypto::canonical_ticket_text(admission.ticket) : std::nullopt;
   const bool admitted_ticket =
-      valid_until && claim_ticket_once(std::string(kWebSocketTicketPrefix) + admission.ticket,
-                                       std::chrono::system_clock::time_point(std::chrono::seconds(*valid_until)));
+      claim_text && claim_ticket_once(std::string(kWebSocketTicketPrefix) + *claim_text,
+                                      std::chrono::system_clock::time_point(std::chrono::seconds(*valid_until)));
   if (!admitted_ticket) {
     VLOG_INFO(kRouterLogTarget, "Wrong ticket: addr={}, real_ip={}", peer, resolution_text(admission.resolution));
     respond(HttpResponse::text(403, "Banned"));

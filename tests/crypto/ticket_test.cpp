@@ -100,6 +100,21 @@ TEST(Ticket, SignedAndUnsignedNumbersNeedTheSameHashPart) {
   EXPECT_TRUE(verify_ticket("+12-2-3211", settings, 10));
 }
 
+TEST(Ticket, EveryWritingOfOneTicketHasOneCanonicalText) {
+  const std::string hash = ticket(kNow + 7, 7).substr(ticket(kNow + 7, 7).rfind('-') + 1);
+  const std::string canonical = std::to_string(kNow + 7) + "-7-" + hash;
+  for (const std::string& written :
+       {canonical, "+" + canonical, "000" + canonical, std::to_string(kNow + 7) + "-+007-" + hash,
+        canonical + "-anything", canonical + "-"}) {
+    EXPECT_TRUE(verify_ticket(written, test::test_settings(), kNow)) << written;
+    EXPECT_EQ(canonical_ticket_text(written), canonical) << written;
+  }
+  EXPECT_EQ(canonical_ticket_text("+0-00-abcd"), "0-0-abcd");
+  for (const std::string& malformed : {"", "1-2", "1-2-abc", "a-2-abcd", "1--abcd", "-1-2-abcd"}) {
+    EXPECT_FALSE(canonical_ticket_text(malformed).has_value()) << malformed;
+  }
+}
+
 TEST(Ticket, WindowIsOpenOneDayEitherSide) {
   const CryptoSettings settings = test::test_settings();
   struct Case {

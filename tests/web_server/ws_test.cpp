@@ -273,7 +273,10 @@ TEST(WsAdmissionTest, TicketsAreCheckedAndServeOnceHoweverTheirPathIsWritten) {
   {
     GameClient first(server.port, ticket);
     ASSERT_TRUE(next_connection(server));
-    for (const std::string& target : {"/ws/" + ticket, "/ws/" + ticket + "/", "/ws//" + ticket}) {
+    // The same ticket with its numbers written otherwise, or with a part the
+    // check ignores, is still the ticket that was used.
+    for (const std::string& target : {"/ws/" + ticket, "/ws/" + ticket + "/", "/ws//" + ticket, "/ws/+" + ticket,
+                                      "/ws/00" + ticket, "/ws/" + ticket + "-again"}) {
       const auto refusal = try_upgrade(server.port, target);
       EXPECT_EQ(refusal.status, 403u) << target;
       EXPECT_EQ(refusal.body, "Banned");

@@ -78,8 +78,9 @@ class UsedKeyRegister {
 };
 
 // Claims `key` in the process-wide register. The caller passes the key
-// normalised: its prefix followed by the ticket text without leading and
-// trailing "/", so one ticket is one key however its path was written.
+// normalised: its prefix followed by the ticket's canonical text
+// (crypto::canonical_ticket_text of the text without leading and trailing
+// "/"), so one ticket is one key however its path and numbers were written.
 bool claim_ticket_once(std::string_view key, std::chrono::system_clock::time_point valid_until);
 
 }  // namespace velmoran::web_server
