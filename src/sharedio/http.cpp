@@ -48,6 +48,14 @@ std::string to_string(const PeerAddress& peer) {
 
 std::string_view HttpRequest::path() const {
   std::string_view t = target;
+  // A target in absolute form ("http://host/path") names the path after its
+  // authority; an authority alone names "/".
+  if (const auto scheme_end = t.find("://");
+      !t.starts_with('/') && scheme_end != std::string_view::npos && t.substr(0, scheme_end).find('/') == std::string_view::npos) {
+    t.remove_prefix(scheme_end + 3);
+    const auto path_start = t.find_first_of("/?");
+    t = path_start == std::string_view::npos ? std::string_view() : t.substr(path_start);
+  }
   const auto query = t.find('?');
   if (query != std::string_view::npos) t = t.substr(0, query);
   if (t.empty()) return "/";

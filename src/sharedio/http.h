@@ -101,7 +101,8 @@ struct HttpRequest {
   Extensions extensions;
   RuntimeHandle runtime;  // the runtime serving the connection
 
-  // The path of the target without the query; "/" for an empty path.
+  // The path of the target without the query; "/" for an empty path. A
+  // target in absolute form gives the path after its authority.
   std::string_view path() const;
 };
 

@@ -39,6 +39,10 @@ TEST(RouterTest, RouteTableMethodsFallbackAndCrossOrigin) {
       {post_request("/net", ""), 405, "", "GET,HEAD"},
       {post_request("/ws/abc", ""), 405, "", "GET,HEAD"},
       {get_request("GET", "/archives/a/b.zip"), 405, "", "POST"},
+      // A target in absolute form names the same path.
+      {get_request("GET", "http://localhost/"), 200, "PING", ""},
+      {get_request("GET", "http://localhost?x=1"), 200, "PING", ""},
+      {get_request("GET", "http://localhost/auth"), 405, "", "POST"},
   };
   RawHttpClient client(server.port);
   for (const auto& c : cases) {
@@ -248,7 +252,12 @@ TEST(RouterTest, RequestTracingLines) {
   RawHttpClient client(server.port);
   client.request(get_request("GET", "/net?q=1"));
   client.request(get_request("GET", "/missing"));
+  // Written in absolute form, a WebSocket path still keeps its ticket out of the log.
+  const std::string ticket = testing::make_ticket();
+  client.request(get_request("GET", "http://localhost/ws/" + ticket));
   const std::string text = capture.text();
+  EXPECT_EQ(text.find(ticket), std::string::npos) << text;
+  EXPECT_NE(text.find("matched_path=\"/ws/*ticket\"}: request: GET /ws/<ticket>\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/net\"}: request: GET /net\n"),
             std::string::npos)
       << text;
