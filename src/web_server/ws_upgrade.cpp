@@ -46,10 +46,16 @@ bool has_token(std::string_view value, std::string_view token) {
   return false;
 }
 
-// The WebSocket layer's own rejection of a request that is no upgrade.
+// A Sec-WebSocket-Key is the base64 form of 16 bytes: 24 characters.
+constexpr std::size_t kWebSocketKeyLength = 24;
+
+// The WebSocket layer's own rejection of a request that is no upgrade. It
+// refuses everything the handshake would refuse later, so no such request
+// gets as far as using up its ticket.
 std::optional<HttpResponse> upgrade_rejection(const HttpRequest& request) {
   if (request.method != "GET") return HttpResponse::text(405, "Request method must be `GET`");
-  if (request.version < 11) return HttpResponse::text(400, "WebSocket upgrade needs HTTP/1.1");
+  if (request.version != 11) return HttpResponse::text(400, "WebSocket upgrade needs HTTP/1.1");
+  if (!request.headers.contains("host")) return HttpResponse::text(400, "`Host` header missing");
   const auto connection = request.headers.get("connection");
   if (!connection || !has_token(*connection, "upgrade"))
     return HttpResponse::text(400, "Connection header did not include 'upgrade'");
@@ -58,7 +64,9 @@ std::optional<HttpResponse> upgrade_rejection(const HttpRequest& request) {
     return HttpResponse::text(400, "`Upgrade` header did not include 'websocket'");
   const auto version = request.headers.get("sec-websocket-version");
   if (!version || *version != "13") return HttpResponse::text(400, "`Sec-WebSocket-Version` header did not include '13'");
-  if (!request.headers.get("sec-websocket-key")) return HttpResponse::text(400, "`Sec-WebSocket-Key` header missing");
+  const auto key = request.headers.get("sec-websocket-key");
+  if (!key || key->empty()) return HttpResponse::text(400, "`Sec-WebSocket-Key` header missing");
+  if (key->size() > kWebSocketKeyLength) return HttpResponse::text(400, "`Sec-WebSocket-Key` header is too long");
   return std::nullopt;
 }
 

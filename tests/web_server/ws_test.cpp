@@ -302,10 +302,28 @@ TEST(WsAdmissionTest, TicketsAreCheckedAndServeOnceHoweverTheirPathIsWritten) {
 TEST(WsAdmissionTest, RequestsThatAreNoUpgradeGetTheWebSocketLayersRejection) {
   WebServerFixture server;
   velmoran::testing::LogCapture capture;
-  RawHttpClient client(server.port);
-  auto answer = client.request(velmoran::testing::get_request("GET", "/ws/" + make_ticket()));
-  EXPECT_EQ(answer.result_int(), 400);
+  const std::string ticket = make_ticket();
+  {
+    RawHttpClient client(server.port);
+    auto answer = client.request(velmoran::testing::get_request("GET", "/ws/" + ticket));
+    EXPECT_EQ(answer.result_int(), 400);
+  }
+  // Upgrades the WebSocket handshake itself would refuse: no Host, or a key
+  // that is empty or longer than a key can be.
+  const std::string upgrade_headers = "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n";
+  for (const std::string& request :
+       {"GET /ws/" + ticket + " HTTP/1.1\r\n" + upgrade_headers + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+        "GET /ws/" + ticket + " HTTP/1.1\r\nHost: localhost\r\n" + upgrade_headers + "Sec-WebSocket-Key:\r\n\r\n",
+        "GET /ws/" + ticket + " HTTP/1.1\r\nHost: localhost\r\n" + upgrade_headers + "Sec-WebSocket-Key: " +
+            std::string(25, 'A') + "\r\n\r\n"}) {
+    RawHttpClient client(server.port);
+    auto answer = client.request(request);
+    EXPECT_EQ(answer.result_int(), 400) << request;
+  }
   EXPECT_EQ(capture.text().find("New connection"), std::string::npos);
+  // None of them used the ticket up.
+  GameClient client(server.port, ticket);
+  EXPECT_TRUE(next_connection(server));
 }
 
 TEST(WsAdmissionTest, BannedAddressesAreRefused) {
