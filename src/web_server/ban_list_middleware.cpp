@@ -58,10 +58,10 @@ sharedio::Layer ban_list_middleware(std::function<std::shared_ptr<AddressBanList
       auto outcome = std::make_shared<BanOutcome>(BanOutcome::Unknown);
       auto pending = std::make_shared<sharedio::HttpRequest>(std::move(request));
       const RuntimeHandle runtime = pending->runtime;
-      sharedio::run_blocking(
-          runtime, [lazy, text, outcome] { *outcome = lazy->list->is_address_banned(*text); },
-          [shared_inner, text, outcome, pending, respond = std::move(respond)] {
-            if (*outcome == BanOutcome::Banned) {
+      sharedio::run_blocking_for(
+          runtime, kBanLookupWait, [lazy, text, outcome] { *outcome = lazy->list->is_address_banned(*text); },
+          [shared_inner, text, outcome, pending, respond = std::move(respond)](bool finished) {
+            if (finished && *outcome == BanOutcome::Banned) {
               VLOG_ERROR(kRouterLogTarget, "Addr banned in middleware: {}", *text);
               respond(sharedio::HttpResponse::empty(403));
               return;

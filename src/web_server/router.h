@@ -1,6 +1,7 @@
 #pragma once
 // The server's HTTP interface: the route table, the layer stack every request
 // passes and the handlers built here.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,10 @@
 namespace velmoran::web_server {
 
 inline constexpr std::string_view kRouterLogTarget = "velmoran::web_server::router";
+
+// How long a request waits for the address ban service before its answer
+// counts as unknown (not banned), so a hung service never stalls admissions.
+inline constexpr std::chrono::milliseconds kBanLookupWait{2000};
 
 // The twelve routes with their handlers, then, innermost first: the
 // rate-limit group (request statistics, per-address rate limit, ban filter

@@ -112,7 +112,8 @@ struct Connection {
     });
     switch (message.kind) {
       case WsMessage::Kind::Binary:
-        if (!message.data.empty()) crypto::scramble_outgoing_packet(send_state, message.data, crypto);
+        // Every binary message counts, an empty one too: the client's receive counter advances for each.
+        crypto::scramble_outgoing_packet(send_state, message.data, crypto);
         ws.binary(true);
         co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(asio::use_awaitable, ec));
         break;
@@ -267,7 +268,10 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
 void ws_connection_task(std::unique_ptr<sharedio::WebSocketConnection> connection, std::string ticket,
                         std::shared_ptr<ConnectionSlot> slot, IpAddress address) {
   auto& ws = connection->ws;
+  // A silent peer is pinged at half the idle time; only one that does not
+  // answer (a dead or half-open connection) is dropped.
   auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  timeouts.keep_alive_pings = true;
   ws.set_option(timeouts);
   ws.auto_fragment(false);
   auto c = std::make_shared<Connection>(std::move(connection), std::move(ticket), slot->state()->crypto);

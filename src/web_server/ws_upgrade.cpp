@@ -185,13 +185,16 @@ void ws_upgrade_handler(HttpRequest request, Respond respond) {
   const std::string address_text = to_string(admission.resolution ? *admission.resolution : admission.peer);
   auto outcome = std::make_shared<BanOutcome>(BanOutcome::Unknown);
   auto ban_list = state->ban_list;
-  sharedio::run_blocking(
-      request.runtime,
+  // A ban service that does not answer in time counts as no answer: the
+  // address is let in (as for any unknown outcome) and the lookup, still
+  // running, caches its answer for the next admission.
+  sharedio::run_blocking_for(
+      request.runtime, kBanLookupWait,
       [ban_list, address_text, outcome] {
         if (ban_list) *outcome = ban_list->is_address_banned(address_text);
       },
-      [admission = std::move(admission), address_text, outcome, respond = std::move(respond)] {
-        if (*outcome == BanOutcome::Banned) {
+      [admission = std::move(admission), address_text, outcome, respond = std::move(respond)](bool finished) {
+        if (finished && *outcome == BanOutcome::Banned) {
           if (admission.resolution) {
             VLOG_INFO(kRouterLogTarget, "Banned address xff: addr={}, real_ip={}", address_text,
                       resolution_text(admission.resolution));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -52,10 +53,18 @@ struct FakeBanService {
   std::mutex mutex;
   std::set<std::string> banned;
   std::atomic<int> queries{0};
+  std::atomic<int> answered{0};
+  // How long the service takes to answer (a hung service: longer than a request waits).
+  std::chrono::milliseconds delay{0};
 
   BanQuery query() {
     return [this](const std::string& url) -> std::optional<std::string> {
       ++queries;
+      std::this_thread::sleep_for(delay);
+      struct Answered {
+        std::atomic<int>& n;
+        ~Answered() { ++n; }
+      } count_answer{answered};
       const auto at = url.find("address=");
       const std::string address = url.substr(at + 8);
       std::lock_guard lock(mutex);

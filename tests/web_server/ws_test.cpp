@@ -159,6 +159,11 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   EXPECT_FALSE(connection->outbound.send(WsMessage::binary(batch)).has_value());
   EXPECT_EQ(client.read_frame(), batch);
   EXPECT_EQ(client.scrambler.receive.counter, 2u);
+  // An empty binary message counts on both sides: the frame after it still reads.
+  EXPECT_FALSE(connection->outbound.send(WsMessage::binary({})).has_value());
+  EXPECT_FALSE(connection->outbound.send(WsMessage::binary(batch)).has_value());
+  EXPECT_EQ(client.read_frame(), Bytes{});
+  EXPECT_EQ(client.read_frame(), batch);
 
   client.ws().close(websocket::close_code::normal);
   auto end = next_input(*connection);
@@ -335,6 +340,23 @@ TEST(WsAdmissionTest, BannedAddressesAreRefused) {
   EXPECT_EQ(refusal.body, "Banned");
   EXPECT_NE(capture.text().find("Banned address xff: addr=127.0.0.1, real_ip=Ok(127.0.0.1)"), std::string::npos);
   EXPECT_EQ(server.connection_count(), 0);
+}
+
+// A ban service slower than the wait counts as no answer: the client is let
+// in, and the answer, once it comes, is cached for the next admission.
+TEST(WsAdmissionTest, ASlowBanServiceDoesNotHoldAdmissions) {
+  WebServerFixture server;
+  server.admission_bans.banned.insert("127.0.0.1");
+  server.admission_bans.delay = kBanLookupWait + std::chrono::milliseconds(1500);
+  {
+    GameClient admitted(server.port, make_ticket());
+    EXPECT_TRUE(next_connection(server).has_value());
+  }
+  ASSERT_TRUE(eventually([&] { return server.admission_bans.answered == 1; }));
+  const auto refusal = try_upgrade(server.port, "/ws/" + make_ticket());
+  EXPECT_EQ(refusal.status, 403u);
+  EXPECT_EQ(refusal.body, "Banned");
+  EXPECT_EQ(server.admission_bans.queries, 1);
 }
 
 TEST(WsAdmissionTest, AddressFilterRefusalsAnswerWithTheirTexts) {
