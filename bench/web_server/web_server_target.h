@@ -2,8 +2,6 @@
 // The web server as the world set-up would start it, with test values for
 // the shared secret and an address ban service that answers at once, for the
 // benchmarks and the load script.
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "crypto/shared_secret.h"
 #include "modules/network/ip_filter/ip_filter.h"
 #include "web_server/guards/ban_list.h"
+#include "support/test_ticket.h"
 #include "web_server/state.h"
 
 namespace velmoran::web_server::bench {
@@ -42,17 +41,6 @@ inline WebStateHandle bench_state(std::uint16_t port, async::Sender<modules::net
   return record;
 }
 
-inline std::string bench_ticket(long long salt) {
-  const long long now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string a_b = std::to_string(now + salt) + "-" + std::to_string(salt);
-  const std::string input = a_b + "/" + std::string(kBenchSecret);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_size = 0;
-  EVP_Digest(input.data(), input.size(), digest, &digest_size, EVP_md5(), nullptr);
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "%02x%02x", digest[0], digest[1]);
-  return a_b + "-" + std::string(hex, 4);
-}
+inline std::string bench_ticket(long long salt) { return velmoran::testing::issue_test_ticket(kBenchSecret, salt); }
 
 }  // namespace velmoran::web_server::bench

@@ -3,8 +3,6 @@
 // record the test shapes: charts, capacity, address filter, ban answers.
 #include <utility>
 
-#include <openssl/evp.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "modules/network/ip_filter/ip_filter.h"
 #include "sharedio/app.h"
 #include "sharedio/test_http.h"
+#include "support/test_ticket.h"
 #include "web_server/guards/ban_list.h"
 #include "web_server/router.h"
 #include "web_server/server_info_http.h"
@@ -35,17 +34,7 @@ inline crypto::CryptoSettings test_crypto() {
 // A fresh valid ticket: "A-B-H" stamped now, H from MD5 over "A-B/" + secret.
 inline std::string make_ticket() {
   static std::atomic<long long> counter{1000};
-  const long long b = counter.fetch_add(1);
-  const long long now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string a_b = std::to_string(now + b) + "-" + std::to_string(b);
-  const std::string input = a_b + "/" + std::string(kTestSecret);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_size = 0;
-  EVP_Digest(input.data(), input.size(), digest, &digest_size, EVP_md5(), nullptr);
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "%02x%02x", digest[0], digest[1]);
-  return a_b + "-" + std::string(hex, 4);
+  return velmoran::testing::issue_test_ticket(kTestSecret, counter.fetch_add(1));
 }
 
 // Ban answers by address text; counts the queries.
