@@ -172,7 +172,7 @@ Expected<Config> Config::from_json_text(std::string_view json, std::string_view 
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // also a number beyond double range (out_of_range)
     return fail(std::string(e.what()) + " in " + std::string(origin));
   }
   if (!parsed.is_object()) return fail("the configuration in " + std::string(origin) + " is not a table");

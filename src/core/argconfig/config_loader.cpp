@@ -48,7 +48,7 @@ Expected<nlohmann::json> parse_json(std::string_view text, const std::string& or
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // also a number beyond double range (out_of_range)
     return fail(std::string(e.what()) + " in " + origin);
   }
   if (!parsed.is_object()) return fail("the configuration in " + origin + " is not a table");

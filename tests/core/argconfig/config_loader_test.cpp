@@ -107,6 +107,13 @@ TEST(ConfigLoaderTest, ErrorsNameTheSource) {
   auto broken = load_configuration_from(folder.path(), std::nullopt, std::nullopt, {});
   ASSERT_FALSE(broken.has_value());
   EXPECT_NE(broken.error().find((folder.path() / "server.json").string()), std::string::npos) << broken.error();
+
+  // A number beyond the double range is an error of the file, not a crash.
+  folder.write("server.json", "{\"server\": {\"fps\": 1e400}}");
+  auto overflow = load_configuration_from(folder.path(), std::nullopt, std::nullopt, {});
+  ASSERT_FALSE(overflow.has_value());
+  EXPECT_NE(overflow.error().find("number overflow"), std::string::npos) << overflow.error();
+  EXPECT_NE(overflow.error().find((folder.path() / "server.json").string()), std::string::npos) << overflow.error();
 }
 
 TEST(ConfigLoaderTest, ExactNameIsReadBeforeTheJsonFile) {
