@@ -141,7 +141,10 @@ void print_json(std::ostream& out, const nlohmann::json& value, int depth) {
       }
       out << std::string(static_cast<std::size_t>(depth) * 4, ' ') << "]";
       return;
-    case nlohmann::json::value_t::string: out << "String(" << value.dump() << ")"; return;
+    case nlohmann::json::value_t::string:
+      // Environment texts are any bytes; invalid UTF-8 is printed replaced rather than thrown on.
+      out << "String(" << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ")";
+      return;
     case nlohmann::json::value_t::boolean: out << "Boolean(" << value.dump() << ")"; return;
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: out << "Integer(" << value.dump() << ")"; return;
