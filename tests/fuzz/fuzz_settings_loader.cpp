@@ -78,11 +78,12 @@ bool plain_name(const std::string& name) {
 }
 
 // Walks the tree (the keys a reader can name) and reads each key every way.
-void walk(const Config& config, const ConfigNode& node, const std::string& prefix, int& budget) {
+// `prefix` is nothing at the root (an empty name is a key of its own).
+void walk(const Config& config, const ConfigNode& node, const std::optional<std::string>& prefix, int& budget) {
   for (const auto& [name, child] : node.entries) {
     if (--budget < 0) return;
     if (!plain_name(name)) continue;
-    const std::string key = prefix.empty() ? name : prefix + "." + name;
+    const std::string key = prefix ? *prefix + "." + name : name;
     check_reads(config, key);
     if (child.is_table()) walk(config, child, key, budget);
   }
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       config_dir ? std::optional<std::string>((folder.root() / "run" / "config").string()) : std::nullopt, environment);
   if (!config) return 0;
   int budget = 2000;
-  walk(*config, *config->root(), "", budget);
+  walk(*config, *config->root(), std::nullopt, budget);
   check_environment(*config, environment);
   NullBuffer buffer;
   std::ostream out(&buffer);
