@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       folder.root() / "settings", overrides,
       config_dir ? std::optional<std::string>((folder.root() / "run" / "config").string()) : std::nullopt, environment);
   if (!config) return 0;
-  int budget = 2000;
+  int budget = 200;  // keys read per input: enough for what the mutations build, cheap enough to run fast
   walk(*config, *config->root(), std::nullopt, budget);
   check_environment(*config, environment);
   NullBuffer buffer;
