@@ -45,7 +45,7 @@ bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
 
 fuzz: deps
-	scripts/fuzz $(FUZZ_SECONDS)
+	scripts/fuzz $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz $(SANITIZE_DIR)

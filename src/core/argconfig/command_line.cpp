@@ -322,13 +322,10 @@ EnvLookup process_environment() {
   };
 }
 
-ParseResult parse_command_line(const std::vector<std::string>& args, const EnvLookup& env) {
-  return parse_command_line_with(kDefinition, kProgramVersion, args, env);
-}
+namespace {
 
-ParseResult parse_command_line_with(std::string_view definition_yaml, std::string_view version,
-                                    const std::vector<std::string>& args, const EnvLookup& env) {
-  const auto def = read_definition(definition_yaml, version);
+ParseResult parse_with(const std::optional<Definition>& def, const std::vector<std::string>& args,
+                       const EnvLookup& env) {
   if (!def) return Unexpected{CommandLineOutcome{"failed to load YAML file\n", 1, true}};
 
   std::map<std::string, std::vector<std::string>> given;  // by identifier
@@ -449,6 +446,20 @@ ParseResult parse_command_line_with(std::string_view definition_yaml, std::strin
     }
   }
   return result;
+}
+
+}  // namespace
+
+ParseResult parse_command_line(const std::vector<std::string>& args, const EnvLookup& env) {
+  // The built-in definition never changes, so it is read once per process
+  // (reading the YAML costs far more than parsing the arguments).
+  static const std::optional<Definition> definition = read_definition(kDefinition, kProgramVersion);
+  return parse_with(definition, args, env);
+}
+
+ParseResult parse_command_line_with(std::string_view definition_yaml, std::string_view version,
+                                    const std::vector<std::string>& args, const EnvLookup& env) {
+  return parse_with(read_definition(definition_yaml, version), args, env);
 }
 
 CommandLine parse_process_command_line(int argc, char** argv) {

@@ -118,7 +118,8 @@ std::string describe_value(const ConfigNode& node) {
     case ConfigNode::Kind::boolean: return fmt::format("boolean `{}`", node.value.get<bool>());
     case ConfigNode::Kind::integer: return "integer `" + node.value.dump() + "`";
     case ConfigNode::Kind::floating: return fmt::format("floating point `{}`", node.value.get<double>());
-    case ConfigNode::Kind::text: return "string " + node.value.dump();
+    // Environment texts are any bytes; invalid UTF-8 is shown replaced rather than thrown on.
+    case ConfigNode::Kind::text: return "string " + node.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case ConfigNode::Kind::array: return "sequence";
     case ConfigNode::Kind::table: return "map";
   }
@@ -172,7 +173,7 @@ Expected<Config> Config::from_json_text(std::string_view json, std::string_view 
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // also a number beyond double range (out_of_range)
     return fail(std::string(e.what()) + " in " + std::string(origin));
   }
   if (!parsed.is_object()) return fail("the configuration in " + std::string(origin) + " is not a table");

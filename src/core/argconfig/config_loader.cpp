@@ -48,7 +48,7 @@ Expected<nlohmann::json> parse_json(std::string_view text, const std::string& or
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // also a number beyond double range (out_of_range)
     return fail(std::string(e.what()) + " in " + origin);
   }
   if (!parsed.is_object()) return fail("the configuration in " + origin + " is not a table");
@@ -141,7 +141,10 @@ void print_json(std::ostream& out, const nlohmann::json& value, int depth) {
       }
       out << std::string(static_cast<std::size_t>(depth) * 4, ' ') << "]";
       return;
-    case nlohmann::json::value_t::string: out << "String(" << value.dump() << ")"; return;
+    case nlohmann::json::value_t::string:
+      // Environment texts are any bytes; invalid UTF-8 is printed replaced rather than thrown on.
+      out << "String(" << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ")";
+      return;
     case nlohmann::json::value_t::boolean: out << "Boolean(" << value.dump() << ")"; return;
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: out << "Integer(" << value.dump() << ")"; return;

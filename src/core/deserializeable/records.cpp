@@ -194,7 +194,11 @@ Expected<std::int32_t> read_allowance_field(const Config& config, std::string_vi
   Expected<const ConfigNode*> table = read_table_node(config, key);
   if (!table) return fail(table.error());
   const ConfigNode* field = (*table)->child("allowance");
-  if (!field) return fail(fmt::format("{} is missing \"allowance\" field", (*table)->value.dump()));
+  if (!field) {
+    // The table may hold environment texts, which need not be valid UTF-8.
+    const std::string shown = (*table)->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return fail(fmt::format("{} is missing \"allowance\" field", shown));
+  }
   const Located at{field->value, field->origin(), lowered(key) + ".allowance"};
   Expected<std::int64_t> value = to_int(at);
   if (!value) return fail(value.error());

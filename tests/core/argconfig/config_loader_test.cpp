@@ -90,6 +90,21 @@ TEST(ConfigLoaderTest, EnvironmentTextsConvertForTypedReads) {
   EXPECT_EQ(*c.get_int("server.port"), 8080);  // the rest of the table stays
 }
 
+TEST(ConfigLoaderTest, EnvironmentTextsThatAreNotUtf8AreReadAndReported) {
+  // An environment value is any bytes; errors and printouts show invalid
+  // UTF-8 replaced instead of throwing from the JSON library.
+  const Config c = load(std::nullopt, std::nullopt,
+                        {{"VELMORAN__SERVER__FPS", "3\x80"}, {"VELMORAN__DEBUG__PRINT_SETTINGS", "server"}});
+  EXPECT_EQ(*c.get_string("server.fps"), "3\x80");
+  const auto fps = c.get_int("server.fps");
+  ASSERT_FALSE(fps.has_value());
+  EXPECT_EQ(fps.error(),
+            "invalid type: string \"3\xEF\xBF\xBD\", expected an integer for key `server.fps` in the environment");
+  std::ostringstream out;
+  print_settings(c, out);
+  EXPECT_NE(out.str().find("fps: String(\"3\xEF\xBF\xBD\")"), std::string::npos) << out.str();
+}
+
 TEST(ConfigLoaderTest, ErrorsNameTheSource) {
   auto missing_override = load_configuration_from(kSettings, Overrides{{"fixtures/config/nope"}}, std::nullopt, {});
   ASSERT_FALSE(missing_override.has_value());
@@ -107,6 +122,13 @@ TEST(ConfigLoaderTest, ErrorsNameTheSource) {
   auto broken = load_configuration_from(folder.path(), std::nullopt, std::nullopt, {});
   ASSERT_FALSE(broken.has_value());
   EXPECT_NE(broken.error().find((folder.path() / "server.json").string()), std::string::npos) << broken.error();
+
+  // A number beyond the double range is an error of the file, not a crash.
+  folder.write("server.json", "{\"server\": {\"fps\": 1e400}}");
+  auto overflow = load_configuration_from(folder.path(), std::nullopt, std::nullopt, {});
+  ASSERT_FALSE(overflow.has_value());
+  EXPECT_NE(overflow.error().find("number overflow"), std::string::npos) << overflow.error();
+  EXPECT_NE(overflow.error().find((folder.path() / "server.json").string()), std::string::npos) << overflow.error();
 }
 
 TEST(ConfigLoaderTest, ExactNameIsReadBeforeTheJsonFile) {

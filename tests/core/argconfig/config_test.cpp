@@ -155,6 +155,14 @@ TEST(ConfigReadTest, NodesExposeTablesAsJson) {
 TEST(ConfigReadTest, InvalidJsonTextIsAnError) {
   EXPECT_FALSE(Config::from_json_text("{\"a\": ", "broken").has_value());
   EXPECT_FALSE(Config::from_json_text("[1, 2]", "array").has_value());
+  // The JSON library reports a number beyond the double range as an error of
+  // another kind than a syntax error; it must still come back as an error text.
+  for (const char* text : {"{\"a\": 1e400}", "{\"a\": [-1e999]}"}) {
+    const auto huge = Config::from_json_text(text, "huge");
+    ASSERT_FALSE(huge.has_value()) << text;
+    EXPECT_NE(huge.error().find("number overflow"), std::string::npos) << huge.error();
+    EXPECT_NE(huge.error().find("in huge"), std::string::npos) << huge.error();
+  }
 }
 
 }  // namespace

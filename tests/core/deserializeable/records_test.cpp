@@ -196,6 +196,14 @@ TEST(ReadAllowanceSetting, AllowanceAndRewards) {
   ASSERT_FALSE(no_rewards.has_value());
   EXPECT_EQ(no_rewards.error(), "configuration property \"r.no_rewards.rewards\" not found");
   EXPECT_FALSE(read_allowance_setting(config, "r.absent", read_rewards).has_value());
+
+  // A table holding an environment text that is not UTF-8 is shown, not thrown on.
+  auto impl = std::make_shared<Config::Impl>();
+  impl->set_text("r.env.note", "\xff", std::make_shared<const std::string>("the environment"));
+  impl->finish();
+  const auto env = read_allowance_setting(Config(impl), "r.env", read_rewards);
+  ASSERT_FALSE(env.has_value());
+  EXPECT_EQ(env.error(), "{\"note\":\"\xEF\xBF\xBD\"} is missing \"allowance\" field");
 }
 
 TEST(ReadRankSettings, DefaultsAndConfiguredValues) {

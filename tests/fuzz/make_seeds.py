@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the libFuzzer targets (tests/fuzz/seeds/<target>/)
+from the fixtures and bundled settings, in the input forms the targets read
+(see each fuzz_*.cpp). Run from anywhere; rewrites the seed folders."""
+import base64
+import gzip
+import pathlib
+import re
+import shutil
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+FIX = ROOT / "tests" / "fixtures"
+SEEDS = ROOT / "tests" / "fuzz" / "seeds"
+
+
+def write(target, name, data):
+    folder = SEEDS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode())
+
+
+def section(name, text):
+    return "\n@@ " + name + "\n" + text
+
+
+def tmx_seeds():
+    maps = FIX / "maps"
+    tsx = (maps / "terrain.tsx").read_text()
+    for tmx in sorted(list(maps.glob("*.tmx")) + list((maps / "groups").glob("*"))):
+        if tmx.suffix.lower() != ".tmx":
+            continue
+        text = tmx.read_text()
+        seed = text
+        if 'source="terrain.tsx"' in text:
+            seed += section("terrain.tsx", tsx)
+        for tx in sorted(set(re.findall(r'template="([^"]+)"', text))):
+            seed += section(tx, (maps / tx).read_text())
+        write("fuzz_tmx_reader", "map_" + tmx.parent.name + "_" + tmx.stem, seed)
+        # One layer's data on its own, in the form the layer-data inputs take.
+        layer = re.search(r'<layer [^>]*width="(\d+)" height="(\d+)"[^>]*>\s*<data encoding="(\w+)"'
+                          r'(?: compression="(\w+)")?>\s*([^<]*)</data>', text)
+        if not layer:
+            continue
+        cells = int(layer.group(1)) * int(layer.group(2))
+        encoding, compression, body = layer.group(3), layer.group(4) or "", layer.group(5).strip()
+        header = lambda form: bytes([1, form, cells & 0xFF, (cells >> 8) & 0x0F])
+        if encoding == "csv":
+            write("fuzz_tmx_reader", "layer_csv", header(4) + body.encode())
+        else:
+            form = {"": 0, "zlib": 1, "gzip": 2, "zstd": 3}[compression]
+            write("fuzz_tmx_reader", "layer_" + (compression or "base64"), header(form) + base64.b64decode(body))
+            if form == 0:
+                write("fuzz_tmx_reader", "layer_base64_text", header(5) + body.encode())
+                raw = base64.b64decode(body)
+                write("fuzz_tmx_reader", "layer_zlib_made", header(1) + zlib.compress(raw))
+                write("fuzz_tmx_reader", "layer_gzip_made", header(2) + gzip.compress(raw, mtime=0))
+
+
+def settings_seeds():
+    layers = FIX / "config" / "layers"
+    read = lambda p: p.read_text().strip()
+    write("fuzz_settings_loader", "layers",
+          read(layers / "overrides" / "a.json")
+          + section("override", read(layers / "overrides" / "b.json"))
+          + section("server", read(layers / "config_dir" / "server.json"))
+          + section("sacrifices", read(layers / "settings" / "sacrifices.json"))
+          + section("env", "VELMORAN__SERVER__PORT=7000\nvelmoran__world__name=env\nOTHER=1"))
+    write("fuzz_settings_loader", "settings_files",
+          read(layers / "settings" / "server.json")
+          + section("world", read(layers / "settings" / "world.json"))
+          + section("items", read(layers / "settings" / "items.json")))
+    write("fuzz_settings_loader", "bundled_server",
+          read(ROOT / "settings" / "server.json")
+          + section("world", read(ROOT / "settings" / "world.json"))
+          + section("env", "VELMORAN__DEBUG__PRINT_SETTINGS=server, network, world\n"
+                           "VELMORAN__SERVER__FPS=30\nVELMORAN__NETWORK__FRAME_MASK=not a number"))
+
+
+def logging_seeds():
+    write("fuzz_logging_settings", "fixture", (FIX / "app" / "logging.yaml").read_text())
+    write("fuzz_logging_settings", "bundled", (ROOT / "settings" / "logging.yaml").read_text())
+    write("fuzz_logging_settings", "targets",
+          "outputs:\n  - kind: console\n  - kind: file\n    path: logs/server.log\nlevel: debug\n"
+          "targets:\n  velmoran::modules: warn\n  velmoran::modules::tiled: trace\n"
+          "pattern: \"[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] %v\"\n")
+
+
+def formula_seeds():
+    test = (ROOT / "tests" / "core" / "deserializeable" / "formula_test.cpp").read_text()
+    texts = re.findall(r'compile_formula\("([^"]*)"\)', test) + re.findall(r'\{"([^"]*)", -?[\d.]+\}', test)
+    for i, text in enumerate(dict.fromkeys(texts)):
+        write("fuzz_formula", "formula_%02d" % i, bytes(text, "utf-8").decode("unicode_escape"))
+
+
+def command_line_seeds():
+    cases = {
+        "full": ["--map", "maps/standard", "-p", "8080", "--ip=127.0.0.1", "-o",
+                 "tests/fixtures/config/layers/overrides/a.json,tests/fixtures/config/layers/overrides/b.json",
+                 "--config-dir", "tests/fixtures/config/layers/config_dir", "--nospawn", "--stdout",
+                 "--log_config", "tests/fixtures/app/logging.yaml"],
+        "short_cluster": ["-x8081", "-l=25", "-ng", "survival"],
+        "help": ["--help"],
+        "version": ["-V"],
+        "env": ["--region", "eu"],
+    }
+    for name, args in cases.items():
+        text = "\n".join(args)
+        if name == "env":
+            text += section("env", "VELMORAN_PORT=9000\nVELMORAN_OVERRIDE=a.json,b.json\nVELMORAN_MAP=maps/groups")
+        write("fuzz_command_line", name, text)
+
+
+if __name__ == "__main__":
+    for target in ("fuzz_tmx_reader", "fuzz_settings_loader", "fuzz_logging_settings", "fuzz_formula",
+                   "fuzz_command_line"):
+        shutil.rmtree(SEEDS / target, ignore_errors=True)
+    tmx_seeds()
+    settings_seeds()
+    logging_seeds()
+    formula_seeds()
+    command_line_seeds()
