@@ -1,3 +1,4 @@
+#include "core/gameworld/instant_clock.h"
 #include "server/create_game_world.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +118,7 @@ TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
   const ecs::Entity e = w.create_entity();
   w.insert(e, modules::id::IdComponent{42});
 
-  struct InstantClock final : LoopClock {
-    time_point t{};
-    time_point now() override { return t; }
-    void sleep_until(time_point d) override { t = d; }
-    void yield() override {}
-  } clock;
+  velmoran::testing::InstantClock clock;
   GameLoop loop(*game, clock);
   loop.tick();
   EXPECT_EQ(w.fetch<modules::id::EntityTable>().entity_of(42), e);

@@ -1,5 +1,6 @@
 // The world set-up over a list of world modules, with modules made up by the
 // tests: no feature module is linked here.
+#include "core/gameworld/instant_clock.h"
 #include "core/gameworld/world_setup.h"
 
 #include <gtest/gtest.h>
@@ -108,12 +109,7 @@ TEST(FinishGameWorld, TakesTheModulesSystemsRecordersAndMaintenanceSteps) {
   EXPECT_FLOAT_EQ(game->world->world.fetch<TimeStep>().period, 0.04f);
   EXPECT_EQ(game->dispatcher.system_count(), 1u);
   EXPECT_LT(game->dispatcher.find("guid_track"), game->dispatcher.system_count());
-  struct InstantClock final : LoopClock {
-    time_point t{};
-    time_point now() override { return t; }
-    void sleep_until(time_point d) override { t = d; }
-    void yield() override {}
-  } clock;
+  velmoran::testing::InstantClock clock;
   GameLoop loop(*game, clock);
   loop.tick();
   loop.tick();
