@@ -1,10 +1,10 @@
-#include "core/gameworld/instant_clock.h"
 #include "server/create_game_world.h"
 
 #include <gtest/gtest.h>
 
 #include "core/gameworld/create_dispatcher.h"
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/instant_clock.h"
 #include "modules/grouploader/group_loader.h"
 #include "modules/guid/components.h"
 #include "modules/hierarchy/components.h"

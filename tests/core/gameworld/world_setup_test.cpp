@@ -1,6 +1,5 @@
 // The world set-up over a list of world modules, with modules made up by the
 // tests: no feature module is linked here.
-#include "core/gameworld/instant_clock.h"
 #include "core/gameworld/world_setup.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "core/gameworld/create_dispatcher.h"
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/instant_clock.h"
 
 namespace velmoran::core::gameworld {
 namespace {
