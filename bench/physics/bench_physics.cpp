@@ -106,15 +106,20 @@ void BM_StepBareBox2D(benchmark::State& state) {
 }
 BENCHMARK(BM_StepBareBox2D)->Iterations(kSteps)->Unit(benchmark::kMillisecond);
 
+// The resources the `physics` system reads, and the system set up on them.
+void set_up_system_world(ecs::World& world, physics::PhysicsSystem& system) {
+  world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
+  world.insert_resource(core::gameworld::PerfStatistics{});
+  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
+  system.setup(world);
+}
+
 // The whole `physics` system: events, step, friction pass and transform sync.
 void BM_PhysicsSystemTick(benchmark::State& state) {
   const Layout l = make_layout();
   ecs::World world;
-  world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
-  world.insert_resource(core::gameworld::PerfStatistics{});
-  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
   physics::PhysicsSystem system;
-  system.setup(world);
+  set_up_system_world(world, system);
   auto spawn = [&](Vec2 p, physics::PhysicsComponent c, bool synced) {
     const ecs::Entity e = world.create_entity();
     world.insert(e, TransformComponent(p, 0));
@@ -161,11 +166,8 @@ void BM_PhysicsSystemTickResting(benchmark::State& state) {
   const int moving = kMovers * static_cast<int>(state.range(0)) / 100;
   const float gap = static_cast<float>(state.range(1));
   ecs::World world;
-  world.insert_resource(core::gameworld::TimeStep{kTick, kTick});
-  world.insert_resource(core::gameworld::PerfStatistics{});
-  world.insert_resource(*pathfinding::PathFindingGrid::for_world_size(kSide, kSide));
   physics::PhysicsSystem system;
-  system.setup(world);
+  set_up_system_world(world, system);
   auto spawn = [&](Vec2 p, physics::PhysicsComponent c) {
     const ecs::Entity e = world.create_entity();
     world.insert(e, TransformComponent(p, 0));

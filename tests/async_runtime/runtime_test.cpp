@@ -10,6 +10,7 @@
 #include "async_runtime/runtime_asio.h"
 #include "utils/panic.h"
 #include "utils/thread_name.h"
+#include "support/stack_overflow.h"
 
 namespace velmoran {
 namespace {
@@ -94,15 +95,7 @@ TEST(RuntimeTest, DroppingWithoutStopShutsDownDespiteStuckWork) {
   release = true;
 }
 
-// Never set; keeps the compiler from treating the recursion below as endless.
-volatile bool g_stop_recursing = false;
-
-[[gnu::noinline]] int overflow_stack(int depth) {
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  if (g_stop_recursing) return frame[0];
-  return overflow_stack(depth + 1) + frame[0];
-}
+using velmoran::testing::overflow_stack;
 
 TEST(RuntimeDeathTest, StackOverflowInATaskIsReportedLikeAPanic) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -11,6 +11,7 @@
 #include "utils/named_thread.h"
 #include "utils/panic.h"
 #include "utils/thread_name.h"
+#include "support/stack_overflow.h"
 
 namespace velmoran {
 namespace {
@@ -48,16 +49,7 @@ TEST(PanicTest, HeadlineNamesThreadMessageAndPlace) {
 
 using PanicDeathTest = ::testing::Test;
 
-// Never set; keeps the compiler from treating the recursion below as endless.
-volatile bool g_stop_recursing = false;
-
-// Recurses until the thread's stack runs out.
-[[gnu::noinline]] int overflow_stack(int depth) {
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  if (g_stop_recursing) return frame[0];
-  return overflow_stack(depth + 1) + frame[0];
-}
+using velmoran::testing::overflow_stack;
 
 struct DeathCase {
   const char* name;
