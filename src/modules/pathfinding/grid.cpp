@@ -44,6 +44,10 @@ PathFindingGrid::PathFindingGrid(std::size_t width, std::size_t height) : width_
   if (__builtin_mul_overflow(width, height, &cells)) {
     throw std::length_error("the number of cells is beyond the range of a machine word");
   }
+  // No map comes near this (the bundled one has 10,000 cells); refusing it up
+  // front means no allocator is ever asked for an absurd block.
+  constexpr std::size_t kMaxCells = std::size_t{1} << 32;
+  if (cells > kMaxCells) throw std::length_error("more cells than any map can use (at most 2^32)");
   walls_.assign(cells, 0);
 }
 
