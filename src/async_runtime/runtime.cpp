@@ -23,10 +23,22 @@ thread_local std::shared_ptr<RuntimeState> t_current;
 
 }  // namespace
 
+// An I/O context whose pending work can be dropped while it is still alive.
+// Tasks waiting in it (a server's accept loop, a connection's read) hold a
+// RuntimeHandle, so the state and its context keep each other alive; dropping
+// that work on shutdown breaks the cycle.
+class OwnedIoContext : public boost::asio::io_context {
+ public:
+  using boost::asio::io_context::io_context;
+  // Destroys every pending handler and coroutine frame, as destroying the
+  // context would. Only once no worker runs it any more.
+  void drop_pending_work() { shutdown(); }
+};
+
 struct RuntimeState {
   explicit RuntimeState(unsigned threads) : io(static_cast<int>(threads)), guard(io.get_executor()) {}
 
-  boost::asio::io_context io;
+  OwnedIoContext io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
 
   std::mutex mutex;
@@ -78,7 +90,13 @@ void shut_down(const std::shared_ptr<RuntimeState>& state) {
       state->workers[i].detach();
     }
   }
-  if (!clean) VLOG_WARN(kLogTarget, "runtime shut down with work still running after {} seconds", kRuntimeShutdownTimeout.count());
+  if (!clean) {
+    VLOG_WARN(kLogTarget, "runtime shut down with work still running after {} seconds", kRuntimeShutdownTimeout.count());
+    return;
+  }
+  // Every worker has returned: the tasks still waiting in the context will
+  // never run, so their frames and sockets are released now.
+  state->io.drop_pending_work();
 }
 
 void run_runtime_thread(std::shared_ptr<RuntimeState> state, std::future<void> stop_receiver) {
