@@ -13,13 +13,18 @@
 #include <utility>
 
 #include "core/gameworld/world_setup.h"
+#include "entities/module.h"
+#include "modules/admin/module.h"
+#include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
+#include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
 #include "modules/spatial/module.h"
+#include "modules/teams/module.h"
 
 namespace velmoran::server {
 
@@ -32,6 +37,11 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::spatial::world_module(),
       modules::pathfinding::world_module(),
       modules::grouploader::world_module(std::move(group_directory)),
+      entities::world_module(),
+      modules::gamemode::world_module(),
+      modules::admin::world_module(),
+      modules::teams::world_module(),
+      modules::network::world_module(),
   };
 }
 

@@ -27,7 +27,7 @@ namespace websocket = beast::websocket;
 
 using modules::network::Bytes;
 using modules::network::ClientConnection;
-using modules::network::ClientInput;
+using modules::network::InboundEvent;
 using modules::network::WsMessage;
 
 std::string WsConnectionError::text() const {
@@ -184,7 +184,7 @@ struct Connection {
 };
 
 asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
-                                                async::Sender<ClientInput>& inbound,
+                                                async::Sender<InboundEvent>& inbound,
                                                 async::Receiver<WsMessage>& outbound) {
   Connection& c = *shared;
   std::minstd_rand random(std::random_device{}());
@@ -216,7 +216,7 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
         const auto ec = co_await c.send(WsMessage::binary(item.bytes));
         if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
       }
-      if (inbound.send(ClientInput::make_frame(std::move(item.bytes)))) {
+      if (inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
         co_return WsConnectionError{WsConnectionErrorKind::TxClientToServerDropped, {}};
       }
       c.reader_may_go.raise();
@@ -235,8 +235,8 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
 asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<ConnectionSlot> slot,
                                      IpAddress address) {
   auto out = async::unbounded_channel<WsMessage>();
-  auto in = async::unbounded_channel<ClientInput>();
-  ClientConnection client{to_string(address), std::move(in.receiver), std::move(out.sender)};
+  auto in = async::unbounded_channel<InboundEvent>();
+  ClientConnection client{to_string(address), std::move(in.receiver), {std::move(out.sender)}};
   if (slot->state()->connection_sender.send(std::move(client))) {
     c->close_socket();
     co_return;  // the game is gone: nothing to report
@@ -251,9 +251,9 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
     case WsConnectionErrorKind::RxServerToClientDropped: break;
     case WsConnectionErrorKind::StreamRecv:
     case WsConnectionErrorKind::StreamSend:
-      if (!in.sender.send(ClientInput::connection_error(text))) in.sender.send(ClientInput::disconnected(text));
+      if (!in.sender.send(InboundEvent::error(text))) in.sender.send(InboundEvent::close(text));
       break;
-    case WsConnectionErrorKind::StreamClosed: in.sender.send(ClientInput::disconnected(text)); break;
+    case WsConnectionErrorKind::StreamClosed: in.sender.send(InboundEvent::close(text)); break;
   }
   in.sender.reset();
   out.receiver.reset();

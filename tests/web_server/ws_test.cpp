@@ -19,7 +19,7 @@ namespace {
 namespace websocket = boost::beast::websocket;
 using modules::network::Bytes;
 using modules::network::ClientConnection;
-using modules::network::ClientInput;
+using modules::network::InboundEvent;
 using modules::network::WsMessage;
 using testing::ServerOptions;
 using testing::WebServerFixture;
@@ -114,8 +114,8 @@ std::optional<ClientConnection> next_connection(WebServerFixture& server) {
   return taken;
 }
 
-std::optional<ClientInput> next_input(ClientConnection& connection) {
-  std::optional<ClientInput> taken;
+std::optional<InboundEvent> next_input(ClientConnection& connection) {
+  std::optional<InboundEvent> taken;
   eventually([&] {
     auto r = connection.inbound.try_recv();
     if (r.has_item()) taken = std::move(r.item);
@@ -143,32 +143,32 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   client.send_frame(plain);
   auto input = next_input(*connection);
   ASSERT_TRUE(input);
-  EXPECT_EQ(input->kind, ClientInput::Kind::Frame);
-  EXPECT_EQ(input->frame, plain);
+  EXPECT_EQ(input->kind, InboundEvent::Kind::Data);
+  EXPECT_EQ(input->data, plain);
 
   // One-byte and non-Ping frames go to the game only; a Ping comes back first.
   client.send_frame({7});
-  EXPECT_EQ(next_input(*connection)->frame, Bytes{7});
+  EXPECT_EQ(next_input(*connection)->data, Bytes{7});
   const Bytes ping = frame(kPingMessageType, {42, 43});
   client.send_frame(ping);
   EXPECT_EQ(client.read_frame(), ping);
-  EXPECT_EQ(next_input(*connection)->frame, ping);
+  EXPECT_EQ(next_input(*connection)->data, ping);
 
   // The game's batch uses the send counter after the echo's.
   const Bytes batch = frame(3, {9, 9, 9});
-  EXPECT_FALSE(connection->outbound.send(WsMessage::binary(batch)).has_value());
+  EXPECT_FALSE(connection->outbound.websocket.send(WsMessage::binary(batch)).has_value());
   EXPECT_EQ(client.read_frame(), batch);
   EXPECT_EQ(client.scrambler.receive.counter, 2u);
   // An empty binary message counts on both sides: the frame after it still reads.
-  EXPECT_FALSE(connection->outbound.send(WsMessage::binary({})).has_value());
-  EXPECT_FALSE(connection->outbound.send(WsMessage::binary(batch)).has_value());
+  EXPECT_FALSE(connection->outbound.websocket.send(WsMessage::binary({})).has_value());
+  EXPECT_FALSE(connection->outbound.websocket.send(WsMessage::binary(batch)).has_value());
   EXPECT_EQ(client.read_frame(), Bytes{});
   EXPECT_EQ(client.read_frame(), batch);
 
   client.ws().close(websocket::close_code::normal);
   auto end = next_input(*connection);
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection)) << "exactly one report, then the channel ends";
   EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
@@ -179,13 +179,13 @@ TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
   GameClient client(server.port, make_ticket());
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
-  connection->outbound.send(WsMessage::close(1000, "bye"));
+  connection->outbound.websocket.send(WsMessage::close(1000, "bye"));
   const auto ended = client.read_until_end();
   EXPECT_EQ(ended, websocket::error::closed);
   EXPECT_EQ(client.ws().reason().code, 1000);
   auto end = next_input(*connection);
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection));
   EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
@@ -201,11 +201,11 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   client.reset();
   auto error = next_input(*connection);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, ClientInput::Kind::ConnectionError);
+  EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
   EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
   auto end = next_input(*connection);
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, error->text);
   EXPECT_TRUE(inbound_closed(*connection));
   EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
@@ -223,9 +223,9 @@ TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
   client.ws().write(boost::asio::buffer(huge), ec);  // the server may close before it is all sent
   auto error = next_input(*connection);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, ClientInput::Kind::ConnectionError);
+  EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
   EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
-  EXPECT_EQ(next_input(*connection)->kind, ClientInput::Kind::Disconnected);
+  EXPECT_EQ(next_input(*connection)->kind, InboundEvent::Kind::Close);
   EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
 }
 
@@ -236,7 +236,7 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     GameClient client(server.port, make_ticket());
     auto connection = next_connection(server);
     ASSERT_TRUE(connection);
-    connection->outbound.reset();
+    connection->outbound.websocket.reset();
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
     EXPECT_TRUE(inbound_closed(*connection));
     EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));

@@ -30,31 +30,39 @@ struct WsMessage {
   }
 };
 
-// An item of a connection's inbound channel, read by the game without waiting.
-// (The relay link adds a further kind when it comes.)
-struct ClientInput {
+// What a client's transport delivers to the game, in arrival order; read by
+// the game without waiting.
+struct InboundEvent {
   enum class Kind {
-    Frame,            // one unscrambled binary message: one frame of the game protocol
-    ConnectionError,  // the error that ended the connection
-    Disconnected,     // the connection has ended; `text` is the reason
+    Data,   // one received frame (already unscrambled for WebSocket clients)
+    Error,  // a transport error description; the connection stays
+    Close,  // the client closed the connection; `text` is its reason (may be empty)
+    Broken, // the transport failed; handled like a disconnected channel
   };
-  Kind kind = Kind::Frame;
-  Bytes frame;       // Frame
-  std::string text;  // ConnectionError, Disconnected
+  Kind kind = Kind::Data;
+  Bytes data;        // Data
+  std::string text;  // Error, Close
 
-  static ClientInput make_frame(Bytes bytes) { return {Kind::Frame, std::move(bytes), {}}; }
-  static ClientInput connection_error(std::string text) { return {Kind::ConnectionError, {}, std::move(text)}; }
-  static ClientInput disconnected(std::string text) { return {Kind::Disconnected, {}, std::move(text)}; }
+  static InboundEvent make_data(Bytes bytes) { return {Kind::Data, std::move(bytes), {}}; }
+  static InboundEvent error(std::string text) { return {Kind::Error, {}, std::move(text)}; }
+  static InboundEvent close(std::string reason) { return {Kind::Close, {}, std::move(reason)}; }
+  static InboundEvent broken() { return {Kind::Broken, {}, {}}; }
 };
 
-enum class ConnectionTransport { WebSocket };
+// Where frames for one client go. Today every client is a WebSocket client:
+// each frame is one binary WebSocket message on the sender read by the
+// client's connection task (which scrambles it), and closing sends a Close.
+// Relayed clients, with their relay handle and token, come with the relay link.
+struct ClientSink {
+  async::Sender<WsMessage> websocket;
+};
 
-// One new client, handed to the game once.
+// One accepted client, handed to the game once through the new-connection
+// channel; moved, never copied.
 struct ClientConnection {
-  std::string address;  // IPv4 dotted decimal or canonical IPv6 text
-  async::Receiver<ClientInput> inbound;
-  async::Sender<WsMessage> outbound;
-  ConnectionTransport transport = ConnectionTransport::WebSocket;
+  std::optional<std::string> address;  // IPv4 dotted decimal or canonical IPv6 text; absent when unknown
+  async::Receiver<InboundEvent> inbound;
+  ClientSink outbound;
 };
 
 }  // namespace velmoran::modules::network
