@@ -12,6 +12,7 @@
 #include "web_server/web_fixture.h"
 #include "web_server/ws.h"
 #include "web_server/ws_upgrade.h"
+#include "support/ws_game_client.h"
 
 namespace velmoran::web_server {
 namespace {
@@ -36,72 +37,12 @@ Bytes frame(std::uint8_t type, Bytes body) {
   return bytes;
 }
 
-// The game client's side of the scrambling.
-struct ClientScrambler {
-  std::string key;
-  std::uint64_t send_counter = 0;
-  crypto::ScramblerState receive;
-
-  explicit ClientScrambler(const std::string& ticket) : key(ticket), receive{ticket, 0} {}
-
-  Bytes outgoing(Bytes bytes) {
-    std::reverse(bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      bytes[i] ^= static_cast<std::uint8_t>(testing::kTestSecret[i % 24]) ^ static_cast<std::uint8_t>(send_counter) ^
-                  static_cast<std::uint8_t>(key[i % key.size()]);
-    }
-    ++send_counter;
-    return bytes;
-  }
-  Bytes incoming(Bytes bytes) {
-    crypto::unscramble_incoming_packet(receive, bytes, testing::test_crypto());
-    return bytes;
-  }
-};
-
-class GameClient {
+// A game client with the test server's secret and frame mask.
+class GameClient : public velmoran::testing::GameClient {
  public:
   GameClient(std::uint16_t port, const std::string& ticket, const std::string& path_prefix = "/ws/")
-      : ws_(io_), scrambler(ticket) {
-    ws_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
-    timeval limit{10, 0};
-    ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ws_.handshake("localhost", path_prefix + ticket);
-  }
-
-  void send_frame(const Bytes& bytes) {
-    ws_.binary(true);
-    const Bytes wire = scrambler.outgoing(bytes);
-    ws_.write(boost::asio::buffer(wire));
-  }
-  void send_text(const std::string& text) {
-    ws_.text(true);
-    ws_.write(boost::asio::buffer(text));
-  }
-  // The next binary message, unscrambled.
-  Bytes read_frame() {
-    boost::beast::flat_buffer buffer;
-    ws_.read(buffer);
-    const auto data = buffer.data();
-    const auto* begin = static_cast<const std::uint8_t*>(data.data());
-    return scrambler.incoming(Bytes(begin, begin + data.size()));
-  }
-  // Reads until the stream ends; the error that ended it.
-  boost::system::error_code read_until_end() {
-    boost::beast::flat_buffer buffer;
-    boost::system::error_code ec;
-    while (!ec) ws_.read(buffer, ec);
-    return ec;
-  }
-
-  websocket::stream<boost::asio::ip::tcp::socket>& ws() { return ws_; }
-
- private:
-  boost::asio::io_context io_;
-  websocket::stream<boost::asio::ip::tcp::socket> ws_;
-
- public:
-  ClientScrambler scrambler;
+      : velmoran::testing::GameClient(port, ticket, std::string(testing::kTestSecret), testing::test_crypto(),
+                                      path_prefix) {}
 };
 
 std::optional<ClientConnection> next_connection(WebServerFixture& server) {
