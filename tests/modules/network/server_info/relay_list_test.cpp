@@ -122,7 +122,9 @@ TEST(ChooseRelay, FastestWinsAndEqualTimesKeepTheFinishOrder) {
     SCOPED_TRACE(c.name);
     const auto chosen = choose_relay(c.finished);
     ASSERT_EQ(chosen.has_value(), c.chosen_ip.has_value());
-    if (chosen) EXPECT_EQ(chosen->relay.ip, *c.chosen_ip);
+    if (chosen) {
+      EXPECT_EQ(chosen->relay.ip, *c.chosen_ip);
+    }
   }
 }
 
