@@ -5,6 +5,8 @@
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
+#include "modules/network/server_info/links.h"
+#include "modules/network/server_info/settings.h"
 #include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -20,6 +22,15 @@ struct WebServerState {
   web_server::WebState state;
 };
 
+// The links on which players reach this server directly, for the operator.
+void log_direct_links(const modules::network::ServerInfo& info, std::string_view client_site) {
+  VLOG_WARN(kLogTarget, ">>>>> DIRECT LINKS TO PLAY <<<<<");
+  VLOG_WARN(kLogTarget, "Stable client: {}", modules::network::stable_client_link("", client_site, info));
+  if (auto secure = modules::network::secure_client_link("", client_site, info)) {
+    VLOG_WARN(kLogTarget, "Secure stable: {}", *secure);
+  }
+}
+
 }  // namespace
 
 Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const std::string& map_name,
@@ -34,6 +45,7 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     auto started = start_host_network(game->config, game->network_config, game->charts);
     if (!started) return fail(started.error());
     network = std::move(started).value();
+    log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
     VLOG_INFO(kLogTarget,
               "[STARTUP] Clients connect on port {} (map {}); the connection systems that take them into the game "
               "are not built yet, so admitted clients are held with their frames queued",

@@ -76,7 +76,7 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->address, "127.0.0.1");
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 
   // A text message reaches nobody and moves no counter.
   client.send_text("hello");
@@ -112,7 +112,7 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection)) << "exactly one report, then the channel ends";
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
@@ -129,7 +129,7 @@ TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection));
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
@@ -149,7 +149,7 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, error->text);
   EXPECT_TRUE(inbound_closed(*connection));
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
@@ -167,7 +167,7 @@ TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
   EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
   EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
   EXPECT_EQ(next_input(*connection)->kind, InboundEvent::Kind::Close);
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
@@ -180,7 +180,7 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     connection->outbound.websocket.reset();
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
     EXPECT_TRUE(inbound_closed(*connection));
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
   {
     // The inbound receiver dropped: the next frame fails to go through.
@@ -190,14 +190,14 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     connection->inbound.reset();
     client.send_frame(frame(5, {1}));
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
   {
     // The new-connection channel gone: the socket closes at once.
     server.connections.reset();
     GameClient client(server.port, make_ticket());
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
 }
 
@@ -280,7 +280,7 @@ TEST(WsAdmissionTest, BannedAddressesAreRefused) {
   EXPECT_EQ(refusal.status, 403u);
   EXPECT_EQ(refusal.body, "Banned");
   EXPECT_NE(capture.text().find("Banned address xff: addr=127.0.0.1, real_ip=Ok(127.0.0.1)"), std::string::npos);
-  EXPECT_EQ(server.connection_count(), 0);
+  EXPECT_EQ(server.open_connection_count(), 0u);
 }
 
 // A ban service slower than the wait counts as no answer: the client is let
@@ -329,7 +329,7 @@ TEST(WsAdmissionTest, AddressFilterRefusalsAnswerWithTheirTexts) {
                                   " for addr: 127.0.0.1/Ok(127.0.0.1)"),
               std::string::npos)
         << capture.text();
-    EXPECT_EQ(server.connection_count(), 0);
+    EXPECT_EQ(server.open_connection_count(), 0u);
   }
 }
 
@@ -387,15 +387,15 @@ TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
   EXPECT_EQ(full.body, "Out of capacity");
   EXPECT_NE(capture.text().find("error|velmoran::web_server::router|Can't handle ws_lock for addr: 127.0.0.1 / 127.0.0.1"),
             std::string::npos);
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 
   first->ws().close(websocket::close_code::normal);
   first.reset();
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   GameClient second(server.port, make_ticket());
   auto held = next_connection(server);
   EXPECT_TRUE(held);
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 }
 
 TEST(ConnectionSlotTest, ConcurrentAdmissionsNeverPassTheLimit) {
@@ -420,11 +420,11 @@ TEST(ConnectionSlotTest, ConcurrentAdmissionsNeverPassTheLimit) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(slots.size(), 25u);
-  EXPECT_EQ(server.connection_count(), 25);
+  EXPECT_EQ(server.open_connection_count(), 25u);
   EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 25u)
       << "refused attempts gave their units back";
   slots.clear();
-  EXPECT_EQ(server.connection_count(), 0);
+  EXPECT_EQ(server.open_connection_count(), 0u);
   EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 0u);
 }
 
