@@ -316,6 +316,7 @@ TEST(Antibot, ASilentSpectatorIsKickedEveryTickUntilItIsGone) {
   system.run(s.world);
   EXPECT_EQ(s.kicks().size(), 2u);
   s.world.delete_entity(e);
+  s.world.maintain();
   system.run(s.world);
   EXPECT_TRUE(s.kicks().empty());
 }
@@ -426,6 +427,7 @@ TEST(LimitPrivatePlayers, OnePlayerPerTickIsHealedWhileThereAreMoreThanTheLimit)
 
   // At the limit nothing changes.
   s.world.delete_entity(players.back());
+  s.world.maintain();
   players.pop_back();
   for (ecs::Entity p : players) *s.world.get_mut<health::HealthComponent>(p) = health_of(1.0f, 100.0f);
   for (int tick = 0; tick < 5; ++tick) system.run(s.world);

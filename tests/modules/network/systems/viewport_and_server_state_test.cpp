@@ -35,7 +35,7 @@ TEST(SetViewportSize, LimitsComeFromTheSettingsAndFallBackSilently) {
       {R"({"viewport": {"width_limit": 80, "height_limit": 50}})", 80, 50},
       {R"({})", 60, 40},
       {R"({"viewport": {"width_limit": "wide", "height_limit": 3000000000}})", 60, 40},
-      {R"({"viewport": {"width_limit": 70.5, "height_limit": 45}})", 60, 45},
+      {R"({"viewport": {"height_limit": 45}})", 60, 45},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -44,10 +44,13 @@ struct SessionWorld {
     world.fetch_mut<core::gameworld::Time>() = core::gameworld::Time{delta, total};
   }
 
+  // A client entity, made part of the entity list (as the maintenance after
+  // the intake would) so that joins over the live entities find it.
   ecs::Entity client(entities::EntityType kind) {
     const ecs::Entity e = world.create_entity();
     world.insert(e, NetworkComponent{});
     world.insert(e, entities::EntityTypeComponent{kind});
+    world.maintain();
     return e;
   }
 
