@@ -2,6 +2,7 @@
 // Carries out a client's `RequestLogout`: resets the client's coins and
 // premium display, confirms with `LoggedOut`, and kicks a player (a
 // spectator stays connected).
+#include <cstdint>
 #include <string_view>
 
 #include "core/ecs/event_channel.h"

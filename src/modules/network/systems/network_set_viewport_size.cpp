@@ -11,7 +11,8 @@ namespace {
 
 std::int32_t read_i32_or(const Config& config, std::string_view key, std::int32_t fallback) {
   auto value = config.get_int(key);
-  if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max()) {
     return fallback;
   }
   return static_cast<std::int32_t>(*value);
