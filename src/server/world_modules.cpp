@@ -14,15 +14,19 @@
 
 #include "core/gameworld/world_setup.h"
 #include "entities/module.h"
+#include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/buff/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
+#include "modules/health/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
+#include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
 #include "modules/teams/module.h"
 
@@ -42,6 +46,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::admin::world_module(),
       modules::teams::world_module(),
       modules::network::world_module(),
+      modules::health::world_module(),
+      modules::buff::world_module(),
+      modules::activity::world_module(),
+      modules::serverstate::world_module(),
   };
 }
 

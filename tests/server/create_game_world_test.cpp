@@ -194,7 +194,14 @@ TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
   EXPECT_GE(built->built, 3u);
   EXPECT_EQ(built->built + built->left_out.size(), system_schedule().size());
   EXPECT_EQ(built->left_out.front(), "script_register");
-  EXPECT_EQ(built->left_out.back(), "limit_private_players");
+  std::size_t next_row = 0;
+  for (const std::string& name : built->left_out) {
+    while (next_row < system_schedule().size() && system_schedule()[next_row].dispatcher_name != name) ++next_row;
+    ASSERT_LT(next_row, system_schedule().size()) << name << " is out of schedule order";
+    ++next_row;
+  }
+  // The last row of the schedule is built, so it is not listed.
+  EXPECT_NE(built->left_out.back(), system_schedule().back().dispatcher_name);
 }
 
 }  // namespace

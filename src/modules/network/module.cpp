@@ -3,6 +3,14 @@
 #include "core/ecs/event_channel.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/settings.h"
+#include "modules/network/systems/antibot_system.h"
+#include "modules/network/systems/anticheat.h"
+#include "modules/network/systems/assign_id.h"
+#include "modules/network/systems/limit_private_players.h"
+#include "modules/network/systems/logout.h"
+#include "modules/network/systems/network_input.h"
+#include "modules/network/systems/network_set_viewport_size.h"
+#include "modules/network/systems/server_state.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -26,7 +34,16 @@ Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld
 
 }  // namespace
 
-void register_systems(core::gameworld::SystemRegistry& registry) { (void)registry; }
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<AssignIdSystem>(registry);
+  core::gameworld::register_system<SetViewportSizeSystem>(registry);
+  core::gameworld::register_system<NetworkInputSystem>(registry);
+  core::gameworld::register_system<AnticheatSystem>(registry);
+  core::gameworld::register_system<AntibotSystem>(registry);
+  core::gameworld::register_system<LogoutSystem>(registry);
+  core::gameworld::register_system<ServerStateSystem>(registry);
+  core::gameworld::register_system<LimitPrivatePlayersSystem>(registry);
+}
 
 core::gameworld::WorldModule world_module() {
   return {.name = "network",

@@ -1,0 +1,31 @@
+#pragma once
+// Carries out a client's `RequestLogout`: resets the client's coins and
+// premium display, confirms with `LoggedOut`, and kicks a player (a
+// spectator stays connected).
+#include <cstdint>
+#include <string_view>
+
+#include "core/ecs/event_channel.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "entities/components.h"
+#include "modules/network/components.h"
+
+namespace velmoran::modules::network {
+
+class LogoutSystem {
+ public:
+  static constexpr std::string_view name = "logout";
+  static constexpr std::string_view timer_name = "LogoutSystem";
+  using Reads = ecs::Types<entities::EntityTypeComponent>;
+  using Writes =
+      ecs::Types<NetworkComponent, ecs::EventChannel<KickEvent>, core::gameworld::PerfStatistics>;
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+};
+
+// `PremiumUpdated` date of a client without premium: 1970-01-01 01:01:01 UTC.
+inline constexpr std::int64_t kNoPremiumDate = 3661;
+
+}  // namespace velmoran::modules::network
