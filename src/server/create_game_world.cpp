@@ -34,10 +34,6 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     auto started = start_host_network(game->config, game->network_config, game->charts);
     if (!started) return fail(started.error());
     network = std::move(started).value();
-    VLOG_INFO(kLogTarget,
-              "[STARTUP] Clients connect on port {} (map {}); the connection systems that take them into the game "
-              "are not built yet, so admitted clients are held with their frames queued",
-              game->network_config.ping_port, map_name);
   } else {
     VLOG_INFO(kLogTarget, "[STARTUP] Relay link for map {} not built yet: players can't connect in relay mode",
               map_name);
@@ -47,6 +43,9 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
+  // The connection system signals the game loop through a copy of the
+  // game world's shutdown notice when the channel of new clients closes.
+  game->world->world.insert_resource(game->shutdown);
   if (network) {
     ecs::World& w = game->world->world;
     w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});
