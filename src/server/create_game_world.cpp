@@ -5,6 +5,9 @@
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
+#include "modules/network/server_info/links.h"
+#include "modules/network/server_info/settings.h"
+#include "modules/network/startup_content.h"
 #include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -20,6 +23,15 @@ struct WebServerState {
   web_server::WebState state;
 };
 
+// The links on which players reach this server directly, for the operator.
+void log_direct_links(const modules::network::ServerInfo& info, std::string_view client_site) {
+  VLOG_WARN(kLogTarget, ">>>>> DIRECT LINKS TO PLAY <<<<<");
+  VLOG_WARN(kLogTarget, "Stable client: {}", modules::network::stable_client_link("", client_site, info));
+  if (auto secure = modules::network::secure_client_link("", client_site, info)) {
+    VLOG_WARN(kLogTarget, "Secure stable: {}", *secure);
+  }
+}
+
 }  // namespace
 
 Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const std::string& map_name,
@@ -34,6 +46,7 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     auto started = start_host_network(game->config, game->network_config, game->charts);
     if (!started) return fail(started.error());
     network = std::move(started).value();
+    log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
   } else {
     VLOG_INFO(kLogTarget, "[STARTUP] Relay link for map {} not built yet: players can't connect in relay mode",
               map_name);
@@ -46,6 +59,11 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   // The connection system signals the game loop through a copy of the
   // game world's shutdown notice when the channel of new clients closes.
   game->world->world.insert_resource(game->shutdown);
+  // The content files every client receives are read and compressed now, so
+  // a missing file stops the start-up rather than a running server.
+  auto content = modules::network::load_startup_content(game->world->world.fetch<ConfigDir>().path);
+  if (!content) return fail(content.error());
+  game->world->world.insert_resource(std::move(content).value());
   if (network) {
     ecs::World& w = game->world->world;
     w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});

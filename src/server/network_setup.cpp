@@ -9,6 +9,20 @@
 
 namespace velmoran::server {
 
+std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConfig& network) {
+  auto info = std::make_shared<modules::network::ServerInfo>();
+  info->secure_host = network.ssl_host;
+  info->ip = network.ip;
+  info->kind = std::string(modules::network::kServerKindPrivate);
+  info->instance_label = network.label;
+  info->connections_limit = std::min(network.connections_limit, modules::network::kMaxWebSocketConnections);
+  info->ssl_port = network.ssl_port;
+  info->ssl_ping_port = network.ssl_ping_port;
+  info->port = network.port;
+  info->ping_port = network.ping_port;
+  return info;
+}
+
 Expected<NetworkSetup> start_host_network(const Config& config, const NetworkConfig& network,
                                           const core::gameworld::StatusCharts& charts) {
   // The ban queries go to the game's backend, which also serves the public content API.
@@ -18,9 +32,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   if (!crypto) return fail(crypto.error());
 
   auto connections = async::unbounded_channel<modules::network::ClientConnection>();
-  auto server_info = std::make_shared<modules::network::ServerInfo>();
-  server_info->ping_port = network.ping_port;
-  server_info->connections_limit = std::min(network.connections_limit, modules::network::kMaxWebSocketConnections);
+  auto server_info = host_server_info(network);
 
   web_server::WebStateHandle record;
   const std::string ban_service = backend->backend_url;

@@ -23,6 +23,10 @@ struct NetworkSetup {
   web_server::WebState web_state;
 };
 
+// The server information of host mode, from the network settings: no peer
+// key, no relay port, every counter 0.
+std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConfig& network);
+
 // Builds the web server's state from the settings and starts the HTTP
 // server on `server.ping_port`; must run on a runtime thread (the world
 // set-up runs inside the runtime). Fails when the shared secret is not set

@@ -126,16 +126,15 @@ ConnectionSlot::ConnectionSlot(ConnectionSlot&& other) noexcept
 
 ConnectionSlot::~ConnectionSlot() {
   if (!state_) return;
-  state_->server_info->connection_count.fetch_sub(1);
+  state_->server_info->lower_open_connection_count();
   guard_.reset();
 }
 
 std::optional<ConnectionSlot> take_connection_slot(const WebState& state, modules::network::IpFilterGuard guard) {
   const std::uint32_t limit =
       std::min(state->server_info->connections_limit, modules::network::kMaxWebSocketConnections);
-  const std::int32_t n = state->server_info->connection_count.fetch_add(1) + 1;
-  if (n < 0 || static_cast<std::uint32_t>(n) > limit) {
-    state->server_info->connection_count.fetch_sub(1);
+  if (state->server_info->raise_open_connection_count() > limit) {
+    state->server_info->lower_open_connection_count();
     return std::nullopt;  // the guard goes now, giving its unit back
   }
   return ConnectionSlot(std::move(guard), state);

@@ -11,7 +11,7 @@
 namespace velmoran::web_server {
 
 // One unit of WebSocket capacity, owned by a connection task. Releasing it
-// lowers `connection_count`, then gives the address filter its unit back.
+// lowers the open connection count, then gives the address filter its unit back.
 class ConnectionSlot {
  public:
   ConnectionSlot(modules::network::IpFilterGuard guard, WebState state);

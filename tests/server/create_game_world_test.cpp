@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gameworld/create_dispatcher.h"
+#include "core/gameworld/log_capture.h"
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/instant_clock.h"
 #include "modules/grouploader/group_loader.h"
@@ -109,6 +110,44 @@ TEST(CreateGameWorld, StartUpFailures) {
   EXPECT_FLOAT_EQ(fps30->world->world.fetch<TimeStep>().period, 1.0f / 30.0f);
   auto fps_text = create_in_runtime(config_with(R"(, "fps": "fast")"), "standard", CommandLine{}, test_options());
   EXPECT_FLOAT_EQ(fps_text->world->world.fetch<TimeStep>().period, 0.05f);
+}
+
+TEST(CreateGameWorld, HostModeFillsTheServerInformationAndLogsTheDirectLinks) {
+  struct Case { const char* name; std::string server_extra; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {"no secure front", "",
+       {">>>>> DIRECT LINKS TO PLAY <<<<<", "Stable client: http://velmoran.io/?direct=127.0.0.1:8080"}},
+      {"secure front and own site", R"(, "ssl_host": "play.example.com", "ssl_port": 8443, "port": 9000,
+                                        "client_site": "games.example.org")",
+       {">>>>> DIRECT LINKS TO PLAY <<<<<", "Stable client: http://games.example.org/?direct=127.0.0.1:9000",
+        "Secure stable: https://games.example.org/?direct=play.example.com:8443"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    {
+      velmoran::testing::LogCapture log;
+      auto game = create_in_runtime(config_with(c.server_extra), "standard", CommandLine{}, test_options());
+      ASSERT_TRUE(game.has_value()) << game.error();
+      text = log.text();
+      const auto& info = *game->world->world.fetch<modules::network::SharedServerInfo>().info;
+      const auto& network = game->world->world.fetch<NetworkConfig>();
+      EXPECT_EQ(info.ip, "127.0.0.1");
+      EXPECT_EQ(info.secure_host, network.ssl_host);
+      EXPECT_EQ(info.kind, "private");
+      EXPECT_EQ(info.instance_label, network.label);
+      EXPECT_FALSE(info.peer_key.has_value());
+      EXPECT_EQ(info.relay_port, 0u);
+      EXPECT_EQ(info.port, network.port);
+      EXPECT_EQ(info.ssl_port, network.ssl_port);
+      EXPECT_EQ(info.ssl_ping_port, 8092);
+      EXPECT_EQ(info.client_count.load() + info.player_count.load() + info.open_connection_count.load(), 0u);
+    }
+    std::string expected;
+    for (const auto& line : c.lines) expected += "warning|velmoran::core::gameworld|" + line + "\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(text.find("Secure stable") != std::string::npos, c.lines.size() == 3);
+  }
 }
 
 TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {

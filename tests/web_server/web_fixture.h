@@ -105,7 +105,7 @@ class WebServerFixture {
     port = task.wait_bound().value_or(0);
   }
 
-  std::int32_t connection_count() const { return state->server_info->connection_count.load(); }
+  std::uint32_t open_connection_count() const { return state->server_info->open_connection_count.load(); }
 
   FakeBanService admission_bans;
   FakeBanService middleware_bans;

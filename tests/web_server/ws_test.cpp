@@ -12,6 +12,7 @@
 #include "web_server/web_fixture.h"
 #include "web_server/ws.h"
 #include "web_server/ws_upgrade.h"
+#include "support/ws_game_client.h"
 
 namespace velmoran::web_server {
 namespace {
@@ -36,72 +37,12 @@ Bytes frame(std::uint8_t type, Bytes body) {
   return bytes;
 }
 
-// The game client's side of the scrambling.
-struct ClientScrambler {
-  std::string key;
-  std::uint64_t send_counter = 0;
-  crypto::ScramblerState receive;
-
-  explicit ClientScrambler(const std::string& ticket) : key(ticket), receive{ticket, 0} {}
-
-  Bytes outgoing(Bytes bytes) {
-    std::reverse(bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      bytes[i] ^= static_cast<std::uint8_t>(testing::kTestSecret[i % 24]) ^ static_cast<std::uint8_t>(send_counter) ^
-                  static_cast<std::uint8_t>(key[i % key.size()]);
-    }
-    ++send_counter;
-    return bytes;
-  }
-  Bytes incoming(Bytes bytes) {
-    crypto::unscramble_incoming_packet(receive, bytes, testing::test_crypto());
-    return bytes;
-  }
-};
-
-class GameClient {
+// A game client with the test server's secret and frame mask.
+class GameClient : public velmoran::testing::GameClient {
  public:
   GameClient(std::uint16_t port, const std::string& ticket, const std::string& path_prefix = "/ws/")
-      : ws_(io_), scrambler(ticket) {
-    ws_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
-    timeval limit{10, 0};
-    ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ws_.handshake("localhost", path_prefix + ticket);
-  }
-
-  void send_frame(const Bytes& bytes) {
-    ws_.binary(true);
-    const Bytes wire = scrambler.outgoing(bytes);
-    ws_.write(boost::asio::buffer(wire));
-  }
-  void send_text(const std::string& text) {
-    ws_.text(true);
-    ws_.write(boost::asio::buffer(text));
-  }
-  // The next binary message, unscrambled.
-  Bytes read_frame() {
-    boost::beast::flat_buffer buffer;
-    ws_.read(buffer);
-    const auto data = buffer.data();
-    const auto* begin = static_cast<const std::uint8_t*>(data.data());
-    return scrambler.incoming(Bytes(begin, begin + data.size()));
-  }
-  // Reads until the stream ends; the error that ended it.
-  boost::system::error_code read_until_end() {
-    boost::beast::flat_buffer buffer;
-    boost::system::error_code ec;
-    while (!ec) ws_.read(buffer, ec);
-    return ec;
-  }
-
-  websocket::stream<boost::asio::ip::tcp::socket>& ws() { return ws_; }
-
- private:
-  boost::asio::io_context io_;
-  websocket::stream<boost::asio::ip::tcp::socket> ws_;
-
- public:
-  ClientScrambler scrambler;
+      : velmoran::testing::GameClient(port, ticket, std::string(testing::kTestSecret), testing::test_crypto(),
+                                      path_prefix) {}
 };
 
 std::optional<ClientConnection> next_connection(WebServerFixture& server) {
@@ -135,7 +76,7 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->address, "127.0.0.1");
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 
   // A text message reaches nobody and moves no counter.
   client.send_text("hello");
@@ -171,7 +112,7 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection)) << "exactly one report, then the channel ends";
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
@@ -188,7 +129,7 @@ TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, "StreamClosed");
   EXPECT_TRUE(inbound_closed(*connection));
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
@@ -208,7 +149,7 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
   EXPECT_EQ(end->text, error->text);
   EXPECT_TRUE(inbound_closed(*connection));
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
@@ -226,7 +167,7 @@ TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
   EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
   EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
   EXPECT_EQ(next_input(*connection)->kind, InboundEvent::Kind::Close);
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
 TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
@@ -239,7 +180,7 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     connection->outbound.websocket.reset();
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
     EXPECT_TRUE(inbound_closed(*connection));
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
   {
     // The inbound receiver dropped: the next frame fails to go through.
@@ -249,14 +190,14 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     connection->inbound.reset();
     client.send_frame(frame(5, {1}));
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
   {
     // The new-connection channel gone: the socket closes at once.
     server.connections.reset();
     GameClient client(server.port, make_ticket());
     EXPECT_NE(client.read_until_end(), boost::system::error_code{});
-    EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
 }
 
@@ -339,7 +280,7 @@ TEST(WsAdmissionTest, BannedAddressesAreRefused) {
   EXPECT_EQ(refusal.status, 403u);
   EXPECT_EQ(refusal.body, "Banned");
   EXPECT_NE(capture.text().find("Banned address xff: addr=127.0.0.1, real_ip=Ok(127.0.0.1)"), std::string::npos);
-  EXPECT_EQ(server.connection_count(), 0);
+  EXPECT_EQ(server.open_connection_count(), 0u);
 }
 
 // A ban service slower than the wait counts as no answer: the client is let
@@ -388,7 +329,7 @@ TEST(WsAdmissionTest, AddressFilterRefusalsAnswerWithTheirTexts) {
                                   " for addr: 127.0.0.1/Ok(127.0.0.1)"),
               std::string::npos)
         << capture.text();
-    EXPECT_EQ(server.connection_count(), 0);
+    EXPECT_EQ(server.open_connection_count(), 0u);
   }
 }
 
@@ -446,15 +387,15 @@ TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
   EXPECT_EQ(full.body, "Out of capacity");
   EXPECT_NE(capture.text().find("error|velmoran::web_server::router|Can't handle ws_lock for addr: 127.0.0.1 / 127.0.0.1"),
             std::string::npos);
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 
   first->ws().close(websocket::close_code::normal);
   first.reset();
-  EXPECT_TRUE(eventually([&] { return server.connection_count() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   GameClient second(server.port, make_ticket());
   auto held = next_connection(server);
   EXPECT_TRUE(held);
-  EXPECT_EQ(server.connection_count(), 1);
+  EXPECT_EQ(server.open_connection_count(), 1u);
 }
 
 TEST(ConnectionSlotTest, ConcurrentAdmissionsNeverPassTheLimit) {
@@ -479,11 +420,11 @@ TEST(ConnectionSlotTest, ConcurrentAdmissionsNeverPassTheLimit) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(slots.size(), 25u);
-  EXPECT_EQ(server.connection_count(), 25);
+  EXPECT_EQ(server.open_connection_count(), 25u);
   EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 25u)
       << "refused attempts gave their units back";
   slots.clear();
-  EXPECT_EQ(server.connection_count(), 0);
+  EXPECT_EQ(server.open_connection_count(), 0u);
   EXPECT_EQ(modules::network::ip_filter_entry(*filter, IpAddress::v4(10, 0, 0, 1))->active, 0u);
 }
 

@@ -1,18 +1,23 @@
 #pragma once
-// The shared server-information record: held by the web server's state and
-// (later) by the world. Only the fields the web front needs exist so far;
-// the announced addresses, ports, region and label and the client and player
-// counters come with the connection systems.
+// The shared server-information record: the server's public face (the
+// addresses, ports and names under which players reach it) and its three
+// connection counters. Built once by the world set-up, then shared by the
+// world and the web server without a lock: the fixed fields are only read
+// after that, and the counters are atomic.
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace velmoran::modules::network {
 
 inline constexpr std::uint32_t kMaxWebSocketConnections = 25;
 
 // Raises or lowers an atomic counter by `step`, never past 0 nor past the
-// counter's largest value, and returns the new value.
+// counter's largest value (a stray extra lowering or raising stops at the
+// bound instead of wrapping to the other end), and returns the new value.
 inline std::uint32_t raise_counter(std::atomic<std::uint32_t>& counter, std::uint32_t step = 1) {
   std::uint32_t seen = counter.load(std::memory_order_relaxed);
   std::uint32_t next;
@@ -32,30 +37,47 @@ inline std::uint32_t lower_counter(std::atomic<std::uint32_t>& counter, std::uin
   return next;
 }
 
+// The kind every server announces itself as (the announcement's "region").
+inline constexpr std::string_view kServerKindPrivate = "private";
+
 struct ServerInfo {
-  // TCP port of the HTTP server (`server.ping_port`).
-  std::uint16_t ping_port = 8081;
-  // WebSocket connections holding a connection slot; changed only by atomic +1 / -1.
-  std::atomic<std::int32_t> connection_count{0};
+  // Host name for secure links (`server.ssl_host`); "0.0.0.0" means none.
+  std::string secure_host = "0.0.0.0";
+  // Public address players connect to (`server.ip` or the looked-up address).
+  std::string ip = "0.0.0.0";
+  std::string kind{kServerKindPrivate};
+  // The instance label as made unique by the network settings reader.
+  std::string instance_label;
+  // Announced as the "backend"; nothing fills it so far.
+  std::optional<std::string> extra;
+  // The relay's key for this server; present only behind a relay.
+  std::optional<std::uint32_t> peer_key;
+  // The relay's port for the relay link; 0 in host mode.
+  std::uint32_t relay_port = 0;
+
+  // Connected clients: raised when the connection systems take a new
+  // connection, lowered at the client's final quit.
+  std::atomic<std::uint32_t> client_count{0};
+  // Clients that have spawned a player; spawning compares it with the limit.
+  std::atomic<std::uint32_t> player_count{0};
+  // WebSocket connections holding a connection slot (the endpoint's admission count).
+  std::atomic<std::uint32_t> open_connection_count{0};
   // Most connections that may hold a slot at once; fixed at start-up, never above 25.
   std::uint32_t connections_limit = kMaxWebSocketConnections;
-  // Connected clients: raised when the connection system takes a new
-  // connection in, lowered at the client's final quit.
-  std::atomic<std::uint32_t> client_count{0};
-  // Clients that spawned a player.
-  std::atomic<std::uint32_t> player_count{0};
+
+  std::uint16_t ssl_port = 443;
+  std::uint16_t ssl_ping_port = 8092;
+  std::uint16_t port = 8080;
+  // TCP port of the HTTP server (`server.ping_port`).
+  std::uint16_t ping_port = 8081;
 
   std::uint32_t raise_client_count() { return raise_counter(client_count); }
   std::uint32_t lower_client_count() { return lower_counter(client_count); }
   std::uint32_t raise_player_count() { return raise_counter(player_count); }
   std::uint32_t lower_player_count() { return lower_counter(player_count); }
+  std::uint32_t raise_open_connection_count() { return raise_counter(open_connection_count); }
+  std::uint32_t lower_open_connection_count() { return lower_counter(open_connection_count); }
 };
-
-}  // namespace velmoran::modules::network
-
-#include <memory>
-
-namespace velmoran::modules::network {
 
 // World resource: the server information shared with the web server.
 struct SharedServerInfo {

@@ -10,7 +10,6 @@
 #include "core/gameworld/system_registry.h"
 #include "entities/spectator.h"
 #include "modules/id/id_counter.h"
-#include "modules/network/content_files.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/spatial/free_position.h"
@@ -77,12 +76,12 @@ const std::string* name_of(const ecs::World& world, ecs::Entity entity) {
 }
 
 void send_content_files(const ecs::World& world, const ClientConnection& connection, const protos::FrameCodec& codec) {
-  const auto* content = world.try_fetch<StartupContentFiles>();
+  const auto* content = world.try_fetch<StartupContent>();
   if (content == nullptr) return;
-  for (const StartupContentFiles::File& file : content->files) {
+  for (const StartupContentFile& file : content->files) {
     protos::ConfigurationFile message;
-    message.configType = file.type;
-    message.data = file.data;
+    message.configType = static_cast<protos::ConfigurationFile_ConfigType>(file.config_type);
+    message.data.assign(file.compressed.begin(), file.compressed.end());
     send_now(connection, codec, message);
   }
 }
@@ -116,18 +115,16 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
   }
 }
 
-NetworkConnectionsSystem::NetworkConnectionsSystem() : random_(std::random_device{}()) {}
+NetworkConnectionsSystem::NetworkConnectionsSystem()
+    : geoip_(GeoIpReader::open(std::string(kGeoIpDatabasePath))), random_(std::random_device{}()) {}
 
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
-  if (const auto* content = world.try_fetch<StartupContentFiles>(); content == nullptr || content->files.empty()) {
-    VLOG_INFO(kTarget, "[STARTUP] The content files are not loaded at set-up yet: new clients get no ConfigurationFile");
-  }
   VLOG_INFO(kTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
   VLOG_INFO(kTarget,
-            "[STARTUP] Analytics are not built yet: clients get no analytics context, their location is not looked "
-            "up and no analytics event is written");
+            "[STARTUP] Analytics are not built yet: clients get no analytics context (so no GeoIP location is "
+            "looked up for it) and no analytics event is written");
   VLOG_INFO(kTarget,
             "[STARTUP] The building hand-over, statistics, team and saved-inventory steps of the final quit are not "
             "built yet");

@@ -11,6 +11,7 @@
 // flood is cut at the first frame past the limit and the rest of that
 // client's queue waits for the next tick.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -30,7 +31,8 @@
 #include "modules/minimap/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/components.h"
-#include "modules/network/content_files.h"
+#include "modules/network/geoip.h"
+#include "modules/network/startup_content.h"
 #include "modules/network/server_info.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
@@ -63,7 +65,7 @@ class NetworkConnectionsSystem {
   using Reads = ecs::Types<core::gameworld::Time, NetworkCodec, id::IdComponent, id::EntityTable,
                            teams::NameComponent, entities::EntityTypeComponent, entities::SpawnPointComponent,
                            TransformComponent, gamemode::GameModeResource, serverstate::ServerStateResource,
-                           minimap::MapDataHolder, StartupContentFiles, core::gameworld::NetworkPlayerChart,
+                           minimap::MapDataHolder, StartupContent, core::gameworld::NetworkPlayerChart,
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap>;
@@ -71,6 +73,7 @@ class NetworkConnectionsSystem {
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, core::gameworld::PerfStatistics>;
 
+  // Opens the GeoIP database "./geoip.mmdb" (absent when it can't be opened).
   NetworkConnectionsSystem();
 
   // Registers the kick reader and takes the world's shutdown notice (a world
@@ -91,6 +94,9 @@ class NetworkConnectionsSystem {
   void final_quit(ecs::World& world, ecs::Entity entity);
   std::string new_integrity_request();
 
+  // Kept for the clients' analytics context, which is not built yet: until
+  // then no location is looked up.
+  std::unique_ptr<GeoIpReader> geoip_;
   ecs::ReaderId kick_reader_;
   core::gameworld::ShutdownNotice shutdown_;
   bool new_connections_closed_ = false;

@@ -16,14 +16,15 @@ namespace {
 using velmoran::testing::LogCapture;
 using ConfigType = protos::ConfigurationFile_ConfigType;
 
-Bytes test_content(ConfigType type) { return Bytes{0x78, static_cast<std::uint8_t>(type), 0x01}; }
+std::string test_content(ConfigType type) { return std::string("deflated-") + std::to_string(int(type)); }
 
 void insert_test_content(ecs::World& world) {
-  StartupContentFiles content;
+  StartupContent content;
+  std::size_t i = 0;
   for (ConfigType type : {ConfigType::ENTITIES, ConfigType::ITEMS, ConfigType::BUILD, ConfigType::CRAFT,
                           ConfigType::UNLOCKED, ConfigType::SHOP, ConfigType::SKIN, ConfigType::WEAPON_SKIN,
                           ConfigType::LOCALKIT}) {
-    content.files.push_back({type, test_content(type)});
+    content.files[i++] = {static_cast<std::int32_t>(type), "test", test_content(type)};
   }
   world.insert_resource(std::move(content));
 }
@@ -72,7 +73,7 @@ TEST_F(NetworkConnectionsIntake, StartUpFramesComeInOrder) {
     const auto* file = frames[i].as<protos::ConfigurationFile>();
     ASSERT_NE(file, nullptr) << i;
     EXPECT_EQ(file->configType, kinds[i]) << i;
-    EXPECT_EQ(file->data, test_content(kinds[i])) << i;
+    EXPECT_EQ(std::string(file->data.begin(), file->data.end()), test_content(kinds[i])) << i;
   }
   ASSERT_NE(frames[9].as<protos::ServerGameMode>(), nullptr);
   EXPECT_EQ(frames[9].as<protos::ServerGameMode>()->mode, 3u);
