@@ -7,6 +7,7 @@
 #include "core/gameworld/world_setup.h"
 #include "modules/network/server_info/links.h"
 #include "modules/network/server_info/settings.h"
+#include "modules/network/startup_content.h"
 #include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -46,10 +47,6 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     if (!started) return fail(started.error());
     network = std::move(started).value();
     log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
-    VLOG_INFO(kLogTarget,
-              "[STARTUP] Clients connect on port {} (map {}); the connection systems that take them into the game "
-              "are not built yet, so admitted clients are held with their frames queued",
-              game->network_config.ping_port, map_name);
   } else {
     VLOG_INFO(kLogTarget, "[STARTUP] Relay link for map {} not built yet: players can't connect in relay mode",
               map_name);
@@ -59,6 +56,14 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
+  // The connection system signals the game loop through a copy of the
+  // game world's shutdown notice when the channel of new clients closes.
+  game->world->world.insert_resource(game->shutdown);
+  // The content files every client receives are read and compressed now, so
+  // a missing file stops the start-up rather than a running server.
+  auto content = modules::network::load_startup_content(game->world->world.fetch<ConfigDir>().path);
+  if (!content) return fail(content.error());
+  game->world->world.insert_resource(std::move(content).value());
   if (network) {
     ecs::World& w = game->world->world;
     w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});

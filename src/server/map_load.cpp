@@ -114,6 +114,18 @@ tiled::WorldBorders world_borders_of(const tiled::TiledMap& map) {
   return {0.0f, 0.0f, width, height};
 }
 
+modules::minimap::MapDataHolder minimap_data_of(const tiled::TiledMap& map) {
+  const auto to_i32 = [](std::uint32_t v) {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(v, std::numeric_limits<std::int32_t>::max()));
+  };
+  modules::minimap::MapDataHolder data;
+  data.tile_width = to_i32(map.tile_width);
+  data.tile_height = to_i32(map.tile_height);
+  data.width = to_i32(map.width);
+  data.height = to_i32(map.height);
+  return data;
+}
+
 GridSize grid_size_of(const tiled::WorldBorders& borders) {
   return {saturate_size(borders.max_x / kGridCellSize), saturate_size(borders.max_y / kGridCellSize)};
 }
@@ -138,9 +150,8 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
   auto path_grid = pathfinding::PathFindingGrid::create(grid.columns, grid.rows);
   if (!path_grid) return fail("Can't load map file from: " + path + ": " + path_grid.error());
   world.insert_resource(std::move(*path_grid));
-  VLOG_INFO(kWorldTarget,
-            "The minimap data and the electricity grid are not built yet: MapDataHolder and ElectricityTileGrid "
-            "({} x {} cells) are not inserted",
+  world.insert_resource(minimap_data_of(tilemap->tiled_map));
+  VLOG_INFO(kWorldTarget, "The electricity grid is not built yet: ElectricityTileGrid ({} x {} cells) is not inserted",
             grid.columns, grid.rows);
   world.insert_resource(std::move(*tilemap));
   return true;

@@ -10,6 +10,7 @@
 
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
+#include "modules/minimap/components.h"
 #include "modules/tiled/tilemap.h"
 #include "modules/tiled/world_borders.h"
 #include "utils/expected.h"
@@ -34,6 +35,10 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
 // The playable rectangle of a map: (0, 0) to its size in world units, computed in 32-bit floats.
 tiled::WorldBorders world_borders_of(const tiled::TiledMap& map);
 
+// The minimap data of a map: its tile size in pixels and its size in tiles
+// (each capped at the largest signed 32-bit value), with no points yet.
+modules::minimap::MapDataHolder minimap_data_of(const tiled::TiledMap& map);
+
 // Grid cells of 1.28 units over the borders: each size / 1.28 in 32-bit
 // floats, truncated; negative or NaN gives 0, too large saturates.
 struct GridSize {
@@ -45,7 +50,7 @@ GridSize grid_size_of(const tiled::WorldBorders& borders);
 // Loads the map file into the world, taking `world_lock` only around the
 // world changes: inserts an empty ZoneManager, reads the map, logs
 // "Load map: <path>", places the map objects when `spawn` is set, then inserts
-// WorldBorders, PathFindingGrid and the Tilemap. A map that can't be read
+// WorldBorders, PathFindingGrid, MapDataHolder and the Tilemap. A map that can't be read
 // gives "Can't load map file from: <path>: <reason>".
 Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::string& path, bool spawn);
 

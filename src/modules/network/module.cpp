@@ -8,6 +8,7 @@
 #include "modules/network/systems/assign_id.h"
 #include "modules/network/systems/limit_private_players.h"
 #include "modules/network/systems/logout.h"
+#include "modules/network/systems/network_connections.h"
 #include "modules/network/systems/network_input.h"
 #include "modules/network/systems/network_set_viewport_size.h"
 #include "modules/network/systems/server_state.h"
@@ -35,6 +36,7 @@ Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld
 }  // namespace
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<NetworkConnectionsSystem>(registry);
   core::gameworld::register_system<AssignIdSystem>(registry);
   core::gameworld::register_system<SetViewportSizeSystem>(registry);
   core::gameworld::register_system<NetworkInputSystem>(registry);

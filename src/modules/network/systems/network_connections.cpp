@@ -1,0 +1,304 @@
+#include "modules/network/systems/network_connections.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/ecs/join.h"
+#include "core/gameworld/system_registry.h"
+#include "entities/spectator.h"
+#include "modules/id/id_counter.h"
+#include "modules/network/map_data_patch.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/spatial/free_position.h"
+#include "modules/spatial/position_rules.h"
+#include "utils/log.h"
+
+namespace velmoran::modules::network {
+namespace {
+
+constexpr std::string_view kTarget = kConnectionsLogTarget;
+
+// Where a spectator starts when the map has no spawn point.
+constexpr Vec2 kDefaultSpawnPoint{5.0f, 5.0f};
+constexpr int kSpectatorPlacementAttempts = 100;
+constexpr float kSpectatorClearance = 3.0f;
+constexpr float kSpectatorSpread = 50.0f;
+
+std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
+  std::array<std::uint8_t, 16> bytes{};
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
+    bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    fmt::format_to(std::back_inserter(text), "{:02x}", bytes[i]);
+  }
+  return text;
+}
+
+Vec2 choose_spawn_point(const ecs::World& world) {
+  std::vector<Vec2> points;
+  const auto& transforms = world.read<TransformComponent>();
+  ecs::join(world.read<entities::SpawnPointComponent>().mask(), transforms)
+      .each([&](std::uint32_t, const TransformComponent& t) { points.push_back(t.position.get()); });
+  if (points.empty()) return kDefaultSpawnPoint;
+  std::uniform_int_distribution<std::size_t> pick(0, points.size() - 1);
+  thread_local std::mt19937 generator{std::random_device{}()};
+  return points[pick(generator)];
+}
+
+Vec2 place_spectator(const ecs::World& world, Vec2 spawn_point) {
+  const std::array<spatial::PlacementRule, 3> rules = {
+      spatial::Clearance{kSpectatorClearance, {}},
+      spatial::Around{spawn_point, kSpectatorSpread, true},
+      spatial::ZoneType{tiled::ZoneType::Normal},
+  };
+  return spatial::find_position_by_rules(rules, kSpectatorPlacementAttempts, spatial::placement_view(world))
+      .value_or(spawn_point);
+}
+
+bool is_player(const ecs::World& world, ecs::Entity entity) {
+  const auto* type = world.get<entities::EntityTypeComponent>(entity);
+  return type != nullptr && type->kind == entities::EntityType::Player;
+}
+
+const std::string* name_of(const ecs::World& world, ecs::Entity entity) {
+  const auto* name = world.get<teams::NameComponent>(entity);
+  return name != nullptr ? &name->name : nullptr;
+}
+
+void send_content_files(const ecs::World& world, const ClientConnection& connection, const protos::FrameCodec& codec) {
+  const auto* content = world.try_fetch<StartupContent>();
+  if (content == nullptr) return;
+  for (const StartupContentFile& file : content->files) {
+    protos::ConfigurationFile message;
+    message.configType = static_cast<protos::ConfigurationFile_ConfigType>(file.config_type);
+    message.data.assign(file.compressed.begin(), file.compressed.end());
+    send_now(connection, codec, message);
+  }
+}
+
+ServerInfo* server_info(ecs::World& world) {
+  auto* shared = world.try_fetch_mut<SharedServerInfo>();
+  return shared != nullptr ? shared->info.get() : nullptr;
+}
+
+}  // namespace
+
+void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
+  if (const std::string* name = name_of(world, entity)) {
+    VLOG_INFO(kTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", *name, text);
+  }
+}
+
+std::string address_debug_text(const std::optional<std::string>& address) {
+  return address ? fmt::format("Some(\"{}\")", *address) : std::string("None");
+}
+
+void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkComponent& network, bool replace) {
+  auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  if (!replace && delayed.contains(entity)) return;
+  if (network.session && is_player(world, entity)) {
+    VLOG_TRACE(kTarget, "Delay disconnect: {} 30sec", entity);
+    delayed[entity] = kPlayerDisconnectDelay;
+  } else {
+    VLOG_TRACE(kTarget, "Delay disconnect: {} -1sec", entity);
+    delayed[entity] = -1.0;
+  }
+}
+
+NetworkConnectionsSystem::NetworkConnectionsSystem()
+    : geoip_(GeoIpReader::open(std::string(kGeoIpDatabasePath))), random_(std::random_device{}()) {}
+
+void NetworkConnectionsSystem::setup(ecs::World& world) {
+  kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
+  if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
+  VLOG_INFO(kTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
+  VLOG_INFO(kTarget,
+            "[STARTUP] Analytics are not built yet: clients get no analytics context (so no GeoIP location is "
+            "looked up for it) and no analytics event is written");
+  VLOG_INFO(kTarget,
+            "[STARTUP] The building hand-over, statistics, team and saved-inventory steps of the final quit are not "
+            "built yet");
+}
+
+void NetworkConnectionsSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    take_new_connections(world);
+    carry_out_kicks(world);
+    note_request_totals(inbound_pass(world));
+    for (ecs::Entity entity : count_down_disconnects(world)) final_quit(world, entity);
+  });
+}
+
+std::string NetworkConnectionsSystem::new_integrity_request() {
+  const std::uint64_t high = random_();
+  return format_uuid_v4(high, random_());
+}
+
+// ---- 1. intake ---------------------------------------------------------
+
+void NetworkConnectionsSystem::take_new_connections(ecs::World& world) {
+  if (new_connections_closed_) return;
+  auto& channel = world.fetch_mut<NewConnectionChannel>();
+  // A world set up without a channel (no way for players in) takes no one in.
+  if (!channel.receiver.valid()) return;
+  for (;;) {
+    auto next = channel.receiver.try_recv();
+    if (next.status == async::RecvStatus::Empty) return;
+    if (next.status == async::RecvStatus::Closed) {
+      VLOG_INFO(kTarget, "Client handle channel disconnected. Shutting down");
+      shutdown_.send();
+      new_connections_closed_ = true;
+      return;
+    }
+    VLOG_TRACE(kTarget, "Client connected");
+    admit(world, std::move(*next.item));
+  }
+}
+
+void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connection) {
+  const protos::FrameCodec& codec = world.fetch<NetworkCodec>().codec;
+
+  send_content_files(world, connection, codec);
+  {
+    protos::ServerGameMode mode;
+    mode.mode = static_cast<std::uint32_t>(world.fetch<gamemode::GameModeResource>().mode);
+    send_now(connection, codec, mode);
+  }
+  {
+    protos::ServerState state;
+    state.message = world.fetch<serverstate::ServerStateResource>().state.value_or(std::string());
+    send_now(connection, codec, state);
+  }
+  const std::string integrity = new_integrity_request();
+  {
+    protos::IntegrityCheckRequest request;
+    request.request = integrity;
+    send_now(connection, codec, request);
+  }
+  const auto& map_data = world.fetch<minimap::MapDataHolder>();
+  {
+    protos::MapData data;
+    data.tile_width = map_data.tile_width;
+    data.tile_height = map_data.tile_height;
+    data.width = map_data.width;
+    data.height = map_data.height;
+    send_now(connection, codec, data);
+  }
+  deliver_frame(connection, build_map_data_patch(map_data, codec));
+
+  if (ServerInfo* info = server_info(world)) {
+    VLOG_TRACE(kTarget, "Client count: {}", info->raise_client_count());
+  }
+
+  const Vec2 spawn_point = choose_spawn_point(world);
+  const std::uint64_t id = id::next_entity_id();
+  const Vec2 position = place_spectator(world, spawn_point);
+
+  entities::SpectatorBundle bundle = entities::build_spectator();
+  const double now = world.fetch<core::gameworld::Time>().total;
+  bundle.network.connection = std::move(connection);
+  bundle.network.connected_at = now;
+  bundle.network.last_ping_time = now;
+  bundle.network.integrity_request = integrity;
+  bundle.transform = TransformComponent(position, 0.0f);
+  bundle.id.id = id;
+  const ecs::Entity entity = entities::spawn_spectator_lazy(world, std::move(bundle));
+  world.fetch_mut<ecs::EventChannel<ConnectedEvent>>().write(ConnectedEvent{entity, id});
+}
+
+// ---- 2. kicks ----------------------------------------------------------
+
+void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
+  const auto span = world.fetch<ecs::EventChannel<KickEvent>>().read(kick_reader_);
+  const std::vector<KickEvent> kicks(span.begin(), span.end());
+  auto& networks = world.write<NetworkComponent>();
+  auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  for (const KickEvent& kick : kicks) {
+    std::optional<ecs::Entity> entity = kick.entity;
+    if (!entity && kick.id) entity = world.fetch<id::EntityTable>().entity_of(*kick.id);
+    if (!entity || !world.is_alive(*entity)) continue;
+    NetworkComponent* network = networks.get_mut(*entity);
+    if (network == nullptr) continue;
+
+    if (auto it = delayed.find(*entity); it != delayed.end()) {
+      if (const std::string* name = name_of(world, *entity)) {
+        VLOG_INFO(kTarget, "[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname {} finally quitted.", *name);
+      }
+      it->second = -1.0;
+    } else if (network->connection) {
+      protos::ServerKicked kicked;
+      kicked.reason = kick.reason.value_or("unknown");
+      send_now(*network->connection, world.fetch<NetworkCodec>().codec, kicked);
+      close_connection(*network->connection);
+      VLOG_TRACE(kTarget, "Delay disconnect: {} -1sec", *entity);
+      delayed[*entity] = -1.0;
+    }
+    network->received.clear();
+    network->retired = true;
+    network->session.reset();
+  }
+}
+
+// ---- 4. request statistics ---------------------------------------------
+
+void NetworkConnectionsSystem::note_request_totals(const RateLimitStats& totals) {
+  if (totals.total() <= request_record_) return;
+  request_record_ = totals.total();
+  VLOG_WARN(kTarget, "New rate limit record: RateLimitStats {{ auth: {}, take_inbox_entries: {}, input_shop_requests: {} }}",
+            totals.auth, totals.take_inbox_entries, totals.input_shop_requests);
+}
+
+// ---- 5. delayed disconnects --------------------------------------------
+
+std::vector<ecs::Entity> NetworkConnectionsSystem::count_down_disconnects(ecs::World& world) {
+  const double delta = world.fetch<core::gameworld::Time>().delta;
+  const auto& networks = world.read<NetworkComponent>();
+  auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  std::vector<ecs::Entity> quitting;
+  for (auto it = delayed.begin(); it != delayed.end();) {
+    // An entity that died some other way can never quit: its entry would stay forever.
+    if (!world.is_alive(it->first)) {
+      it = delayed.erase(it);
+      continue;
+    }
+    if (it->second > 0.0) it->second -= delta;
+    if (it->second <= 0.0 && networks.contains(it->first)) quitting.push_back(it->first);
+    ++it;
+  }
+  return quitting;
+}
+
+// ---- 6. final quit -----------------------------------------------------
+
+void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity) {
+  world.fetch_mut<DelayedDisconnects>().entries.erase(entity);
+  if (const std::string* name = name_of(world, entity)) {
+    VLOG_INFO(kTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted (none).", *name);
+  }
+  if (const auto* id = world.get<id::IdComponent>(entity)) {
+    world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{std::nullopt, entity, id->id});
+  }
+  VLOG_TRACE(kTarget, "Client disconnected");
+  ServerInfo* info = server_info(world);
+  NetworkComponent* network = world.get_mut<NetworkComponent>(entity);
+  // Only a spawned player was counted as one; clearing the mark keeps any
+  // later path from lowering the count for it again.
+  if (network != nullptr && is_player(world, entity) && std::exchange(network->counted_as_player, false) &&
+      info != nullptr) {
+    info->lower_player_count();
+  }
+  if (info != nullptr) VLOG_TRACE(kTarget, "Client count: {}", info->lower_client_count());
+  world.delete_entity(entity);
+}
+
+}  // namespace velmoran::modules::network

@@ -1,0 +1,120 @@
+#pragma once
+// Where clients enter and leave the game. Every tick, in this order:
+//   1. intake: each new connection gets its start-up data and a spectator;
+//   2. kicks: every KickEvent since the last run is carried out;
+//   3. inbound pass: every client's frames are limited, checked, decoded and
+//      put into its `received` list;
+//   4. request statistics: the tick's refused costly requests;
+//   5. delayed disconnects: the countdowns of closed clients run down;
+//   6. final quit: clients whose countdown ran out leave and are deleted.
+// Nothing a client sends can stop the tick: a bad frame ends in a kick, a
+// flood is cut at the first frame past the limit and the rest of that
+// client's queue waits for the next tick.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/event_channel.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/charts.h"
+#include "core/gameworld/resources.h"
+#include "core/gameworld/shared_world.h"
+#include "entities/components.h"
+#include "modules/gamemode/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/minimap/components.h"
+#include "modules/network/client_connection.h"
+#include "modules/network/components.h"
+#include "modules/network/geoip.h"
+#include "modules/network/startup_content.h"
+#include "modules/network/server_info.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
+#include "modules/serverstate/components.h"
+#include "modules/teams/components.h"
+#include "modules/tiled/tilemap.h"
+#include "modules/tiled/world_borders.h"
+#include "modules/tiled/zones.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::network {
+
+inline constexpr std::string_view kConnectionsLogTarget = "velmoran::modules::network::connections";
+
+// Frames longer than this are refused with a kick.
+inline constexpr std::size_t kMaxFrameBytes = 4096;
+
+// Seconds a spawned player with a session stays in the world after its client closed.
+inline constexpr double kPlayerDisconnectDelay = 60.0;
+
+// The texts of the kicks written by the inbound checks.
+inline constexpr std::string_view kMessageSizeExceeded = "Message size exceeded";
+inline constexpr std::string_view kMessageCountExceeded = "Message count exceeded";
+inline constexpr std::string_view kCanNotDecodeMessage = "Can not decode message";
+
+class NetworkConnectionsSystem {
+ public:
+  static constexpr std::string_view name = "network_connections";
+  static constexpr std::string_view timer_name = "NetworkConnectionsSystem";
+  using Reads = ecs::Types<core::gameworld::Time, NetworkCodec, id::IdComponent, id::EntityTable,
+                           teams::NameComponent, entities::EntityTypeComponent, entities::SpawnPointComponent,
+                           TransformComponent, gamemode::GameModeResource, serverstate::ServerStateResource,
+                           minimap::MapDataHolder, StartupContent, core::gameworld::NetworkPlayerChart,
+                           core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
+                           physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
+                           tiled::TileMap>;
+  using Writes = ecs::Types<NetworkComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
+                            ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
+                            ecs::EventChannel<DisconnectedEvent>, core::gameworld::PerfStatistics>;
+
+  // Opens the GeoIP database "./geoip.mmdb" (absent when it can't be opened).
+  NetworkConnectionsSystem();
+
+  // Registers the kick reader and takes the world's shutdown notice (a world
+  // without one keeps a notice nobody reads).
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+  // Highest total of refused requests seen in one tick.
+  std::uint64_t request_record() const { return request_record_; }
+
+ private:
+  void take_new_connections(ecs::World& world);
+  void admit(ecs::World& world, ClientConnection connection);
+  void carry_out_kicks(ecs::World& world);
+  RateLimitStats inbound_pass(ecs::World& world);
+  void note_request_totals(const RateLimitStats& totals);
+  std::vector<ecs::Entity> count_down_disconnects(ecs::World& world);
+  void final_quit(ecs::World& world, ecs::Entity entity);
+  std::string new_integrity_request();
+
+  // Kept for the clients' analytics context, which is not built yet: until
+  // then no location is looked up.
+  std::unique_ptr<GeoIpReader> geoip_;
+  ecs::ReaderId kick_reader_;
+  core::gameworld::ShutdownNotice shutdown_;
+  bool new_connections_closed_ = false;
+  std::uint64_t request_record_ = 0;
+  std::mt19937_64 random_;
+};
+
+// Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
+// are not built yet, so nothing else is written.
+void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text);
+
+// The client's address in the form the per-client chart keys it by:
+// Some("1.2.3.4"), or None when unknown.
+std::string address_debug_text(const std::optional<std::string>& address);
+
+// Schedules the entity's final quit as a client close does: 60 seconds for a
+// spawned player with a session, at once otherwise. An entity already
+// scheduled keeps its countdown unless `replace` is set (a close replaces it).
+void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkComponent& network, bool replace);
+
+}  // namespace velmoran::modules::network

@@ -1,0 +1,92 @@
+#include "modules/spatial/position_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmoran::modules::spatial {
+namespace {
+
+using physics::BodyStatus;
+using physics::CollisionGroupKind;
+using physics::CollisionShape;
+
+// Draws that repeat the given units in [0, 1).
+RandomSource draws(std::vector<float> units) {
+  auto i = std::make_shared<std::size_t>(0);
+  return [units, i]() { return static_cast<std::uint32_t>(units[(*i)++ % units.size()] * 16777216.0f) << 8; };
+}
+
+class PositionRulesTest : public ::testing::Test {
+ protected:
+  PositionRulesTest() {
+    view.borders = {0, 0, 100, 100};
+    view.physics = &physics;
+    view.owners = &owners;
+    view.zones = &zones;
+  }
+  void wall(Vec2 at, float half, std::optional<ecs::Entity> owner = std::nullopt) {
+    const auto b = physics.insert_body({.position = at, .status = BodyStatus::Static});
+    physics.attach_collider(
+        b, {CollisionShape::rectangle(half, half), {}, physics::collision_groups_for(CollisionGroupKind::StaticGroup),
+            false});
+    if (owner) owners.owners[b] = {physics::BodyMode::Physics, *owner};
+  }
+  physics::PhysicsWorld physics;
+  physics::BodyOwnerMap owners;
+  tiled::ZoneManager zones;
+  PlacementView view;
+};
+
+TEST_F(PositionRulesTest, RulesChooseAndFilterTheCandidates) {
+  const ecs::Entity crate{4, 1};
+  wall({50, 50}, 1);         // a map wall: always blocks
+  wall({20, 20}, 1, crate);  // an entity's collider: blocks unless excepted
+  zones.add_zone(tiled::ZoneType::Cold, tiled::GeoRect{{70, 70}, {90, 90}});
+
+  struct Case {
+    const char* what;
+    std::vector<PlacementRule> rules;
+    int attempts;
+    std::vector<float> units;
+    std::optional<Vec2> expected;
+  };
+  const Case cases[] = {
+      {"exact first takes the point itself", {Around{{30, 30}, 10, true}}, 5, {0.9f}, Vec2{30, 30}},
+      {"without exact first the point is drawn around", {Around{{30, 30}, 10, false}}, 5, {0.75f}, Vec2{35, 35}},
+      {"no Around rule draws inside the borders", {}, 1, {0.25f}, Vec2{25, 25}},
+      {"a wall pushes the spot to the next clear draw",
+       {Clearance{3, {}}, Around{{50, 50}, 10, true}}, 3, {0.5f, 0.5f, 0.0f, 0.0f}, Vec2{40, 40}},
+      {"an excepted entity does not block", {Clearance{3, {crate}}, Around{{20, 20}, 5, true}}, 1, {0.5f},
+       Vec2{20, 20}},
+      {"the same entity blocks when not excepted", {Clearance{3, {}}, Around{{20, 20}, 5, true}}, 1, {0.5f},
+       std::nullopt},
+      {"clearance square must stay inside the borders", {Clearance{3, {}}, Around{{1, 50}, 0, true}}, 2, {0.5f},
+       std::nullopt},
+      {"a spot on the border is never taken", {Around{{0, 50}, 0, true}}, 3, {0.5f}, std::nullopt},
+      {"the zone rule refuses a cold tile", {ZoneType{tiled::ZoneType::Normal}, Around{{80, 80}, 0, true}}, 2,
+       {0.5f}, std::nullopt},
+      {"the zone rule accepts the matching type", {ZoneType{tiled::ZoneType::Cold}, Around{{80, 80}, 0, true}}, 1,
+       {0.5f}, Vec2{80, 80}},
+      {"no attempts give none", {Around{{30, 30}, 10, true}}, 0, {0.5f}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_position_by_rules(c.rules, c.attempts, view, draws(c.units)), c.expected) << c.what;
+  }
+}
+
+TEST_F(PositionRulesTest, ZoneTypeIsReadAtTheTileCentre) {
+  tiled::TileMap tilemap;
+  tilemap.tiled_map.tile_width = 200;  // 2 world units per tile
+  tilemap.tiled_map.tile_height = 200;
+  view.tilemap = &tilemap;
+  // The zone covers the centre (3, 3) of the tile [2, 4) but not the spot (2.1, 2.1).
+  zones.add_zone(tiled::ZoneType::Hot, tiled::GeoRect{{2.9f, 2.9f}, {3.1f, 3.1f}});
+  EXPECT_EQ(zone_type_at(view, {2.1f, 2.1f}), tiled::ZoneType::Hot);
+  EXPECT_EQ(zone_type_at(view, {4.1f, 2.1f}), tiled::ZoneType::Normal);
+  view.zones = nullptr;
+  EXPECT_EQ(zone_type_at(view, {2.1f, 2.1f}), tiled::ZoneType::Normal);
+}
+
+}  // namespace
+}  // namespace velmoran::modules::spatial
