@@ -3,6 +3,7 @@
 #include "core/ecs/event_channel.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/settings.h"
+#include "modules/network/systems/network_send.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -26,7 +27,9 @@ Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld
 
 }  // namespace
 
-void register_systems(core::gameworld::SystemRegistry& registry) { (void)registry; }
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<NetworkSendSystem>(registry);
+}
 
 core::gameworld::WorldModule world_module() {
   return {.name = "network",
