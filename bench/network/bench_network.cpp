@@ -185,6 +185,19 @@ void BM_SendPass(benchmark::State& state) {
 }
 BENCHMARK(BM_SendPass)->Unit(benchmark::kMillisecond);
 
+// The floor under (b): freeing the queued records, which every pass does
+// whatever it sends.
+void BM_DropQueuedMessages(benchmark::State& state) {
+  ServerWorld s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    queue_tick(s);
+    state.ResumeTiming();
+    ecs::join(s.world.write<NetworkComponent>()).each([](NetworkComponent& network) { network.outgoing.clear(); });
+  }
+}
+BENCHMARK(BM_DropQueuedMessages)->Unit(benchmark::kMillisecond);
+
 // (a) and (b) together: the budget of one tick's network work.
 void BM_DecodeAndSendTick(benchmark::State& state) {
   ServerWorld s;
