@@ -185,8 +185,8 @@ void BM_SendPass(benchmark::State& state) {
 }
 BENCHMARK(BM_SendPass)->Unit(benchmark::kMillisecond);
 
-// The floor under (b): freeing the queued records, which every pass does
-// whatever it sends.
+// What (b) cannot avoid: freeing the 50,000 queued records, which every pass
+// does whatever it sends (here with the records cold in the cache).
 void BM_DropQueuedMessages(benchmark::State& state) {
   ServerWorld s;
   for (auto _ : state) {
