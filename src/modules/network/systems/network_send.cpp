@@ -148,14 +148,15 @@ void NetworkSendSystem::send_to_viewers(ecs::World& world, ecs::Entity entity, c
 }
 
 void NetworkSendSystem::send_to_team(ecs::World& world, ecs::Entity entity, const Bytes& frame) {
-  const auto* teams = world.try_fetch<teams::TeamManager>();
-  if (!teams) return;
+  // No team manager yet means nobody is in a team.
+  const auto* manager = world.try_fetch<teams::TeamManager>();
+  if (!manager) return;
   const auto& table = world.fetch<id::EntityTable>();
   const std::optional<std::uint64_t> id = table.id_of(entity);
   if (!id) return;
-  const auto team = teams->member_to_team.find(*id);
-  if (team == teams->member_to_team.end()) return;
-  const std::optional<std::vector<std::uint64_t>> members = teams->team_members(team->second);
+  const auto team = manager->member_to_team.find(*id);
+  if (team == manager->member_to_team.end()) return;
+  const std::optional<std::vector<std::uint64_t>> members = manager->team_members(team->second);
   if (!members) return;
   const auto& networks = world.read<NetworkComponent>();
   for (const std::uint64_t member : *members) {
