@@ -10,6 +10,7 @@
 #include "modules/network/systems/logout.h"
 #include "modules/network/systems/network_connections.h"
 #include "modules/network/systems/network_input.h"
+#include "modules/network/systems/network_send.h"
 #include "modules/network/systems/network_set_viewport_size.h"
 #include "modules/network/systems/server_state.h"
 
@@ -45,6 +46,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<LogoutSystem>(registry);
   core::gameworld::register_system<ServerStateSystem>(registry);
   core::gameworld::register_system<LimitPrivatePlayersSystem>(registry);
+  core::gameworld::register_system<NetworkSendSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module() {

@@ -1,7 +1,13 @@
 #pragma once
 // Records of the social layer that other subsystems read: an entity's display
-// name. The teams themselves come with the team subsystem.
+// name and the team memberships. The team subsystem that creates, fills and
+// inserts the team manager comes later; until then the world holds none and
+// readers treat its absence as "nobody is in a team".
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/ecs/component.h"
 
@@ -10,6 +16,23 @@ namespace velmoran::modules::teams {
 struct NameComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
   std::string name;
+};
+
+// World resource: who is in which team. Players and teams are named by their
+// 64-bit ids (a player's IdComponent id, the team's own number).
+struct TeamManager {
+  // Player id to the id of the team the player is in.
+  std::unordered_map<std::uint64_t, std::uint64_t> member_to_team;
+  // Team id to its members' player ids in the team's member order; the first
+  // member is the team's admin.
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> members;
+
+  // A copy of the team's member ids, or nothing for an unknown team.
+  std::optional<std::vector<std::uint64_t>> team_members(std::uint64_t team) const {
+    auto it = members.find(team);
+    if (it == members.end()) return std::nullopt;
+    return it->second;
+  }
 };
 
 }  // namespace velmoran::modules::teams
