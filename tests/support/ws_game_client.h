@@ -11,6 +11,9 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +62,7 @@ class GameClient {
 
   // A read that waits longer than this fails instead of hanging the test.
   void set_read_limit(long seconds) {
+    read_limit_ = std::chrono::seconds(seconds);
     timeval limit{seconds, 0};
     ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
@@ -72,26 +76,57 @@ class GameClient {
     ws_.text(true);
     ws_.write(boost::asio::buffer(text));
   }
-  // The next binary message, unscrambled.
-  WireBytes read_frame() {
+  // The next binary message, unscrambled; nothing when none came within
+  // `limit` or the stream ended.
+  std::optional<WireBytes> try_read_frame(std::chrono::milliseconds limit) {
     boost::beast::flat_buffer buffer;
-    ws_.read(buffer);
+    if (read_for(buffer, limit)) return std::nullopt;
     const auto data = buffer.data();
     const auto* begin = static_cast<const std::uint8_t*>(data.data());
     return scrambler.incoming(WireBytes(begin, begin + data.size()));
   }
-  // Reads until the stream ends; the error that ended it.
+  // The next binary message, unscrambled; throws when none came within the read limit.
+  WireBytes read_frame() {
+    auto frame = try_read_frame(read_limit_);
+    if (!frame) throw std::runtime_error("no WebSocket message within the read limit");
+    return std::move(*frame);
+  }
+  // Reads until the stream ends; the error that ended it (timed_out when it
+  // did not end within the read limit).
   boost::system::error_code read_until_end() {
     boost::beast::flat_buffer buffer;
     boost::system::error_code ec;
-    while (!ec) ws_.read(buffer, ec);
+    while (!ec) {
+      buffer.clear();
+      ec = read_for(buffer, read_limit_);
+    }
     return ec;
   }
 
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket>& ws() { return ws_; }
 
  private:
+  // One read with a deadline: the blocking reads of Asio wait without limit.
+  boost::system::error_code read_for(boost::beast::flat_buffer& buffer, std::chrono::milliseconds limit) {
+    boost::system::error_code result = boost::asio::error::timed_out;
+    bool done = false;
+    ws_.async_read(buffer, [&](boost::system::error_code ec, std::size_t) {
+      result = ec;
+      done = true;
+    });
+    io_.restart();
+    io_.run_for(limit);
+    if (!done) {
+      ws_.next_layer().cancel();
+      io_.restart();
+      io_.run();
+      return boost::asio::error::timed_out;
+    }
+    return result;
+  }
+
   boost::asio::io_context io_;
+  std::chrono::milliseconds read_limit_{std::chrono::seconds(10)};
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
 
  public:

@@ -1,0 +1,236 @@
+// A client's session end to end in one process: the world set up as the
+// server sets it up (bundled settings and map), the game loop ticked by the
+// test, and game clients that connect over loopback WebSocket with a ticket.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "async_runtime/runtime.h"
+#include "core/argconfig/config_loader.h"
+#include "core/gameworld/game_loop.h"
+#include "core/gameworld/instant_clock.h"
+#include "crypto/shared_secret.h"
+#include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/settings.h"
+#include "server/create_game_world.h"
+#include "server/map_load.h"
+#include "support/test_ticket.h"
+#include "support/ws_game_client.h"
+
+namespace velmoran::server {
+namespace {
+
+using modules::network::NetworkComponent;
+using protos::AnyMessage;
+using protos::MessageType;
+using velmoran::testing::GameClient;
+using velmoran::testing::WireBytes;
+
+// A port nobody listens on now (the world set-up binds it right after).
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::tcp::v4(), 0});
+  return acceptor.local_endpoint().port();
+}
+
+RuntimeThread& test_runtime() {
+  // Never stopped: the world's web server lives until the process ends.
+  static RuntimeThread& runtime = *new RuntimeThread(start_async_runtime());
+  return runtime;
+}
+
+class ConnectionFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = free_port();
+    CommandLine cmd;
+    cmd.add("config_dir", {"../settings"});
+    auto config = load_config_for_test();
+    ASSERT_TRUE(config.has_value()) << config.error();
+    secret_ = config->get_string("network.shared_secret").value();
+    mask_ = protos::read_frame_mask(*config).value();
+    GameWorldOptions options;
+    options.public_ip_lookup = [] { return std::optional<std::string>(); };
+    options.group_directory = "../maps/groups/";
+    auto game = test_runtime().handle.block_on(
+        [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
+    ASSERT_TRUE(game.has_value()) << game.error();
+    game_.emplace(std::move(game).value());
+    load_map(*game_, "../maps/standard/map.tmx", true);
+    loop_.emplace(*game_, clock_);
+  }
+
+  // The bundled settings, with the test's port and without the web rate limit.
+  Expected<Config> load_config_for_test() {
+    const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+                                              {"VELMORAN__SERVER__IP", "127.0.0.1"},
+                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"}};
+    return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
+  }
+
+  std::unique_ptr<GameClient> connect() {
+    const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
+    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt_++), secret_,
+                                        crypto);
+  }
+
+  AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
+
+  // The frames of a PackedMessage batch, in order.
+  std::vector<AnyMessage> unpack(const WireBytes& frame) const {
+    std::vector<AnyMessage> out;
+    AnyMessage batch = decode(frame);
+    const auto* packed = batch.as<protos::PackedMessage>();
+    if (packed == nullptr) return out;
+    std::size_t at = 0;
+    for (std::uint32_t size : packed->sizes) {
+      out.push_back(decode(WireBytes(packed->message.begin() + at, packed->message.begin() + at + size)));
+      at += size;
+    }
+    return out;
+  }
+
+  // Ticks until `done` holds (checked under the world lock after each tick).
+  template <class F>
+  bool tick_until(F&& done, int ticks = 200) {
+    for (int i = 0; i < ticks; ++i) {
+      loop_->tick();
+      std::lock_guard lock(game_->world->lock);
+      if (done(game_->world->world)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // The client entities with a connection, in entity order.
+  std::vector<ecs::Entity> connected(ecs::World& w) {
+    std::vector<ecs::Entity> out;
+    ecs::join(w.entities(), std::as_const(w.read<NetworkComponent>())).each([&](ecs::Entity e, const NetworkComponent& n) {
+      if (n.connection) out.push_back(e);
+    });
+    return out;
+  }
+
+  std::uint16_t port_ = 0;
+  std::string secret_;
+  std::uint8_t mask_ = 0;
+  long long salt_ = 1;
+  velmoran::testing::InstantClock clock_;
+  std::optional<core::gameworld::GameWorld> game_;
+  std::optional<core::gameworld::GameLoop> loop_;
+};
+
+TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherClient) {
+  auto first = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+
+  // The start-up frames arrive one per message, in order.
+  const std::vector<MessageType> expected_start = {
+      MessageType::ConfigurationFile, MessageType::ConfigurationFile, MessageType::ConfigurationFile,
+      MessageType::ConfigurationFile, MessageType::ConfigurationFile, MessageType::ConfigurationFile,
+      MessageType::ConfigurationFile, MessageType::ConfigurationFile, MessageType::ConfigurationFile,
+      MessageType::ServerGameMode,    MessageType::ServerState,       MessageType::IntegrityCheckRequest,
+      MessageType::MapData,           MessageType::MapDataPatch};
+  std::vector<protos::ConfigurationFile_ConfigType> config_types;
+  for (MessageType type : expected_start) {
+    AnyMessage m = decode(first->read_frame());
+    ASSERT_EQ(m.type, type);
+    if (const auto* file = m.as<protos::ConfigurationFile>()) config_types.push_back(file->configType);
+  }
+  using CT = protos::ConfigurationFile_ConfigType;
+  EXPECT_EQ(config_types, (std::vector<CT>{CT::ENTITIES, CT::ITEMS, CT::BUILD, CT::CRAFT, CT::UNLOCKED, CT::SHOP,
+                                           CT::SKIN, CT::WEAPON_SKIN, CT::LOCALKIT}));
+
+  // The spectator's id follows in a batch.
+  std::uint64_t id = 0;
+  ecs::Entity spectator;
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    const auto c = connected(w);
+    if (c.empty() || !w.read<modules::id::IdComponent>().get(c[0])) return false;
+    spectator = c[0];
+    id = w.read<modules::id::IdComponent>().get(c[0])->id;
+    return true;
+  }));
+  loop_->tick();
+  const auto assign = unpack(first->read_frame());
+  ASSERT_EQ(assign.size(), 1u);
+  ASSERT_NE(assign[0].as<protos::AssignId>(), nullptr);
+  EXPECT_EQ(assign[0].as<protos::AssignId>()->id, id);
+
+  // Ping (echoed by the transport), SetViewportSize and InputMsg reach the world.
+  const protos::FrameCodec codec(mask_);
+  protos::Ping ping;
+  ping.time = 77;
+  protos::SetViewportSize viewport;
+  viewport.width = 30.0f;
+  viewport.height = 20.0f;
+  protos::InputMsg input;
+  input.primary_action = true;
+  input.primary_action_changed = true;
+  first->send_frame(codec.encode_frame(ping));
+  first->send_frame(codec.encode_frame(viewport));
+  first->send_frame(codec.encode_frame(input));
+  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  std::set<MessageType> seen;
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    for (const AnyMessage& m : w.read<NetworkComponent>().get(spectator)->received) seen.insert(m.type);
+    return seen.size() == 3;
+  }));
+  {
+    std::lock_guard lock(game_->world->lock);
+    const NetworkComponent& n = *game_->world->world.read<NetworkComponent>().get(spectator);
+    EXPECT_FLOAT_EQ(n.viewport.width, 30.0f);
+    EXPECT_FLOAT_EQ(n.viewport.height, 20.0f);
+    EXPECT_GT(n.last_ping_time, 0.0);
+  }
+
+  // Queued messages leave in batches flushed past 4096 bytes: four of about
+  // 2,000 bytes give a batch of three and a batch of one.
+  {
+    std::lock_guard lock(game_->world->lock);
+    NetworkComponent& n = *game_->world->world.write<NetworkComponent>().get_mut(spectator);
+    for (int i = 0; i < 4; ++i) {
+      protos::ServerState state;
+      state.message = std::string(2000, static_cast<char>('a' + i));
+      modules::network::queue_message(n, std::move(state));
+    }
+  }
+  loop_->tick();
+  const auto batch1 = unpack(first->read_frame());
+  const auto batch2 = unpack(first->read_frame());
+  ASSERT_EQ(batch1.size(), 3u);
+  ASSERT_EQ(batch2.size(), 1u);
+  EXPECT_EQ(batch2[0].as<protos::ServerState>()->message, std::string(2000, 'd'));
+
+  // A garbage frame from a second client kicks it with the reason; the first stays.
+  auto second = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 2; }));
+  for (std::size_t i = 0; i < expected_start.size(); ++i) second->read_frame();
+  second->send_frame(WireBytes{0x00, 0xff, 0x12, 0x34});
+  // The kick is carried out in the tick after the frame was refused, and the
+  // kicked spectator quits in that tick.
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+  std::optional<std::string> reason;
+  while (!reason) {
+    const auto frame = second->try_read_frame(std::chrono::seconds(10));
+    ASSERT_TRUE(frame.has_value()) << "no ServerKicked";
+    const AnyMessage m = decode(*frame);
+    if (const auto* kicked = m.as<protos::ServerKicked>()) reason = kicked->reason;
+  }
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_EQ(*reason, "Can not decode message");
+  EXPECT_TRUE(second->read_until_end());
+
+  first->send_frame(codec.encode_frame(ping));
+  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+}
+
+}  // namespace
+}  // namespace velmoran::server
