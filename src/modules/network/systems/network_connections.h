@@ -30,6 +30,7 @@
 #include "modules/id/entity_table.h"
 #include "modules/minimap/components.h"
 #include "modules/network/client_connection.h"
+#include "modules/character/components.h"
 #include "modules/network/components.h"
 #include "modules/network/geoip.h"
 #include "modules/network/startup_content.h"
@@ -69,7 +70,7 @@ class NetworkConnectionsSystem {
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap>;
-  using Writes = ecs::Types<NetworkComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
+  using Writes = ecs::Types<NetworkComponent, character::InputComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, core::gameworld::PerfStatistics>;
 

@@ -4,6 +4,7 @@
 
 #include "charter/charter.h"
 #include "core/ecs/join.h"
+#include "modules/character/components.h"
 #include "modules/network/systems/network_connections.h"
 #include "utils/log.h"
 
@@ -62,6 +63,12 @@ void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& n
   const auto* type = ctx.world.get<entities::EntityTypeComponent>(entity);
   const bool player = type != nullptr && type->kind == entities::EntityType::Player;
   if (network.session && player) {
+    // The player stays in the world for its reconnection time: it stops
+    // instead of walking on with its last input.
+    if (auto* input = ctx.world.get_mut<character::InputComponent>(entity)) {
+      input->move = {0.0f, 0.0f};
+      input->primary_action = false;
+    }
     if (const auto* name = ctx.world.get<teams::NameComponent>(entity)) {
       VLOG_INFO(kTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
                 name->name, reason);

@@ -55,6 +55,7 @@ struct ConnectionsFixture {
     world.register_component<entities::EntityTypeComponent>();
     world.register_component<entities::SpawnPointComponent>();
     world.register_component<TransformComponent>();
+    world.register_component<character::InputComponent>();
     world.insert_resource(core::gameworld::Time{});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(NetworkCodec{codec});

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "modules/character/components.h"
 #include "modules/spatial/log_capture.h"
 #include "modules/network/connections/connections_fixture.h"
 
@@ -194,6 +195,7 @@ TEST(NetworkConnectionsQuit, CloseSchedulesTheQuitByKind) {
   auto [spectator, spectator_client] = f.admitted();
   auto [player, player_client] = f.admitted();
   f.make_player(player, "Bob", true);
+  f.world.insert(player, character::InputComponent{.move = {1.0f, 0.0f}, .primary_action = true});
   ASSERT_EQ(f.info->client_count.load(), 2u);
 
   LogCapture log;
@@ -205,6 +207,9 @@ TEST(NetworkConnectionsQuit, CloseSchedulesTheQuitByKind) {
   EXPECT_TRUE(f.world.is_alive(player));
   EXPECT_TRUE(log.contains("[USER][DISCONNECT][DELAY:20] User with nickname Bob disconnected with reason: bye."));
   EXPECT_EQ(f.info->client_count.load(), 1u);
+  const auto* input = f.world.get<character::InputComponent>(player);
+  EXPECT_EQ(input->move.x, 0.0f) << "the waiting player stops";
+  EXPECT_FALSE(input->primary_action);
 
   for (int i = 0; i < 5; ++i) f.tick(10.0);  // 50.05 s gone
   EXPECT_TRUE(f.world.is_alive(player));
