@@ -23,6 +23,19 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(MAXMINDDB REQUIRED IMPORTED_TARGET libmaxminddb)
 pkg_check_modules(NGHTTP2 REQUIRED IMPORTED_TARGET libnghttp2)
 
+# The server's general allocator. A tick allocates and frees tens of thousands
+# of small records (decoded frames, queued messages and their byte fields);
+# measured on the network benchmark, mimalloc halves a tick's network work
+# against glibc's allocator. Left out of sanitizer and fuzz builds, whose
+# allocator must stay the sanitizer's.
+string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize" velmoran_sanitized_build)
+set(VELMORAN_ALLOCATOR_LIBS)
+if(velmoran_sanitized_build EQUAL -1 AND NOT VELMORAN_FUZZ)
+  find_package(mimalloc REQUIRED)
+  # Linked even though nothing calls it by name: it replaces malloc and free.
+  set(VELMORAN_ALLOCATOR_LIBS -Wl,--push-state,--no-as-needed mimalloc -Wl,--pop-state)
+endif()
+
 if(NOT VELMORAN_FUZZ)
   find_package(GTest REQUIRED)
   find_package(benchmark REQUIRED)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace velmoran::protos {
 
@@ -168,6 +169,87 @@ void TextPrinter::print_unknown(const UnknownFieldSet& set) {
       default: print_string(number, f.data.data(), f.data.size()); break;
     }
   }
+}
+
+// ---------------------------------------------------------------- record pool
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolRecords = false;  // freed records must reach ASan's quarantine
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolRecords = false;
+#else
+constexpr bool kPoolRecords = true;
+#endif
+#else
+constexpr bool kPoolRecords = true;
+#endif
+
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kSizeClasses = 32;  // blocks of 16 to 512 bytes
+// Freed blocks a thread keeps per size class; more go back to the allocator.
+constexpr std::uint32_t kMaxKeptBlocks = 16384;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Set once the thread's pool is gone: blocks freed during the thread's exit
+// (by later thread-local destructors) go straight back to the allocator.
+thread_local constinit bool t_pool_gone = false;
+
+struct RecordPool {
+  FreeBlock* heads[kSizeClasses] = {};
+  std::uint32_t kept[kSizeClasses] = {};
+
+  ~RecordPool() {
+    for (FreeBlock* head : heads) {
+      while (head != nullptr) {
+        FreeBlock* next = head->next;
+        ::operator delete(head);
+        head = next;
+      }
+    }
+    t_pool_gone = true;
+  }
+};
+
+thread_local RecordPool t_pool;
+
+std::size_t size_class(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+
+}  // namespace
+
+void* ProtoMessage::operator new(std::size_t size) {
+  if (!kPoolRecords || size == 0 || size > kGranule * kSizeClasses || t_pool_gone) return ::operator new(size);
+  const std::size_t c = size_class(size);
+  RecordPool& pool = t_pool;
+  if (FreeBlock* block = pool.heads[c]) {
+    pool.heads[c] = block->next;
+    --pool.kept[c];
+    return block;
+  }
+  return ::operator new((c + 1) * kGranule);
+}
+
+void ProtoMessage::operator delete(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  if (!kPoolRecords || size == 0 || size > kGranule * kSizeClasses || t_pool_gone) {
+    ::operator delete(block);
+    return;
+  }
+  const std::size_t c = size_class(size);
+  RecordPool& pool = t_pool;
+  if (pool.kept[c] >= kMaxKeptBlocks) {
+    ::operator delete(block);
+    return;
+  }
+  auto* free_block = static_cast<FreeBlock*>(block);
+  free_block->next = pool.heads[c];
+  pool.heads[c] = free_block;
+  ++pool.kept[c];
 }
 
 }  // namespace velmoran::protos

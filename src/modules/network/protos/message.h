@@ -39,6 +39,12 @@ class ProtoMessage {
  public:
   virtual ~ProtoMessage() = default;
 
+  // Records are allocated by the thousand every tick (decoded frames, queued
+  // messages) and freed in bulk; each thread keeps the freed blocks of each
+  // small size for reuse instead of going back to the general allocator.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   virtual const MessageDescriptor& descriptor() const = 0;
   virtual TypeIdentity type_identity() const = 0;
   // Computes the body size, caching it here and in every nested record.
