@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "core/gameworld/resources.h"
 #include "modules/hierarchy/components.h"
 #include "modules/hierarchy/systems/hierachy.h"
+#include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::hierarchy {
 namespace {
@@ -16,6 +18,9 @@ struct HierarchyFixture {
   HierarchyFixture() {
     world.register_component<ParentComponent>();
     world.register_component<ChildComponent>();
+    world.register_component<id::IdComponent>();
+    world.register_component<entities::EntityTypeComponent>();
+    world.register_component<network::NetworkComponent>();
     world.insert_resource(core::gameworld::PerfStatistics{});
     system.setup(world);
   }
@@ -55,6 +60,39 @@ TEST(Hierarchy, ChildrenListedInAttachOrderAndRemovalKeepsTheOthers) {
   f.tick();
   EXPECT_EQ(f.children(p), (std::vector<ecs::Entity>{c}));
   EXPECT_TRUE(f.world.is_alive(a));
+}
+
+// What the parent's client is told: (type, id, kind) in queue order.
+std::vector<std::tuple<protos::MessageType, std::uint64_t, std::uint32_t>> told(ecs::World& w, ecs::Entity parent) {
+  std::vector<std::tuple<protos::MessageType, std::uint64_t, std::uint32_t>> out;
+  for (const auto& m : w.get<network::NetworkComponent>(parent)->outgoing) {
+    if (const auto* added = m.as<protos::ReplicateChildAdded>()) out.emplace_back(m.type, added->id, added->ty);
+    if (const auto* removed = m.as<protos::ReplicateChildRemoved>()) out.emplace_back(m.type, removed->id, 0u);
+  }
+  return out;
+}
+
+TEST(Hierarchy, TheParentsClientHearsOfChildrenWithIdsAndKinds) {
+  using protos::MessageType;
+  HierarchyFixture f;
+  const ecs::Entity p = f.parent();
+  f.world.insert(p, network::NetworkComponent{});
+  f.tick();
+  const ecs::Entity typed = f.child_of(p);
+  f.world.insert(typed, id::IdComponent{41});
+  f.world.insert(typed, entities::EntityTypeComponent{entities::EntityType::Player});
+  const ecs::Entity untyped = f.child_of(p);  // an id but no kind: removal only
+  f.world.insert(untyped, id::IdComponent{42});
+  f.child_of(p);  // no id: nothing at all
+  f.tick();
+  EXPECT_EQ(told(f.world, p), (std::vector<std::tuple<MessageType, std::uint64_t, std::uint32_t>>{
+                                  {MessageType::ReplicateChildAdded, 41, 3}}));
+  f.world.get_mut<network::NetworkComponent>(p)->outgoing.clear();
+  f.world.remove<ChildComponent>(typed);
+  f.world.remove<ChildComponent>(untyped);
+  f.tick();
+  EXPECT_EQ(told(f.world, p), (std::vector<std::tuple<MessageType, std::uint64_t, std::uint32_t>>{
+                                  {MessageType::ReplicateChildRemoved, 41, 0}, {MessageType::ReplicateChildRemoved, 42, 0}}));
 }
 
 TEST(Hierarchy, ParentGoingAwayDeletesItsChildrenOneTickLater) {

@@ -4,22 +4,14 @@
 #include <vector>
 
 #include "core/gameworld/system_registry.h"
-#include "utils/log.h"
+#include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::hierarchy {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::modules::hierarchy";
-
-}  // namespace
 
 void HierarchySystem::setup(ecs::World& world) {
   if (!world.has_resource<ChildToParentMap>()) world.insert_resource(ChildToParentMap{});
   child_reader_ = world.write<ChildComponent>().register_reader();
   parent_reader_ = world.write<ParentComponent>().register_reader();
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Child added/removed messages are not sent to clients: client connections are not part of "
-            "this build yet");
 }
 
 void HierarchySystem::handle_parents(ecs::World& world) {
@@ -59,9 +51,18 @@ void HierarchySystem::handle_children(ecs::World& world) {
     if (parent_it == map.parents.end()) return;
     const ecs::Entity parent = parent_it->second;
     map.parents.erase(parent_it);
-    if (ParentComponent* list = parents.get_mut(parent)) {
+    const bool parent_alive = world.is_alive(parent);
+    if (ParentComponent* list = parent_alive ? parents.get_mut(parent) : nullptr) {
       auto pos = std::find(list->children.begin(), list->children.end(), child);
       if (pos != list->children.end()) list->children.erase(pos);
+    }
+    auto id_it = child_ids_.find(index);
+    if (id_it == child_ids_.end()) return;
+    protos::ReplicateChildRemoved removed;
+    removed.id = id_it->second;
+    child_ids_.erase(id_it);
+    if (auto* network = parent_alive ? world.get_mut<network::NetworkComponent>(parent) : nullptr) {
+      network::queue_message(*network, std::move(removed));
     }
   });
 
@@ -70,11 +71,22 @@ void HierarchySystem::handle_children(ecs::World& world) {
     const ChildComponent* link = children.get(child);
     if (!link) return;
     const ecs::Entity parent = link->parent;
-    ParentComponent* list = parents.get_mut(parent);
+    ParentComponent* list = world.is_alive(parent) ? parents.get_mut(parent) : nullptr;
     if (!list) return;
     registered_children_[index] = child;
     map.parents[index] = parent;
     list->children.push_back(child);
+    const auto* id = world.get<id::IdComponent>(child);
+    if (!id) return;
+    child_ids_[index] = id->id;
+    const auto* type = world.get<entities::EntityTypeComponent>(child);
+    auto* network = world.get_mut<network::NetworkComponent>(parent);
+    if (type && network) {
+      protos::ReplicateChildAdded added;
+      added.id = id->id;
+      added.ty = static_cast<std::uint32_t>(type->kind);
+      network::queue_message(*network, std::move(added));
+    }
   });
 }
 
