@@ -18,11 +18,6 @@ namespace {
 // The world set-up's lines keep the target of the world set-up they describe.
 constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
 
-// World resource: the web server's shared state, kept for the life of the world.
-struct WebServerState {
-  web_server::WebState state;
-};
-
 // The links on which players reach this server directly, for the operator.
 void log_direct_links(const modules::network::ServerInfo& info, std::string_view client_site) {
   VLOG_WARN(kLogTarget, ">>>>> DIRECT LINKS TO PLAY <<<<<");
@@ -68,7 +63,10 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     ecs::World& w = game->world->world;
     w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});
     w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
-    w.insert_resource(WebServerState{std::move(network->web_state)});
+    // The web state holds the only sender of new connections; the world keeps
+    // none of it, so when the web server ends the channel closes and the
+    // connection system shuts the game down.
+    network->web_state.reset();
   }
 
   auto finished = core::gameworld::finish_game_world(*game, modules, options.worker_threads);

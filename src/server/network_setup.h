@@ -16,7 +16,8 @@ namespace velmoran::server {
 
 // What the network step leaves to the world: the receiving end of the
 // new-connection channel (the connection systems drain it), the shared
-// server information and the web server's state, which the world keeps.
+// server information and the web server's state. The running server holds
+// that state (and with it the new-connection sender) for as long as it runs.
 struct NetworkSetup {
   async::Receiver<modules::network::ClientConnection> new_connections;
   std::shared_ptr<modules::network::ServerInfo> server_info;

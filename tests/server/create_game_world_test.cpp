@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "core/gameworld/create_dispatcher.h"
 #include "core/gameworld/log_capture.h"
 #include "core/gameworld/game_loop.h"
@@ -183,6 +192,44 @@ TEST(RunGameLoop, ShutdownNoticeEndsTheProcessWithExitCodeOne) {
         run_game_loop(*game);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// A TCP port held by a listener of the test, so the web server can't bind it.
+struct HeldPort {
+  int fd = -1;
+  std::uint16_t port = 0;
+  HeldPort() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 1) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+  }
+  ~HeldPort() { ::close(fd); }
+};
+
+// The new-connection channel has one sender, the web server's: when the web
+// server ends (here it can't bind its port) the game shuts down.
+TEST(RunGameLoop, AWebServerThatEndsShutsTheGameDown) {
+  HeldPort held;
+  ASSERT_NE(held.port, 0);
+  std::string text(kBase);
+  text.replace(text.find(R"("ping_port": 0 %s)"), 17, fmt::format(R"("ping_port": {})", held.port));
+  text.replace(text.find("%s"), 2, "60");
+  auto game = create_in_runtime(Config::from_json_text(text).value(), "standard", CommandLine{}, test_options());
+  ASSERT_TRUE(game.has_value()) << game.error();
+  velmoran::testing::InstantClock clock;
+  GameLoop loop(*game, clock);
+  bool shut_down = false;
+  for (int i = 0; i < 500 && !shut_down; ++i) {
+    shut_down = loop.tick() == TickOutcome::shutdown;
+    if (!shut_down) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(shut_down);
 }
 
 TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {

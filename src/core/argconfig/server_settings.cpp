@@ -205,31 +205,35 @@ IpFilterConfig read_ip_filter_config(const Config& config) {
 }
 
 std::optional<std::string> parse_public_ip_page(std::string_view body) {
+  constexpr std::string_view kLineMark = "Current IP Address";
   constexpr std::string_view kMarker = "Current IP Address: ";
+  // The page may name the address on several lines: the last one counts.
+  std::optional<std::string> candidate;
   std::size_t line_start = 0;
   while (line_start <= body.size()) {
     std::size_t line_end = body.find('\n', line_start);
     if (line_end == std::string_view::npos) line_end = body.size();
     const std::string_view line = body.substr(line_start, line_end - line_start);
-    if (auto at = line.find(kMarker); at != std::string_view::npos) {
-      std::string text(line.substr(at + kMarker.size()));
+    if (line.find(kLineMark) != std::string_view::npos) {
+      const std::size_t at = line.find(kMarker);
+      std::string text(at == std::string_view::npos ? line : line.substr(at + kMarker.size()));
       erase_all(text, "<br>");
       erase_all(text, "<br/>");
       erase_all(text, "<br />");
       // Any other markup after the address ends it.
       if (auto tag = text.find('<'); tag != std::string::npos) text.erase(tag);
-      text = trim_ascii(text);
-      unsigned char buf[16];
-      char out[INET6_ADDRSTRLEN];
-      if (inet_pton(AF_INET, text.c_str(), buf) == 1 && inet_ntop(AF_INET, buf, out, sizeof out)) {
-        return std::string(out);
-      }
-      if (inet_pton(AF_INET6, text.c_str(), buf) == 1 && inet_ntop(AF_INET6, buf, out, sizeof out)) {
-        return std::string(out);
-      }
-      return std::nullopt;
+      candidate = trim_ascii(text);
     }
     line_start = line_end + 1;
+  }
+  if (!candidate) return std::nullopt;
+  unsigned char buf[16];
+  char out[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, candidate->c_str(), buf) == 1 && inet_ntop(AF_INET, buf, out, sizeof out)) {
+    return std::string(out);
+  }
+  if (inet_pton(AF_INET6, candidate->c_str(), buf) == 1 && inet_ntop(AF_INET6, buf, out, sizeof out)) {
+    return std::string(out);
   }
   return std::nullopt;
 }

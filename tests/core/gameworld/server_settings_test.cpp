@@ -223,6 +223,9 @@ TEST(ServerSettings, PublicAddressPage) {
       {"Current IP Address: 2001:0db8:0000:0000:0000:0000:0000:0001<br/>", "2001:db8::1"},
       {"Current IP Address: not-an-address", std::nullopt},
       {"nothing here", std::nullopt},
+      // Of several address lines the last one counts, also when it holds no address.
+      {"Current IP Address: 192.0.2.1<br/>\nCurrent IP Address: 198.51.100.9<br/>\n", "198.51.100.9"},
+      {"Current IP Address: 192.0.2.1\nCurrent IP Address: unknown\n", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_public_ip_page(c.body), c.expected) << c.body;
 }
