@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -80,19 +81,24 @@ TEST(RuntimeTest, OwningThreadCarriesTheRuntimeName) {
 }
 
 TEST(RuntimeTest, DroppingWithoutStopShutsDownDespiteStuckWork) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
+  // Shared with the stuck task, which the runtime leaves running on its
+  // detached worker: the flags must outlive this test's frame.
+  struct Flags {
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+  };
+  auto flags = std::make_shared<Flags>();
   {
     RuntimeThread runtime = start_async_runtime();
-    runtime.handle.post([&] {
-      started = true;
-      while (!release) std::this_thread::sleep_for(5ms);
+    runtime.handle.post([flags] {
+      flags->started = true;
+      while (!flags->release) std::this_thread::sleep_for(5ms);
     });
-    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    ASSERT_TRUE(eventually([&] { return flags->started.load(); }));
     // The destructor drops the stop sender unsignalled; the owning thread
     // reports it and gives the stuck task the shutdown timeout, then returns.
   }
-  release = true;
+  flags->release = true;
 }
 
 using velmoran::testing::overflow_stack;
