@@ -127,7 +127,10 @@ Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tile
   if (!view) return fail(view.error());
   const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
   TransformComponent* transform = entity && world.is_alive(*entity) ? world.get_mut<TransformComponent>(*entity) : nullptr;
-  if (transform == nullptr) return fail("Can't find transform component on entity '" + object.type + "'");
+  if (transform == nullptr) {
+    if (entity) world.delete_entity(*entity);
+    return fail("Can't find transform component on entity '" + object.type + "'");
+  }
   transform->position.set(entity_position_of(object));
   if (std::abs(object.rotation) > 0.1f) transform->rotation.set(object.rotation * tiled::kDegreesToWorldRadians);
   if (auto guid = view->get_string("root.guid")) {

@@ -91,6 +91,37 @@ TEST(EntityFactory, SpawnPointsAndAreaMarkersIgnoreThePrefixAndTheSettings) {
   }
 }
 
+TEST(EntityFactory, BothEntryOperationsMakeTheSameEntity) {
+  for (EntityType kind : {EntityType::SpawnPoint, EntityType::AreaMarker, EntityType::Bag, EntityType::Spectator}) {
+    FactoryWorld f;
+    f.world.insert_resource(settings());
+    const std::string prefix = entity_config_prefix(kind);
+    const auto from_world = create_entity_of_type(kind, f.world, prefix);
+    const auto from_caller = create_entity_of_type_with_config(kind, f.world, prefix, settings());
+    ASSERT_TRUE(from_world && from_caller) << entity_type_display_name(kind);
+    const ecs::Entity a = *from_world;
+    const ecs::Entity b = *from_caller;
+    EXPECT_EQ(f.component_count(a), f.component_count(b)) << entity_type_display_name(kind);
+    const auto* type_a = f.world.get<EntityTypeComponent>(a);
+    const auto* type_b = f.world.get<EntityTypeComponent>(b);
+    ASSERT_EQ(type_a == nullptr, type_b == nullptr) << entity_type_display_name(kind);
+    if (type_a != nullptr) EXPECT_EQ(type_a->kind, type_b->kind);
+    const auto* t_a = f.world.get<TransformComponent>(a);
+    const auto* t_b = f.world.get<TransformComponent>(b);
+    ASSERT_EQ(t_a == nullptr, t_b == nullptr) << entity_type_display_name(kind);
+    if (t_a != nullptr) {
+      EXPECT_EQ(t_a->position.value.x, t_b->position.value.x);
+      EXPECT_EQ(t_a->position.value.y, t_b->position.value.y);
+      EXPECT_EQ(t_a->position.dirty, t_b->position.dirty);
+      EXPECT_EQ(t_a->position_changed, t_b->position_changed);
+    }
+    const auto* m_a = f.world.get<MinimapComponent>(a);
+    const auto* m_b = f.world.get<MinimapComponent>(b);
+    ASSERT_EQ(m_a == nullptr, m_b == nullptr) << entity_type_display_name(kind);
+    if (m_a != nullptr) EXPECT_EQ(m_a->icon, m_b->icon);
+  }
+}
+
 TEST(EntityFactory, ASpectatorIsCompleteAtOnceWithAFreshIdAndNoConnection) {
   testing::LogCapture log;
   FactoryWorld f;
