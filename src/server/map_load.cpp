@@ -126,7 +126,8 @@ Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tile
                                    properties == tilemap.object_properties.end() ? nullptr : &properties->second);
   if (!view) return fail(view.error());
   const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
-  TransformComponent* transform = entity && world.is_alive(*entity) ? world.get_mut<TransformComponent>(*entity) : nullptr;
+  TransformComponent* transform =
+      entity && world.is_alive(*entity) ? world.get_mut<TransformComponent>(*entity) : nullptr;
   if (transform == nullptr) {
     if (entity) world.delete_entity(*entity);
     return fail("Can't find transform component on entity '" + object.type + "'");

@@ -57,7 +57,9 @@ TEST(EntityKinds, CodesNamesAndTheirShape) {
     EXPECT_EQ(row.settings_name, lower(std::string(row.display_name)));
     EXPECT_GE(row.settings_name.size(), 3u);
     EXPECT_LE(row.settings_name.size(), 25u);
-    for (char c : row.settings_name) EXPECT_TRUE(std::islower(static_cast<unsigned char>(c)) || std::isdigit(c)) << row.settings_name;
+    for (char c : row.settings_name) {
+      EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << row.settings_name;
+    }
   }
   EXPECT_EQ(settings_names.size(), 272u);
   EXPECT_EQ(display_names.size(), 272u);

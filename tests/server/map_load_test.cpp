@@ -247,6 +247,8 @@ TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {
     std::filesystem::remove(path);
     ASSERT_FALSE(failed) << c.objects;
     EXPECT_EQ(failed.error(), c.error);
+    l.world.maintain();
+    EXPECT_EQ(l.world.entities().alive_count(), 0u) << c.objects;  // nothing half-made is left
   }
 }
 
