@@ -1,19 +1,11 @@
 #pragma once
-// The kind of every entity the factory makes, by its fixed 16-bit code.
-// Only the kinds the connection systems create or test are named so far; the
-// table of every kind comes with the entity factory.
-#include <cstdint>
-
+// The components every kind shares: its kind, and the spawn-point marker.
 #include "core/ecs/component.h"
+#include "entities/kinds.h"
 
 namespace velmoran::entities {
 
-enum class EntityType : std::uint16_t {
-  SpawnPoint = 1,
-  Spectator = 2,
-  Player = 3,
-};
-
+// An entity's kind; every entity the factory makes has one, except a bag.
 struct EntityTypeComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
   EntityType kind = EntityType::Spectator;

@@ -1,7 +1,7 @@
 #pragma once
-// The spectator: the entity a client has from its connection until it spawns
-// a player. The full prefab (with the analytics context) comes with the
-// entity factory; this bundle holds the parts built so far.
+// The spectator: the entity that stands for a connected client while it has
+// no player character. Its analytics identity (AmplitudeComponent) joins the
+// bundle when that component is built; the other four components are complete.
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
 #include "entities/components.h"
@@ -11,20 +11,25 @@
 
 namespace velmoran::entities {
 
+// The components in the order both spawners insert them.
 struct SpectatorBundle {
   EntityTypeComponent type{EntityType::Spectator};
-  modules::network::NetworkComponent network;
-  TransformComponent transform;
   modules::id::IdComponent id;
+  TransformComponent transform;
+  modules::network::NetworkComponent network;
 };
 
-// A spectator with a default network component at the origin and id 0; the
-// caller sets the connection, the times, the integrity text, the position and
-// the id.
+// A spectator with a fresh id, at the origin, with a network component that
+// belongs to no connection. The spectator has no settings, so unlike other
+// builders it takes no prefix or configuration. The connection systems fill in
+// the connection, the times, the integrity text and the position.
 SpectatorBundle build_spectator();
 
+// Creates the entity with its components now; needs the world exclusively.
+ecs::Entity spawn_spectator(ecs::World& world, SpectatorBundle bundle);
+
 // Creates the entity now; its components are inserted at the next world
-// maintenance.
+// maintenance. Safe to call from a running system.
 ecs::Entity spawn_spectator_lazy(ecs::World& world, SpectatorBundle bundle);
 
 }  // namespace velmoran::entities

@@ -7,7 +7,11 @@
 #include <limits>
 #include <map>
 
+#include "core/argconfig/config_json.h"
 #include "core/gameworld/game_world.h"
+#include "entities/factory.h"
+#include "modules/guid/components.h"
+#include "modules/transform/components.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/collision_groups.h"
 #include "modules/physics/world.h"
@@ -60,6 +64,82 @@ Expected<bool> add_static_collider(const tiled::MapObject& object, physics::Phys
   return true;
 }
 
+// The one-entity configuration of a map object: "root" holds a copy of the
+// section "entities.<type text as written>" (an empty table when there is
+// none), and each of the object's properties overrides "root.<name>".
+Expected<Config> object_settings_view(const Config* settings, const std::string& type_text,
+                                      const tiled::PropertyTexts* properties) {
+  static const auto origin = std::make_shared<const std::string>("the map object's settings");
+  auto view = std::make_shared<Config::Impl>();
+  nlohmann::json section = nlohmann::json::object();
+  if (settings != nullptr) {
+    const ConfigNode* node = settings->node("entities." + type_text);
+    if (node != nullptr && node->is_table()) section = node->value;
+  }
+  view->merge(nlohmann::json{{"root", std::move(section)}}, origin);
+  if (properties != nullptr) {
+    for (const auto& [name, text] : *properties) {
+      std::string key = "root." + name;
+      const bool empty_part = name.empty() || name.front() == '.' || name.back() == '.' ||
+                              name.find("..") != std::string::npos;
+      if (empty_part) return fail("Can't override parameter: " + name);
+      std::transform(key.begin(), key.end(), key.begin(),
+                     [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+      view->set_text(key, text, origin);
+    }
+  }
+  view->finish();
+  return Config(std::move(view));
+}
+
+// Where an entity made from a map object stands: the centre of a rectangle or
+// ellipse, a point itself, the position of a polygon or polyline.
+Vec2 entity_position_of(const tiled::MapObject& object) {
+  switch (object.shape.kind) {
+    case tiled::ShapeKind::Rectangle:
+    case tiled::ShapeKind::Ellipse:
+      return {object.x + object.shape.width / 2.0f, object.y - object.shape.height / 2.0f};
+    case tiled::ShapeKind::Point:
+      return {object.shape.point.x, object.shape.point.y};
+    case tiled::ShapeKind::Polygon:
+    case tiled::ShapeKind::Polyline:
+      break;
+  }
+  return {object.x, object.y};
+}
+
+// "tree: 24, stone: 11": the counts in descending order.
+std::string count_list(const std::map<std::string, std::uint32_t>& counts) {
+  std::vector<std::pair<std::string, std::uint32_t>> sorted(counts.begin(), counts.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string list;
+  for (const auto& [type, count] : sorted) list += fmt::format("{}{}: {}", list.empty() ? "" : ", ", type, count);
+  return list;
+}
+
+// Creates the entity of one map object through the factory and puts it at the
+// object's place.
+Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tiled::MapObject& object,
+                                       entities::EntityType kind, ecs::World& world) {
+  const auto properties = tilemap.object_properties.find(object.id);
+  auto view = object_settings_view(world.try_fetch<Config>(), object.type,
+                                   properties == tilemap.object_properties.end() ? nullptr : &properties->second);
+  if (!view) return fail(view.error());
+  const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
+  TransformComponent* transform =
+      entity && world.is_alive(*entity) ? world.get_mut<TransformComponent>(*entity) : nullptr;
+  if (transform == nullptr) {
+    if (entity) world.delete_entity(*entity);
+    return fail("Can't find transform component on entity '" + object.type + "'");
+  }
+  transform->position.set(entity_position_of(object));
+  if (std::abs(object.rotation) > 0.1f) transform->rotation.set(object.rotation * tiled::kDegreesToWorldRadians);
+  if (auto guid = view->get_string("root.guid")) {
+    world.write<modules::guid::GUIDComponent>().insert(*entity, modules::guid::GUIDComponent{std::move(*guid)});
+  }
+  return *entity;
+}
+
 }  // namespace
 
 Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& tilemap, ecs::World& world) {
@@ -67,8 +147,10 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
   if (zones == nullptr) return fail("the ZoneManager resource is missing");
   auto* physics = world.try_fetch_mut<physics::PhysicsWorld>();
   std::vector<ecs::Entity> created;
-  std::map<std::string, std::uint32_t> entity_objects;  // type text → count
-  std::uint32_t entity_object_count = 0;
+  // Type text exactly as written → count, for the closing log lines.
+  std::map<std::string, std::uint32_t> spawned;
+  std::map<std::string, std::uint32_t> without_prefab;
+  std::uint32_t without_prefab_count = 0;
   for (const tiled::MapObject& object : tilemap.objects) {
     switch (tiled::object_role(object.type)) {
       case tiled::ObjectRole::Zone: {
@@ -88,22 +170,29 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
         if (!added) return fail(added.error());
         break;
       }
-      case tiled::ObjectRole::Other:
-        if (object.type.empty()) break;
-        ++entity_objects[object.type];
-        ++entity_object_count;
+      case tiled::ObjectRole::Other: {
+        const auto kind = entities::parse_entity_type(object.type);
+        if (!kind) break;  // names no kind: skipped without a message
+        if (!entities::has_prefab(*kind)) {
+          ++without_prefab[object.type];
+          ++without_prefab_count;
+          break;
+        }
+        auto entity = spawn_map_entity(tilemap, object, *kind, world);
+        if (!entity) return fail(entity.error());
+        created.push_back(*entity);
+        ++spawned[object.type];
         break;
+      }
     }
   }
   VLOG_INFO(kTiledTarget, "Map loaded with {} object(s)", tilemap.objects.size());
-  if (entity_object_count > 0) {
-    std::vector<std::pair<std::string, std::uint32_t>> counts(entity_objects.begin(), entity_objects.end());
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string list;
-    for (const auto& [type, count] : counts) list += fmt::format("{}{}: {}", list.empty() ? "" : ", ", type, count);
-    VLOG_WARN(kTiledTarget,
-              "Map entity objects are not spawned: the entity factory is not built yet ({} object(s) left out: {})",
-              entity_object_count, list);
+  std::vector<std::pair<std::string, std::uint32_t>> counts(spawned.begin(), spawned.end());
+  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [type, count] : counts) VLOG_INFO(kTiledTarget, "{}: {}", type, count);
+  if (without_prefab_count > 0) {
+    VLOG_WARN(kTiledTarget, "Map entity objects of kinds without a prefab are not spawned yet ({} object(s): {})",
+              without_prefab_count, count_list(without_prefab));
   }
   return created;
 }

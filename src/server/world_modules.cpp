@@ -23,6 +23,7 @@
 #include "modules/health/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
+#include "modules/minimap/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
@@ -41,6 +42,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::spatial::world_module(),
       modules::pathfinding::world_module(),
       modules::grouploader::world_module(std::move(group_directory)),
+      modules::minimap::world_module(),
       entities::world_module(),
       modules::gamemode::world_module(),
       modules::admin::world_module(),

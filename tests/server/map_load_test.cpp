@@ -1,5 +1,5 @@
-// Map loading into the world: zones, static colliders, borders and grids, for
-// the bundled map, fixture maps and small maps written by the tests.
+// Map loading into the world: zones, static colliders, entities, borders and
+// grids, for the bundled map, fixture maps and small maps written by the tests.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +8,13 @@
 #include <fstream>
 
 #include "server/map_load.h"
+#include "core/ecs/join.h"
+#include "core/gameworld/log_capture.h"
+#include "entities/components.h"
+#include "modules/guid/components.h"
+#include "modules/minimap/components.h"
 #include "modules/pathfinding/grid.h"
+#include "modules/transform/components.h"
 #include "modules/physics/world.h"
 #include "modules/tiled/zones.h"
 
@@ -24,7 +30,14 @@ constexpr float kEps = 1e-4f;
 struct Loaded {
   ecs::World world;
   std::mutex lock;
-  Loaded() { world.insert_resource(physics::PhysicsWorld{}); }
+  Loaded() {
+    world.insert_resource(physics::PhysicsWorld{});
+    world.register_component<entities::EntityTypeComponent>();
+    world.register_component<entities::SpawnPointComponent>();
+    world.register_component<TransformComponent>();
+    world.register_component<modules::minimap::MinimapComponent>();
+    world.register_component<modules::guid::GUIDComponent>();
+  }
   Expected<bool> load(const std::string& path, bool spawn) { return load_map(world, lock, path, spawn); }
 };
 
@@ -36,10 +49,30 @@ std::string write_map(const std::string& name, const std::string& objects) {
   return path.string();
 }
 
+std::vector<ecs::Entity> spawn_points(ecs::World& world) {
+  std::vector<ecs::Entity> found;
+  for (auto [e, kind, point] :
+       ecs::join(world.entities(), std::as_const(world.write<entities::EntityTypeComponent>()),
+                 std::as_const(world.write<entities::SpawnPointComponent>()))) {
+    EXPECT_EQ(kind.kind, entities::EntityType::SpawnPoint);
+    found.push_back(e);
+  }
+  return found;
+}
+
 TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
+  testing::LogCapture log;
   Loaded l;
   auto ok = l.load("../maps/standard/map.tmx", true);
   ASSERT_TRUE(ok) << ok.error();
+  l.world.maintain();
+  EXPECT_EQ(spawn_points(l.world).size(), 4u);
+  const std::string text = log.text();
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
+                      "yet (36 object(s): tree: 24, stone: 11, chest: 1)"),
+            std::string::npos)
+      << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();
   for (ZoneType t : {ZoneType::Normal, ZoneType::Cold, ZoneType::DiamondSpawnerZone, ZoneType::Forest, ZoneType::Hot,
                      ZoneType::Radiation}) {
@@ -73,8 +106,10 @@ TEST(MapLoad, WithoutSpawnTheMapHasNoZonesOrCollidersButItsResources) {
   Loaded l;
   auto ok = l.load("../maps/standard/map.tmx", false);
   ASSERT_TRUE(ok) << ok.error();
+  l.world.maintain();
   EXPECT_TRUE(l.world.fetch<tiled::ZoneManager>().zones.empty());
   EXPECT_EQ(l.world.fetch<physics::PhysicsWorld>().body_count(), 0u);
+  EXPECT_EQ(l.world.entities().alive_count(), 0u);
   EXPECT_TRUE(l.world.has_resource<tiled::WorldBorders>());
   EXPECT_TRUE(l.world.has_resource<pathfinding::PathFindingGrid>());
   EXPECT_TRUE(l.world.has_resource<tiled::TileMap>());
@@ -130,6 +165,90 @@ TEST(MapLoad, CollidersStandWhereTheObjectsAreAtZeroAndNinetyDegrees) {
     std::vector<physics::ColliderHandle> hits;
     phys.query_point(c.point, {}, hits);
     EXPECT_EQ(!hits.empty(), c.inside) << c.point.x << "," << c.point.y;
+  }
+}
+
+TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
+  // On the 256-pixel-high map, pixel (100, -244) is world (1, 5).
+  const std::string path = write_map("entities", R"(
+  <object id="1" class="spawnpoint" x="100" y="-244" width="200" height="100"/>
+  <object id="2" class="SpawnPoint" x="100" y="-244" width="200" height="100" rotation="90">
+   <properties><property name="guid" value="north-gate"/></properties></object>
+  <object id="3" class="SPAWNPOINT" x="100" y="-244"><point/></object>
+  <object id="4" class="spawnpoint" x="100" y="-244"><polygon points="0,0 100,0 100,100"/></object>
+  <object id="5" class="areamarker" x="0" y="156" width="100" height="100"/>
+  <object id="6" class="spawn_point" x="0" y="0"/>
+  <object id="7" class="Tree" x="0" y="0"/>
+  <object id="8" class="tree" x="0" y="0"/>
+  <object id="9" class="tree" x="0" y="0"/>
+  <object id="10" class="" x="0" y="0"/>)");
+  testing::LogCapture log;
+  Loaded l;
+  l.world.insert_resource(Config::from_json_text(R"({"entities": {"spawnpoint": {"guid": "from-settings"}}})").value());
+  auto ok = l.load(path, true);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(ok) << ok.error();
+  l.world.maintain();
+  ASSERT_EQ(l.world.entities().alive_count(), 5u);
+  struct Case {
+    Vec2 position;
+    float rotation;
+    const char* guid;
+  };
+  const Case cases[] = {
+      {{2.0f, 4.5f}, 0.0f, "from-settings"},  // the centre of the rectangle
+      {{2.0f, 4.5f}, -1.5707963f, "north-gate"},  // turned, the property over the kind's setting
+      {{1.0f, 5.0f}, 0.0f, "from-settings"},  // the point itself
+      {{1.0f, 5.0f}, 0.0f, "from-settings"},  // a polygon at its position
+      {{0.5f, 0.5f}, 0.0f, nullptr},          // the area marker, without settings
+  };
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    const ecs::Entity e = l.world.entities().at(i);
+    const auto* t = l.world.get<TransformComponent>(e);
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_NEAR(t->position.value.x, cases[i].position.x, kEps) << i;
+    EXPECT_NEAR(t->position.value.y, cases[i].position.y, kEps) << i;
+    EXPECT_TRUE(t->position.is_setted && t->position.dirty) << i;
+    EXPECT_NEAR(t->rotation.value, cases[i].rotation, kEps) << i;
+    const auto* guid = l.world.get<modules::guid::GUIDComponent>(e);
+    if (cases[i].guid == nullptr) {
+      EXPECT_EQ(guid, nullptr) << i;
+    } else {
+      ASSERT_NE(guid, nullptr) << i;
+      EXPECT_EQ(guid->guid, cases[i].guid) << i;
+    }
+  }
+  EXPECT_EQ(spawn_points(l.world).size(), 4u);
+  EXPECT_NE(l.world.get<modules::minimap::MinimapComponent>(l.world.entities().at(4)), nullptr);
+  const std::string text = log.text();
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): tree: 2, Tree: 1)"),
+            std::string::npos)
+      << text;
+}
+
+TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {
+  struct Case {
+    std::string objects;
+    std::string error;
+  };
+  const Case cases[] = {
+      // A bag is made without components, so it has no place to be put at.
+      {R"(<object id="1" class="bag" x="0" y="0"/>)", "Can't find transform component on entity 'bag'"},
+      {R"(<object id="1" class="spawnpoint" x="0" y="0"><properties><property name="a..b" value="1"/></properties></object>)",
+       "Can't override parameter: a..b"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write_map("bad_entities", c.objects);
+    Loaded l;
+    auto failed = l.load(path, true);
+    std::filesystem::remove(path);
+    ASSERT_FALSE(failed) << c.objects;
+    EXPECT_EQ(failed.error(), c.error);
+    l.world.maintain();
+    EXPECT_EQ(l.world.entities().alive_count(), 0u) << c.objects;  // nothing half-made is left
   }
 }
 

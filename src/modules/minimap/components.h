@@ -1,9 +1,13 @@
 #pragma once
 // The minimap data every client receives at connection: the map's tile size
 // and size in tiles, and the static map points (the static-minimap system
-// fills the points; until it does, the table stays empty).
+// fills the points; until it does, the table stays empty). And the per-entity
+// record that puts an entity on the players' minimaps (read by the minimap
+// system, which comes later).
 #include <cstdint>
 #include <unordered_map>
+
+#include "core/ecs/component.h"
 
 namespace velmoran::modules::minimap {
 
@@ -20,6 +24,18 @@ struct MapDataHolder {
   std::int32_t width = 0;   // in tiles
   std::int32_t height = 0;  // in tiles
   std::unordered_map<std::uint64_t, MapPoint> points;
+};
+
+// Shows an entity on the minimap. The kinds' builders set it with values fixed
+// per kind.
+struct MinimapComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+  std::uint16_t icon = 0;  // as a rule the kind's own code
+  bool global = false;
+  bool night_only = false;
+  bool hidden_from_strangers = false;
+  bool owner_only = false;
+  bool always_listed = false;
 };
 
 }  // namespace velmoran::modules::minimap

@@ -26,4 +26,15 @@ struct TransformComponent {
   }
 };
 
+// The transform every prefab starts from: at the origin with rotation 0, both
+// values flagged changed but not set, and the moved flag set so that the
+// spatial index takes the new entity in.
+inline TransformComponent new_transform_component() {
+  TransformComponent transform;
+  transform.position.dirty = true;
+  transform.rotation.dirty = true;
+  transform.position_changed = true;
+  return transform;
+}
+
 }  // namespace velmoran

@@ -9,7 +9,6 @@
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 #include "entities/spectator.h"
-#include "modules/id/id_counter.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/spatial/free_position.h"
@@ -201,17 +200,16 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
   }
 
   const Vec2 spawn_point = choose_spawn_point(world);
-  const std::uint64_t id = id::next_entity_id();
+  entities::SpectatorBundle bundle = entities::build_spectator();
+  const std::uint64_t id = bundle.id.id;
   const Vec2 position = place_spectator(world, spawn_point);
 
-  entities::SpectatorBundle bundle = entities::build_spectator();
   const double now = world.fetch<core::gameworld::Time>().total;
   bundle.network.connection = std::move(connection);
   bundle.network.connected_at = now;
   bundle.network.last_ping_time = now;
   bundle.network.integrity_request = integrity;
   bundle.transform = TransformComponent(position, 0.0f);
-  bundle.id.id = id;
   const ecs::Entity entity = entities::spawn_spectator_lazy(world, std::move(bundle));
   world.fetch_mut<ecs::EventChannel<ConnectedEvent>>().write(ConnectedEvent{entity, id});
 }
