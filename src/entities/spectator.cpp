@@ -22,6 +22,7 @@ void insert_spectator(ecs::World& world, ecs::Entity entity, SpectatorBundle bun
 SpectatorBundle build_spectator() {
   SpectatorBundle bundle;
   bundle.id.id = modules::id::next_entity_id();
+  bundle.network = modules::network::new_network_component();
   return bundle;
 }
 

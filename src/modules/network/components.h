@@ -145,6 +145,12 @@ struct NetworkComponent {
   bool counted_as_player = false;
 };
 
+// The network record every client entity starts with: empty queues and view
+// lists, fresh request windows (4 per 60 s, 4 per 60 s, 10 per 5 s) and frame
+// limiter (one frame per 2.5 ms, 1 s of burst), a 24 x 24 viewport and no
+// connection; the connection handling attaches the client later.
+inline NetworkComponent new_network_component() { return NetworkComponent{}; }
+
 // Appends a message for the client; it leaves with the next send pass.
 inline void queue_message(NetworkComponent& network, AnyMessage message) {
   network.outgoing.push_back(std::move(message));

@@ -1,5 +1,7 @@
 #pragma once
-// Readers that turn an entity kind's settings into physics records.
+// Readers that fill an entity kind's physics records from its settings. A
+// missing or unusable key keeps the field the builder preset; a shape kind
+// other than "circle" or "cuboid" throws settings::SettingsError naming the key.
 #include <string_view>
 
 #include "core/argconfig/config.h"
@@ -20,15 +22,21 @@ Expected<CollisionShape> read_shape(const Config& config, std::string_view key);
 // A missing key or a value that is not text gives the configuration's error.
 Expected<CollisionGroups> read_collision_group_setting(const Config& config, std::string_view key);
 
-// Overwrites the fields of `component` from "<prefix>.physics.*"; absent or
-// unreadable values keep what the component holds. Fails only on a shape of
-// a kind the server cannot build ("not implemented").
-Expected<bool> read_physics_settings(const Config& config, std::string_view prefix, PhysicsComponent& component);
+// "<key>.restitution" and "<key>.friction", 0.0 each when missing or unusable.
+PhysicsMaterial read_physics_material(const Config& config, std::string_view key);
 
-// The same for "<prefix>.sensor.shape" and "<prefix>.sensor.collision_group".
-Expected<bool> read_sensor_settings(const Config& config, std::string_view prefix, SensorComponent& component);
+// Overwrites `physics` from "<prefix>.physics.*". The material is always
+// rebuilt from its two keys; every other field keeps its value when its key
+// is missing or unusable.
+void read_physics_settings(PhysicsComponent& physics, std::string_view prefix, const Config& config);
 
-// "<prefix>.physics.damage_to_speed_rate" and "..._max"; absent keys keep the values.
-void read_damage_to_speed_settings(const Config& config, std::string_view prefix, DamageToSpeedComponent& component);
+// new_physics_component() filled by read_physics_settings.
+PhysicsComponent physics_component_from_settings(std::string_view prefix, const Config& config);
+
+// "<prefix>.sensor.shape" and "<prefix>.sensor.collision_group".
+void read_sensor_component(SensorComponent& sensor, std::string_view prefix, const Config& config);
+
+// "<prefix>.physics.damage_to_speed_rate" and "..._max".
+void read_damage_to_speed_component(DamageToSpeedComponent& component, std::string_view prefix, const Config& config);
 
 }  // namespace velmoran::modules::physics

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/argconfig/settings_reader.h"
+
 namespace velmoran::modules::physics {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(PhysicsSettings, EntitySectionOverwritesOnlyWhatItHolds) {
     "door": {"sensor": {"shape": {"shape": "cuboid", "width": 2, "height": 6}, "collision_group": "zerogroup"}}
   }})");
   PhysicsComponent ball = new_physics_component();
-  ASSERT_TRUE(read_physics_settings(c, "entities.ball", ball));
+  read_physics_settings(ball, "entities.ball", c);
   EXPECT_EQ(ball.material.friction, 0.5f);
   EXPECT_EQ(ball.material.restitution, 0.0f);
   EXPECT_EQ(ball.earth_friction, 2.0f);
@@ -74,17 +76,20 @@ TEST(PhysicsSettings, EntitySectionOverwritesOnlyWhatItHolds) {
   EXPECT_EQ(ball.collision_groups, collision_groups_for(CollisionGroupKind::ItemsGroup));
   EXPECT_EQ(ball.inertia, 3.0f);
   DamageToSpeedComponent push{1, 1};
-  read_damage_to_speed_settings(c, "entities.ball", push);
+  read_damage_to_speed_component(push, "entities.ball", c);
   EXPECT_EQ(push.rate, 2.0f);
   EXPECT_EQ(push.max, 100.0f);
 
   PhysicsComponent odd = new_physics_component();
-  const auto r = read_physics_settings(c, "entities.odd", odd);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "not implemented");
+  try {
+    read_physics_settings(odd, "entities.odd", c);
+    ADD_FAILURE() << "an unknown shape kind was accepted";
+  } catch (const settings::SettingsError& e) {
+    EXPECT_EQ(e.key(), "entities.odd.physics.shape.shape");
+  }
 
   SensorComponent door = new_sensor_component();
-  ASSERT_TRUE(read_sensor_settings(c, "entities.door", door));
+  read_sensor_component(door, "entities.door", c);
   EXPECT_EQ(door.shape.half_extents(), (Vec2{1, 3}));
   EXPECT_EQ(door.collision_groups, collision_groups_for(CollisionGroupKind::ZeroGroup));
 

@@ -1,0 +1,55 @@
+#include "core/argconfig/settings_reader.h"
+
+#include <limits>
+
+#include "core/argconfig/config_json.h"
+
+namespace velmoran::settings {
+namespace {
+
+bool fits_i32(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+Expected<const nlohmann::json*> list_at(const Config& config, std::string_view key) {
+  const ConfigNode* node = config.node(key);
+  if (!node) return fail("missing " + std::string(key));
+  if (node->kind() != ConfigNode::Kind::array) return fail(std::string(key) + " is not a sequence");
+  return &node->value;
+}
+
+}  // namespace
+
+Expected<std::int32_t> get_i32(const Config& config, std::string_view key) {
+  const auto v = config.get_int(key);
+  if (!v) return fail(v.error());
+  if (!fits_i32(*v)) return fail("an signed 32 bit integer");
+  return static_cast<std::int32_t>(*v);
+}
+
+Expected<std::vector<std::int32_t>> get_i32_list(const Config& config, std::string_view key) {
+  const auto list = list_at(config, key);
+  if (!list) return fail(list.error());
+  std::vector<std::int32_t> out;
+  out.reserve((*list)->size());
+  for (const nlohmann::json& element : **list) {
+    const auto v = element.is_structured() ? std::nullopt : json_to_int(element);
+    if (!v || !fits_i32(*v)) return fail(std::string(key) + " holds an element that is not a signed 32 bit integer");
+    out.push_back(static_cast<std::int32_t>(*v));
+  }
+  return out;
+}
+
+Expected<std::vector<std::string>> get_string_list(const Config& config, std::string_view key) {
+  const auto list = list_at(config, key);
+  if (!list) return fail(list.error());
+  std::vector<std::string> out;
+  out.reserve((*list)->size());
+  for (const nlohmann::json& element : **list) {
+    if (!element.is_string()) return fail(std::string(key) + " holds an element that is not a string");
+    out.push_back(element.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace velmoran::settings

@@ -1,0 +1,106 @@
+#pragma once
+// The one rule by which entity settings readers fill a component: each key is
+// the kind's prefix followed by a suffix; a missing key or a value that does
+// not convert leaves the field as the builder preset it, silently. Values
+// outside a closed set of names (a shape kind, a tag name) are not dropped:
+// the reader throws a SettingsError naming the key, which stops start-up.
+//
+// A reader is usually a table of keys:
+//
+//   constexpr settings::Key<Drops> kKeys[] = {
+//       settings::field<&Drops::experience>(".dropset.experience"), ...};
+//   settings::read_keys(std::span(kKeys), drops, prefix, config);
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "utils/expected.h"
+
+namespace velmoran::settings {
+
+// A setting the server cannot run with; the message names the full key.
+class SettingsError : public std::runtime_error {
+ public:
+  SettingsError(std::string key, const std::string& problem)
+      : std::runtime_error("Bad setting " + key + ": " + problem), key_(std::move(key)) {}
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+};
+
+inline std::string settings_key(std::string_view prefix, std::string_view suffix) {
+  std::string key;
+  key.reserve(prefix.size() + suffix.size());
+  key += prefix;
+  key += suffix;
+  return key;
+}
+
+// Typed reads beyond those of Config: whole numbers that fit 32 bits and
+// lists whose every element converts (a list is taken whole or not at all).
+Expected<std::int32_t> get_i32(const Config& config, std::string_view key);
+Expected<std::vector<std::int32_t>> get_i32_list(const Config& config, std::string_view key);
+Expected<std::vector<std::string>> get_string_list(const Config& config, std::string_view key);
+
+// Stores the converted value in `out`, or leaves `out` as it is.
+inline void read_value(const Config& config, const std::string& key, float& out) {
+  if (auto v = config.get_f64(key)) out = static_cast<float>(*v);
+}
+inline void read_value(const Config& config, const std::string& key, double& out) {
+  if (auto v = config.get_f64(key)) out = *v;
+}
+inline void read_value(const Config& config, const std::string& key, bool& out) {
+  if (auto v = config.get_bool(key)) out = *v;
+}
+inline void read_value(const Config& config, const std::string& key, std::int32_t& out) {
+  if (auto v = get_i32(config, key)) out = *v;
+}
+inline void read_value(const Config& config, const std::string& key, std::string& out) {
+  if (auto v = config.get_string(key)) out = std::move(*v);
+}
+inline void read_value(const Config& config, const std::string& key, std::vector<std::int32_t>& out) {
+  if (auto v = get_i32_list(config, key)) out = std::move(*v);
+}
+
+// One row of a reader's table: the suffix and how its value reaches the component.
+template <class Component>
+struct Key {
+  std::string_view suffix;
+  void (*read)(const Config& config, const std::string& key, Component& component);
+};
+
+namespace detail {
+template <class T>
+struct MemberOf;
+template <class C, class F>
+struct MemberOf<F C::*> {
+  using Component = C;
+};
+template <auto Member>
+using ComponentOf = typename MemberOf<decltype(Member)>::Component;
+
+template <auto Member>
+void read_member(const Config& config, const std::string& key, ComponentOf<Member>& component) {
+  read_value(config, key, component.*Member);
+}
+}  // namespace detail
+
+// A row that reads the key into one field with the standard conversion.
+template <auto Member>
+constexpr Key<detail::ComponentOf<Member>> field(std::string_view suffix) {
+  return {suffix, &detail::read_member<Member>};
+}
+
+// Applies the rows in order; each key stands alone.
+template <class Component, std::size_t N>
+void read_keys(std::span<const Key<Component>, N> keys, Component& component, std::string_view prefix,
+               const Config& config) {
+  for (const Key<Component>& key : keys) key.read(config, settings_key(prefix, key.suffix), component);
+}
+
+}  // namespace velmoran::settings
