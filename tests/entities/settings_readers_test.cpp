@@ -79,7 +79,7 @@ TEST(PhysicsSettingsReader, MaterialIsRebuiltAndOtherFieldsKeepTheirPresets) {
     "groups_list": {"physics": {"collision_group": ["staticgroup"]}},
     "cuboid_no_height": {"physics": {"shape": {"shape": "cuboid", "width": 2}}},
     "cuboid": {"physics": {"shape": {"shape": "cuboid", "width": 2, "height": 4}}},
-    "wrong_types": {"physics": {"inertia": "heavy", "is_static": 3, "fixed_angle": "yes", "ccd": true}}
+    "wrong_types": {"physics": {"inertia": "heavy", "is_static": 3, "fixed_angle": [true], "ccd": true}}
   }})");
   PhysicsComponent preset = modules::physics::new_physics_component();
   preset.material = {0.7f, 0.9f};
@@ -112,7 +112,7 @@ TEST(PhysicsSettingsReader, MaterialIsRebuiltAndOtherFieldsKeepTheirPresets) {
             modules::physics::collision_groups_for(CollisionGroupKind::DefaultGroup));
   EXPECT_EQ(read("groups_list").collision_groups, preset.collision_groups);
   EXPECT_TRUE(read("cuboid_no_height").shape.shares_value_with(preset.shape));
-  EXPECT_EQ(read("cuboid").shape.half_extents(), (modules::physics::Vec2{1, 2}));
+  EXPECT_EQ(read("cuboid").shape.half_extents(), (Vec2{1, 2}));
 
   const PhysicsComponent wrong = read("wrong_types");
   EXPECT_EQ(wrong.inertia, 0.0f);
@@ -121,7 +121,7 @@ TEST(PhysicsSettingsReader, MaterialIsRebuiltAndOtherFieldsKeepTheirPresets) {
   EXPECT_TRUE(wrong.ccd);
 
   const PhysicsComponent fresh = modules::physics::physics_component_from_settings("entities.cuboid", c);
-  EXPECT_EQ(fresh.shape.half_extents(), (modules::physics::Vec2{1, 2}));
+  EXPECT_EQ(fresh.shape.half_extents(), (Vec2{1, 2}));
   EXPECT_EQ(fresh.angular_friction, modules::physics::new_physics_component().angular_friction);
 }
 
@@ -186,7 +186,7 @@ TEST(DropSetSettingsReader, EachKeyStandsAlone) {
   const Config c = config(R"({"entities": {
     "stone": {"dropset": {"allowance": [1, 2, 3, 4, 5], "experience": 40, "prevent_bonus_allowance": true,
                           "rate_limited": true}},
-    "huge": {"dropset": {"experience": 3000000000, "allowance": [1, {"a": 2}], "rate_limited": "yes"}}
+    "huge": {"dropset": {"experience": 3000000000, "allowance": [1, {"a": 2}], "rate_limited": {"on": true}}}
   }})");
   DropSetComponent stone;
   modules::dropset::read_dropset_component(stone, "entities.stone", c);
