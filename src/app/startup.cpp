@@ -8,6 +8,7 @@
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/game_loop.h"
 #include "core/mapload/map_startup.h"
+#include "entities/settings_check.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
 #include "utils/log.h"
@@ -53,6 +54,7 @@ int run_server(int argc, char** argv) {
 
   print_settings(*config, std::cout);
   std::cout.flush();
+  if (auto error = entities::check_entity_settings(*config)) panic(*error);
 
   const std::string map_name = settle_map_name(command_line);
 

@@ -276,6 +276,20 @@ TEST_F(ServerBinaryTest, StartUpFailuresAreLoggedThroughThePanicHook) {
   EXPECT_NE(bad_override.err.find("thread 'main' panicked at"), std::string::npos) << bad_override.err;
 }
 
+TEST_F(ServerBinaryTest, EntitySettingsNoBuilderCouldUseStopStartUpNamingTheKey) {
+  std::ofstream(dir_ / "bad_shape.json")
+      << R"({"entities": {"tree": {"physics": {"shape": {"shape": "Circle", "radius": 1}}}}})";
+  const RunResult bad_shape = run("-o bad_shape.json");
+  EXPECT_EQ(bad_shape.status, 1);
+  EXPECT_NE(log().find("entities.tree.physics.shape.shape"), std::string::npos) << log();
+
+  fs::remove(dir_ / "logs/server.log");
+  std::ofstream(dir_ / "bad_tag.json") << R"({"entities": {"stone": {"tags": ["nature", "rocks"]}}})";
+  const RunResult bad_tag = run("-o bad_tag.json");
+  EXPECT_EQ(bad_tag.status, 1);
+  EXPECT_NE(log().find("entities.stone.tags"), std::string::npos) << log();
+}
+
 TEST_F(ServerBinaryTest, AMissingGroupsFolderIsNamedBeforeThePanic) {
   // As when the server starts from a folder without the bundled maps.
   fs::remove_all(dir_ / "maps/groups");

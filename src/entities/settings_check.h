@@ -1,0 +1,17 @@
+#pragma once
+// Start-up check of the entity settings: values that no builder could use
+// later (a shape kind other than circle or cuboid, a tag name that names no
+// tag) are found before the world runs, so that the server stops at start-up
+// with the offending key instead of when the first entity of the kind is made.
+#include <optional>
+#include <string>
+
+#include "core/argconfig/config.h"
+
+namespace velmoran::entities {
+
+// Runs the shape and tag readers over every section under "entities". The
+// message of the first bad value found, naming its key, or nothing.
+std::optional<std::string> check_entity_settings(const Config& config);
+
+}  // namespace velmoran::entities
