@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/argconfig/settings_reader.h"
+#include "entities/settings_check.h"
 #include "modules/dropset/settings.h"
 #include "modules/network/components.h"
 #include "modules/physics/settings.h"
@@ -256,3 +257,34 @@ TEST(NewNetworkComponent, StartsEmptyWithTheDefaultLimits) {
 
 }  // namespace
 }  // namespace velmoran
+
+namespace velmoran::entities {
+namespace {
+
+TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
+  struct Case {
+    const char* json;
+    const char* key;  // "" for settings that pass
+  };
+  const Case cases[] = {
+      {R"({"server": {"fps": 10}})", ""},
+      {R"({"entities": {"tree": {"tags": ["nature"], "physics": {"shape": {"shape": "circle", "radius": 1}}}}})", ""},
+      {R"({"entities": {"tree": {"tags": "natrue"}}})", ""},
+      {R"({"entities": {"tree": {"tags": ["natrue"]}}})", "entities.tree.tags"},
+      {R"({"entities": {"door": {"sensor": {"shape": {"shape": "square"}}}}})", "entities.door.sensor.shape.shape"},
+      {R"({"entities": {"seat": {"physics": {"shape": {"shape": "Cuboid"}}}}})", "entities.seat.physics.shape.shape"},
+  };
+  for (const Case& k : cases) {
+    const Config c = velmoran::config(k.json);
+    const auto error = check_entity_settings(c);
+    if (std::string(k.key).empty()) {
+      EXPECT_FALSE(error) << k.json << ": " << error.value_or("");
+    } else {
+      ASSERT_TRUE(error) << k.json;
+      EXPECT_NE(error->find(k.key), std::string::npos) << *error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmoran::entities
