@@ -47,8 +47,9 @@ void read_key(C& component, const std::string& key, const Config& config, std::u
 }
 template <class C>
 void read_key(C& component, const std::string& key, const Config& config, std::int32_t C::* field) {
+  using Limits = std::numeric_limits<std::int32_t>;
   auto value = config.get_int(key);
-  if (value && *value >= std::numeric_limits<std::int32_t>::min() && *value <= std::numeric_limits<std::int32_t>::max()) {
+  if (value && *value >= Limits::min() && *value <= Limits::max()) {
     component.*field = static_cast<std::int32_t>(*value);
   }
 }
