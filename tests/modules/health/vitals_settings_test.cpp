@@ -57,6 +57,16 @@ TEST(HealthSettings, StartHealthFillsBothFieldsSetAndClean) {
   }
 }
 
+TEST(HealthSettings, KindWithoutHealthSectionKeepsTheSetCleanPreset) {
+  HealthComponent health;
+  modules::health::read_health_component(health, kPrefix, config_of(R"({})"));
+  for (const auto* field : {&health.health, &health.max_health}) {
+    EXPECT_EQ(field->value, 0.0f);
+    EXPECT_TRUE(field->is_setted);
+    EXPECT_FALSE(field->dirty);
+  }
+}
+
 TEST(HealthSettings, PrefixIsUsedAsGiven) {
   const Config config = config_of(R"({"health": {"start_health": 150}})");
   HealthComponent health{{0.0f, true, false}, {0.0f, true, false}};
