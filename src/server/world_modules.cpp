@@ -17,6 +17,7 @@
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/buff/module.h"
+#include "modules/experience/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
@@ -27,8 +28,11 @@
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
+#include "modules/regeneration/module.h"
+#include "modules/score/module.h"
 #include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
+#include "modules/stamina/module.h"
 #include "modules/teams/module.h"
 
 namespace velmoran::server {
@@ -49,6 +53,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::teams::world_module(),
       modules::network::world_module(),
       modules::health::world_module(),
+      modules::regeneration::world_module(),
+      modules::stamina::world_module(),
+      modules::experience::world_module(),
+      modules::score::world_module(),
       modules::buff::world_module(),
       modules::activity::world_module(),
       modules::serverstate::world_module(),

@@ -1,0 +1,49 @@
+#pragma once
+// Experience and levels of the entities that grow (the player and the
+// levelling creatures and units), and the experience a killed entity is worth.
+#include <cstdint>
+
+#include "core/deserializeable/formula.h"
+#include "core/ecs/component.h"
+#include "modules/transform/replicated_field.h"
+
+namespace velmoran::modules::experience {
+
+// Builders start from `default_level_formulas()` (settings.h), which compiles
+// the five default formulas; a value-initialised component has empty ones.
+// The `conf_` values are the names the formulas see when they are evaluated.
+struct ExperienceComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  Formula formula_health;   // new maximum health at each level
+  Formula formula_exp;      // new next_level_exp at each level
+  Formula formula_damage;   // new damage_bonus at each level
+  Formula formula_power;    // new power_bonus at each level
+  Formula formula_stamina;  // new maximum stamina at each level
+  ReplicatedField<std::int32_t> current_exp{0, true, true};  // towards the next level
+  ReplicatedField<std::int32_t> level{1, true, true};
+  std::uint64_t exp_damage = 2;  // base amounts of the experience grants
+  std::uint64_t exp_build = 10;
+  std::uint64_t exp_repair = 1;
+  std::uint64_t exp_kill = 10;
+  std::uint64_t exp_craft = 1;
+  std::int32_t next_level_exp = 50;
+  float damage_bonus = 0.0f;  // damage multiplier minus one
+  float power_bonus = 0.0f;
+  std::int32_t applied_level = 0;  // highest level whose formulas were applied
+  float conf_health_increase = 2.0f;
+  float conf_damage_increase = 0.02f;
+  float conf_power_increase = 0.03f;
+  float conf_stamina_increase = 3.0f;
+  float conf_start_health = 50.0f;
+  std::int32_t conf_level_max = 30;  // the level cap
+};
+
+// The experience granted to whoever kills the entity.
+struct ExpirienceReward {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::int32_t exp = 0;
+};
+
+}  // namespace velmoran::modules::experience
