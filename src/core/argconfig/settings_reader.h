@@ -61,6 +61,10 @@ inline void read_value(const Config& config, const std::string& key, bool& out) 
 inline void read_value(const Config& config, const std::string& key, std::int32_t& out) {
   if (auto v = get_i32(config, key)) out = *v;
 }
+// Negative numbers are refused.
+inline void read_value(const Config& config, const std::string& key, std::uint64_t& out) {
+  if (auto v = config.get_uint(key)) out = *v;
+}
 inline void read_value(const Config& config, const std::string& key, std::string& out) {
   if (auto v = config.get_string(key)) out = std::move(*v);
 }
@@ -85,6 +89,8 @@ struct MemberOf<F C::*> {
 template <auto Member>
 using ComponentOf = typename MemberOf<decltype(Member)>::Component;
 
+// Unqualified, so that the field types of other libraries (replicated
+// fields, formulas) bring their own read_value along.
 template <auto Member>
 void read_member(const Config& config, const std::string& key, ComponentOf<Member>& component) {
   read_value(config, key, component.*Member);

@@ -103,6 +103,8 @@ Expected<Formula> compile_formula(std::string_view text);
 // text returns the configuration's error; a text that does not compile returns
 // "Can't parse expression.".
 Expected<Formula> read_formula_setting(const Config& config, std::string_view key);
+// The settings readers' form: `out` takes the formula only when its text compiles.
+void read_value(const Config& config, const std::string& key, Formula& out);
 
 // A formula result as a signed 32-bit integer: NaN gives 0, values beyond the
 // range saturate, others are truncated toward zero.

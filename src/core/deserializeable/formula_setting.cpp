@@ -11,4 +11,8 @@ Expected<Formula> read_formula_setting(const Config& config, std::string_view ke
   return formula;
 }
 
+void read_value(const Config& config, const std::string& key, Formula& out) {
+  if (auto formula = read_formula_setting(config, key)) out = std::move(*formula);
+}
+
 }  // namespace velmoran

@@ -1,8 +1,11 @@
 #include "modules/experience/settings.h"
 
 #include <cstdlib>
+#include <span>
 
-#include "core/deserializeable/component_settings.h"
+#include "core/argconfig/settings_reader.h"
+#include "core/deserializeable/formula.h"
+#include "modules/transform/replicated_field_setting.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::experience {
@@ -10,27 +13,27 @@ namespace {
 
 using E = ExperienceComponent;
 // The start health sits with the health settings; every other key under ".exp".
-constexpr ComponentSettingKey<E> kExperienceKeys[] = {
-    {".exp.damage", &E::exp_damage},
-    {".exp.build", &E::exp_build},
-    {".exp.repair", &E::exp_repair},
-    {".exp.kill", &E::exp_kill},
-    {".exp.craft", &E::exp_craft},
-    {".exp.health_increase", &E::conf_health_increase},
-    {".exp.damage_increase", &E::conf_damage_increase},
-    {".exp.power_increase", &E::conf_power_increase},
-    {".exp.stamina_increase", &E::conf_stamina_increase},
-    {".health.start_health", &E::conf_start_health},
-    {".exp.level_max", &E::conf_level_max},
-    {".exp.formula.health", &E::formula_health},
-    {".exp.formula.exp", &E::formula_exp},
-    {".exp.formula.damage", &E::formula_damage},
-    {".exp.formula.power", &E::formula_power},
-    {".exp.formula.stamina", &E::formula_stamina},
+constexpr settings::Key<E> kExperienceKeys[] = {
+    settings::field<&E::exp_damage>(".exp.damage"),
+    settings::field<&E::exp_build>(".exp.build"),
+    settings::field<&E::exp_repair>(".exp.repair"),
+    settings::field<&E::exp_kill>(".exp.kill"),
+    settings::field<&E::exp_craft>(".exp.craft"),
+    settings::field<&E::conf_health_increase>(".exp.health_increase"),
+    settings::field<&E::conf_damage_increase>(".exp.damage_increase"),
+    settings::field<&E::conf_power_increase>(".exp.power_increase"),
+    settings::field<&E::conf_stamina_increase>(".exp.stamina_increase"),
+    settings::field<&E::conf_start_health>(".health.start_health"),
+    settings::field<&E::conf_level_max>(".exp.level_max"),
+    settings::field<&E::formula_health>(".exp.formula.health"),
+    settings::field<&E::formula_exp>(".exp.formula.exp"),
+    settings::field<&E::formula_damage>(".exp.formula.damage"),
+    settings::field<&E::formula_power>(".exp.formula.power"),
+    settings::field<&E::formula_stamina>(".exp.formula.stamina"),
 };
 
-constexpr ComponentSettingKey<ExpirienceReward> kRewardKeys[] = {
-    {".reward.exp", &ExpirienceReward::exp},
+constexpr settings::Key<ExpirienceReward> kRewardKeys[] = {
+    settings::field<&ExpirienceReward::exp>(".reward.exp"),
 };
 
 Formula compile_default(std::string_view text) {
@@ -57,11 +60,11 @@ ExperienceComponent default_level_formulas() {
 }
 
 void read_experience_component(ExperienceComponent& experience, std::string_view prefix, const Config& config) {
-  read_component_settings<ExperienceComponent>(experience, prefix, config, kExperienceKeys);
+  settings::read_keys(std::span(kExperienceKeys), experience, prefix, config);
 }
 
 void read_experience_reward_component(ExpirienceReward& reward, std::string_view prefix, const Config& config) {
-  read_component_settings<ExpirienceReward>(reward, prefix, config, kRewardKeys);
+  settings::read_keys(std::span(kRewardKeys), reward, prefix, config);
 }
 
 }  // namespace velmoran::modules::experience

@@ -1,20 +1,23 @@
 #include "modules/health/settings.h"
 
-#include "core/deserializeable/component_settings.h"
+#include <span>
+
+#include "core/argconfig/settings_reader.h"
+#include "modules/transform/replicated_field_setting.h"
 
 namespace velmoran::modules::health {
 namespace {
 
 // One key read twice: the entity starts with health equal to its maximum.
-constexpr ComponentSettingKey<HealthComponent> kHealthKeys[] = {
-    {".health.start_health", &HealthComponent::health},
-    {".health.start_health", &HealthComponent::max_health},
+constexpr settings::Key<HealthComponent> kHealthKeys[] = {
+    settings::field<&HealthComponent::health>(".health.start_health"),
+    settings::field<&HealthComponent::max_health>(".health.start_health"),
 };
 
 }  // namespace
 
 void read_health_component(HealthComponent& health, std::string_view prefix, const Config& config) {
-  read_component_settings<HealthComponent>(health, prefix, config, kHealthKeys);
+  settings::read_keys(std::span(kHealthKeys), health, prefix, config);
 }
 
 }  // namespace velmoran::modules::health

@@ -1,18 +1,20 @@
 #include "modules/score/settings.h"
 
-#include "core/deserializeable/component_settings.h"
+#include <span>
+
+#include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::score {
 namespace {
 
-constexpr ComponentSettingKey<ScoreReward> kRewardKeys[] = {
-    {".reward.score", &ScoreReward::score},
+constexpr settings::Key<ScoreReward> kRewardKeys[] = {
+    settings::field<&ScoreReward::score>(".reward.score"),
 };
 
 }  // namespace
 
 void read_reward_component(ScoreReward& reward, std::string_view prefix, const Config& config) {
-  read_component_settings<ScoreReward>(reward, prefix, config, kRewardKeys);
+  settings::read_keys(std::span(kRewardKeys), reward, prefix, config);
 }
 
 }  // namespace velmoran::modules::score
