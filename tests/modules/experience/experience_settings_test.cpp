@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/argconfig/config.h"
+#include "support/entity_settings.h"
 #include "modules/experience/settings.h"
 #include "modules/score/settings.h"
 
@@ -20,11 +21,7 @@ using modules::score::ScoreReward;
 
 constexpr const char* kPrefix = "entities.spider";
 
-Config config_of(const std::string& spider_section) {
-  auto config = Config::from_json_text(R"({"entities": {"spider": )" + spider_section + "}}");
-  EXPECT_TRUE(config.has_value()) << spider_section;
-  return config ? std::move(config).value() : Config{};
-}
+Config config_of(const std::string& section) { return testing::entity_section_config("spider", section); }
 
 ExperienceComponent read_experience(const std::string& section) {
   ExperienceComponent experience = modules::experience::default_level_formulas();

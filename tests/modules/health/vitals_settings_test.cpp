@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argconfig/config.h"
+#include "support/entity_settings.h"
 #include "modules/health/settings.h"
 #include "modules/regeneration/settings.h"
 #include "modules/stamina/settings.h"
@@ -18,11 +19,7 @@ using modules::stamina::StaminaComponent;
 
 constexpr const char* kPrefix = "entities.player";
 
-Config config_of(const std::string& player_section) {
-  auto config = Config::from_json_text(R"({"entities": {"player": )" + player_section + "}}");
-  EXPECT_TRUE(config.has_value()) << player_section;
-  return config ? std::move(config).value() : Config{};
-}
+Config config_of(const std::string& section) { return testing::entity_section_config("player", section); }
 
 TEST(HealthSettings, StartHealthFillsBothFieldsSetAndClean) {
   struct Case {

@@ -1,0 +1,19 @@
+#pragma once
+// A configuration holding one entity kind's settings section, for the tests
+// of the settings readers: {"entities": {"<kind>": <section>}}.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "core/argconfig/config.h"
+
+namespace velmoran::testing {
+
+inline Config entity_section_config(const std::string& kind, const std::string& section) {
+  auto config = Config::from_json_text(R"({"entities": {")" + kind + R"(": )" + section + "}}");
+  EXPECT_TRUE(config.has_value()) << section;
+  return config ? std::move(config).value() : Config{};
+}
+
+}  // namespace velmoran::testing
