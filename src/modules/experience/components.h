@@ -5,6 +5,7 @@
 
 #include "core/deserializeable/formula.h"
 #include "core/ecs/component.h"
+#include "modules/tags/components.h"
 #include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::experience {
@@ -44,6 +45,15 @@ struct ExpirienceReward {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   std::int32_t exp = 0;
+};
+
+// Extra experience for hitting the entity with something that carries the
+// tag (the training mannequins).
+struct AdditionalExpirienceComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::int32_t additional_expirience = 0;
+  tags::Tag additional_expirience_tag = tags::Tag::Units;
 };
 
 }  // namespace velmoran::modules::experience

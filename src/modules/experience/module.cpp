@@ -8,6 +8,7 @@ namespace {
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ExperienceComponent", &core::gameworld::register_kind<ExperienceComponent>},
     {"ExpirienceReward", &core::gameworld::register_kind<ExpirienceReward>},
+    {"AdditionalExpirienceComponent", &core::gameworld::register_kind<AdditionalExpirienceComponent>},
 };
 
 }  // namespace

@@ -67,4 +67,26 @@ void read_experience_reward_component(ExpirienceReward& reward, std::string_view
   settings::read_keys(std::span(kRewardKeys), reward, prefix, config);
 }
 
+namespace {
+
+void read_additional_tag(const Config& config, const std::string& key, AdditionalExpirienceComponent& component) {
+  const auto text = config.get_string(key);
+  if (!text) return;
+  auto tag = tags::parse_tag_name(*text);
+  if (!tag) throw settings::SettingsError(key, tag.error());
+  component.additional_expirience_tag = *tag;
+}
+
+constexpr settings::Key<AdditionalExpirienceComponent> kAdditionalKeys[] = {
+    settings::field<&AdditionalExpirienceComponent::additional_expirience>(".additional_expirience"),
+    {".additional_expirience_tag", &read_additional_tag},
+};
+
+}  // namespace
+
+void read_additional_experience_component(AdditionalExpirienceComponent& component, std::string_view prefix,
+                                          const Config& config) {
+  settings::read_keys(std::span(kAdditionalKeys), component, prefix, config);
+}
+
 }  // namespace velmoran::modules::experience

@@ -19,4 +19,9 @@ void read_experience_component(ExperienceComponent& experience, std::string_view
 // Reads "<prefix>.reward.exp" (signed 32-bit) into `exp`.
 void read_experience_reward_component(ExpirienceReward& reward, std::string_view prefix, const Config& config);
 
+// ".additional_expirience" and ".additional_expirience_tag" (a tag name in
+// any case; a name that is no tag throws settings::SettingsError naming the key).
+void read_additional_experience_component(AdditionalExpirienceComponent& component, std::string_view prefix,
+                                          const Config& config);
+
 }  // namespace velmoran::modules::experience

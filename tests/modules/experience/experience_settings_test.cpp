@@ -9,6 +9,7 @@
 
 #include "core/argconfig/config.h"
 #include "support/entity_settings.h"
+#include "core/argconfig/settings_reader.h"
 #include "modules/experience/settings.h"
 #include "modules/score/settings.h"
 
@@ -199,6 +200,38 @@ TEST(RewardSettings, KeysAreSeparate) {
   ScoreReward score_reward;
   modules::score::read_reward_component(score_reward, "entities.foreignheartstone", config);
   EXPECT_EQ(score_reward.score, 0);
+}
+
+TEST(AdditionalExperienceSettings, AmountAndTagWithTheirOwnSpelling) {
+  using modules::experience::AdditionalExpirienceComponent;
+  using modules::tags::Tag;
+  struct Case {
+    const char* section;
+    std::int32_t amount;
+    Tag tag;
+  };
+  const Case cases[] = {
+      {"{}", 0, Tag::Units},
+      {R"({"additional_expirience": 15, "additional_expirience_tag": "Units"})", 15, Tag::Units},
+      {R"({"additional_expirience": 3000000000, "additional_expirience_tag": "buildings"})", 0, Tag::Buildings},
+      {R"({"additional_experience": 15, "additional_experience_tag": "buildings"})", 0, Tag::Units},
+      {R"({"additional_expirience_tag": 4})", 0, Tag::Units},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    AdditionalExpirienceComponent component;
+    modules::experience::read_additional_experience_component(component, kPrefix, config_of(c.section));
+    EXPECT_EQ(component.additional_expirience, c.amount);
+    EXPECT_EQ(component.additional_expirience_tag, c.tag);
+  }
+  AdditionalExpirienceComponent component;
+  try {
+    modules::experience::read_additional_experience_component(
+        component, kPrefix, config_of(R"({"additional_expirience_tag": "unitz"})"));
+    ADD_FAILURE() << "a name that is no tag is a configuration error";
+  } catch (const settings::SettingsError& e) {
+    EXPECT_EQ(e.key(), "entities.spider.additional_expirience_tag");
+  }
 }
 
 }  // namespace
