@@ -212,4 +212,15 @@ Expected<NetworkMode> parse_network_mode(std::string_view text) {
   return fail("no match");
 }
 
+std::string optional_debug_text(std::optional<std::string_view> text) {
+  if (!text) return "None";
+  std::string out = "Some(\"";
+  for (char c : *text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += "\")";
+  return out;
+}
+
 }  // namespace velmoran

@@ -5,6 +5,7 @@
 // parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ enum class NetworkMode : std::uint8_t { Host = 0, Relay = 1 };
 // Full Unicode lower-casing (the one-to-many mapping of U+0130 and the
 // final-sigma rule included).
 std::string to_lower_unicode(std::string_view text);
+
+// The debug form of an optional text in log lines and error messages:
+// Some("text") with quotes and backslashes escaped, or None.
+std::string optional_debug_text(std::optional<std::string_view> text);
 
 // The text without Unicode white space at either end.
 std::string_view trim_unicode(std::string_view text);

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/argconfig/config_json.h"
+#include "utils/text.h"
 
 namespace velmoran {
 namespace {
@@ -41,10 +42,6 @@ std::optional<T> parse_unsigned_digits(std::string_view text, std::uint64_t max)
     if (value > max) return std::nullopt;
   }
   return static_cast<T>(value);
-}
-
-std::string optional_form(std::optional<std::string_view> name) {
-  return name ? fmt::format("Some(\"{}\")", *name) : std::string("None");
 }
 
 std::optional<std::string> option_text(const CommandLine& cmd, OptionId option) {
@@ -159,7 +156,7 @@ std::optional<bool> arg_or_config_bool(const CommandLine& cmd, const Config& con
 Expected<std::string> expect_arg_or_config_string(const CommandLine& cmd, const Config& config, OptionId option,
                                                   ConfigKey key) {
   if (auto value = arg_or_config_string(cmd, config, option, key)) return std::move(*value);
-  return fail(fmt::format("Expected key: {} or {}", optional_form(option), optional_form(key)));
+  return fail(fmt::format("Expected key: {} or {}", optional_debug_text(option), optional_debug_text(key)));
 }
 
 Expected<std::string> new_server_uuid(std::string prefix, std::size_t length) {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "modules/network/protos/wire.h"
+#include "utils/text.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -46,13 +47,7 @@ bool is_utf8(std::string_view text) {
 // when the path is not UTF-8.
 std::string describe_path(const std::filesystem::path& path) {
   const std::string text = path.string();
-  if (!is_utf8(text)) return "None";
-  std::string quoted;
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return fmt::format("Some(\"{}\")", quoted);
+  return optional_debug_text(is_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
 }
 
 std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }

@@ -13,6 +13,7 @@
 #include "modules/network/protos/main.msg.h"
 #include "modules/spatial/free_position.h"
 #include "modules/spatial/position_rules.h"
+#include "utils/text.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::network {
@@ -99,7 +100,7 @@ void report_connection_error(const ecs::World& world, ecs::Entity entity, std::s
 }
 
 std::string address_debug_text(const std::optional<std::string>& address) {
-  return address ? fmt::format("Some(\"{}\")", *address) : std::string("None");
+  return optional_debug_text(address ? std::optional<std::string_view>(*address) : std::nullopt);
 }
 
 void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkComponent& network, bool replace) {
