@@ -22,6 +22,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<SensorSystem>(registry);
 }
 
-core::gameworld::WorldModule world_module() { return {.name = "physics", .component_kinds = kKinds, .register_systems = register_systems}; }
+core::gameworld::WorldModule world_module() {
+  return {.name = "physics", .component_kinds = kKinds, .register_systems = register_systems};
+}
 
 }  // namespace velmoran::modules::physics
