@@ -223,4 +223,28 @@ std::string optional_debug_text(std::optional<std::string_view> text) {
   return out;
 }
 
+// Under the Unicode lower-case mapping the only non-ASCII character that
+// becomes ASCII is the Kelvin sign (U+212A, UTF-8 E2 84 AA), which becomes k.
+// Every other non-ASCII character lower-cases to something non-ASCII (İ to i
+// followed by a combining dot), so the text matches no ASCII name.
+std::optional<std::size_t> lower_ascii_form(std::string_view text, std::span<char> out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char lowered = 0;
+    if (byte < 0x80) {
+      lowered = (byte >= 'A' && byte <= 'Z') ? char(byte - 'A' + 'a') : char(byte);
+      i += 1;
+    } else if (text.substr(i, 3) == "\xE2\x84\xAA") {
+      lowered = 'k';
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+    if (n == out.size()) return std::nullopt;
+    out[n++] = lowered;
+  }
+  return n;
+}
+
 }  // namespace velmoran

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ enum class NetworkMode : std::uint8_t { Host = 0, Relay = 1 };
 // Full Unicode lower-casing (the one-to-many mapping of U+0130 and the
 // final-sigma rule included).
 std::string to_lower_unicode(std::string_view text);
+
+// The lower-case form of a text that can only match ASCII names (settings
+// names of kinds): the Unicode lower-case mapping of the text when that is
+// ASCII, written into `out`, with its length; nothing when the lowered text
+// would not be ASCII or would not fit `out` (it then matches no such name).
+std::optional<std::size_t> lower_ascii_form(std::string_view text, std::span<char> out);
 
 // The debug form of an optional text in log lines and error messages:
 // Some("text") with quotes and backslashes escaped, or None.
