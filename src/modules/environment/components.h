@@ -8,6 +8,7 @@
 
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
+#include "modules/inventory/item_kinds.h"
 #include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::environment {
@@ -118,6 +119,17 @@ struct BoostPadComponent {
   std::vector<ecs::Entity> contacts;
   float speed = 0.0f;
   float angle = 0.0f;
+};
+
+// A resource that yields items when hit: `base_total` items of `item_type`
+// for its whole health, the fraction left over from a hit carried in
+// `remainder` (within [-1, 1]).
+struct GatheringComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::uint32_t base_total = 0;
+  float remainder = 0.0f;
+  inventory::ItemType item_type = inventory::item::Sword;
 };
 
 // The remaining lifetime in seconds of a dropped item or puddle.

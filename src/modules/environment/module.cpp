@@ -9,6 +9,7 @@ using core::gameworld::register_kind;
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"LifetimeComponent", &register_kind<LifetimeComponent>},
+    {"GatheringComponent", &register_kind<GatheringComponent>},
     {"BorderControllerComponent", &register_kind<BorderControllerComponent>},
     {"BoostPadComponent", &register_kind<BoostPadComponent>},
     {"PlatformInstigatorComponent", &register_kind<PlatformInstigatorComponent>},

@@ -1,6 +1,7 @@
 #include "modules/environment/settings.h"
 
 #include <span>
+#include <string>
 
 #include "core/argconfig/settings_reader.h"
 
@@ -51,6 +52,15 @@ constexpr Key<BoostPadComponent> kBoostPadKeys[] = {
     field<&BoostPadComponent::speed>(".boostpad.speed"),
 };
 
+void read_gathering_item(const Config& config, const std::string& key, GatheringComponent& gathering) {
+  if (auto item = inventory::get_item_type_setting(config, key)) gathering.item_type = *item;
+}
+
+constexpr Key<GatheringComponent> kGatheringKeys[] = {
+    {".gathering.item_type", &read_gathering_item},
+    field<&GatheringComponent::base_total>(".gathering.base_total"),
+};
+
 constexpr Key<LifetimeComponent> kLifetimeKeys[] = {
     field<&LifetimeComponent::lifetime>(".lifetime"),
 };
@@ -94,6 +104,10 @@ void read_electrical_component(ElectricalComponent& electrical, std::string_view
 
 void read_boostpad_component(BoostPadComponent& boostpad, std::string_view prefix, const Config& config) {
   settings::read_keys(std::span(kBoostPadKeys), boostpad, prefix, config);
+}
+
+void read_gathering_component(GatheringComponent& gathering, std::string_view prefix, const Config& config) {
+  settings::read_keys(std::span(kGatheringKeys), gathering, prefix, config);
 }
 
 void read_lifetime_component(LifetimeComponent& lifetime, std::string_view prefix, const Config& config) {

@@ -33,6 +33,10 @@ void read_electrical_component(ElectricalComponent& electrical, std::string_view
 // ".boostpad.speed"; the angle is the builder's.
 void read_boostpad_component(BoostPadComponent& boostpad, std::string_view prefix, const Config& config);
 
+// ".gathering.item_type" (an item name, any case), ".gathering.base_total"
+// (unsigned 32-bit: negative numbers and numbers above 4294967295 refused).
+void read_gathering_component(GatheringComponent& gathering, std::string_view prefix, const Config& config);
+
 // ".lifetime".
 void read_lifetime_component(LifetimeComponent& lifetime, std::string_view prefix, const Config& config);
 

@@ -147,6 +147,33 @@ TEST(ElectricalSettings, PowerMustFitSigned32Bits) {
   }
 }
 
+TEST(GatheringSettings, ItemByNameAndAnUnsigned32BitTotal) {
+  namespace item = modules::inventory::item;
+  struct Case {
+    const char* section;
+    modules::inventory::ItemType item_type;
+    std::uint32_t base_total;
+  };
+  const Case cases[] = {
+      {R"({})", item::Sword, 0},
+      {R"({"gathering": {"item_type": "log", "base_total": 40}})", item::Log, 40},
+      {R"({"gathering": {"item_type": "LOG"}})", item::Log, 0},
+      {R"({"gathering": {"item_type": "logs"}})", item::Sword, 0},
+      {R"({"gathering": {"item_type": 2}})", item::Sword, 0},
+      {R"({"gathering": {"base_total": 4294967295}})", item::Sword, 4294967295u},
+      {R"({"gathering": {"base_total": 4294967296}})", item::Sword, 0},
+      {R"({"gathering": {"base_total": -1}})", item::Sword, 0},
+      {R"({"gathering": {"base_total": "plenty"}})", item::Sword, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    const auto gathering = read<GatheringComponent>(read_gathering_component, c.section);
+    EXPECT_EQ(gathering.item_type, c.item_type);
+    EXPECT_EQ(gathering.base_total, c.base_total);
+    EXPECT_EQ(gathering.remainder, 0.0f);
+  }
+}
+
 TEST(LifetimeSettings, Seconds) {
   struct Case {
     const char* section;
