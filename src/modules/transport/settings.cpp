@@ -1,6 +1,7 @@
 #include "modules/transport/settings.h"
 
 #include <cctype>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,18 +12,16 @@
 namespace velmoran::modules::transport {
 namespace {
 
-// One number of a seat table; a value that does not convert fails the list.
-std::optional<float> seat_coordinate(const nlohmann::json& table, const char* name) {
-  const auto it = table.find(name);
-  if (it == table.end()) return 0.0f;
-  if (it->is_structured() || it->is_boolean()) return std::nullopt;
-  const auto value = json_to_f64(*it);
-  if (!value) return std::nullopt;
-  return static_cast<float>(*value);
+// A number inside a seat table, as the configuration converts numbers.
+std::optional<float> seat_number(const nlohmann::json& value) {
+  if (value.is_structured() || value.is_boolean()) return std::nullopt;
+  const auto number = json_to_f64(value);
+  if (!number) return std::nullopt;
+  return static_cast<float>(*number);
 }
 
 // Every element a table whose values are all numbers; "x" and "y" give the
-// seat, other keys are ignored.
+// seat (a missing one 0), other keys are ignored.
 Expected<std::vector<SeatPosition>> read_seat_positions(const Config& config, const std::string& key) {
   const ConfigNode* node = config.node(key);
   if (!node) return fail("missing " + key);
@@ -31,14 +30,14 @@ Expected<std::vector<SeatPosition>> read_seat_positions(const Config& config, co
   seats.reserve(node->value.size());
   for (const nlohmann::json& element : node->value) {
     if (!element.is_object()) return fail(key + " holds an element that is not a table");
+    SeatPosition seat;
     for (const auto& [name, value] : element.items()) {
-      if (value.is_structured() || value.is_boolean() || !json_to_f64(value))
-        return fail(key + " holds a seat whose " + name + " is not a number");
+      const auto number = seat_number(value);
+      if (!number) return fail(key + " holds a seat whose " + name + " is not a number");
+      if (name == "x") seat.x = *number;
+      if (name == "y") seat.y = *number;
     }
-    const auto x = seat_coordinate(element, "x");
-    const auto y = seat_coordinate(element, "y");
-    if (!x || !y) return fail(key + " holds a seat that is not a table of numbers");
-    seats.push_back({*x, *y});
+    seats.push_back(seat);
   }
   return seats;
 }
