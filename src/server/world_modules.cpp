@@ -19,8 +19,10 @@
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/buff/module.h"
+#include "modules/character/module.h"
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
+#include "modules/environment/module.h"
 #include "modules/experience/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
@@ -28,6 +30,7 @@
 #include "modules/health/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
+#include "modules/interaction/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
@@ -41,6 +44,7 @@
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
 #include "modules/teams/module.h"
+#include "modules/transport/module.h"
 #include "modules/traps/module.h"
 
 namespace velmoran::server {
@@ -76,6 +80,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::buff::world_module(),
       modules::activity::world_module(),
       modules::serverstate::world_module(),
+      modules::character::world_module(),
+      modules::transport::world_module(),
+      modules::interaction::world_module(),
+      modules::environment::world_module(),
   };
 }
 

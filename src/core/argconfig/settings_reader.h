@@ -11,6 +11,7 @@
 //       settings::field<&Drops::experience>(".dropset.experience"), ...};
 //   settings::read_keys(std::span(kKeys), drops, prefix, config);
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,12 @@ inline void read_value(const Config& config, const std::string& key, std::int32_
 // Negative numbers are refused.
 inline void read_value(const Config& config, const std::string& key, std::uint64_t& out) {
   if (auto v = config.get_uint(key)) out = *v;
+}
+// Negative numbers and numbers above 4294967295 are refused.
+inline void read_value(const Config& config, const std::string& key, std::uint32_t& out) {
+  if (auto v = config.get_uint(key); v && *v <= std::numeric_limits<std::uint32_t>::max()) {
+    out = static_cast<std::uint32_t>(*v);
+  }
 }
 inline void read_value(const Config& config, const std::string& key, std::string& out) {
   if (auto v = config.get_string(key)) out = std::move(*v);

@@ -1,7 +1,13 @@
 #pragma once
-// A character's latest input: what its client (or, for creatures, the path
-// follower) asks it to do. The character systems read it each tick.
+// The character records: the latest input, the action state the character
+// systems share, the base speed and the grappling rope.
+#include <cstdint>
+#include <optional>
+#include <variant>
+
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
+#include "modules/transform/replicated_field.h"
 #include "modules/transform/vec2.h"
 
 namespace velmoran::modules::character {
@@ -22,6 +28,92 @@ struct InputComponent {
   Vec2 previous_move;
   // Seconds for which `move` has been held steady (and not near zero).
   double steady_move_time = 0.0;
+};
+
+// What a character on foot is doing; the numbers are those clients and logs use.
+enum class NormalAction : std::uint8_t {
+  Stay = 0,
+  Move = 1,
+  Punching = 2,
+  Shooting = 3,
+  Spraying = 4,
+  Spawning = 5,
+  Repairing = 6,
+  Throwing = 7,
+  Grappling = 8,
+  Breaking = 9,
+  Opening = 10,
+  AOEHeal = 11,
+  Using = 12,
+};
+
+// What a seated character is doing.
+enum class TransportAction : std::uint32_t {
+  TransportStay = 0,
+  TransportPunching = 1,
+  TransportShooting = 2,
+  TransportSpraying = 3,
+  TransportThrowing = 4,
+  TransportGrappling = 5,
+};
+
+// The outer kind of the state: 0 to 5 are the seat states, 6 is on foot.
+inline constexpr std::uint32_t kNormalStateKind = 6;
+
+// On foot (`Normal`). The data of the timed actions comes with their systems.
+struct NormalState {
+  NormalAction action = NormalAction::Stay;
+
+  friend constexpr bool operator==(const NormalState&, const NormalState&) = default;
+};
+
+// In a vehicle seat: every seat state carries the seat entity.
+struct TransportState {
+  TransportAction action = TransportAction::TransportStay;
+  ecs::Entity seat;
+
+  friend constexpr bool operator==(const TransportState&, const TransportState&) = default;
+};
+
+// One tagged value, replaced whole when the state changes.
+using CharacterState = std::variant<NormalState, TransportState>;
+
+// The outer kind number of a state (0 to 5 seated, 6 on foot).
+constexpr std::uint32_t state_kind(const CharacterState& state) {
+  if (const auto* seated = std::get_if<TransportState>(&state)) return static_cast<std::uint32_t>(seated->action);
+  return kNormalStateKind;
+}
+
+struct CharacterComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  // A new character stands on foot.
+  CharacterState state = NormalState{};
+  // 0 on foot, otherwise the mode of the occupied seat; written by mounting.
+  ReplicatedField<std::uint32_t> transport{0, true, false};
+};
+
+// Base speed of anything that moves; the walking or driving speed is
+// `speed` * `multiplier`. Builders start it at (0.0, 1.0).
+struct SpeedComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  float speed = 0.0f;
+  float multiplier = 1.0f;
+};
+
+// A character's grappling rope. `target` is the id of what the rope is tied
+// to (the flying hook, then the hit entity), empty without a rope;
+// `local_position` the point on the target in its own frame.
+struct GrapplingComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  ReplicatedField<std::optional<std::uint64_t>> target{std::nullopt, true, false};
+  ReplicatedField<std::optional<Vec2>> local_position{std::nullopt, true, false};
+  float min_distance = 0.0f;
+  float distance = 0.0f;
+  float power = 0.0f;
+  float max_acceleration = 0.0f;
 };
 
 }  // namespace velmoran::modules::character

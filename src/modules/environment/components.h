@@ -1,0 +1,164 @@
+#pragma once
+// The world's environment as it acts on entities: borders, temperature and
+// radiation, day and light damage, heat sources, recovery of resources,
+// vacuum chests, electricity, platforms, boost pads, lifetimes, fire towers
+// and monuments.
+#include <cstdint>
+#include <vector>
+
+#include "core/ecs/component.h"
+#include "core/ecs/entity.h"
+#include "modules/inventory/item_kinds.h"
+#include "modules/transform/replicated_field.h"
+
+namespace velmoran::modules::environment {
+
+// Whether a player or vehicle is inside the world borders; outside it takes
+// a hit whenever `timer` (seconds) runs out.
+struct BorderControllerComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  double timer = 0.0;
+  ReplicatedField<bool> is_in_borders{false, true, false};
+};
+
+// A player's temperature, sent to that player alone.
+struct TemperatureComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  ReplicatedField<float> temperature{0.0f, true, false};
+};
+
+// A player's radiation, sent to that player alone.
+struct RadiationComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  ReplicatedField<float> radiation{0.0f, true, false};
+};
+
+// The platforms a character stands on (an entity may be listed twice).
+struct PlatformInstigatorComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::vector<ecs::Entity> platforms;
+};
+
+// How a destroyed resource comes back in place: after `timeout` seconds,
+// later by `hit_penalty` when hit, moving up to `migrate_distance` away from
+// clients' views unless `force` revives it where it stood.
+struct RecoverComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  double timeout = 10.0;
+  double hit_penalty = 1.0;
+  float migrate_distance = 10.0f;
+  bool force = false;
+};
+
+// A heat source: warms characters within `affect_distance`.
+struct HeatComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  float affect_distance = 0.0f;
+};
+
+// Damage a creature of darkness takes by day: `damage` times its maximum
+// health each `timeout` seconds; `time_left` counts down to the next hit.
+struct DayDamageComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  float damage = 0.0f;
+  double timeout = 0.0;
+  double time_left = 0.0;
+};
+
+// Damage a creature of darkness takes from light at night: checked every
+// `timeout` seconds, `timer` counting down to the next check.
+struct LightDamageComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  double timer = 0.0;
+  double timeout = 0.0;
+  float damage = 0.0f;
+};
+
+// A vacuum chest: every `search_timeout` seconds (`time_left` counting down)
+// it looks for dropped items within `radius` and pulls them in.
+struct VacuumComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  // The dropped items found by the last search.
+  std::vector<ecs::Entity> pulled;
+  float radius = 0.0f;
+  float max_speed = 0.0f;
+  float start_speed = 0.0f;
+  float collect_radius = 0.0f;
+  double search_timeout = 0.0;
+  double time_left = 0.0;
+};
+
+// One electrical part. It is powered while enabled and energized and not
+// overloaded; the electricity step handles it while `state_changed` is set,
+// which a new part starts with.
+struct ElectricalComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::int32_t produce_power = 0;
+  std::int32_t consume_power = 0;
+  ReplicatedField<bool> energized{false, true, false};
+  ReplicatedField<bool> overload{false, true, false};
+  ReplicatedField<bool> enabled{true, true, false};
+  bool state_changed = true;
+};
+
+// A boost pad or travolator: pushes what touches it along its rotation
+// turned by `angle` (radians, fixed per kind) up to `speed`.
+struct BoostPadComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::vector<ecs::Entity> contacts;
+  float speed = 0.0f;
+  float angle = 0.0f;
+};
+
+// A resource that yields items when hit: `base_total` items of `item_type`
+// for its whole health, the fraction left over from a hit carried in
+// `remainder` (within [-1, 1]).
+struct GatheringComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::uint32_t base_total = 0;
+  float remainder = 0.0f;
+  inventory::ItemType item_type = inventory::item::Sword;
+};
+
+// The remaining lifetime in seconds of a dropped item or puddle.
+struct LifetimeComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  double lifetime = 0.0;
+};
+
+// A fire-watcher tower: searches for fires within `distance` every
+// `timeout` seconds (`timer` counting down) and turns its nozzle at
+// `rotation_speed` while it sprays.
+struct FireTowerComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::vector<ecs::Entity> targets;
+  ReplicatedField<float> current_angle{0.0f, true, false};
+  double timer = 0.0;
+  double timeout = 0.0;
+  float rotation_speed = 0.0f;
+  float distance = 0.0f;
+  bool has_sprayed = false;
+};
+
+// A monument: links the entities it powers within `link_radius`.
+struct MonumentComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  float link_radius = 0.0f;
+};
+
+}  // namespace velmoran::modules::environment

@@ -1,0 +1,11 @@
+#pragma once
+#include "core/gameworld/world_module.h"
+
+namespace velmoran::modules::environment {
+// BorderControllerComponent, TemperatureComponent, RadiationComponent,
+// PlatformInstigatorComponent, RecoverComponent, HeatComponent,
+// DayDamageComponent, LightDamageComponent, VacuumComponent,
+// ElectricalComponent, BoostPadComponent, GatheringComponent, LifetimeComponent,
+// FireTowerComponent, MonumentComponent.
+core::gameworld::WorldModule world_module();
+}  // namespace velmoran::modules::environment
