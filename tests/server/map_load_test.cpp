@@ -73,6 +73,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   ASSERT_TRUE(ok) << ok.error();
   l.world.maintain();
   EXPECT_EQ(spawn_points(l.world).size(), 4u);
+  for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 4"), std::string::npos) << text;
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
