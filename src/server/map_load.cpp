@@ -14,7 +14,9 @@
 #include "modules/transform/components.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/collision_groups.h"
+#include "modules/physics/components.h"
 #include "modules/physics/world.h"
+#include "modules/tiled/components.h"
 #include "modules/tiled/map_objects.h"
 #include "modules/tiled/zones.h"
 #include "utils/log.h"
@@ -36,18 +38,23 @@ std::size_t saturate_size(float v) {
   return static_cast<std::size_t>(v);
 }
 
+// The physics engine's form of a map object's collider shape.
+Expected<physics::CollisionShape> collision_shape_of(const tiled::ColliderShape& shape) {
+  if (shape.kind == tiled::ColliderShape::Kind::Box) {
+    return physics::CollisionShape::rectangle(shape.half_width, shape.half_height);
+  }
+  std::vector<Vec2> points;
+  for (const tiled::GeoPoint& p : shape.hull) points.push_back({p.x, p.y});
+  auto collision = physics::CollisionShape::convex_hull(points);
+  if (!collision) return fail(std::string(tiled::kUnsupportedShape));
+  return *collision;
+}
+
 Expected<bool> add_static_collider(const tiled::MapObject& object, physics::PhysicsWorld& physics) {
   auto shape = tiled::object_collider_shape(object);
   if (!shape) return fail(shape.error());
-  std::optional<physics::CollisionShape> collision;
-  if (shape->kind == tiled::ColliderShape::Kind::Box) {
-    collision = physics::CollisionShape::rectangle(shape->half_width, shape->half_height);
-  } else {
-    std::vector<Vec2> points;
-    for (const tiled::GeoPoint& p : shape->hull) points.push_back({p.x, p.y});
-    collision = physics::CollisionShape::convex_hull(points);
-    if (!collision) return fail(std::string(tiled::kUnsupportedShape));
-  }
+  auto collision = collision_shape_of(*shape);
+  if (!collision) return fail(collision.error());
   const tiled::ColliderPlacement at = tiled::collider_placement(object, *shape);
   physics::BodyDesc body;
   body.position = {at.x, at.y};
@@ -117,8 +124,60 @@ std::string count_list(const std::map<std::string, std::uint32_t>& counts) {
   return list;
 }
 
+// The tile image of an entity made from a tile object: the object's tile,
+// drawn on "root.image.layer" and scaled so that, by default, the tile covers
+// the object's size.
+Expected<tiled::TileImageComponent> tile_image_of(const tiled::TileMap& tilemap, const tiled::MapObject& object,
+                                                  const Config& view) {
+  if (object.shape.kind != tiled::ShapeKind::Rectangle) {
+    return fail("Object with tile data has non-rect shape: " + tiled::debug_text(object));
+  }
+  const tiled::TileRef& tile = *object.tile;
+  const float pixel_width = float(tilemap.tiled_map.tile_width);
+  const float pixel_height = float(tilemap.tiled_map.tile_height);
+  tiled::TileImageComponent image;
+  image.tileset_index.set(static_cast<std::int32_t>(tile.tileset_index));
+  image.tile_id.set(static_cast<std::int32_t>(tile.local_id));
+  image.flip_h.set(tile.flip_h);
+  image.flip_v.set(tile.flip_v);
+  image.flip_d.set(tile.flip_d);
+  auto layer = view.get_string("root.image.layer");
+  image.layer.set(layer ? std::move(*layer) : std::string("Default"));
+  auto scale_x = view.get_f32("root.image.scale_x");
+  image.scale_x.set(scale_x ? *scale_x : object.shape.width / pixel_width);
+  auto scale_y = view.get_f32("root.image.scale_y");
+  image.scale_y.set(scale_y ? *scale_y : object.shape.height / pixel_height);
+  return image;
+}
+
+// The steps after the entity exists; an error leaves the entity for the
+// caller to delete.
+Expected<bool> equip_map_entity(const tiled::TileMap& tilemap, const tiled::MapObject& object, ecs::Entity entity,
+                                const Config& view, ecs::World& world) {
+  if (!place_map_entity(object, entity, world)) {
+    return fail("Can't find transform component on entity '" + object.type + "'");
+  }
+  if (auto guid = view.get_string("root.guid")) {
+    world.write<modules::guid::GUIDComponent>().insert(entity, modules::guid::GUIDComponent{std::move(*guid)});
+  }
+  // The storages are made on first use, so worlds set up without the tiled
+  // module (tools, tests) take the components too.
+  world.register_component<tiled::TiledObjectComponent>().insert(entity, tiled::TiledObjectComponent{object.id});
+  auto shape_from_tiled = view.get_bool("root.shape_from_tiled");
+  if (shape_from_tiled && *shape_from_tiled) {
+    auto taken = take_object_shape(object, entity, world);
+    if (!taken) return fail(taken.error());
+  }
+  if (object.tile) {
+    auto image = tile_image_of(tilemap, object, view);
+    if (!image) return fail(image.error());
+    world.register_component<tiled::TileImageComponent>().insert(entity, std::move(*image));
+  }
+  return true;
+}
+
 // Creates the entity of one map object through the factory and puts it at the
-// object's place.
+// object's place. Nothing of a refused object stays in the world.
 Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tiled::MapObject& object,
                                        entities::EntityType kind, ecs::World& world) {
   const auto properties = tilemap.object_properties.find(object.id);
@@ -126,21 +185,44 @@ Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tile
                                    properties == tilemap.object_properties.end() ? nullptr : &properties->second);
   if (!view) return fail(view.error());
   const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
-  TransformComponent* transform =
-      entity && world.is_alive(*entity) ? world.get_mut<TransformComponent>(*entity) : nullptr;
-  if (transform == nullptr) {
-    if (entity) world.delete_entity(*entity);
+  if (!entity || !world.is_alive(*entity)) {
     return fail("Can't find transform component on entity '" + object.type + "'");
   }
-  transform->position.set(entity_position_of(object));
-  if (std::abs(object.rotation) > 0.1f) transform->rotation.set(object.rotation * tiled::kDegreesToWorldRadians);
-  if (auto guid = view->get_string("root.guid")) {
-    world.write<modules::guid::GUIDComponent>().insert(*entity, modules::guid::GUIDComponent{std::move(*guid)});
+  auto equipped = equip_map_entity(tilemap, object, *entity, *view, world);
+  if (!equipped) {
+    world.delete_entity(*entity);
+    return fail(equipped.error());
   }
   return *entity;
 }
 
 }  // namespace
+
+bool place_map_entity(const tiled::MapObject& object, ecs::Entity entity, ecs::World& world) {
+  TransformComponent* transform =
+      world.is_alive(entity) && world.has_storage<TransformComponent>() ? world.get_mut<TransformComponent>(entity)
+                                                                        : nullptr;
+  if (transform == nullptr) return false;
+  const Vec2 at = entity_position_of(object);
+  transform->position.set(at);
+  if (std::abs(object.rotation) > 0.1f) transform->rotation.set(object.rotation * tiled::kDegreesToWorldRadians);
+  if (world.has_storage<InitialPositionComponent>()) {
+    if (auto* initial = world.get_mut<InitialPositionComponent>(entity)) initial->position = at;
+  }
+  return true;
+}
+
+Expected<bool> take_object_shape(const tiled::MapObject& object, ecs::Entity entity, ecs::World& world) {
+  if (!world.has_storage<physics::PhysicsComponent>() || !world.has<physics::PhysicsComponent>(entity)) return false;
+  auto shape = tiled::object_collider_shape(object);
+  if (!shape) return fail(shape.error());
+  auto collision = collision_shape_of(*shape);
+  if (!collision) return fail(collision.error());
+  world.get_mut<physics::PhysicsComponent>(entity)->shape = *collision;
+  const tiled::ColliderPlacement at = tiled::collider_placement(object, *shape);
+  if (auto* transform = world.get_mut<TransformComponent>(entity)) transform->position.set({at.x, at.y});
+  return true;
+}
 
 Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& tilemap, ecs::World& world) {
   auto* zones = world.try_fetch_mut<tiled::ZoneManager>();

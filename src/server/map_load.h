@@ -1,6 +1,6 @@
 #pragma once
 // Map loading into the world: the game map's zones, static colliders and
-// (later) entities, then the resources that describe the map's geometry. It
+// entities, then the resources that describe the map's geometry. It
 // brings the TMX reader, the physics world and the path grid together, so it
 // lives with the composition root rather than in any one of them.
 #include <cstddef>
@@ -23,14 +23,32 @@ namespace velmoran::server {
 
 inline constexpr float kGridCellSize = 1.28f;
 
-// Turns the objects of a loaded map into zones (into ZoneManager) and static
-// colliders (into the physics world); objects of other type texts are entity
-// objects, which need the entity factory (not part of this server yet): they
-// are counted and logged, not created. Returns the entities created.
-// Errors: "not implemented: Unsupported shape form for zone" for a zone or
-// collider of a shape that can't be one; a missing ZoneManager resource. A
-// world without a physics world gets one for the colliders.
+// Turns the objects of a loaded map into zones (into ZoneManager), static
+// colliders (into the physics world) and entities made by the entity factory
+// from their kind's settings section with the object's properties over it;
+// entity kinds without a prefab yet are counted and logged, not created.
+// Returns the entities created, in object order.
+// Errors: "not implemented: Unsupported shape form for zone" for a zone,
+// collider or shape_from_tiled entity of a shape that can't be one; "Can't
+// override parameter: <name>"; "Can't find transform component on entity
+// '<type>'"; "Object with tile data has non-rect shape: <object>"; a missing
+// ZoneManager resource. A world without a physics world gets one for the
+// colliders.
 Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& tilemap, ecs::World& world);
+
+// Puts an entity made from a map object where the object stands: the centre
+// of a rectangle or ellipse, a point itself, a polygon's or polyline's
+// position. The rotation is written only above 0.1 degrees; an
+// InitialPositionComponent takes the same position. False (nothing written)
+// when the entity is dead or has no TransformComponent.
+bool place_map_entity(const tiled::MapObject& object, ecs::Entity entity, ecs::World& world);
+
+// Gives the entity's PhysicsComponent the collider shape of the object and
+// moves its transform to where a static collider of the object would stand
+// (the rotation is left as it is). False when the entity has no
+// PhysicsComponent; "not implemented: Unsupported shape form for zone" for an
+// ellipse, point, polyline or flat polygon.
+Expected<bool> take_object_shape(const tiled::MapObject& object, ecs::Entity entity, ecs::World& world);
 
 // The playable rectangle of a map: (0, 0) to its size in world units, computed in 32-bit floats.
 tiled::WorldBorders world_borders_of(const tiled::TiledMap& map);

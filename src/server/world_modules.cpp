@@ -44,6 +44,8 @@
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
 #include "modules/teams/module.h"
+#include "modules/tiled/module.h"
+#include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
 
@@ -52,6 +54,8 @@ namespace velmoran::server {
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory) {
   return {
       modules::id::world_module(),
+      modules::transform::world_module(),
+      tiled::world_module(),
       modules::hierarchy::world_module(),
       modules::guid::world_module(),
       modules::physics::world_module(),

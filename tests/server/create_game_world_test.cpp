@@ -20,6 +20,8 @@
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
+#include "modules/tiled/components.h"
+#include "modules/transform/components.h"
 #include "async_runtime/runtime.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
@@ -74,6 +76,9 @@ TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
   EXPECT_TRUE(w.has_storage<modules::id::IdComponent>());
   EXPECT_TRUE(w.has_storage<modules::hierarchy::ChildComponent>());
   EXPECT_TRUE(w.has_storage<modules::guid::GUIDComponent>());
+  EXPECT_TRUE(w.has_storage<InitialPositionComponent>());
+  EXPECT_TRUE(w.has_storage<tiled::TiledObjectComponent>());
+  EXPECT_TRUE(w.has_storage<tiled::TileImageComponent>());
   EXPECT_TRUE(w.has_resource<velmoran::GroupLoader>());
   EXPECT_FALSE(game->multithreaded);
   for (const char* name : {"update_entity_table", "hierachy", "guid_track", "physics", "sensors", "spatial_hash"}) {

@@ -15,7 +15,9 @@
 #include "modules/minimap/components.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/transform/components.h"
+#include "modules/physics/components.h"
 #include "modules/physics/world.h"
+#include "modules/tiled/components.h"
 #include "modules/tiled/zones.h"
 
 namespace velmoran::server {
@@ -45,6 +47,10 @@ std::string write_map(const std::string& name, const std::string& objects) {
   const auto path = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".tmx");
   std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <map version="1.10" orientation="orthogonal" width="10" height="8" tilewidth="32" tileheight="32" infinite="0">
+ <tileset firstgid="1" name="ground" tilewidth="32" tileheight="32" tilecount="4" columns="2">
+  <image source="ground.png" width="64" height="64"/></tileset>
+ <tileset firstgid="5" name="props" tilewidth="32" tileheight="32" tilecount="4" columns="2">
+  <image source="props.png" width="64" height="64"/></tileset>
  <objectgroup id="1" name="objects">)" << objects << "</objectgroup></map>";
   return path.string();
 }
@@ -67,6 +73,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   ASSERT_TRUE(ok) << ok.error();
   l.world.maintain();
   EXPECT_EQ(spawn_points(l.world).size(), 4u);
+  for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 4"), std::string::npos) << text;
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
@@ -239,6 +246,10 @@ TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {
       {R"(<object id="1" class="bag" x="0" y="0"/>)", "Can't find transform component on entity 'bag'"},
       {R"(<object id="1" class="spawnpoint" x="0" y="0"><properties><property name="a..b" value="1"/></properties></object>)",
        "Can't override parameter: a..b"},
+      // A tile is drawn over a rectangle only.
+      {R"(<object id="1" class="spawnpoint" gid="1" x="0" y="0" width="32" height="32"><ellipse/></object>)",
+       "Object with tile data has non-rect shape: Object { id: 1, name: \"\", type: \"spawnpoint\", x: 0, y: 2.56, "
+       "width: 32, height: 32, rotation: 0, shape: Ellipse, tile: yes }"},
   };
   for (const Case& c : cases) {
     const std::string path = write_map("bad_entities", c.objects);
@@ -250,6 +261,232 @@ TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {
     l.world.maintain();
     EXPECT_EQ(l.world.entities().alive_count(), 0u) << c.objects;  // nothing half-made is left
   }
+}
+
+TEST(MapLoad, EntityObjectsKeepTheirObjectIdAndTileObjectsTheirTileImage) {
+  // On the 256-pixel-high map, pixel (100, -244) is world (1, 5) and (100, 156) is (1, 1).
+  // gid 2684354566 is gid 6 (the props tileset's tile 1) flipped horizontally and diagonally;
+  // gid 1073741827 is gid 3 (the ground tileset's tile 2) flipped vertically.
+  const std::string path = write_map("tile_objects", R"(
+  <object id="11" class="spawnpoint" x="100" y="-244"><point/></object>
+  <object id="12" class="spawnpoint" x="100" y="-244" width="200" height="100">
+   <properties><property name="shape_from_tiled" type="bool" value="true"/></properties></object>
+  <object id="13" class="spawnpoint" gid="2" x="100" y="156" width="64" height="64"/>
+  <object id="14" class="areamarker" gid="2684354566" x="100" y="156" width="64" height="32">
+   <properties><property name="image.layer" value="Top"/><property name="image.scale_x" type="float" value="1.5"/></properties></object>
+  <object id="15" class="spawnpoint" x="0" y="0" width="10" height="10"><ellipse/>
+   <properties><property name="shape_from_tiled" type="bool" value="true"/></properties></object>
+  <object id="16" class="spawnpoint" gid="1073741827" x="0" y="256" width="32" height="64">
+   <properties><property name="image.scale_x" value="wide"/></properties></object>)");
+  Loaded l;
+  l.world.insert_resource(
+      Config::from_json_text(R"({"entities": {"areamarker": {"image": {"layer": "Ground", "scale_y": 0.25}}}})").value());
+  auto ok = l.load(path, true);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(ok) << ok.error();
+  struct Image {
+    std::int32_t tileset_index, tile_id;
+    bool flip_h, flip_v, flip_d;
+    const char* layer;
+    float scale_x, scale_y;
+  };
+  struct Case {
+    std::uint32_t object_id;
+    Vec2 position;
+    std::optional<Image> image;
+  };
+  const Case cases[] = {
+      {11, {1.0f, 5.0f}, std::nullopt},
+      // Without a PhysicsComponent shape_from_tiled changes nothing.
+      {12, {2.0f, 4.5f}, std::nullopt},
+      // Default scales make the 32-pixel tile cover the object's 0.64 x 0.64 units.
+      {13, {1.32f, 0.68f}, Image{0, 1, false, false, false, "Default", 0.02f, 0.02f}},
+      // The property wins over the kind's setting; the setting over the default.
+      {14, {1.32f, 0.84f}, Image{1, 1, true, false, true, "Top", 1.5f, 0.25f}},
+      // An ellipse is no collider shape, but it only matters to an entity with a collider.
+      {15, {0.05f, 2.51f}, std::nullopt},
+      // An unreadable scale falls back to its default.
+      {16, {0.16f, -0.32f}, Image{0, 2, false, true, false, "Default", 0.01f, 0.02f}},
+  };
+  l.world.maintain();
+  ASSERT_EQ(l.world.entities().alive_count(), std::size(cases));
+  for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const ecs::Entity e = l.world.entities().at(i);
+    const auto* object = l.world.get<tiled::TiledObjectComponent>(e);
+    ASSERT_NE(object, nullptr) << c.object_id;
+    EXPECT_EQ(object->object_id, c.object_id);
+    const auto* t = l.world.get<TransformComponent>(e);
+    EXPECT_NEAR(t->position.value.x, c.position.x, kEps) << c.object_id;
+    EXPECT_NEAR(t->position.value.y, c.position.y, kEps) << c.object_id;
+    const auto* image = l.world.get<tiled::TileImageComponent>(e);
+    if (!c.image) {
+      EXPECT_EQ(image, nullptr) << c.object_id;
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << c.object_id;
+    EXPECT_EQ(image->tileset_index.value, c.image->tileset_index) << c.object_id;
+    EXPECT_EQ(image->tile_id.value, c.image->tile_id) << c.object_id;
+    EXPECT_EQ(image->flip_h.value, c.image->flip_h) << c.object_id;
+    EXPECT_EQ(image->flip_v.value, c.image->flip_v) << c.object_id;
+    EXPECT_EQ(image->flip_d.value, c.image->flip_d) << c.object_id;
+    EXPECT_EQ(image->layer.value, c.image->layer) << c.object_id;
+    EXPECT_NEAR(image->scale_x.value, c.image->scale_x, kEps) << c.object_id;
+    EXPECT_NEAR(image->scale_y.value, c.image->scale_y, kEps) << c.object_id;
+    // Every field is sent with the entity.
+    for (bool sent : {image->tileset_index.is_setted && image->tileset_index.dirty,
+                      image->tile_id.is_setted && image->tile_id.dirty, image->flip_h.is_setted && image->flip_h.dirty,
+                      image->flip_v.is_setted && image->flip_v.dirty, image->flip_d.is_setted && image->flip_d.dirty,
+                      image->layer.is_setted && image->layer.dirty, image->scale_x.is_setted && image->scale_x.dirty,
+                      image->scale_y.is_setted && image->scale_y.dirty}) {
+      EXPECT_TRUE(sent) << c.object_id;
+    }
+  }
+}
+
+// Map objects in world units, as the loader sees them after conversion.
+tiled::MapObject rectangle_object(float x, float y, float w, float h, float rotation = 0.0f) {
+  tiled::MapObject o;
+  o.x = x;
+  o.y = y;
+  o.rotation = rotation;
+  o.shape.kind = tiled::ShapeKind::Rectangle;
+  o.shape.width = w;
+  o.shape.height = h;
+  return o;
+}
+
+tiled::MapObject shaped_object(tiled::ShapeKind kind, float x, float y, std::vector<tiled::Point> points = {}) {
+  tiled::MapObject o = rectangle_object(x, y, 0.0f, 0.0f);
+  o.shape.kind = kind;
+  o.shape.point = {x, y};
+  o.shape.points = std::move(points);
+  return o;
+}
+
+TEST(MapLoad, PlacingAnEntityAlsoSetsTheInitialPositionItHas) {
+  ecs::World world;
+  world.register_component<TransformComponent>();
+  world.register_component<InitialPositionComponent>();
+  struct Case {
+    tiled::MapObject object;
+    Vec2 position;
+    float rotation;  // the builder gave 0.7
+  };
+  const Case cases[] = {
+      {rectangle_object(1.0f, 5.0f, 2.0f, 1.0f), {2.0f, 4.5f}, 0.7f},
+      {rectangle_object(1.0f, 5.0f, 2.0f, 1.0f, 0.05f), {2.0f, 4.5f}, 0.7f},
+      {rectangle_object(1.0f, 5.0f, 2.0f, 1.0f, 30.0f), {2.0f, 4.5f}, -0.5235988f},
+      {shaped_object(tiled::ShapeKind::Point, 3.0f, 4.0f), {3.0f, 4.0f}, 0.7f},
+      {shaped_object(tiled::ShapeKind::Polyline, 3.0f, 4.0f, {{0, 0}, {1, 1}}), {3.0f, 4.0f}, 0.7f},
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity with = world.create_entity();
+    world.insert(with, TransformComponent({9.0f, 9.0f}, 0.7f));
+    world.insert(with, InitialPositionComponent{{9.0f, 9.0f}});
+    const ecs::Entity without = world.create_entity();
+    world.insert(without, TransformComponent({9.0f, 9.0f}, 0.7f));
+    ASSERT_TRUE(place_map_entity(c.object, with, world));
+    ASSERT_TRUE(place_map_entity(c.object, without, world));
+    for (ecs::Entity e : {with, without}) {
+      const auto* t = world.get<TransformComponent>(e);
+      EXPECT_NEAR(t->position.value.x, c.position.x, kEps) << c.object.rotation;
+      EXPECT_NEAR(t->position.value.y, c.position.y, kEps) << c.object.rotation;
+      EXPECT_NEAR(t->rotation.value, c.rotation, kEps) << c.object.rotation;
+    }
+    const auto* initial = world.get<InitialPositionComponent>(with);
+    EXPECT_NEAR(initial->position.x, c.position.x, kEps);
+    EXPECT_NEAR(initial->position.y, c.position.y, kEps);
+    EXPECT_FALSE(world.has<InitialPositionComponent>(without));
+  }
+  // Nothing to place: no transform, or a dead entity.
+  const ecs::Entity bare = world.create_entity();
+  world.insert(bare, InitialPositionComponent{{9.0f, 9.0f}});
+  EXPECT_FALSE(place_map_entity(rectangle_object(1.0f, 5.0f, 2.0f, 1.0f), bare, world));
+  EXPECT_EQ(world.get<InitialPositionComponent>(bare)->position, (Vec2{9.0f, 9.0f}));
+  const ecs::Entity dead = world.create_entity();
+  world.insert(dead, TransformComponent({9.0f, 9.0f}, 0.7f));
+  world.delete_entity(dead);
+  world.maintain();
+  EXPECT_FALSE(place_map_entity(rectangle_object(1.0f, 5.0f, 2.0f, 1.0f), dead, world));
+}
+
+TEST(MapLoad, ShapeFromTiledGivesTheColliderTheObjectsShapeAndPlace) {
+  tiled::MapObject tile = rectangle_object(1.0f, 5.0f, 2.0f, 1.0f);
+  tile.tile = tiled::TileRef{};
+  struct Case {
+    const char* name;
+    tiled::MapObject object;
+    physics::ShapeKind kind;
+    Vec2 half_extents;  // rectangles
+    std::size_t vertices;  // polygons
+    Vec2 position;
+  };
+  const Case cases[] = {
+      // The box's centre: the rectangle hangs below its top-left corner.
+      {"box", rectangle_object(1.0f, 5.0f, 2.0f, 1.0f), physics::ShapeKind::Rectangle, {1.0f, 0.5f}, 0, {2.0f, 4.5f}},
+      // Turned by 90 degrees clockwise about the corner.
+      {"turned box", rectangle_object(1.0f, 5.0f, 2.0f, 1.0f, 90.0f), physics::ShapeKind::Rectangle, {1.0f, 0.5f}, 0,
+       {0.5f, 4.0f}},
+      // A tile object stands on its bottom-left corner.
+      {"tile box", tile, physics::ShapeKind::Rectangle, {1.0f, 0.5f}, 0, {2.0f, 5.5f}},
+      // The hull of a polygon is placed at the object's position; the repeated point is dropped.
+      {"polygon",
+       shaped_object(tiled::ShapeKind::Polygon, 1.0f, 5.0f, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}}),
+       physics::ShapeKind::ConvexPolygon, {}, 4, {1.0f, 5.0f}},
+  };
+  for (const Case& c : cases) {
+    ecs::World world;
+    world.register_component<TransformComponent>();
+    world.register_component<physics::PhysicsComponent>();
+    const ecs::Entity e = world.create_entity();
+    world.insert(e, TransformComponent({9.0f, 9.0f}, 0.7f));
+    world.insert(e, physics::new_physics_component());
+    auto changes = world.write<physics::PhysicsComponent>().register_reader();
+    auto taken = take_object_shape(c.object, e, world);
+    ASSERT_TRUE(taken) << c.name << ": " << taken.error();
+    EXPECT_TRUE(*taken) << c.name;
+    const auto& shape = world.get<physics::PhysicsComponent>(e)->shape;
+    EXPECT_EQ(shape.kind(), c.kind) << c.name;
+    if (c.kind == physics::ShapeKind::Rectangle) {
+      EXPECT_EQ(shape.half_extents(), c.half_extents) << c.name;
+    } else {
+      EXPECT_EQ(shape.vertices().size(), c.vertices) << c.name;
+    }
+    const auto* t = world.get<TransformComponent>(e);
+    EXPECT_NEAR(t->position.value.x, c.position.x, kEps) << c.name;
+    EXPECT_NEAR(t->position.value.y, c.position.y, kEps) << c.name;
+    EXPECT_FLOAT_EQ(t->rotation.value, 0.7f) << c.name;  // the rotation is not written again
+    const auto events = world.read<physics::PhysicsComponent>().read_events(changes);
+    EXPECT_NE(std::find(events.begin(), events.end(), ecs::ComponentEvent{ecs::ComponentEventKind::modified, e.index}),
+              events.end())
+        << c.name;
+  }
+}
+
+TEST(MapLoad, ShapeFromTiledRefusesShapesWithoutAColliderAndSkipsEntitiesWithoutOne) {
+  ecs::World world;
+  world.register_component<TransformComponent>();
+  world.register_component<physics::PhysicsComponent>();
+  const ecs::Entity with = world.create_entity();
+  world.insert(with, TransformComponent({9.0f, 9.0f}, 0.7f));
+  world.insert(with, physics::new_physics_component());
+  const ecs::Entity without = world.create_entity();
+  world.insert(without, TransformComponent({9.0f, 9.0f}, 0.7f));
+  for (const tiled::MapObject& object :
+       {shaped_object(tiled::ShapeKind::Ellipse, 1.0f, 5.0f), shaped_object(tiled::ShapeKind::Point, 1.0f, 5.0f),
+        shaped_object(tiled::ShapeKind::Polyline, 1.0f, 5.0f, {{0, 0}, {1, 0}, {1, 1}}),
+        shaped_object(tiled::ShapeKind::Polygon, 1.0f, 5.0f, {{0, 0}, {1, 1}, {2, 2}})}) {
+    auto refused = take_object_shape(object, with, world);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "not implemented: Unsupported shape form for zone");
+    auto skipped = take_object_shape(object, without, world);
+    ASSERT_TRUE(skipped);
+    EXPECT_FALSE(*skipped);
+  }
+  // Nothing changed on either entity.
+  EXPECT_EQ(world.get<physics::PhysicsComponent>(with)->shape.half_extents(), (Vec2{1.0f, 1.0f}));
+  for (ecs::Entity e : {with, without}) EXPECT_EQ(world.get<TransformComponent>(e)->position.value, (Vec2{9.0f, 9.0f}));
 }
 
 TEST(MapLoad, BordersAndGridSizes) {

@@ -37,4 +37,12 @@ inline TransformComponent new_transform_component() {
   return transform;
 }
 
+// Where an entity was created (map objects, spawned creatures, launched
+// projectiles). Creatures treat it as home; a projectile's range counts from it.
+struct InitialPositionComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  Vec2 position;
+};
+
 }  // namespace velmoran
