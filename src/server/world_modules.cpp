@@ -17,6 +17,9 @@
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/buff/module.h"
+#include "modules/building/module.h"
+#include "modules/crafting/module.h"
+#include "modules/dropset/module.h"
 #include "modules/experience/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
@@ -24,6 +27,7 @@
 #include "modules/health/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
+#include "modules/inventory/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
@@ -60,6 +64,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::buff::world_module(),
       modules::activity::world_module(),
       modules::serverstate::world_module(),
+      modules::inventory::world_module(),
+      modules::dropset::world_module(),
+      modules::crafting::world_module(),
+      modules::building::world_module(),
   };
 }
 
