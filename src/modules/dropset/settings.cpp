@@ -27,7 +27,7 @@ constexpr std::pair<std::string_view, DropSetSchedule> kEventSchedules[] = {
 // the kinds with a multiplier, or the kind's number 0-18.
 Expected<gamemode::GameEventKind> read_game_event_kind(const Json& value) {
   using Kind = gamemode::GameEventKind;
-  if (value.is_number_unsigned() || value.is_number_integer()) {
+  if (value.is_number_integer()) {
     const auto index = json_to_int(value);
     if (!index || *index < 0 || *index >= std::int64_t(gamemode::kGameEventKindNames.size())) {
       return fail("invalid value: expected variant index 0 <= i < 19");
