@@ -14,11 +14,15 @@
 
 #include "core/gameworld/world_setup.h"
 #include "entities/module.h"
+#include "modules/accounts/module.h"
+#include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/buff/module.h"
 #include "modules/building/module.h"
 #include "modules/crafting/module.h"
+#include "modules/creatures/module.h"
+#include "modules/damage/module.h"
 #include "modules/dropset/module.h"
 #include "modules/experience/module.h"
 #include "modules/gamemode/module.h"
@@ -32,12 +36,16 @@
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
+#include "modules/progression/module.h"
 #include "modules/regeneration/module.h"
+#include "modules/replication/module.h"
+#include "modules/resurrection/module.h"
 #include "modules/score/module.h"
 #include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
 #include "modules/teams/module.h"
+#include "modules/traps/module.h"
 
 namespace velmoran::server {
 
@@ -57,6 +65,14 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::teams::world_module(),
       modules::network::world_module(),
       modules::health::world_module(),
+      modules::damage::world_module(),
+      modules::resurrection::world_module(),
+      modules::traps::world_module(),
+      modules::actions::world_module(),
+      modules::creatures::world_module(),
+      modules::replication::world_module(),
+      modules::accounts::world_module(),
+      modules::progression::world_module(),
       modules::regeneration::world_module(),
       modules::stamina::world_module(),
       modules::experience::world_module(),

@@ -4,6 +4,7 @@
 // system that talks to clients reads `received` and appends to `outgoing`;
 // only the connection system, the send system and kicks touch the connection
 // itself.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -283,6 +284,15 @@ struct NetworkBroadcastQueue {
   void push_frame(decltype(NetworkBroadcastMessageType::recipients) to, Bytes frame) {
     items.push_back({to, std::move(frame)});
   }
+};
+
+// Per-player state of the anticheat checks: five values that start at 0.0,
+// 2.0, 0.0, 2.0 and 200.0. The checks that read and write them come with the
+// anticheat work; until then nothing changes them.
+struct AnticheatComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::array<float, 5> values{0.0f, 2.0f, 0.0f, 2.0f, 200.0f};
 };
 
 }  // namespace velmoran::modules::network

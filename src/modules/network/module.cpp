@@ -19,6 +19,7 @@ namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"NetworkComponent", &core::gameworld::register_kind<NetworkComponent>},
+    {"AnticheatComponent", &core::gameworld::register_kind<AnticheatComponent>},
 };
 
 Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld::WorldSetupContext& context) {

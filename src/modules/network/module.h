@@ -6,7 +6,7 @@ namespace velmoran::modules::network {
 // The session systems of the network module.
 void register_systems(core::gameworld::SystemRegistry& registry);
 
-// NetworkComponent, the systems, and the module's resources: the frame codec
+// NetworkComponent, AnticheatComponent, the systems, and the module's resources: the frame codec
 // (`network.frame_mask`), the delayed-disconnect table, the addressed and
 // broadcast queues and the event channels of kicks, connections and quits.
 core::gameworld::WorldModule world_module();

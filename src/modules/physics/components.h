@@ -108,4 +108,15 @@ struct DamageToSpeedComponent {
   float max = 0.0f;   // largest push speed
 };
 
+// The velocity the entity wants this tick; the velocity step hands it, with
+// its modifiers applied, to the body.
+struct VelocityComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
+
+  // Written by the movement and action steps.
+  Vec2 linear;
+  // Extra velocity on top of `linear` from knock-back and pushes; decays.
+  Vec2 impulse;
+};
+
 }  // namespace velmoran::modules::physics

@@ -1,11 +1,19 @@
 #include "modules/physics/module.h"
 
+#include "modules/physics/components.h"
 #include "modules/physics/systems/physics.h"
 #include "modules/physics/systems/physics_report.h"
 #include "modules/physics/systems/predicted_transform.h"
 #include "modules/physics/systems/sensors.h"
 
 namespace velmoran::modules::physics {
+namespace {
+
+constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"VelocityComponent", &core::gameworld::register_kind<VelocityComponent>},
+};
+
+}  // namespace
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<PhysicsSystem>(registry);
@@ -14,6 +22,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<SensorSystem>(registry);
 }
 
-core::gameworld::WorldModule world_module() { return {.name = "physics", .register_systems = register_systems}; }
+core::gameworld::WorldModule world_module() {
+  return {.name = "physics", .component_kinds = kKinds, .register_systems = register_systems};
+}
 
 }  // namespace velmoran::modules::physics

@@ -6,6 +6,6 @@ namespace velmoran::modules::physics {
 // physics, sensors, predicted_transform, physics_report.
 void register_systems(core::gameworld::SystemRegistry& registry);
 
-// The systems.
+// VelocityComponent and the systems.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::physics

@@ -1,11 +1,19 @@
 #include "modules/replication/settings.h"
 
 #include <cctype>
+#include <span>
 #include <string>
 
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::replication {
+namespace {
+
+constexpr settings::Key<CullingComponent> kCullingKeys[] = {
+    settings::field<&CullingComponent::timeout>(".culling.timeout"),
+};
+
+}  // namespace
 
 Expected<ReplicationMode> parse_replication_mode(std::string_view text) {
   std::string lowered(text);
@@ -22,6 +30,10 @@ void read_replication_controller_component(ReplicationControllerComponent& contr
   const auto text = config.get_string(settings::settings_key(prefix, ".replication.mode"));
   if (!text) return;
   if (const auto mode = parse_replication_mode(*text)) controller.mode = *mode;
+}
+
+void read_culling_component(CullingComponent& culling, std::string_view prefix, const Config& config) {
+  settings::read_keys(std::span(kCullingKeys), culling, prefix, config);
 }
 
 }  // namespace velmoran::modules::replication

@@ -1,5 +1,5 @@
 #pragma once
-// Reader of an entity kind's replication settings.
+// Readers of an entity kind's replication and culling settings.
 #include <string_view>
 
 #include "core/argconfig/config.h"
@@ -15,5 +15,8 @@ Expected<ReplicationMode> parse_replication_mode(std::string_view text);
 // "<prefix>.replication.mode"; a missing or unknown mode keeps the component's.
 void read_replication_controller_component(ReplicationControllerComponent& controller, std::string_view prefix,
                                            const Config& config);
+
+// "<prefix>.culling.timeout"; `remaining` is not a setting.
+void read_culling_component(CullingComponent& culling, std::string_view prefix, const Config& config);
 
 }  // namespace velmoran::modules::replication

@@ -1,8 +1,9 @@
 #pragma once
-// The score a killed entity is worth to its killer.
+// A player's score, and the score a killed entity is worth to its killer.
 #include <cstdint>
 
 #include "core/ecs/component.h"
+#include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::score {
 
@@ -10,6 +11,15 @@ struct ScoreReward {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   std::int32_t score = 0;
+};
+
+// The player's score (sent to the player alone) and the highest score it
+// reached in this life. Additions wrap around at 2^32.
+struct ScoreComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::uint32_t> score{0, true, false};
+  std::uint32_t best_score = 0;
 };
 
 }  // namespace velmoran::modules::score

@@ -7,6 +7,7 @@ namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ScoreReward", &core::gameworld::register_kind<ScoreReward>},
+    {"ScoreComponent", &core::gameworld::register_kind<ScoreComponent>},
 };
 
 }  // namespace

@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::score {
-// ScoreReward.
+// ScoreReward and ScoreComponent.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::score

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ecs/component.h"
@@ -66,6 +67,9 @@ inline std::string_view tag_name(Tag tag) { return kTagNames[static_cast<std::si
 
 // The tag of that name, letter case ignored; "no match" for any other text.
 Expected<Tag> parse_tag_name(std::string_view text);
+
+// A factor per tag, applied to hits on entities that carry the tag.
+using TagMultipliers = std::unordered_map<Tag, float>;
 
 // The entity's tags in the order its settings list them.
 struct TagsComponent {

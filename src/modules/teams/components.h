@@ -10,12 +10,24 @@
 #include <vector>
 
 #include "core/ecs/component.h"
+#include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::teams {
 
 struct NameComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
   std::string name;
+};
+
+// A player's team membership as the clients see it; kept in line with the
+// team manager. A new player is in no team, every field unset.
+struct TeamComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::optional<std::uint64_t>> team_id;
+  ReplicatedField<std::optional<std::string>> team_name;
+  // The player is the first member of its team.
+  ReplicatedField<bool> is_admin;
 };
 
 // World resource: who is in which team. Players and teams are named by their

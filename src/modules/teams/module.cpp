@@ -7,6 +7,7 @@ namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"NameComponent", &core::gameworld::register_kind<NameComponent>},
+    {"TeamComponent", &core::gameworld::register_kind<TeamComponent>},
 };
 
 }  // namespace

@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::teams {
-// NameComponent.
+// NameComponent and TeamComponent.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::teams

@@ -1,0 +1,63 @@
+#pragma once
+// A player's account-side records: its auto-save state, its look and its
+// analytics identity.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/ecs/component.h"
+#include "modules/inventory/item_kinds.h"
+#include "modules/transform/replicated_field.h"
+
+namespace velmoran::modules::accounts {
+
+// A player's auto-save state. The save step that acts on it comes with the
+// account storage work.
+struct AutoSaveComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  // Raised for every player on a reboot request, so the player is saved.
+  bool save = false;
+};
+
+// A player's character skin, its two colours and the skin chosen per item kind.
+struct AppearanceComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::int32_t> skin_idx{0, true, false};
+  ReplicatedField<float> primary_color_idx{0.0f, true, false};
+  ReplicatedField<float> secondary_color_idx{0.0f, true, false};
+  // An item kind without an entry shows skin 0.
+  std::unordered_map<inventory::ItemType, std::int32_t> weapon_skins;
+};
+
+// What a client tells the server about itself for the analytics service.
+struct AnalyticsDevice {
+  std::string app_version;
+  std::string platform;
+  std::string os_name;
+  std::string os_version;
+  std::string device_brand;
+  std::string device_manufacturer;
+  std::string device_model;
+  std::string device_id;
+  std::string dma;
+  std::string language;
+  std::string idfa;
+  std::string idfv;
+  std::string adid;
+  bool adb = false;
+};
+
+// A player's analytics identity: the client's device data, none until the
+// client sends it, and the user properties set so far. The sender that posts
+// them to the analytics service comes with the analytics work.
+struct AmplitudeComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::optional<AnalyticsDevice> device;
+  std::unordered_map<std::string, std::string> properties;
+};
+
+}  // namespace velmoran::modules::accounts

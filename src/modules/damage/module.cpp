@@ -1,0 +1,19 @@
+#include "modules/damage/module.h"
+
+#include "modules/damage/components.h"
+
+namespace velmoran::modules::damage {
+namespace {
+
+constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"DamageReceiverComponent", &core::gameworld::register_kind<DamageReceiverComponent>},
+    {"MirrorDamageComponent", &core::gameworld::register_kind<MirrorDamageComponent>},
+    {"BuiltInShieldComponent", &core::gameworld::register_kind<BuiltInShieldComponent>},
+    {"ExplosionComponent", &core::gameworld::register_kind<ExplosionComponent>},
+};
+
+}  // namespace
+
+core::gameworld::WorldModule world_module() { return {.name = "damage", .component_kinds = kKinds}; }
+
+}  // namespace velmoran::modules::damage

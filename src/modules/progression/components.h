@@ -1,0 +1,60 @@
+#pragma once
+// A player's progression records: its skill tree, the weapon hits it took
+// recently (for its statistics) and its kills.
+#include <cstdint>
+#include <vector>
+
+#include "core/ecs/component.h"
+#include "modules/inventory/item_kinds.h"
+#include "modules/transform/replicated_field.h"
+
+namespace velmoran::modules::progression {
+
+// A skill by its number (1 "speed5", 2 "speed10", 3 "stamina", ...).
+using Skill = std::uint8_t;
+
+// The skill tree; fields named as the message that carries them to the player.
+struct SkillTreeComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  // Skills picked so far, in order.
+  std::vector<Skill> selected_skills;
+  // Number of choices made.
+  ReplicatedField<std::int32_t> current_level{0, true, false};
+  // Experience collected towards the next choice, and needed for it.
+  ReplicatedField<std::int32_t> current_exp{0, true, false};
+  ReplicatedField<std::int32_t> target_exp{0, true, false};
+  // The two skills offered for the next choice.
+  Skill left_skill = 0;
+  Skill right_skill = 0;
+  // 0 new, 1 choosing (the offer is open), 2 collecting experience, 3 tree completed.
+  std::uint8_t state = 0;
+  // One change flag for the offer and the state.
+  bool offer_dirty = false;
+};
+
+// A weapon hit the player took, kept until it expires.
+struct RecentHit {
+  // Time total seconds after which the hit is forgotten.
+  double expires_at = 0.0;
+  inventory::ItemType item = inventory::kNoItem;
+  inventory::ItemType second_item = inventory::kNoItem;
+  float damage = 0.0f;
+};
+
+// Present on a player whose statistics are kept.
+struct StatisticsCollectorComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::vector<RecentHit> recent_hits;
+};
+
+// Players killed by this player entity, and whether it holds the kill badge.
+struct KillCounterComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::uint32_t kills = 0;
+  ReplicatedField<bool> kill_badge;
+};
+
+}  // namespace velmoran::modules::progression
