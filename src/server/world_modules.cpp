@@ -19,9 +19,12 @@
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/buff/module.h"
+#include "modules/building/module.h"
 #include "modules/character/module.h"
+#include "modules/crafting/module.h"
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
+#include "modules/dropset/module.h"
 #include "modules/environment/module.h"
 #include "modules/experience/module.h"
 #include "modules/gamemode/module.h"
@@ -31,6 +34,7 @@
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
 #include "modules/interaction/module.h"
+#include "modules/inventory/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
@@ -88,6 +92,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::transport::world_module(),
       modules::interaction::world_module(),
       modules::environment::world_module(),
+      modules::inventory::world_module(),
+      modules::dropset::world_module(),
+      modules::crafting::world_module(),
+      modules::building::world_module(),
   };
 }
 

@@ -1,31 +1,152 @@
 #include "modules/dropset/settings.h"
 
-#include <atomic>
+#include <limits>
+#include <string>
+#include <utility>
 
+#include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::dropset {
 namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::dropset";
+using Json = nlohmann::json;
 
-void note_sets_not_read(const Config& config, const std::string& key, DropSetComponent&) {
-  static std::atomic<bool> logged{false};
-  if (config.contains(key) && !logged.exchange(true)) {
-    VLOG_INFO(kLogTarget, "Drop-set records are not read yet: {} and the other drop-set lists are ignored", key);
+constexpr std::pair<std::string_view, DropSetSchedule> kPlainSchedules[] = {
+    {"allday", DropSetSchedule::allday},
+    {"daily", DropSetSchedule::daily},
+    {"nightly", DropSetSchedule::nightly},
+};
+constexpr std::pair<std::string_view, DropSetSchedule> kEventSchedules[] = {
+    {"event", DropSetSchedule::event},
+    {"nightlyevent", DropSetSchedule::nightlyevent},
+    {"dailyevent", DropSetSchedule::dailyevent},
+};
+
+// A game event kind: {"type": <serialized name>} plus "coef" (a number) for
+// the kinds with a multiplier, or the kind's number 0-18.
+Expected<gamemode::GameEventKind> read_game_event_kind(const Json& value) {
+  using Kind = gamemode::GameEventKind;
+  if (value.is_number_integer()) {
+    const auto index = json_to_int(value);
+    if (!index || *index < 0 || *index >= std::int64_t(gamemode::kGameEventKindNames.size())) {
+      return fail("invalid value: expected variant index 0 <= i < 19");
+    }
+    const auto type = static_cast<Kind::Type>(*index);
+    if (Kind::has_coef(type)) return fail("missing field `coef`");
+    return Kind{type, 0.0f};
   }
+  if (!value.is_object() || !value.contains("type") || !value["type"].is_string()) {
+    return fail("internally tagged enum GameEventKind");
+  }
+  const auto type = gamemode::game_event_kind_type(value["type"].get_ref<const std::string&>());
+  if (!type) return fail("unknown variant `" + value["type"].get<std::string>() + "`");
+  Kind kind{*type, 0.0f};
+  if (Kind::has_coef(*type)) {
+    if (!value.contains("coef") || !value["coef"].is_number()) return fail("missing field `coef`");
+    kind.coef = static_cast<float>(value["coef"].get<double>());
+  }
+  return kind;
+}
+
+// "ty": a plain schedule's name, or {"<event schedule>": <game event kind>}.
+Expected<DropSetType> read_drop_set_type(const Json& value) {
+  if (value.is_string()) {
+    const auto& name = value.get_ref<const std::string&>();
+    for (const auto& [text, schedule] : kPlainSchedules) {
+      if (name == text) return DropSetType{schedule, std::nullopt};
+    }
+    return fail("unknown drop-set type \"" + name + "\"");
+  }
+  if (value.is_object() && value.size() == 1) {
+    const auto only = value.begin();
+    const std::string& name = only.key();
+    const Json& content = only.value();
+    for (const auto& [text, schedule] : kEventSchedules) {
+      if (name != text) continue;
+      auto event = read_game_event_kind(content);
+      if (!event) return fail(event.error());
+      return DropSetType{schedule, std::move(*event)};
+    }
+    return fail("unknown drop-set type \"" + name + "\"");
+  }
+  return fail("a drop-set type");
+}
+
+Expected<std::int32_t> read_i32(const Json& value) {
+  const auto v = value.is_structured() ? std::nullopt : json_to_int(value);
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
+    return fail("an signed 32 bit integer");
+  }
+  return static_cast<std::int32_t>(*v);
+}
+
+Expected<DropSet> read_drop_set_entry(const Json& table, std::uint64_t id, const std::string& key,
+                                      const ItemRecordLookup& records) {
+  if (!table.is_object()) return fail("a drop set must be a table");
+  const auto missing = [&](std::string_view field) {
+    return fail(table.dump() + " is missing \"" + std::string(field) + "\" field");
+  };
+  DropSet set;
+  set.id = id;
+  if (!table.contains("ty")) return missing("ty");
+  auto type = read_drop_set_type(table["ty"]);
+  if (!type) return fail(type.error());
+  set.type = std::move(*type);
+  if (!table.contains("%")) return missing("%");
+  const std::pair<std::string_view, std::int32_t*> numbers[] = {
+      {"%", &set.chance}, {"^", &set.limit}, {"#", &set.level}, {"$", &set.cost}};
+  for (const auto& [field, out] : numbers) {
+    const auto found = table.find(std::string(field));
+    if (found == table.end()) continue;
+    const auto value = read_i32(*found);
+    if (!value) return fail(value.error());
+    *out = *value;
+  }
+  for (const auto& [name, value] : table.items()) {
+    if (name == "ty" || name == "%" || name == "^" || name == "#" || name == "$") continue;
+    const auto kind = inventory::parse_item_type(name);
+    if (!kind) {
+      throw settings::SettingsError(key, "drop set " + std::to_string(id) + " names no item kind \"" + name + "\"");
+    }
+    const auto count = value.is_structured() ? std::nullopt : json_to_int(value);
+    if (!count || *count < 0) return fail("\"" + name + "\" holds no item count");
+    auto record = records(*kind);
+    if (!record) return fail("no item record for \"" + name + "\"");
+    set.items.push_back(inventory::make_item_stack(std::move(*record), static_cast<std::uint64_t>(*count)));
+  }
+  return set;
+}
+
+void read_sets(const Config& config, const std::string& key, DropSetComponent& drops) {
+  if (auto sets = read_drop_set_list(config, key, &inventory::find_item_record)) drops.sets = std::move(*sets);
 }
 
 constexpr settings::Key<DropSetComponent> kKeys[] = {
     settings::field<&DropSetComponent::allowance>(".dropset.allowance"),
     settings::field<&DropSetComponent::prevent_bonus_allowance>(".dropset.prevent_bonus_allowance"),
-    {".dropset.sets", &note_sets_not_read},
+    {".dropset.sets", &read_sets},
     settings::field<&DropSetComponent::experience>(".dropset.experience"),
     settings::field<&DropSetComponent::rate_limited>(".dropset.rate_limited"),
 };
 
 }  // namespace
+
+Expected<std::vector<DropSet>> read_drop_set_list(const Config& config, std::string_view key,
+                                                  const ItemRecordLookup& records) {
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr) return fail("missing " + std::string(key));
+  if (node->kind() != ConfigNode::Kind::array) return fail(std::string(key) + " is not a sequence");
+  const std::string key_text(key);
+  std::vector<DropSet> sets;
+  sets.reserve(node->value.size());
+  for (const Json& element : node->value) {
+    auto set = read_drop_set_entry(element, sets.size(), key_text, records);
+    if (!set) return fail(set.error());
+    sets.push_back(std::move(*set));
+  }
+  return sets;
+}
 
 void read_dropset_component(DropSetComponent& drops, std::string_view prefix, const Config& config) {
   settings::read_keys(std::span(kKeys), drops, prefix, config);

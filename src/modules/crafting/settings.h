@@ -1,0 +1,29 @@
+#pragma once
+// Readers of the repair box's and the smelter's settings.
+#include <string_view>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "modules/crafting/components.h"
+#include "utils/expected.h"
+
+namespace velmoran::modules::crafting {
+
+// "<prefix>.repair.timeout" into `timeout` and `timer` (a new box starts with
+// a full countdown) and "<prefix>.repair.speed"; each missing or unusable
+// value keeps its field.
+void read_repair_component(RepairComponent& repair, std::string_view prefix, const Config& config);
+
+// The list of smelter recipes at `key`: tables with "source" and "target"
+// (item names), "source_count" and "target_count" (whole numbers, not
+// negative) and "timeout" (a number). A missing key, a value that is not a
+// list of tables, a recipe without "source" or "target" or with a value of the
+// wrong type fails. A recipe without "source_count", "target_count" or
+// "timeout", or with an item name that names no item kind, throws
+// settings::SettingsError naming `key`.
+Expected<std::vector<SmelterRecipe>> read_smelter_recipes(const Config& config, std::string_view key);
+
+// "<prefix>.smelter.map" into `map`, replaced only when the whole list reads.
+void read_smelter_component(SmelterComponent& smelter, std::string_view prefix, const Config& config);
+
+}  // namespace velmoran::modules::crafting

@@ -1,0 +1,123 @@
+#include "modules/inventory/item_stack.h"
+
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "utils/log.h"
+#include "utils/panic.h"
+
+namespace velmoran::modules::inventory {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void fill_from_os(std::array<unsigned char, 16>& bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      panic("The operating system's random source failed while making an item identity");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+}
+
+}  // namespace
+
+std::optional<ItemInfo> find_item_record(ItemType type) {
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) {
+    VLOG_INFO("velmoran::inventory", "The items database is not built yet: no item record for {} or any other kind",
+              item_type_name(type));
+  }
+  return std::nullopt;
+}
+
+std::string new_uuid_text() {
+  std::array<unsigned char, 16> bytes;
+  fill_from_os(bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 10
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string owner_tag(std::string_view user_id) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(user_id.data(), user_id.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
+    panic("MD5 is unavailable: cannot compute an owner tag");
+  }
+  std::string tag;
+  tag.reserve(8);
+  for (unsigned i = 0; i < 4; ++i) {
+    tag += kHexDigits[digest[i] >> 4];
+    tag += kHexDigits[digest[i] & 0x0F];
+  }
+  return tag;
+}
+
+ItemStack make_item_stack(ItemInfo item, std::uint64_t count) {
+  return ItemStack{.item = std::move(item), .count = count, .lock_hash = {}, .source = {}, .uuid = new_uuid_text()};
+}
+
+std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks) {
+  // 1. A repeated identity gets a new one; the new text is not remembered.
+  std::unordered_set<std::string> seen;
+  for (ItemStack& stack : stacks) {
+    if (!seen.insert(stack.uuid).second) stack.uuid = new_uuid_text();
+  }
+
+  // 2. Stackable kinds merge into the first stack of their kind, past the limit.
+  std::vector<ItemStack> merged;
+  std::unordered_map<ItemType, std::size_t> merged_index;
+  std::vector<ItemStack> kept;
+  for (ItemStack& stack : stacks) {
+    if (stack.stack_limit() < 2 || stack.kind() == item::Coin) {
+      kept.push_back(std::move(stack));
+      continue;
+    }
+    const auto [at, inserted] = merged_index.try_emplace(stack.kind(), merged.size());
+    if (inserted) {
+      merged.push_back(std::move(stack));
+    } else {
+      merged[at->second].count += stack.count;
+    }
+  }
+
+  // 3. Single-item kinds split into stacks of one with new identities.
+  std::vector<ItemStack> copies;
+  for (ItemStack& stack : kept) {
+    if (stack.stack_limit() > 1 || stack.count < 2 || stack.kind() == item::Coin) continue;
+    for (std::uint64_t i = 1; i < stack.count; ++i) {
+      ItemStack copy = stack;
+      copy.count = 1;
+      copy.uuid = new_uuid_text();
+      copies.push_back(std::move(copy));
+    }
+    stack.count = 1;
+  }
+
+  merged.reserve(merged.size() + kept.size() + copies.size());
+  for (ItemStack& stack : kept) merged.push_back(std::move(stack));
+  for (ItemStack& stack : copies) merged.push_back(std::move(stack));
+  return merged;
+}
+
+}  // namespace velmoran::modules::inventory
