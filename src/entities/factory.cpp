@@ -2,49 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
-#include "entities/components.h"
+#include "entities/landmarks.h"
+#include "entities/player.h"
 #include "entities/spectator.h"
-#include "modules/minimap/components.h"
-#include "modules/transform/components.h"
+#include "entities/vehicles.h"
 #include "utils/log.h"
 
 namespace velmoran::entities {
 namespace {
 
 constexpr std::string_view kLogTarget = "velmoran::entities";
-
-// ---- prefabs whose bundle the factory makes itself ----------------------
-// These kinds have no settings: the prefix and the configuration are not read.
-
-struct SpawnPointBundle {
-  EntityTypeComponent type{EntityType::SpawnPoint};
-  TransformComponent transform = new_transform_component();
-};
-
-ecs::Entity spawn_spawn_point(ecs::World& world, SpawnPointBundle bundle) {
-  VLOG_TRACE(kLogTarget, "Entity spawned: {}", EntityType::SpawnPoint);
-  const ecs::Entity entity = world.create_entity();
-  world.write<EntityTypeComponent>().insert(entity, bundle.type);
-  world.write<TransformComponent>().insert(entity, std::move(bundle.transform));
-  world.write<SpawnPointComponent>().insert(entity, SpawnPointComponent{});
-  return entity;
-}
-
-struct AreaMarkerBundle {
-  EntityTypeComponent type{EntityType::AreaMarker};
-  TransformComponent transform = new_transform_component();
-  modules::minimap::MinimapComponent minimap{.icon = entity_type_code(EntityType::AreaMarker), .global = true};
-};
-
-ecs::Entity spawn_area_marker(ecs::World& world, AreaMarkerBundle bundle) {
-  VLOG_TRACE(kLogTarget, "Entity spawned: {}", EntityType::AreaMarker);
-  const ecs::Entity entity = world.create_entity();
-  world.write<EntityTypeComponent>().insert(entity, bundle.type);
-  world.write<TransformComponent>().insert(entity, std::move(bundle.transform));
-  world.write<modules::minimap::MinimapComponent>().insert(entity, bundle.minimap);
-  return entity;
-}
 
 // A bag starts with no components at all, not even its kind: whoever asked
 // for it adds them.
@@ -64,14 +33,30 @@ struct PrefabRow {
   Prefab make;
 };
 
+// Builder and spawner of a kind whose operations take (prefix, config) and
+// (world, bundle).
+template <auto build, auto spawn>
+ecs::Entity built(ecs::World& world, std::string_view prefix, const Config& config) {
+  return spawn(world, build(prefix, config));
+}
+
 constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SpawnPoint,
      [](ecs::World& w, std::string_view, const Config&) { return spawn_spawn_point(w, SpawnPointBundle{}); }},
     {EntityType::Spectator,
      [](ecs::World& w, std::string_view, const Config&) { return spawn_spectator(w, build_spectator()); }},
+    {EntityType::Player, built<build_player, spawn_player>},
     {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) { return spawn_bag(w); }},
     {EntityType::AreaMarker,
      [](ecs::World& w, std::string_view, const Config&) { return spawn_area_marker(w, AreaMarkerBundle{}); }},
+#define VELMORAN_VEHICLE_ROW(name, Kind) {EntityType::Kind, built<build_##name, spawn_##name>},
+    VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_ROW)
+#undef VELMORAN_VEHICLE_ROW
+    {EntityType::TransportSeat, built<build_transport_seat, spawn_transport_seat>},
+    {EntityType::Monument, built<build_monument, spawn_monument>},
+    {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
+    {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
+    {EntityType::Place, built<build_place, spawn_place>},
 };
 
 constexpr std::array<Prefab, kMaxEntityTypeCode + 1> kPrefabByCode = [] {

@@ -1,8 +1,11 @@
 #include "entities/settings_check.h"
 
 #include "core/argconfig/settings_reader.h"
+#include "modules/creatures/settings.h"
+#include "modules/damage/settings.h"
 #include "modules/physics/settings.h"
 #include "modules/tags/settings.h"
+#include "modules/traps/settings.h"
 
 namespace velmoran::entities {
 
@@ -19,6 +22,12 @@ std::optional<std::string> check_entity_settings(const Config& config) {
       modules::physics::read_sensor_component(sensor, prefix, config);
       modules::tags::TagsComponent tags;
       modules::tags::read_tags_component(tags, prefix, config);
+      modules::damage::ExplosionComponent explosion;
+      modules::damage::read_explosion_component(explosion, prefix, config);
+      modules::creatures::BehaviorComponent behavior;
+      modules::creatures::read_behavior_component(behavior, prefix, config);
+      modules::traps::TrapComponent trap;
+      modules::traps::read_trap_component(trap, prefix, config);
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }

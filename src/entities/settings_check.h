@@ -10,8 +10,9 @@
 
 namespace velmoran::entities {
 
-// Runs the shape and tag readers over every section under "entities". The
-// message of the first bad value found, naming its key, or nothing.
+// Runs the readers of shapes, tag lists and tag multiplier tables over every
+// section under "entities". The message of the first bad value found, naming
+// its key, or nothing.
 std::optional<std::string> check_entity_settings(const Config& config);
 
 }  // namespace velmoran::entities

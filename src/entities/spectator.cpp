@@ -2,22 +2,11 @@
 
 #include <utility>
 
+#include "entities/bundle.h"
 #include "modules/id/id_counter.h"
 #include "utils/log.h"
 
 namespace velmoran::entities {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::entities";
-
-void insert_spectator(ecs::World& world, ecs::Entity entity, SpectatorBundle bundle) {
-  world.write<EntityTypeComponent>().insert(entity, bundle.type);
-  world.write<modules::id::IdComponent>().insert(entity, bundle.id);
-  world.write<TransformComponent>().insert(entity, std::move(bundle.transform));
-  world.write<modules::network::NetworkComponent>().insert(entity, std::move(bundle.network));
-}
-
-}  // namespace
 
 SpectatorBundle build_spectator() {
   SpectatorBundle bundle;
@@ -27,23 +16,13 @@ SpectatorBundle build_spectator() {
 }
 
 ecs::Entity spawn_spectator(ecs::World& world, SpectatorBundle bundle) {
-  VLOG_TRACE(kLogTarget, "Entity spawned: {}", EntityType::Spectator);
-  const ecs::Entity entity = world.create_entity();
-  insert_spectator(world, entity, std::move(bundle));
-  return entity;
+  VLOG_TRACE("velmoran::entities", "Entity spawned: {}", EntityType::Spectator);
+  return spawn_bundle(world, std::move(bundle));
 }
 
 ecs::Entity spawn_spectator_lazy(ecs::World& world, SpectatorBundle bundle) {
-  VLOG_TRACE(kLogTarget, "Entity spawned: {}", EntityType::Spectator);
-  const ecs::Entity entity = world.create_entity();
-  world.lazy().exec([entity, bundle = std::move(bundle)](ecs::World& w) mutable {
-    if (!w.is_alive(entity)) {
-      VLOG_WARN(kLogTarget, "Spectator {} was deleted before its components were inserted", entity);
-      return;
-    }
-    insert_spectator(w, entity, std::move(bundle));
-  });
-  return entity;
+  VLOG_TRACE("velmoran::entities", "Entity spawned: {}", EntityType::Spectator);
+  return spawn_bundle_lazy(world, EntityType::Spectator, std::move(bundle));
 }
 
 }  // namespace velmoran::entities

@@ -1,10 +1,13 @@
 #pragma once
 // The spectator: the entity that stands for a connected client while it has
-// no player character. Its analytics identity (AmplitudeComponent) joins the
-// bundle when that component is built; the other four components are complete.
+// no player character. It carries the client's connection, its analytics
+// identity, a position for the client's view, an id and its kind.
+#include <tuple>
+
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
 #include "entities/components.h"
+#include "modules/accounts/components.h"
 #include "modules/id/components.h"
 #include "modules/network/components.h"
 #include "modules/transform/components.h"
@@ -15,14 +18,18 @@ namespace velmoran::entities {
 struct SpectatorBundle {
   EntityTypeComponent type{EntityType::Spectator};
   modules::id::IdComponent id;
-  TransformComponent transform;
+  TransformComponent transform = new_transform_component();
   modules::network::NetworkComponent network;
+  modules::accounts::AmplitudeComponent amplitude;
+
+  auto components() { return std::tie(type, id, transform, network, amplitude); }
 };
 
 // A spectator with a fresh id, at the origin, with a network component that
 // belongs to no connection. The spectator has no settings, so unlike other
 // builders it takes no prefix or configuration. The connection systems fill in
-// the connection, the times, the integrity text and the position.
+// the connection, the times, the integrity text, the analytics identity and
+// the position.
 SpectatorBundle build_spectator();
 
 // Creates the entity with its components now; needs the world exclusively.

@@ -47,6 +47,7 @@
 #include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
+#include "modules/tags/module.h"
 #include "modules/teams/module.h"
 #include "modules/tiled/module.h"
 #include "modules/transform/module.h"
@@ -70,6 +71,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       entities::world_module(),
       modules::gamemode::world_module(),
       modules::admin::world_module(),
+      modules::tags::world_module(),
       modules::teams::world_module(),
       modules::network::world_module(),
       modules::health::world_module(),

@@ -8,6 +8,7 @@
 #include "entities/components.h"
 #include "entities/factory.h"
 #include "entities/spectator.h"
+#include "modules/accounts/components.h"
 #include "modules/id/components.h"
 #include "modules/minimap/components.h"
 #include "modules/network/components.h"
@@ -35,12 +36,14 @@ struct FactoryWorld {
     world.register_component<IdComponent>();
     world.register_component<NetworkComponent>();
     world.register_component<MinimapComponent>();
+    world.register_component<modules::accounts::AmplitudeComponent>();
   }
   // How many of the registered kinds the entity has.
   int component_count(ecs::Entity e) {
     return int(world.read<EntityTypeComponent>().contains(e)) + int(world.read<SpawnPointComponent>().contains(e)) +
            int(world.read<TransformComponent>().contains(e)) + int(world.read<IdComponent>().contains(e)) +
-           int(world.read<NetworkComponent>().contains(e)) + int(world.read<MinimapComponent>().contains(e));
+           int(world.read<NetworkComponent>().contains(e)) + int(world.read<MinimapComponent>().contains(e)) +
+           int(world.read<modules::accounts::AmplitudeComponent>().contains(e));
   }
 };
 
@@ -130,7 +133,7 @@ TEST(EntityFactory, ASpectatorIsCompleteAtOnceWithAFreshIdAndNoConnection) {
   const auto second = create_entity_of_type_with_config(EntityType::Spectator, f.world, "root", settings());
   ASSERT_TRUE(first && second);
   for (ecs::Entity e : {*first, *second}) {
-    EXPECT_EQ(f.component_count(e), 4);
+    EXPECT_EQ(f.component_count(e), 5);
     EXPECT_EQ(f.world.get<EntityTypeComponent>(e)->kind, EntityType::Spectator);
     const TransformComponent* t = f.world.get<TransformComponent>(e);
     ASSERT_NE(t, nullptr);
@@ -155,7 +158,7 @@ TEST(EntityFactory, TheDeferredSpectatorGetsItsComponentsAtMaintenance) {
   EXPECT_TRUE(f.world.is_alive(e));
   EXPECT_EQ(f.component_count(e), 0);
   f.world.maintain();
-  EXPECT_EQ(f.component_count(e), 4);
+  EXPECT_EQ(f.component_count(e), 5);
 
   // Deleted before the maintenance: the insertions find it gone.
   const ecs::Entity gone = spawn_spectator_lazy(f.world, build_spectator());

@@ -273,6 +273,10 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"tree": {"tags": ["natrue"]}}})", "entities.tree.tags"},
       {R"({"entities": {"door": {"sensor": {"shape": {"shape": "square"}}}}})", "entities.door.sensor.shape.shape"},
       {R"({"entities": {"seat": {"physics": {"shape": {"shape": "Cuboid"}}}}})", "entities.seat.physics.shape.shape"},
+      {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"units": 2, "Nature": 0.5}}}}})", ""},
+      {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"unit": 2}}}}})", "entities.barrel.explosion.tag_mul"},
+      {R"({"entities": {"geist": {"behavior": {"aoe_tag_mul": {"ghosts": 1}}}}})", "entities.geist.behavior.aoe_tag_mul"},
+      {R"({"entities": {"trap": {"trap": {"tags": ["units", "enemy"]}}}})", "entities.trap.trap.tags"},
   };
   for (const Case& k : cases) {
     const Config c = velmoran::config(k.json);

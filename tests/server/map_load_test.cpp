@@ -7,18 +7,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "server/map_load.h"
 #include "core/ecs/join.h"
 #include "core/gameworld/log_capture.h"
 #include "entities/components.h"
 #include "modules/guid/components.h"
 #include "modules/minimap/components.h"
 #include "modules/pathfinding/grid.h"
-#include "modules/transform/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/tiled/components.h"
 #include "modules/tiled/zones.h"
+#include "modules/transform/components.h"
+#include "modules/transport/components.h"
+#include "server/map_load.h"
+#include "server/world_modules.h"
 
 namespace velmoran::server {
 namespace {
@@ -34,11 +36,9 @@ struct Loaded {
   std::mutex lock;
   Loaded() {
     world.insert_resource(physics::PhysicsWorld{});
-    world.register_component<entities::EntityTypeComponent>();
-    world.register_component<entities::SpawnPointComponent>();
-    world.register_component<TransformComponent>();
-    world.register_component<modules::minimap::MinimapComponent>();
-    world.register_component<modules::guid::GUIDComponent>();
+    for (const auto& module : world_modules()) {
+      for (const auto& kind : module.component_kinds) kind.register_kind(world);
+    }
   }
   Expected<bool> load(const std::string& path, bool spawn) { return load_map(world, lock, path, spawn); }
 };
@@ -72,10 +72,22 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   auto ok = l.load("../maps/standard/map.tmx", true);
   ASSERT_TRUE(ok) << ok.error();
   l.world.maintain();
-  EXPECT_EQ(spawn_points(l.world).size(), 4u);
+  EXPECT_EQ(spawn_points(l.world).size(), 8u);
   for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
-  EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 4"), std::string::npos) << text;
+  for (const char* line : {"spawnpoint: 8", "place: 3", "slotmachine: 2", "premiumslotmachine: 1", "monument: 1",
+                           "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1", "sleigh: 1"}) {
+    EXPECT_NE(text.find(std::string("info|velmoran::modules::tiled|") + line + "\n"), std::string::npos) << line;
+  }
+  // Each vehicle stands where its object is, its seats made with it.
+  std::size_t seats = 0;
+  for (auto [e, transport, transform] :
+       ecs::join(l.world.entities(), std::as_const(l.world.write<modules::transport::TransportComponent>()),
+                 std::as_const(l.world.write<TransformComponent>()))) {
+    seats += transport.seat_entities.size();
+    EXPECT_GT(transform.position.value.x, 0.0f);
+  }
+  EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
                       "yet (36 object(s): tree: 24, stone: 11, chest: 1)"),
             std::string::npos)

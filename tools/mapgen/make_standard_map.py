@@ -174,11 +174,38 @@ def map_tmx():
                         '   <properties>\n    <property name="guid" value="camp-chest"/>\n   </properties>\n'))
     nature.append(o.obj([("name", "marker"), ("class", "stone"), ("gid", CAMP + 1), ("x", tile(64)), ("y", tile(69)), ("width", 128), ("height", 128)]))
 
+    # Objects added after the first map keep the earlier objects' ids.
+    spawns += [o.obj([("name", f"spawn {i + 5}"), ("class", "spawnpoint"), ("x", tile(x)), ("y", tile(y))], "   <point/>\n")
+               for i, (x, y) in enumerate([(52, 70), (84, 78), (63, 93), (91, 65)])]
+    point = "   <point/>\n"
+    vehicles = [
+        o.obj([("name", "camp car"), ("class", "car"), ("x", tile(64)), ("y", tile(77))], point),
+        o.obj([("name", "camp police car"), ("class", "policecar"), ("x", tile(76)), ("y", tile(77))], point),
+        o.obj([("name", "camp motorcycle"), ("class", "motorcycle"), ("x", tile(63)), ("y", tile(73))], point),
+        o.obj([("name", "camp scooter"), ("class", "scooter"), ("x", tile(75)), ("y", tile(69))], point),
+        o.obj([("name", "north snowmobile"), ("class", "snowmobile"), ("x", tile(20)), ("y", tile(25))], point),
+        o.obj([("name", "north sleigh"), ("class", "sleigh"), ("x", tile(14)), ("y", tile(12))], point),
+    ]
+
+    def place(name, x, y):
+        return o.obj([("name", name), ("class", "place"), ("x", tile(x)), ("y", tile(y))],
+                     f'   <properties>\n    <property name="place.name" value="{name}"/>\n   </properties>\n' + point)
+
+    landmarks = [
+        o.obj([("name", "camp monument"), ("class", "monument"), ("x", tile(70)), ("y", tile(68))], point),
+        o.obj([("name", "slot machine 1"), ("class", "slotmachine"), ("x", tile(67)), ("y", tile(71))], point),
+        o.obj([("name", "slot machine 2"), ("class", "slotmachine"), ("x", tile(68)), ("y", tile(71))], point),
+        o.obj([("name", "premium slot machine"), ("class", "premiumslotmachine"), ("x", tile(69)), ("y", tile(71))], point),
+        place("camp", 70, 73),
+        place("hot spring", 20, 20),
+        place("diamond cave", 13, 84),
+    ]
+
     rows = ground()
     csv = ",\n".join(",".join(str(v) for v in rows[r * W:(r + 1) * W]) for r in range(H))
     nl = "\n"
     return f'''<?xml version="1.0" encoding="UTF-8"?>
-<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="8" nextobjectid="{o.next_id}">
+<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="10" nextobjectid="{o.next_id}">
  <tileset firstgid="1" source="terrain.tsx"/>
  <layer id="1" name="ground" width="{W}" height="{H}">
   <data encoding="csv">
@@ -202,6 +229,12 @@ def map_tmx():
   </objectgroup>
   <objectgroup id="7" name="nature">
 {nl.join(nature)}
+  </objectgroup>
+  <objectgroup id="8" name="vehicles">
+{nl.join(vehicles)}
+  </objectgroup>
+  <objectgroup id="9" name="landmarks">
+{nl.join(landmarks)}
   </objectgroup>
  </group>
 </map>

@@ -50,12 +50,17 @@ struct AnalyticsDevice {
   bool adb = false;
 };
 
-// A player's analytics identity: the client's device data, none until the
-// client sends it, and the user properties set so far. The sender that posts
-// them to the analytics service comes with the analytics work.
+// A player's analytics identity: where the client connects from (English
+// names from the GeoIP database, each absent when unknown), the client's
+// device data, none until the client sends it, and the user properties set so
+// far. The sender that posts them to the analytics service comes with the
+// analytics work.
 struct AmplitudeComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
+  std::optional<std::string> country;
+  std::optional<std::string> region;
+  std::optional<std::string> city;
   std::optional<AnalyticsDevice> device;
   std::unordered_map<std::string, std::string> properties;
 };

@@ -6,6 +6,7 @@ namespace velmoran::modules::character {
 namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"InputComponent", &core::gameworld::register_kind<InputComponent>},
     {"CharacterComponent", &core::gameworld::register_kind<CharacterComponent>},
     {"SpeedComponent", &core::gameworld::register_kind<SpeedComponent>},
     {"GrapplingComponent", &core::gameworld::register_kind<GrapplingComponent>},

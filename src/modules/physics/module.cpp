@@ -10,6 +10,12 @@ namespace velmoran::modules::physics {
 namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"PhysicsComponent", &core::gameworld::register_kind<PhysicsComponent>},
+    {"SensorComponent", &core::gameworld::register_kind<SensorComponent>},
+    {"DamageToSpeedComponent", &core::gameworld::register_kind<DamageToSpeedComponent>},
+    {"PredictedTransformComponent", &core::gameworld::register_kind<PredictedTransformComponent>},
+    {"ParentAttachedComponent", &core::gameworld::register_kind<ParentAttachedComponent>},
+    {"PhysicsSyncTransformMarker", &core::gameworld::register_kind<PhysicsSyncTransformMarker>},
     {"VelocityComponent", &core::gameworld::register_kind<VelocityComponent>},
 };
 

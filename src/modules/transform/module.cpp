@@ -6,6 +6,7 @@ namespace velmoran::modules::transform {
 namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"TransformComponent", &core::gameworld::register_kind<TransformComponent>},
     {"InitialPositionComponent", &core::gameworld::register_kind<InitialPositionComponent>},
 };
 

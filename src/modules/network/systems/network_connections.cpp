@@ -115,16 +115,16 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
   }
 }
 
-NetworkConnectionsSystem::NetworkConnectionsSystem()
-    : geoip_(GeoIpReader::open(std::string(kGeoIpDatabasePath))), random_(std::random_device{}()) {}
+NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path)
+    : geoip_(GeoIpReader::open(geoip_path)), random_(std::random_device{}()) {}
 
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
   VLOG_INFO(kTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
   VLOG_INFO(kTarget,
-            "[STARTUP] Analytics are not built yet: clients get no analytics context (so no GeoIP location is "
-            "looked up for it) and no analytics event is written");
+            "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
+            "location) but no analytics event is sent");
   VLOG_INFO(kTarget,
             "[STARTUP] The building hand-over, statistics, team and saved-inventory steps of the final quit are not "
             "built yet");
@@ -203,6 +203,8 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
   const Vec2 spawn_point = choose_spawn_point(world);
   entities::SpectatorBundle bundle = entities::build_spectator();
   const std::uint64_t id = bundle.id.id;
+  std::optional<GeoLocation> location;
+  if (geoip_ && connection.address) location = geoip_->lookup(*connection.address);
   const Vec2 position = place_spectator(world, spawn_point);
 
   const double now = world.fetch<core::gameworld::Time>().total;
@@ -211,6 +213,11 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
   bundle.network.last_ping_time = now;
   bundle.network.integrity_request = integrity;
   bundle.transform = TransformComponent(position, 0.0f);
+  if (location) {
+    bundle.amplitude.country = std::move(location->country);
+    bundle.amplitude.region = std::move(location->subdivision);
+    bundle.amplitude.city = std::move(location->city);
+  }
   const ecs::Entity entity = entities::spawn_spectator_lazy(world, std::move(bundle));
   world.fetch_mut<ecs::EventChannel<ConnectedEvent>>().write(ConnectedEvent{entity, id});
 }

@@ -74,8 +74,9 @@ class NetworkConnectionsSystem {
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, core::gameworld::PerfStatistics>;
 
-  // Opens the GeoIP database "./geoip.mmdb" (absent when it can't be opened).
-  NetworkConnectionsSystem();
+  // Opens the GeoIP database at the path, normally "./geoip.mmdb" (absent
+  // when it can't be opened).
+  explicit NetworkConnectionsSystem(const std::string& geoip_path = std::string(kGeoIpDatabasePath));
 
   // Registers the kick reader and takes the world's shutdown notice (a world
   // without one keeps a notice nobody reads).

@@ -14,6 +14,7 @@
 #include "core/ecs/world.h"
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
+#include "modules/accounts/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/main.msg.h"
@@ -56,6 +57,7 @@ struct ConnectionsFixture {
     world.register_component<entities::SpawnPointComponent>();
     world.register_component<TransformComponent>();
     world.register_component<character::InputComponent>();
+    world.register_component<accounts::AmplitudeComponent>();
     world.insert_resource(core::gameworld::Time{});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(NetworkCodec{codec});

@@ -1,14 +1,17 @@
 // Taking new clients in: the start-up frames, the spectator, the counters and
 // the end of the new-connection channel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "modules/spatial/log_capture.h"
 #include "modules/network/connections/connections_fixture.h"
 #include "modules/network/map_data_patch.h"
+#include "modules/network/mmdb_writer.h"
 
 namespace velmoran::modules::network::testing {
 namespace {
@@ -145,6 +148,38 @@ TEST_F(NetworkConnectionsIntake, SpectatorStartsAtTheSpawnPointOrNearFiveFive) {
   TestClient with = f.connect();
   f.tick();
   EXPECT_EQ(f.world.get<TransformComponent>(f.clients()[1])->position.get(), (Vec2{120.0f, 80.0f}));
+}
+
+TEST_F(NetworkConnectionsIntake, TheSpectatorsAnalyticsContextCarriesItsGeoIpLocation) {
+  namespace mmdb = ::velmoran::testing::mmdb;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("velmoran_intake_" + std::to_string(::getpid()) + ".mmdb")).string();
+  mmdb::write_file(path, mmdb::database({{{10, 0, 0, 7}, 32,
+                                           mmdb::map({{"city", mmdb::names("Lyon")},
+                                                      {"country", mmdb::names("France")},
+                                                      {"subdivisions", mmdb::array({mmdb::names("Rhone")})}})},
+                                          {{10, 0, 0, 8}, 32, mmdb::map({{"country", mmdb::names("Chile")}})}}));
+  f.system = NetworkConnectionsSystem(path);
+  f.set_up();
+  std::filesystem::remove(path);
+
+  struct Case {
+    std::optional<std::string> address;
+    std::optional<std::string> country, region, city;
+  } cases[] = {
+      {"10.0.0.7", "France", "Rhone", "Lyon"},
+      {"10.0.0.8", "Chile", std::nullopt, std::nullopt},
+      {"10.0.0.9", std::nullopt, std::nullopt, std::nullopt},  // no record
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto [e, client] = f.admitted(c.address);
+    const auto* amplitude = f.world.get<accounts::AmplitudeComponent>(e);
+    ASSERT_NE(amplitude, nullptr);
+    EXPECT_EQ(amplitude->country, c.country) << c.address.value_or("none");
+    EXPECT_EQ(amplitude->region, c.region) << c.address.value_or("none");
+    EXPECT_EQ(amplitude->city, c.city) << c.address.value_or("none");
+  }
 }
 
 TEST_F(NetworkConnectionsIntake, ClosedNewConnectionChannelSignalsShutdownOnce) {

@@ -1,0 +1,64 @@
+#pragma once
+// A world holding every component kind of the server's modules, as the server
+// sets it up, for the prefab tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/world.h"
+#include "entities/bundle.h"
+#include "server/world_modules.h"
+
+namespace velmoran::entities::testing {
+
+struct PrefabWorld {
+  ecs::World world;
+  explicit PrefabWorld(std::string_view settings_json = R"({"entities": {}})") {
+    for (const auto& module : server::world_modules()) {
+      for (const auto& kind : module.component_kinds) kind.register_kind(world);
+    }
+    auto config = Config::from_json_text(settings_json);
+    EXPECT_TRUE(config.has_value()) << settings_json;
+    if (config) world.insert_resource(std::move(config).value());
+  }
+  const Config& config() const { return world.fetch<Config>(); }
+
+  // The names of the component kinds the entity has, in registration order.
+  std::vector<std::string_view> component_names(ecs::Entity e) const {
+    std::vector<std::string_view> names;
+    for (const ecs::StorageBase* storage : world.storages()) {
+      if (storage->contains(e)) names.push_back(short_name(storage->component_name()));
+    }
+    return names;
+  }
+  std::size_t component_count(ecs::Entity e) const { return component_names(e).size(); }
+
+  static std::string_view short_name(std::string_view name) {
+    const auto colon = name.rfind("::");
+    return colon == std::string_view::npos ? name : name.substr(colon + 2);
+  }
+};
+
+// The component names of a bundle, in the order its spawners insert them.
+template <class Bundle>
+std::vector<std::string_view> bundle_component_names() {
+  Bundle bundle;
+  return std::apply(
+      [](auto&... component) {
+        return std::vector<std::string_view>{detail::short_type_name<std::remove_cvref_t<decltype(component)>>()...};
+      },
+      bundle.components());
+}
+
+inline std::size_t count_of(const std::string& text, std::string_view line) {
+  std::size_t n = 0;
+  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace velmoran::entities::testing
