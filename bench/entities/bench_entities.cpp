@@ -1,7 +1,8 @@
 // The entity factory under load: creating and deleting 10,000 players and
 // 10,000 vehicles (each with its seats) the way running systems do it, as
-// deferred world changes applied at the world's maintenance. The figures are
-// per entity made by the caller (a vehicle's seats count with their vehicle).
+// deferred world changes applied at the world's maintenance. The time of one
+// run divided by 10,000 (or items per second) gives the cost per player or per
+// vehicle; a vehicle's seats count with their vehicle.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -65,10 +66,8 @@ void BM_PlayersDeferred(benchmark::State& state) {
     b.delete_all(made);
   }
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["us_per_player"] =
-      benchmark::Counter(double(kCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlayersDeferred)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayersDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
 // Vehicles as systems ask for them: a deferred change that runs the factory
 // at the maintenance; each car makes its four seats through the factory.
@@ -95,10 +94,8 @@ void BM_VehiclesDeferred(benchmark::State& state) {
     b.delete_all(all);
   }
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["us_per_vehicle"] =
-      benchmark::Counter(double(kCount) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
 }  // namespace
 }  // namespace velmoran::entities

@@ -3,11 +3,17 @@
 // field per component and a `components()` member that ties the fields in the
 // order the kind inserts them; the two spawn forms below insert them in that
 // order, at once or at the next world maintenance.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "core/argconfig/config.h"
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
@@ -26,6 +32,41 @@ constexpr std::string_view short_type_name() {
 }
 }  // namespace detail
 
+// What a builder reads from the settings, read once per settings tree, prefix
+// and extra arguments (such as the kind). A builder reads dozens of keys, and
+// the world's settings do not change once loaded, so each thread keeps the
+// last few results and the builder copies from them; another settings tree
+// (another revision) reads anew. `read` must not draw ids or touch anything
+// but the settings. The reference stays valid until this thread's next call.
+template <class Settings, auto read, class... Args>
+const Settings& cached_settings(std::string_view prefix, const Config& config, Args... args) {
+  struct Entry {
+    std::uint64_t revision = 0;
+    std::string prefix;
+    std::tuple<Args...> args;
+    std::optional<Settings> settings;
+  };
+  // A vehicle's seats alternate between a few sections; a handful of entries
+  // holds them all.
+  constexpr std::size_t kEntries = 8;
+  thread_local std::array<Entry, kEntries> entries;
+  thread_local std::size_t next_victim = 0;
+  const std::uint64_t revision = config.revision();
+  for (Entry& entry : entries) {
+    if (entry.settings && entry.revision == revision && entry.prefix == prefix && entry.args == std::tuple(args...)) {
+      return *entry.settings;
+    }
+  }
+  Entry& entry = entries[next_victim];
+  next_victim = (next_victim + 1) % kEntries;
+  entry.settings.reset();
+  entry.settings.emplace(read(prefix, config, args...));
+  entry.revision = revision;
+  entry.prefix = std::string(prefix);
+  entry.args = std::tuple(args...);
+  return *entry.settings;
+}
+
 // Creates the entity and inserts the bundle's components now; needs the world
 // exclusively.
 template <class Bundle>
@@ -39,24 +80,29 @@ ecs::Entity spawn_bundle(ecs::World& world, Bundle bundle) {
   return entity;
 }
 
-// Creates the entity now and queues one insertion per component, in bundle
-// order, for the next maintenance: safe inside a running system. An insertion
-// that finds the entity deleted drops its component with a warning.
+// Creates the entity now and queues the insertion of its components, in
+// bundle order, for the next maintenance: safe inside a running system. An
+// insertion that finds the entity deleted drops its component with a warning.
+// The components travel in one queued change, so a spawn costs one queue
+// entry however many components the kind has.
 template <class Bundle>
 ecs::Entity spawn_bundle_lazy(ecs::World& world, EntityType kind, Bundle bundle) {
   const ecs::Entity entity = world.create_entity();
-  std::apply(
-      [&](auto&... component) {
-        (world.lazy().exec([entity, kind, value = std::move(component)](ecs::World& w) mutable {
-          using Component = std::remove_cvref_t<decltype(value)>;
-          if (!w.write<Component>().insert(entity, std::move(value))) {
-            VLOG_WARN("velmoran::entities", "{} {} was deleted before its {} was inserted", kind, entity,
-                      detail::short_type_name<Component>());
-          }
-        }),
-         ...);
-      },
-      bundle.components());
+  world.lazy().exec([entity, kind, bundle = std::move(bundle)](ecs::World& w) mutable {
+    std::apply(
+        [&](auto&... component) {
+          (
+              [&] {
+                using Component = std::remove_cvref_t<decltype(component)>;
+                if (!w.write<Component>().insert(entity, std::move(component))) {
+                  VLOG_WARN("velmoran::entities", "{} {} was deleted before its {} was inserted", kind, entity,
+                            detail::short_type_name<Component>());
+                }
+              }(),
+              ...);
+        },
+        bundle.components());
+  });
   return entity;
 }
 

@@ -9,7 +9,6 @@
 #include "modules/experience/settings.h"
 #include "modules/health/settings.h"
 #include "modules/id/id_counter.h"
-#include "modules/inventory/components.h"
 #include "modules/physics/settings.h"
 #include "modules/regeneration/settings.h"
 #include "modules/stamina/settings.h"
@@ -20,23 +19,52 @@ namespace velmoran::entities {
 
 static_assert(std::tuple_size_v<decltype(std::declval<PlayerBundle&>().components())> == kPlayerComponentCount);
 
+namespace {
+
+// The components of a player that its settings decide; every other component
+// starts at its default.
+struct PlayerSettings {
+  modules::physics::PhysicsComponent physics = modules::physics::new_physics_component();
+  modules::character::SpeedComponent speed;
+  modules::health::HealthComponent health;
+  modules::building::BuilderComponent builder;
+  modules::experience::ExperienceComponent experience = modules::experience::default_level_formulas();
+  modules::damage::DamageReceiverComponent damage_receiver;
+  modules::regeneration::RegenerationComponent regeneration;
+  modules::tags::TagsComponent tags;
+  modules::stamina::StaminaComponent stamina;
+};
+
+PlayerSettings read_player_settings(std::string_view prefix, const Config& config) {
+  PlayerSettings s;
+  modules::physics::read_physics_settings(s.physics, prefix, config);
+  modules::character::read_speed_config(s.speed, prefix, config);
+  modules::health::read_health_component(s.health, prefix, config);
+  modules::building::read_build_radius(s.builder, prefix, config);
+  modules::experience::read_experience_component(s.experience, prefix, config);
+  modules::damage::read_damage_receiver_types(s.damage_receiver, prefix, config);
+  modules::regeneration::read_regeneration_component(s.regeneration, prefix, config);
+  modules::tags::read_tags_component(s.tags, prefix, config);
+  modules::stamina::read_stamina_component(s.stamina, prefix, config);
+  return s;
+}
+
+}  // namespace
+
 PlayerBundle build_player(std::string_view prefix, const Config& config) {
   PlayerBundle bundle;
   bundle.id.id = modules::id::next_entity_id();
-  bundle.network = modules::network::new_network_component();
-  bundle.physics = modules::physics::new_physics_component();
-  modules::physics::read_physics_settings(bundle.physics, prefix, config);
-  bundle.inventory = modules::inventory::new_player_inventory();
-  modules::character::read_speed_config(bundle.speed, prefix, config);
-  modules::health::read_health_component(bundle.health, prefix, config);
-  modules::building::read_build_radius(bundle.builder, prefix, config);
-  bundle.experience = modules::experience::default_level_formulas();
-  modules::experience::read_experience_component(bundle.experience, prefix, config);
-  modules::damage::read_damage_receiver_types(bundle.damage_receiver, prefix, config);
+  const PlayerSettings& s = cached_settings<PlayerSettings, read_player_settings>(prefix, config);
+  bundle.physics = s.physics;
+  bundle.speed = s.speed;
+  bundle.health = s.health;
+  bundle.builder = s.builder;
+  bundle.experience = s.experience;
+  bundle.damage_receiver = s.damage_receiver;
+  bundle.regeneration = s.regeneration;
+  bundle.tags = s.tags;
+  bundle.stamina = s.stamina;
   bundle.minimap = modules::minimap::MinimapComponent{.icon = entity_type_code(EntityType::Player), .always_listed = true};
-  modules::regeneration::read_regeneration_component(bundle.regeneration, prefix, config);
-  modules::tags::read_tags_component(bundle.tags, prefix, config);
-  modules::stamina::read_stamina_component(bundle.stamina, prefix, config);
   return bundle;
 }
 

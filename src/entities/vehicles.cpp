@@ -61,11 +61,12 @@ const VehicleRow* vehicle_row(EntityType kind) {
 
 bool is_vehicle_kind(EntityType kind) { return vehicle_row(kind) != nullptr; }
 
-VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Config& config) {
+namespace {
+
+VehicleBundle read_vehicle(std::string_view prefix, const Config& config, EntityType kind) {
   const VehicleRow& row = *vehicle_row(kind);
   VehicleBundle bundle;
   bundle.type.kind = kind;
-  bundle.id.id = modules::id::next_entity_id();
   modules::health::read_health_component(bundle.health, prefix, config);
   bundle.physics = modules::physics::new_physics_component();
   modules::physics::read_physics_settings(bundle.physics, prefix, config);
@@ -79,6 +80,25 @@ VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Conf
     modules::transport::read_push_on_mount_component(*bundle.push_on_mount, prefix, config);
   }
   bundle.minimap = modules::minimap::MinimapComponent{.icon = 0, .global = row.individual};
+  return bundle;
+}
+
+TransportSeatBundle read_transport_seat(std::string_view prefix, const Config& config) {
+  TransportSeatBundle bundle;
+  modules::tags::read_tags_component(bundle.tags, prefix, config);
+  modules::transport::read_transport_seat_component(bundle.seat, prefix, config);
+  bundle.physics = modules::physics::new_physics_component();
+  modules::physics::read_physics_settings(bundle.physics, prefix, config);
+  bundle.interact.kind = modules::interaction::InteractKind::Transport;
+  return bundle;
+}
+
+}  // namespace
+
+VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Config& config) {
+  const std::uint64_t id = modules::id::next_entity_id();
+  VehicleBundle bundle = cached_settings<VehicleBundle, read_vehicle>(prefix, config, kind);
+  bundle.id.id = id;
   return bundle;
 }
 
@@ -131,13 +151,9 @@ ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle) {
 }
 
 TransportSeatBundle build_transport_seat(std::string_view prefix, const Config& config) {
-  TransportSeatBundle bundle;
-  bundle.id.id = modules::id::next_entity_id();
-  modules::tags::read_tags_component(bundle.tags, prefix, config);
-  modules::transport::read_transport_seat_component(bundle.seat, prefix, config);
-  bundle.physics = modules::physics::new_physics_component();
-  modules::physics::read_physics_settings(bundle.physics, prefix, config);
-  bundle.interact.kind = modules::interaction::InteractKind::Transport;
+  const std::uint64_t id = modules::id::next_entity_id();
+  TransportSeatBundle bundle = cached_settings<TransportSeatBundle, read_transport_seat>(prefix, config);
+  bundle.id.id = id;
   return bundle;
 }
 

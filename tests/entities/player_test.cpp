@@ -107,6 +107,24 @@ TEST(PlayerPrefab, EveryBundleSpendsAFreshIdWhetherSpawnedOrNot) {
   EXPECT_LT(unused.id.id, third.id.id);
 }
 
+TEST(PlayerPrefab, EachSettingsTreeAndPrefixGivesItsOwnPlayers) {
+  // Builders keep what they read; alternating trees and prefixes must not mix.
+  const auto strong = Config::from_json_text(R"({"entities": {"player": {"health": {"start_health": 300}},
+                                                                "hero": {"health": {"start_health": 900}}}})");
+  const auto weak = Config::from_json_text(R"({"entities": {"player": {"health": {"start_health": 30}}}})");
+  ASSERT_TRUE(strong && weak);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(build_player("entities.player", *strong).health.health.value, 300.0f);
+    EXPECT_EQ(build_player("entities.player", *weak).health.health.value, 30.0f);
+    EXPECT_EQ(build_player("entities.hero", *strong).health.health.value, 900.0f);
+    EXPECT_EQ(build_player("entities.hero", *weak).health.health.value, 0.0f);
+    const Config copy = *strong;  // copies share the tree and what was read from it
+    EXPECT_EQ(copy.revision(), strong->revision());
+    EXPECT_EQ(build_player("entities.player", copy).health.health.value, 300.0f);
+  }
+  EXPECT_NE(strong->revision(), weak->revision());
+}
+
 TEST(PlayerPrefab, TheDeferredPlayerAppearsAtMaintenance) {
   PrefabWorld w(kPlayerSettings);
   const ecs::Entity player = spawn_player_lazy(w.world, build_player("entities.player", w.config()));

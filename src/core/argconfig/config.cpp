@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -128,10 +129,18 @@ std::string describe_value(const ConfigNode& node) {
 
 // ---------------------------------------------------------------- Config::Impl
 
-Config::Impl::Impl() { root.value = nlohmann::json::object(); }
+namespace {
+std::uint64_t next_revision() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+}  // namespace
+
+Config::Impl::Impl() : revision(next_revision()) { root.value = nlohmann::json::object(); }
 
 void Config::Impl::merge(const nlohmann::json& source, const std::shared_ptr<const std::string>& origin) {
   merge_into(root, source, origin);
+  revision = next_revision();
 }
 
 void Config::Impl::set_text(std::string_view dotted_key, std::string value,
@@ -153,9 +162,13 @@ void Config::Impl::set_text(std::string_view dotted_key, std::string value,
   node->entries.clear();
   node->value = std::move(value);
   node->source = origin;
+  revision = next_revision();
 }
 
-void Config::Impl::finish() { fill_table_values(root); }
+void Config::Impl::finish() {
+  fill_table_values(root);
+  revision = next_revision();
+}
 
 // ---------------------------------------------------------------- Config
 
@@ -166,6 +179,8 @@ Config& Config::operator=(const Config&) = default;
 Config::Config(Config&&) noexcept = default;
 Config& Config::operator=(Config&&) noexcept = default;
 Config::Config(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::uint64_t Config::revision() const { return impl_->revision; }
 Config::Impl& Config::impl() { return *impl_; }
 const Config::Impl& Config::impl() const { return *impl_; }
 

@@ -51,6 +51,10 @@ class Config {
   double f64_or(std::string_view key, double fallback) const;
   bool bool_or(std::string_view key, bool fallback) const;
 
+  // Identifies the tree's content: copies share it, any change (and any
+  // other tree) has another. Lets readers keep what they built from it.
+  std::uint64_t revision() const;
+
   // The node at a dotted key, or nullptr. See config_json.h.
   const ConfigNode* node(std::string_view key) const;
   const ConfigNode* root() const;

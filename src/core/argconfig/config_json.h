@@ -45,6 +45,8 @@ std::optional<double> json_to_f64(const nlohmann::json& value);
 
 struct Config::Impl {
   ConfigNode root;
+  // Unique over the process: a new tree and every change get a new number.
+  std::uint64_t revision;
 
   Impl();
   // Merges one source: tables merge name by name, any other value replaces

@@ -48,15 +48,26 @@ struct ComponentEvent {
   friend constexpr bool operator==(ComponentEvent, ComponentEvent) = default;
 };
 
-// The name of a type as the compiler spells it, for error messages.
+namespace detail {
 template <class T>
-constexpr std::string_view type_name() {
+constexpr std::string_view spelled_type_name() {
   std::string_view f = __PRETTY_FUNCTION__;
   const auto start = f.find("T = ");
   if (start == std::string_view::npos) return f;
   f.remove_prefix(start + 4);
   const auto end = f.find_first_of(";]");
   return f.substr(0, end);
+}
+// Worked out once at compile time: storage lookups pass the name along on
+// every access, for the error they raise when the storage is missing.
+template <class T>
+inline constexpr std::string_view kTypeName = spelled_type_name<T>();
+}  // namespace detail
+
+// The name of a type as the compiler spells it, for error messages.
+template <class T>
+constexpr std::string_view type_name() {
+  return detail::kTypeName<T>;
 }
 
 namespace detail {

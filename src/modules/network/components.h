@@ -6,8 +6,8 @@
 // itself.
 #include <array>
 #include <chrono>
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,7 +53,9 @@ struct MessageLimiter {
 // A sliding window of costly requests: at most `limit` admitted within
 // `length` seconds of world time.
 struct RequestWindow {
-  std::deque<double> expiries;  // oldest first
+  // Oldest first; at most `limit` (a few) entries, so a vector that starts
+  // empty without allocating beats a deque here.
+  std::vector<double> expiries;
   double length = 0.0;
   std::uint8_t limit = 0;
   std::uint64_t refused = 0;  // taken and reset every tick
@@ -72,7 +74,8 @@ struct RequestWindow {
   }
   // Drops the expired entries and takes the refused count.
   std::uint64_t take_refused(double now) {
-    while (!expiries.empty() && expiries.front() <= now) expiries.pop_front();
+    const auto expired = std::find_if(expiries.begin(), expiries.end(), [now](double e) { return e > now; });
+    expiries.erase(expiries.begin(), expired);
     return std::exchange(refused, 0);
   }
 };
