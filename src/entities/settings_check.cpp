@@ -1,33 +1,80 @@
 #include "entities/settings_check.h"
 
+#include <algorithm>
+#include <span>
+
 #include "core/argconfig/settings_reader.h"
+#include "entities/kinds.h"
+#include "modules/creatures/components.h"
 #include "modules/creatures/settings.h"
+#include "modules/damage/components.h"
 #include "modules/damage/settings.h"
 #include "modules/physics/settings.h"
 #include "modules/tags/settings.h"
+#include "modules/traps/components.h"
 #include "modules/traps/settings.h"
 
 namespace velmoran::entities {
+namespace {
+
+using K = EntityType;
+
+// The readers that can refuse a value outside a closed set, each with the
+// kinds whose builder calls it; a reader without kinds serves every section
+// (the physics shape and the tag list, which nearly every kind reads and the
+// seat sections too). A value only the builders of other kinds would read is
+// never met, so it is not checked.
+struct ClosedSetReader {
+  void (*read)(std::string_view prefix, const Config& config);
+  std::span<const EntityType> kinds;
+};
+
+template <class Component, auto reader, auto make = [] { return Component{}; }>
+void run_reader(std::string_view prefix, const Config& config) {
+  Component component = make();  // a scratch component: only the refusal matters
+  reader(component, prefix, config);
+}
+
+constexpr EntityType kSensorKinds[] = {K::DiamondDoor};
+constexpr EntityType kExplosionKinds[] = {K::Barrel, K::ChristmasGnome1, K::ChristmasGnome2, K::ChristmasGnome3};
+constexpr EntityType kBehaviorKinds[] = {
+    K::Nightmare, K::Spider,       K::ChristmasGnome1, K::ChristmasGnome2,  K::ChristmasGnome3, K::Pig,
+    K::Chicken,   K::Rabbit,       K::Cow,             K::GoldenCow,        K::Bat,             K::RedSpider,
+    K::Shadow1,   K::Shadow2,      K::Skeleton,        K::ChristmasDeer,    K::Werewolf,        K::Bear,
+    K::HomePig,   K::HomePigSmall, K::HomeChicken,     K::HomeChickenSmall, K::Wolf,            K::WhiteBear,
+    K::Penguin,   K::Zombie,       K::Hedgehog,        K::Snowman,          K::Santa,           K::Moloch,
+    K::Buffalo,   K::Tortoise,     K::SpiderMother,    K::Boar,             K::Turkey,          K::Deer,
+    K::Fitosaur,  K::SwampMonster, K::SwampWorm,       K::Chimera,          K::Geist,           K::Slime,
+    K::HermitCrab};
+constexpr EntityType kTrapKinds[] = {K::Trap, K::WebTrap, K::IceTrap, K::SlimeTrap, K::CircleOfSacrifices};
+
+const ClosedSetReader kReaders[] = {
+    {&run_reader<modules::physics::PhysicsComponent, modules::physics::read_physics_settings,
+                 modules::physics::new_physics_component>,
+     {}},
+    {&run_reader<modules::tags::TagsComponent, modules::tags::read_tags_component>, {}},
+    {&run_reader<modules::physics::SensorComponent, modules::physics::read_sensor_component,
+                 modules::physics::new_sensor_component>,
+     kSensorKinds},
+    {&run_reader<modules::damage::ExplosionComponent, modules::damage::read_explosion_component>, kExplosionKinds},
+    {&run_reader<modules::creatures::BehaviorComponent, modules::creatures::read_behavior_component>, kBehaviorKinds},
+    {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
+};
+
+}  // namespace
 
 std::optional<std::string> check_entity_settings(const Config& config) {
   const auto sections = config.get_table_keys("entities");
   if (!sections) return std::nullopt;
   for (const std::string& section : *sections) {
     const std::string prefix = "entities." + section;
+    const auto kind = parse_entity_type(section);
     try {
-      // Scratch components: only the readers' refusals matter here.
-      modules::physics::PhysicsComponent physics = modules::physics::new_physics_component();
-      modules::physics::read_physics_settings(physics, prefix, config);
-      modules::physics::SensorComponent sensor = modules::physics::new_sensor_component();
-      modules::physics::read_sensor_component(sensor, prefix, config);
-      modules::tags::TagsComponent tags;
-      modules::tags::read_tags_component(tags, prefix, config);
-      modules::damage::ExplosionComponent explosion;
-      modules::damage::read_explosion_component(explosion, prefix, config);
-      modules::creatures::BehaviorComponent behavior;
-      modules::creatures::read_behavior_component(behavior, prefix, config);
-      modules::traps::TrapComponent trap;
-      modules::traps::read_trap_component(trap, prefix, config);
+      for (const ClosedSetReader& reader : kReaders) {
+        const bool reads = reader.kinds.empty() ||
+                           (kind && std::find(reader.kinds.begin(), reader.kinds.end(), *kind) != reader.kinds.end());
+        if (reads) reader.read(prefix, config);
+      }
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }

@@ -70,7 +70,6 @@ VehicleBundle read_vehicle(std::string_view prefix, const Config& config, Entity
   modules::health::read_health_component(bundle.health, prefix, config);
   bundle.physics = modules::physics::new_physics_component();
   modules::physics::read_physics_settings(bundle.physics, prefix, config);
-  modules::dropset::read_dropset_component(bundle.drop_set, prefix, config);
   modules::damage::read_damage_receiver_types(bundle.damage_receiver, prefix, config);
   modules::tags::read_tags_component(bundle.tags, prefix, config);
   modules::character::read_speed_config(bundle.speed, prefix, config);
@@ -99,6 +98,8 @@ VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Conf
   const std::uint64_t id = modules::id::next_entity_id();
   VehicleBundle bundle = cached_settings<VehicleBundle, read_vehicle>(prefix, config, kind);
   bundle.id.id = id;
+  // Read per vehicle: every item stack of a drop set has an identity of its own.
+  modules::dropset::read_dropset_component(bundle.drop_set, prefix, config);
   return bundle;
 }
 

@@ -271,7 +271,11 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"tree": {"tags": ["nature"], "physics": {"shape": {"shape": "circle", "radius": 1}}}}})", ""},
       {R"({"entities": {"tree": {"tags": "natrue"}}})", ""},
       {R"({"entities": {"tree": {"tags": ["natrue"]}}})", "entities.tree.tags"},
-      {R"({"entities": {"door": {"sensor": {"shape": {"shape": "square"}}}}})", "entities.door.sensor.shape.shape"},
+      {R"({"entities": {"diamonddoor": {"sensor": {"shape": {"shape": "square"}}}}})",
+       "entities.diamonddoor.sensor.shape.shape"},
+      // Only the kinds whose builders read a key have it checked: a car reads
+      // no sensor and no explosion.
+      {R"({"entities": {"car": {"sensor": {"shape": {"shape": "square"}}, "explosion": {"tag_mul": {"x": 1}}}}})", ""},
       {R"({"entities": {"seat": {"physics": {"shape": {"shape": "Cuboid"}}}}})", "entities.seat.physics.shape.shape"},
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"units": 2, "Nature": 0.5}}}}})", ""},
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"unit": 2}}}}})", "entities.barrel.explosion.tag_mul"},
