@@ -16,4 +16,12 @@ inline Config entity_section_config(const std::string& kind, const std::string& 
   return config ? std::move(config).value() : Config{};
 }
 
+// The component as `reader` fills it from the section of `kind` in a
+// one-section configuration, starting from `preset`.
+template <class Component, class Reader>
+Component read_section(Reader reader, const std::string& kind, const std::string& section, Component preset = {}) {
+  reader(preset, "entities." + kind, entity_section_config(kind, section));
+  return preset;
+}
+
 }  // namespace velmoran::testing

@@ -24,9 +24,7 @@ constexpr const char* kPrefix = "entities.wolf";
 Config config_of(const std::string& section) { return testing::entity_section_config("wolf", section); }
 
 BehaviorComponent behavior_of(const std::string& section) {
-  BehaviorComponent behavior;
-  modules::creatures::read_behavior_component(behavior, kPrefix, config_of(section));
-  return behavior;
+  return testing::read_section<BehaviorComponent>(modules::creatures::read_behavior_component, "wolf", section);
 }
 
 TEST(BehaviorSettings, NoKeysLeaveEveryDefault) {

@@ -14,14 +14,9 @@ namespace {
 
 using namespace modules::environment;
 
-constexpr const char* kPrefix = "entities.thing";
-
-Config config_of(const std::string& section) { return testing::entity_section_config("thing", section); }
-
 template <class Component, class Reader>
-Component read(Reader reader, const std::string& section, Component component = {}) {
-  reader(component, kPrefix, config_of(section));
-  return component;
+Component read(Reader reader, const std::string& section, Component preset = {}) {
+  return testing::read_section(reader, "thing", section, std::move(preset));
 }
 
 TEST(RecoverSettings, PresetsAndKeys) {

@@ -19,14 +19,8 @@ using modules::transport::TransportPushOnMountComponent;
 using modules::transport::TransportSeatComponent;
 using modules::transport::TransportSeatMode;
 
-constexpr const char* kCar = "entities.car";
-
-Config car_config(const std::string& section) { return testing::entity_section_config("car", section); }
-
 TransportComponent read_car(const std::string& section) {
-  TransportComponent transport;
-  modules::transport::read_transport_component(transport, kCar, car_config(section));
-  return transport;
+  return testing::read_section<TransportComponent>(modules::transport::read_transport_component, "car", section);
 }
 
 TEST(TransportSettings, WithoutKeysTheVehiclePresetsStay) {

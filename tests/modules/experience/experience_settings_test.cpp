@@ -25,9 +25,8 @@ constexpr const char* kPrefix = "entities.spider";
 Config config_of(const std::string& section) { return testing::entity_section_config("spider", section); }
 
 ExperienceComponent read_experience(const std::string& section) {
-  ExperienceComponent experience = modules::experience::default_level_formulas();
-  modules::experience::read_experience_component(experience, kPrefix, config_of(section));
-  return experience;
+  return testing::read_section(modules::experience::read_experience_component, "spider", section,
+                               modules::experience::default_level_formulas());
 }
 
 void expect_default_formulas_except(const ExperienceComponent& e, const Formula ExperienceComponent::* changed) {
