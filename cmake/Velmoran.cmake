@@ -49,6 +49,23 @@ function(_velmoran_link_world_modules target)
   target_link_libraries(${target} PUBLIC ${libs})
 endfunction()
 
+# GoogleTest, gmock, fmt and the standard headers the tests share, compiled
+# once into a precompiled header that every test binary reuses.
+option(VELMORAN_TEST_PCH "Precompile the headers the tests share" ON)
+function(_velmoran_test_pch)
+  if(TARGET velmoran_test_pch)
+    return()
+  endif()
+  # An executable like the tests, so that the header is compiled with their
+  # flags (-fPIE, not the libraries' -fPIC).
+  add_executable(velmoran_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(velmoran_test_pch PRIVATE GTest::gmock GTest::gtest fmt::fmt)
+  target_precompile_headers(velmoran_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <fmt/format.h>
+    <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <string> <string_view> <tuple>
+    <unordered_map> <utility> <variant> <vector>)
+endfunction()
+
 # velmoran_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest binary registered with CTest; it runs from tests/ so fixtures
 # are found as "fixtures/...".
@@ -56,7 +73,12 @@ function(velmoran_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  # fmt for every test, so that all of them match the shared precompiled header.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main fmt::fmt)
+  if(VELMORAN_TEST_PCH)
+    _velmoran_test_pch()
+    target_precompile_headers(${name} REUSE_FROM velmoran_test_pch)
+  endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

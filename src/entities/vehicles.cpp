@@ -143,7 +143,8 @@ ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle) {
     auto& children = world.write<modules::hierarchy::ChildComponent>();
     for (const ecs::Entity seat : seats) {
       if (children.get(seat) != nullptr) continue;
-      modules::hierarchy::ChildComponent child{.parent = vehicle};
+      modules::hierarchy::ChildComponent child;
+      child.parent = vehicle;
       child.parent_id.set(vehicle_id);
       children.insert(seat, std::move(child));
     }

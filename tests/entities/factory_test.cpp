@@ -108,7 +108,9 @@ TEST(EntityFactory, BothEntryOperationsMakeTheSameEntity) {
     const auto* type_a = f.world.get<EntityTypeComponent>(a);
     const auto* type_b = f.world.get<EntityTypeComponent>(b);
     ASSERT_EQ(type_a == nullptr, type_b == nullptr) << entity_type_display_name(kind);
-    if (type_a != nullptr) EXPECT_EQ(type_a->kind, type_b->kind);
+    if (type_a != nullptr) {
+      EXPECT_EQ(type_a->kind, type_b->kind);
+    }
     const auto* t_a = f.world.get<TransformComponent>(a);
     const auto* t_b = f.world.get<TransformComponent>(b);
     ASSERT_EQ(t_a == nullptr, t_b == nullptr) << entity_type_display_name(kind);
@@ -121,7 +123,9 @@ TEST(EntityFactory, BothEntryOperationsMakeTheSameEntity) {
     const auto* m_a = f.world.get<MinimapComponent>(a);
     const auto* m_b = f.world.get<MinimapComponent>(b);
     ASSERT_EQ(m_a == nullptr, m_b == nullptr) << entity_type_display_name(kind);
-    if (m_a != nullptr) EXPECT_EQ(m_a->icon, m_b->icon);
+    if (m_a != nullptr) {
+      EXPECT_EQ(m_a->icon, m_b->icon);
+    }
   }
 }
 

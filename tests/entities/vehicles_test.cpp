@@ -106,7 +106,9 @@ TEST(VehiclePrefab, OnlyTheSleighPushesOnMountAndTheBigVehiclesAreListedOnTheirO
     EXPECT_EQ(w.component_count(made.vehicle), sleigh ? 16u : 15u);
     const auto* push = w.world.get<modules::transport::TransportPushOnMountComponent>(made.vehicle);
     EXPECT_EQ(push != nullptr, sleigh);
-    if (push != nullptr) EXPECT_EQ(push->impulse, 0.0f);
+    if (push != nullptr) {
+      EXPECT_EQ(push->impulse, 0.0f);
+    }
     const bool individual = kind == EntityType::Car || kind == EntityType::PoliceCar ||
                             kind == EntityType::HalloweenCar || kind == EntityType::SixCar ||
                             kind == EntityType::SnowMobile;
