@@ -2,6 +2,7 @@
 // The signed fetch of an account's private data from the backend.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "backend_client/backend_error.h"
 #include "backend_client/user_data.h"
