@@ -46,6 +46,9 @@ TEST(UserDataReadTest, RejectsWithTheErrorThatNamesTheFault) {
       {"text after the value", required_object() + " x", "JSON"},
       {"array of 34 values", "[" + std::string(33 * 2, ' ') + "]", ""},
       {"trailing comma in the array form", R"(["a","b",])", ""},
+      {"nesting past 64 levels, even under an unknown key",
+       required_object("\"x\":" + std::string(100, '[') + std::string(100, ']') + ","), "nested too deeply"},
+      {"invalid UTF-8 in a string", required_object("\"name2\":\"\xff\","), "malformed JSON"},
   };
   for (const auto& c : cases) {
     auto read = UserData::from_json(c.text);
