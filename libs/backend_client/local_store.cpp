@@ -1,0 +1,244 @@
+#include "backend_client/local_store.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <vector>
+
+#include "backend_client/value_sealer.h"
+
+namespace velmoran::backend {
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS keyvalue_crypt (\n"
+    "id INTEGER PRIMARY KEY,\n"
+    "key VARCHAR UNIQUE,\n"
+    "value BLOB\n"
+    ")";
+constexpr const char* kCreateIndex = "CREATE UNIQUE INDEX IF NOT EXISTS key_index ON keyvalue_crypt (key)";
+constexpr const char* kInsert = "INSERT OR IGNORE INTO keyvalue_crypt (key, value) VALUES (?1, ?2)";
+constexpr const char* kUpdate = "UPDATE keyvalue_crypt SET value = ?2 WHERE key = ?1";
+constexpr const char* kSelect = "SELECT value FROM keyvalue_crypt WHERE key = :key LIMIT 1";
+constexpr const char* kDelete = "DELETE FROM keyvalue_crypt WHERE key = ?1";
+
+enum Statement { kBegin, kCommit, kRollback, kInsertRow, kUpdateRow, kSelectRow, kDeleteRow, kStatementCount };
+constexpr std::array<const char*, kStatementCount> kStatementTexts = {
+    "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK", kInsert, kUpdate, kSelect, kDelete};
+
+// 36-character lower-case text of a random version-4 UUID.
+std::string random_uuid_text() {
+  std::array<unsigned char, 16> bytes;
+  randombytes_buf(bytes.data(), bytes.size());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+}  // namespace
+
+struct SqliteLocalClient::Impl {
+  BackendEndpoint backend;
+  std::string path;
+  sqlite3* db = nullptr;
+  std::array<sqlite3_stmt*, kStatementCount> statements{};
+  ValueSealer sealer;
+
+  explicit Impl(ValueSealer s) : sealer(std::move(s)) {}
+  ~Impl() {
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    if (db) sqlite3_close_v2(db);
+  }
+
+  StoreError database_error(const char* what) const {
+    return {StoreError::Kind::database, std::string(what) + ": " + sqlite3_errmsg(db)};
+  }
+
+  // Runs a prepared statement to completion; SQLITE_DONE is success.
+  bool run(Statement which) {
+    sqlite3_stmt* statement = statements[which];
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE;
+  }
+
+  void bind_key_value(sqlite3_stmt* statement, const std::string& key, const std::string* value) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (value) sqlite3_bind_blob(statement, 2, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+  }
+
+  // Inserts the row when missing, then writes the value: an existing key keeps its row id.
+  Expected<int, StoreError> put(const std::string& stored_key, const std::string& sealed) {
+    bind_key_value(statements[kInsertRow], stored_key, &sealed);
+    if (!run(kInsertRow)) return Unexpected{database_error("insert")};
+    bind_key_value(statements[kUpdateRow], stored_key, &sealed);
+    if (!run(kUpdateRow)) return Unexpected{database_error("update")};
+    return sqlite3_changes(db);
+  }
+
+  // Wraps `body` in BEGIN IMMEDIATE ... COMMIT; a failure rolls back.
+  template <class T, class Body>
+  Expected<T, StoreError> transaction(Body&& body) {
+    if (!run(kBegin)) return Unexpected{database_error("begin")};
+    Expected<T, StoreError> result = body();
+    if (!result.has_value()) {
+      run(kRollback);
+      return result;
+    }
+    if (!run(kCommit)) {
+      StoreError error = database_error("commit");
+      run(kRollback);
+      return Unexpected{std::move(error)};
+    }
+    return result;
+  }
+};
+
+SqliteLocalClient::SqliteLocalClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqliteLocalClient::~SqliteLocalClient() = default;
+
+std::string local_store_key(std::string_view key) {
+  const int variant = sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
+  std::string encoded(sodium_base64_encoded_len(key.size(), variant), '\0');
+  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size(),
+                    variant);
+  encoded.resize(std::char_traits<char>::length(encoded.c_str()));
+  return encoded;
+}
+
+Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOptions& options) {
+  const std::string where = "cannot open the local store \"" + options.path + "\": ";
+  if (options.store_secret.empty()) return fail(where + "the setting server.store_secret is empty");
+  if (options.private_data_secret.empty()) return fail(where + "the setting server.private_data_secret is empty");
+  auto sealer = ValueSealer::create(options.store_secret);
+  if (!sealer) return fail(where + sealer.error());
+
+  auto impl = std::make_unique<SqliteLocalClient::Impl>(std::move(*sealer));
+  impl->backend = {options.backend_address, options.private_data_secret, options.fetch_timeout};
+  impl->path = options.path;
+  const int rc = sqlite3_open_v2(options.path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    return fail(where + (impl->db ? sqlite3_errmsg(impl->db) : sqlite3_errstr(rc)));
+  }
+  sqlite3_extended_result_codes(impl->db, 1);
+  sqlite3_busy_timeout(impl->db, static_cast<int>(options.busy_timeout.count()));
+
+  // The journal mode answers with the mode in force; anything but "wal" means the file is not usable as ours.
+  sqlite3_stmt* journal = nullptr;
+  if (sqlite3_prepare_v2(impl->db, "PRAGMA journal_mode=WAL", -1, &journal, nullptr) != SQLITE_OK) {
+    return fail(where + sqlite3_errmsg(impl->db));
+  }
+  const int journal_rc = sqlite3_step(journal);
+  const std::string mode =
+      journal_rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(journal, 0)) : std::string();
+  sqlite3_finalize(journal);
+  if (journal_rc != SQLITE_ROW) return fail(where + sqlite3_errmsg(impl->db));
+  if (mode != "wal") return fail(where + "the journal cannot be switched to WAL (mode " + mode + ")");
+
+  for (const char* sql : {"PRAGMA synchronous=FULL", kCreateTable, kCreateIndex}) {
+    char* message = nullptr;
+    if (sqlite3_exec(impl->db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : sqlite3_errmsg(impl->db);
+      sqlite3_free(message);
+      return fail(where + text);
+    }
+  }
+  for (std::size_t i = 0; i < kStatementCount; ++i) {
+    if (sqlite3_prepare_v3(impl->db, kStatementTexts[i], -1, SQLITE_PREPARE_PERSISTENT, &impl->statements[i],
+                           nullptr) != SQLITE_OK) {
+      return fail(where + sqlite3_errmsg(impl->db));
+    }
+  }
+
+  // A first open of a new file leaves a random `secret_key` row; later opens find it and change nothing.
+  auto sealed_uuid = impl->sealer.seal(random_uuid_text());
+  if (!sealed_uuid) return fail(where + sealed_uuid.error());
+  const std::string secret_key = local_store_key("secret_key");
+  auto inserted = impl->transaction<int>([&]() -> Expected<int, StoreError> {
+    impl->bind_key_value(impl->statements[kInsertRow], secret_key, &*sealed_uuid);
+    if (!impl->run(kInsertRow)) return Unexpected{impl->database_error("insert")};
+    return 0;
+  });
+  if (!inserted) return fail(where + inserted.error().message);
+  return std::make_unique<SqliteLocalClient>(std::move(impl));
+}
+
+const BackendEndpoint& local_store_backend(const SqliteLocalClient& client) { return client.impl().backend; }
+
+Expected<int, StoreError> local_store_set(SqliteLocalClient& client, std::string_view key, std::string_view value) {
+  const StoreEntry entry{key, value};
+  return local_store_set_all(client, std::span<const StoreEntry>(&entry, 1));
+}
+
+Expected<int, StoreError> local_store_set_all(SqliteLocalClient& client, std::span<const StoreEntry> entries) {
+  auto& impl = client.impl();
+  // Seal before the transaction: the derivation must not hold the write lock.
+  std::vector<std::pair<std::string, std::string>> rows;
+  rows.reserve(entries.size());
+  for (const StoreEntry& entry : entries) {
+    auto sealed = impl.sealer.seal(entry.value);
+    if (!sealed) return Unexpected{StoreError{StoreError::Kind::database, sealed.error()}};
+    rows.emplace_back(local_store_key(entry.key), std::move(*sealed));
+  }
+  return impl.transaction<int>([&]() -> Expected<int, StoreError> {
+    int changed = 0;
+    for (const auto& [stored_key, sealed] : rows) {
+      auto put = impl.put(stored_key, sealed);
+      if (!put) return put;
+      changed += *put;
+    }
+    return changed;
+  });
+}
+
+Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std::string_view key) {
+  auto& impl = client.impl();
+  const std::string stored_key = local_store_key(key);
+  auto blob = impl.transaction<std::string>([&]() -> Expected<std::string, StoreError> {
+    sqlite3_stmt* select = impl.statements[kSelectRow];
+    sqlite3_reset(select);
+    sqlite3_clear_bindings(select);
+    sqlite3_bind_text(select, sqlite3_bind_parameter_index(select, ":key"), stored_key.data(),
+                      static_cast<int>(stored_key.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(select);
+    if (rc == SQLITE_DONE) {
+      sqlite3_reset(select);
+      return Unexpected{StoreError{StoreError::Kind::no_row, "no row"}};
+    }
+    if (rc != SQLITE_ROW) {
+      StoreError error = impl.database_error("select");
+      sqlite3_reset(select);
+      return Unexpected{std::move(error)};
+    }
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(select, 0));
+    std::string bytes(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    sqlite3_reset(select);
+    return bytes;
+  });
+  if (!blob) return blob;
+  auto plaintext = impl.sealer.unseal(*blob);
+  if (!plaintext) return Unexpected{StoreError{StoreError::Kind::unseal, plaintext.error()}};
+  return std::move(*plaintext);
+}
+
+Expected<bool, StoreError> local_store_delete(SqliteLocalClient& client, std::string_view key) {
+  auto& impl = client.impl();
+  const std::string stored_key = local_store_key(key);
+  return impl.transaction<bool>([&]() -> Expected<bool, StoreError> {
+    impl.bind_key_value(impl.statements[kDeleteRow], stored_key, nullptr);
+    if (!impl.run(kDeleteRow)) return Unexpected{impl.database_error("delete")};
+    return true;
+  });
+}
+
+}  // namespace velmoran::backend

@@ -1,0 +1,75 @@
+#pragma once
+// The local key/value store: one SQLite file whose table `keyvalue_crypt`
+// maps base64 keys to sealed values. Used by the repository worker thread only.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "backend_client/private_data_fetch.h"
+#include "utils/expected.h"
+
+namespace velmoran::backend {
+
+struct LocalStoreOptions {
+  std::string path = "./data.sqlite";
+  std::string backend_address;
+  std::string store_secret;         // `server.store_secret`: seals the values
+  std::string private_data_secret;  // `server.private_data_secret`: checks fetched data
+  std::chrono::milliseconds fetch_timeout{30'000};
+  std::chrono::milliseconds busy_timeout{5'000};
+};
+
+struct StoreError {
+  enum class Kind { no_row, database, unseal };
+  Kind kind;
+  std::string message;  // never holds keys or values
+};
+
+// The store client: the backend endpoint and one SQLite connection with its
+// prepared statements and value sealer. Closed when destroyed.
+class SqliteLocalClient {
+ public:
+  struct Impl;
+  explicit SqliteLocalClient(std::unique_ptr<Impl> impl);
+  ~SqliteLocalClient();
+  SqliteLocalClient(const SqliteLocalClient&) = delete;
+  SqliteLocalClient& operator=(const SqliteLocalClient&) = delete;
+
+  Impl& impl() { return *impl_; }
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens (creating when missing) the store file; WAL journal, synchronous
+// FULL and a busy timeout; makes sure the table, its index and the
+// `secret_key` row exist. Fails with a text naming the file and SQLite's error.
+Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOptions& options);
+
+// The backend address and secret handed to the open.
+const BackendEndpoint& local_store_backend(const SqliteLocalClient& client);
+
+struct StoreEntry {
+  std::string_view key;
+  std::string_view value;
+};
+
+// Each operation is one BEGIN IMMEDIATE transaction, answered after COMMIT.
+// set: stores the values (an existing key keeps its row and row id) and
+// returns the number of rows changed.
+Expected<int, StoreError> local_store_set(SqliteLocalClient& client, std::string_view key, std::string_view value);
+Expected<int, StoreError> local_store_set_all(SqliteLocalClient& client, std::span<const StoreEntry> entries);
+// get: the value, or no_row, or a database failure, or unseal when the stored
+// bytes do not open (they are never handed out as they are).
+Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std::string_view key);
+// delete: succeeds also when the key has no row.
+Expected<bool, StoreError> local_store_delete(SqliteLocalClient& client, std::string_view key);
+
+// The stored form of a logical key: standard base64 without padding.
+std::string local_store_key(std::string_view key);
+
+}  // namespace velmoran::backend
