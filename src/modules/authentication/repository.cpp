@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+
 #include "backend_client/user_data_operations.h"
 #include "modules/authentication/user_entities.h"
 

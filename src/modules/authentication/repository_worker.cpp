@@ -1,5 +1,6 @@
 #include "modules/authentication/repository_worker.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <utility>
