@@ -1,0 +1,142 @@
+#include "modules/authentication/repository_worker.h"
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <utility>
+
+#include "utils/log.h"
+#include "utils/named_thread.h"
+
+namespace velmoran::modules::authentication {
+
+SendStatus RepositoryQueue::push(RepositoryRequest request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return SendStatus::closed;
+    if (items_.size() >= capacity_) return SendStatus::full;
+    items_.push_back(std::move(request));
+  }
+  changed_.notify_one();
+  return SendStatus::sent;
+}
+
+std::optional<RepositoryRequest> RepositoryQueue::pop() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+  if (items_.empty()) return std::nullopt;
+  if (closed_ && std::chrono::steady_clock::now() >= deadline_) return std::nullopt;
+  RepositoryRequest request = std::move(items_.front());
+  items_.pop_front();
+  return request;
+}
+
+void RepositoryQueue::close(std::chrono::steady_clock::time_point deadline) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    deadline_ = deadline;
+  }
+  changed_.notify_all();
+}
+
+void RepositoryQueue::pause(std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  const auto wake = std::chrono::steady_clock::now() + delay;
+  while (true) {
+    const auto until = closed_ ? std::min(wake, deadline_) : wake;
+    if (std::chrono::steady_clock::now() >= until) return;
+    changed_.wait_until(lock, until);
+  }
+}
+
+std::size_t RepositoryQueue::discard() {
+  std::lock_guard lock(mutex_);
+  const std::size_t count = items_.size();
+  items_.clear();
+  return count;
+}
+
+std::size_t RepositoryQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return items_.size();
+}
+
+namespace {
+
+void count(const charter::ChartHandle& chart, std::string_view key) {
+  if (chart) charter_add(chart, key, 1);
+}
+
+// One request: up to ten attempts, the last one unable to ask for a retry.
+void serve(backend::SqliteLocalClient& client, const RepositoryWorkerOptions& options, RepositoryQueue& queue,
+           const async::Sender<RepositoryResponse>& answers, const RepositoryRequest& request) {
+  count(options.chart, repository_request_name(repository_request_kind(request)));
+  for (int attempt = 1; attempt <= kRepositoryAttempts; ++attempt) {
+    RepositoryResult result = options.handler(client, request, attempt < kRepositoryAttempts);
+    if (auto* response = std::get_if<RepositoryResponse>(&result)) {
+      (void)answers.send(std::move(*response));  // nobody left to read it: dropped
+      return;
+    }
+    if (std::holds_alternative<NoAnswer>(result)) return;
+    const auto& retry = std::get<RetryRequest>(result);
+    count(options.chart, "error");
+    const auto seconds = std::chrono::duration<double>(options.retry_delay).count();
+    VLOG_ERROR(kRepositoryLogTarget, "[AUTH] Sleeping for {} seconds, err: {}", seconds,
+               describe_backend_error(retry.error));
+    queue.pause(options.retry_delay);
+  }
+}
+
+void run_worker(std::unique_ptr<backend::SqliteLocalClient> client, RepositoryWorkerOptions options,
+                std::shared_ptr<RepositoryQueue> queue, async::Sender<RepositoryResponse> answers) {
+  while (auto request = queue->pop()) {
+    serve(*client, options, *queue, answers, *request);
+  }
+  if (const std::size_t dropped = queue->discard(); dropped != 0) {
+    VLOG_WARN(kRepositoryLogTarget, "{} repository requests dropped at shutdown", dropped);
+  }
+  client.reset();  // closes the store before the answer channel reports the end
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start(RepositoryWorkerOptions options) {
+  std::unique_ptr<RepositoryWorker> worker(new RepositoryWorker());
+  worker->queue_ = std::make_shared<RepositoryQueue>();
+  worker->drain_limit_ = options.drain_limit;
+  auto channel = async::unbounded_channel<RepositoryResponse>();
+  worker->answers_ = std::move(channel.receiver);
+
+  // Shared: the thread body must be copyable, a promise is not.
+  auto opened = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto open_result = opened->get_future();
+  worker->thread_ = spawn_named_thread(
+      kRepositoryThreadName, [options = std::move(options), queue = worker->queue_,
+                              answers = std::move(channel.sender), opened]() mutable {
+        auto client = backend::open_local_store(options.store);
+        if (!client) {
+          opened->set_value(client.error());
+          return;
+        }
+        opened->set_value(std::nullopt);
+        run_worker(std::move(*client), std::move(options), std::move(queue), std::move(answers));
+      });
+  if (auto error = open_result.get()) {
+    worker->queue_->close(std::chrono::steady_clock::now());
+    worker->thread_.join();
+    return fail(std::move(*error));
+  }
+  return worker;
+}
+
+void RepositoryWorker::stop() {
+  if (!thread_.joinable()) return;
+  queue_->close(std::chrono::steady_clock::now() + drain_limit_);
+  thread_.join();
+}
+
+RepositoryWorker::~RepositoryWorker() { stop(); }
+
+}  // namespace velmoran::modules::authentication

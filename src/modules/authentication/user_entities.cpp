@@ -1,0 +1,49 @@
+#include "modules/authentication/user_entities.h"
+
+#include "backend_client/json_value.h"
+
+namespace velmoran::modules::authentication {
+namespace {
+
+using backend::BackendError;
+
+Expected<std::string, BackendError> decode_entity_value(std::string_view stored) {
+  // parse_json refuses invalid UTF-8 and anything but white space around the value.
+  auto value = backend::parse_json(stored);
+  if (!value || value->kind != backend::JsonValue::Kind::string) return Unexpected{BackendError::empty()};
+  return std::move(value->string);
+}
+
+}  // namespace
+
+std::string user_entity_key(std::string_view uid, std::string_view name) {
+  std::string key = "entity:";
+  key.append(uid).append(":").append(name);
+  return key;
+}
+
+Expected<bool, BackendError> set_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
+                                             std::string_view name, std::string_view value) {
+  std::string text;
+  backend::append_json_string(text, value);
+  if (!backend::local_store_set(client, user_entity_key(uid, name), text)) return Unexpected{BackendError::empty()};
+  return true;
+}
+
+Expected<std::string, BackendError> get_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
+                                                    std::string_view name) {
+  auto stored = backend::local_store_get(client, user_entity_key(uid, name));
+  if (!stored) return Unexpected{BackendError::empty()};
+  return decode_entity_value(*stored);
+}
+
+Expected<std::string, BackendError> take_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
+                                                     std::string_view name) {
+  const std::string key = user_entity_key(uid, name);
+  auto stored = backend::local_store_get(client, key);
+  if (!stored) return Unexpected{BackendError::empty()};
+  if (!backend::local_store_delete(client, key)) return Unexpected{BackendError::empty()};
+  return decode_entity_value(*stored);
+}
+
+}  // namespace velmoran::modules::authentication

@@ -1,0 +1,28 @@
+#pragma once
+// Stored user entities: named texts of one account kept in the local store
+// under "entity:" + account key + ":" + name, each value one JSON string.
+#include <string>
+#include <string_view>
+
+#include "backend_client/backend_error.h"
+#include "backend_client/local_store.h"
+#include "utils/expected.h"
+
+namespace velmoran::modules::authentication {
+
+// The store key of an entity; neither part is escaped.
+std::string user_entity_key(std::string_view uid, std::string_view name);
+
+// Writes the text, replacing an earlier one; a store failure is Empty.
+Expected<bool, backend::BackendError> set_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
+                                                      std::string_view name, std::string_view value);
+// The stored text; Empty when absent, on a store failure, or when the stored
+// value is not exactly one JSON string.
+Expected<std::string, backend::BackendError> get_user_entity(backend::SqliteLocalClient& client,
+                                                             std::string_view uid, std::string_view name);
+// Like get, removing the row before the value is decoded; a failed removal is
+// Empty and leaves the row stored.
+Expected<std::string, backend::BackendError> take_user_entity(backend::SqliteLocalClient& client,
+                                                              std::string_view uid, std::string_view name);
+
+}  // namespace velmoran::modules::authentication

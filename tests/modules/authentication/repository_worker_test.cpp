@@ -1,0 +1,178 @@
+// The repository worker thread: order of answers, counting, retries, the
+// bounded queue and the shutdown.
+#include "modules/authentication/repository_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <vector>
+
+#include "modules/authentication/store_fixture.h"
+#include "utils/thread_name.h"
+
+namespace velmoran::modules::authentication {
+namespace {
+
+using backend::BackendError;
+
+class RepositoryWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testing::fresh_temp_dir("velmoran_worker_"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  RepositoryWorkerOptions options() {
+    RepositoryWorkerOptions o;
+    o.store = testing::store_options(dir_, "http://127.0.0.1:9");
+    o.chart = chart_;
+    o.retry_delay = std::chrono::milliseconds(1);
+    return o;
+  }
+
+  std::unique_ptr<RepositoryWorker> start(RepositoryWorkerOptions o) {
+    auto worker = RepositoryWorker::start(std::move(o));
+    EXPECT_TRUE(worker.has_value()) << (worker ? "" : worker.error());
+    return worker ? std::move(*worker) : nullptr;
+  }
+
+  // Every answer received until the channel closes (the worker has ended).
+  static std::vector<RepositoryResponse> drain(RepositoryWorker& worker) {
+    std::vector<RepositoryResponse> out;
+    while (true) {
+      auto received = worker.answers().try_recv();
+      if (received.status == async::RecvStatus::Closed) return out;
+      if (received.has_item()) out.push_back(std::move(*received.item));
+    }
+  }
+
+  std::int64_t chart_count(std::string_view key) {
+    std::lock_guard lock(chart_->mutex);
+    auto it = chart_->chart.current.find(std::string(key));
+    return it == chart_->chart.current.end() ? 0 : it->second;
+  }
+
+  std::filesystem::path dir_;
+  charter::ChartHandle chart_ = charter::charter_new(std::chrono::hours(1), 4);
+};
+
+TEST_F(RepositoryWorkerTest, AnswersInOrderCountsKindsAndClosesTheStoreAtShutdown) {
+  auto worker = start(options());
+  ASSERT_NE(worker, nullptr);
+  const auto sender = worker->sender();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(sender.send(request::Ping{std::to_string(i)}), SendStatus::sent);
+    if (i % 10 == 0) {
+      ASSERT_EQ(sender.send(request::UnlockRecipe{"guest:none", "s", 1}), SendStatus::sent);
+    }
+  }
+  worker->stop();
+  EXPECT_EQ(sender.send(request::Ping{"late"}), SendStatus::closed);
+
+  const auto answers = drain(*worker);
+  ASSERT_EQ(answers.size(), 40u) << "queued requests are finished before the worker ends";
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(std::get<response::Pong>(answers[i]).text, std::to_string(i));
+  }
+  EXPECT_EQ(chart_count("Ping"), 40);
+  EXPECT_EQ(chart_count("UnlockRecipe"), 4) << "counted even without an answer";
+  EXPECT_EQ(chart_count("error"), 0);
+  // The last connection's close removes the write-ahead log.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "data.sqlite"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite-wal"));
+}
+
+TEST_F(RepositoryWorkerTest, RetriesUpToTenAttemptsOnItsOwnNamedThread) {
+  struct Seen {
+    std::mutex mutex;
+    std::vector<bool> may_retry;
+    std::vector<std::string> threads;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto o = options();
+  o.handler = [seen](backend::SqliteLocalClient&, const RepositoryRequest& request, bool may_retry) -> RepositoryResult {
+    std::lock_guard lock(seen->mutex);
+    seen->threads.push_back(current_thread_name());
+    const auto& ping = std::get<request::Ping>(request);
+    if (ping.text == "never") {
+      seen->may_retry.push_back(may_retry);
+      if (may_retry) return RetryRequest{BackendError::transport_status(503)};
+      return NoAnswer{};
+    }
+    if (ping.text == "third" && seen->threads.size() < 3) return RetryRequest{BackendError::transport_status(502)};
+    return RepositoryResponse{response::Pong{ping.text}};
+  };
+  auto worker = start(std::move(o));
+  ASSERT_NE(worker, nullptr);
+  worker->sender().send(request::Ping{"third"});
+  worker->sender().send(request::Ping{"never"});
+  worker->sender().send(request::Ping{"after"});
+  worker->stop();
+
+  const auto answers = drain(*worker);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(std::get<response::Pong>(answers[0]).text, "third");
+  EXPECT_EQ(std::get<response::Pong>(answers[1]).text, "after");
+  std::vector<bool> expected(9, true);
+  expected.push_back(false);
+  EXPECT_EQ(seen->may_retry, expected);
+  EXPECT_EQ(chart_count("error"), 2 + 9);
+  EXPECT_EQ(chart_count("Ping"), 3) << "one count per request, not per attempt";
+  for (const auto& name : seen->threads) EXPECT_EQ(name, kRepositoryThreadName);
+}
+
+TEST_F(RepositoryWorkerTest, ShutdownGivesQueuedRequestsOnlyTheDrainLimit) {
+  auto gate = std::make_shared<std::promise<void>>();
+  auto released = gate->get_future().share();
+  auto o = options();
+  o.drain_limit = std::chrono::milliseconds(50);
+  o.handler = [released](backend::SqliteLocalClient&, const RepositoryRequest& request, bool) -> RepositoryResult {
+    released.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return RepositoryResponse{response::Pong{std::get<request::Ping>(request).text}};
+  };
+  auto worker = start(std::move(o));
+  ASSERT_NE(worker, nullptr);
+  for (int i = 0; i < 100; ++i) worker->sender().send(request::Ping{std::to_string(i)});
+  std::thread release([gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gate->set_value();
+  });
+  worker->stop();
+  release.join();
+
+  const auto answers = drain(*worker);
+  EXPECT_GE(answers.size(), 1u);
+  EXPECT_LT(answers.size(), 100u) << "requests past the drain limit are dropped";
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(std::get<response::Pong>(answers[i]).text, std::to_string(i));
+  }
+}
+
+TEST_F(RepositoryWorkerTest, AStoreThatCannotOpenFailsTheStart) {
+  auto o = options();
+  o.store.path = (dir_ / "missing" / "dir" / "data.sqlite").string();
+  auto worker = RepositoryWorker::start(std::move(o));
+  ASSERT_FALSE(worker.has_value());
+  EXPECT_NE(worker.error().find("data.sqlite"), std::string::npos) << worker.error();
+}
+
+TEST(RepositoryQueue, AFullQueueRefusesASendAtOnce) {
+  RepositoryQueue queue;
+  for (std::size_t i = 0; i < kRepositoryQueueCapacity; ++i) {
+    ASSERT_EQ(queue.push(request::LogAuth{}), SendStatus::sent) << i;
+  }
+  EXPECT_EQ(queue.push(request::Ping{"one too many"}), SendStatus::full);
+  ASSERT_TRUE(queue.pop().has_value());
+  EXPECT_EQ(queue.push(request::Ping{"room again"}), SendStatus::sent);
+  EXPECT_EQ(queue.size(), kRepositoryQueueCapacity);
+
+  queue.close(std::chrono::steady_clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(queue.push(request::Ping{"closed"}), SendStatus::closed);
+  EXPECT_TRUE(queue.pop().has_value()) << "queued requests stay takeable until the deadline";
+  EXPECT_EQ(queue.discard(), kRepositoryQueueCapacity - 1);
+  EXPECT_FALSE(queue.pop().has_value());
+}
+
+}  // namespace
+}  // namespace velmoran::modules::authentication
