@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <type_traits>
 
 #include "backend_client/user_data_operations.h"
@@ -73,16 +74,18 @@ Expected<CoinsValue, BackendError> coins_value(Expected<backend::CoinBalance, Ba
   return CoinsValue{balance->coins, balance->coins_age};
 }
 
-// Loads the record, applies delta with wrapping; a spending that leaves the
-// balance negative is refused and nothing is stored.
+// Loads the record and applies delta. A spending that leaves the balance
+// negative and a credit past the largest balance (2,147,483,647) are refused
+// and nothing is stored: a balance never wraps.
 Expected<CoinsValue, BackendError> coin_transaction(SqliteLocalClient& client, std::string_view uid,
                                                    std::int32_t delta) {
   auto record = backend::load_user_data(client, uid);
   if (!record) return Unexpected{record.error()};
-  const auto balance = static_cast<std::int32_t>(static_cast<std::uint32_t>(record->coins) +
-                                                 static_cast<std::uint32_t>(delta));
-  if (delta < 0 && balance < 0) return Unexpected{BackendError::response(0)};
-  record->coins = balance;
+  const std::int64_t balance = std::int64_t{record->coins} + delta;
+  if ((delta < 0 && balance < 0) || balance > std::numeric_limits<std::int32_t>::max()) {
+    return Unexpected{BackendError::response(0)};
+  }
+  record->coins = static_cast<std::int32_t>(balance);
   record->coins_age = static_cast<std::int32_t>(static_cast<std::uint32_t>(record->coins_age) + 1u);
   auto stored = backend::store_user_data(client, *record);
   if (!stored) return Unexpected{stored.error()};

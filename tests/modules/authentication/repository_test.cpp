@@ -247,10 +247,11 @@ TEST_F(RepositoryOnStore, CoinRequestsRefuseOverspendingAndCountEveryChange) {
   EXPECT_EQ(slot.coins.value, (CoinsValue{25, shop_age + 3}));
   EXPECT_EQ(slot.delta, 25);
 
-  // A credit is always applied, wrapping past the top.
+  // A credit past the largest balance is refused, never wrapped.
   ASSERT_TRUE(backend::set_coins(*client_, shop_uid, INT_MAX).has_value());
-  auto wrapped = answer_of<response::SlotMachineTransactionDone>(request::SlotMachineTransaction{shop_uid, kPlayer, 1});
-  EXPECT_EQ(wrapped.coins.value.coins, INT_MIN);
+  auto past_top = answer_of<response::SlotMachineTransactionDone>(request::SlotMachineTransaction{shop_uid, kPlayer, 1});
+  EXPECT_EQ(past_top.coins.state, OutcomeState::failed);
+  EXPECT_EQ(stored(shop_uid).coins, INT_MAX);
 
   // No account: Empty.
   EXPECT_EQ(answer_of<response::ShopTransactionDone>(request::ShopTransaction{"guest:none", "s", {}, kPlayer, 1})
