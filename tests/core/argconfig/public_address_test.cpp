@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/argconfig/server_settings.h"
+#include "support/loopback.h"
 
 namespace velmoran {
 namespace {
@@ -28,15 +29,9 @@ class LoopbackPeer {
  public:
   LoopbackPeer(std::string reply, bool accept_connections)
       : reply_(std::move(reply)), accept_(accept_connections) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const auto socket = ::velmoran::testing::listen_on_loopback(0);
+    fd_ = socket.fd;
+    port_ = socket.port;
     if (accept_) thread_ = std::thread([this] { serve(); });
   }
   ~LoopbackPeer() {

@@ -17,6 +17,7 @@
 #include "core/gameworld/game_world.h"
 #include "core/mapload/map_archive.h"
 #include "core/mapload/map_startup.h"
+#include "support/loopback.h"
 
 namespace velmoran::mapload {
 namespace {
@@ -187,15 +188,9 @@ TEST_F(MapArchiveTest, FailuresCarryTheirMessages) {
 class OneShotHttpListener {
  public:
   OneShotHttpListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const auto socket = ::velmoran::testing::listen_on_loopback(1);
+    fd_ = socket.fd;
+    port_ = socket.port;
     thread_ = std::thread([this] { serve(); });
   }
   ~OneShotHttpListener() {

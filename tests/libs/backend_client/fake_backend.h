@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
+
 namespace velmoran::backend::testing {
 
 class FakeBackend {
@@ -24,16 +26,9 @@ class FakeBackend {
 
   FakeBackend() : FakeBackend(Reply{200, "", false}) {}
   explicit FakeBackend(Reply reply) : reply_(std::move(reply)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const auto socket = ::velmoran::testing::listen_on_loopback(8);
+    listener_ = socket.fd;
+    port_ = socket.port;
     thread_ = std::thread([this] { serve(); });
   }
 

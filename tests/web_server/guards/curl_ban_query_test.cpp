@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "web_server/guards/ban_list.h"
+#include "support/loopback.h"
 
 namespace velmoran::web_server {
 namespace {
@@ -25,18 +26,13 @@ using namespace std::chrono_literals;
 class LoopbackListener {
  public:
   LoopbackListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const auto socket = ::velmoran::testing::listen_on_loopback(16);
+    if (socket.fd < 0) {
       ADD_FAILURE() << "cannot listen on loopback";
       return;
     }
-    port_ = ntohs(address.sin_port);
+    fd_ = socket.fd;
+    port_ = socket.port;
   }
   ~LoopbackListener() { close(); }
   LoopbackListener(const LoopbackListener&) = delete;

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
+
 namespace velmoran::modules::network {
 namespace {
 
@@ -22,16 +24,9 @@ namespace {
 class LoopbackRelay {
  public:
   explicit LoopbackRelay(int status, bool silent = false) : status_(status) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const auto socket = ::velmoran::testing::listen_on_loopback(16);
+    fd_ = socket.fd;
+    port_ = socket.port;
     if (!silent) thread_ = std::thread([this] { serve(); });
   }
   ~LoopbackRelay() {
