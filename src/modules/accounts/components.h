@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/transform/replicated_field.h"
 
@@ -62,6 +63,16 @@ struct AmplitudeComponent {
   std::optional<std::string> region;
   std::optional<std::string> city;
   std::optional<AnalyticsDevice> device;
+  std::unordered_map<std::string, std::string> properties;
+};
+
+// An event for the analytics service: a named event of an entity with its
+// properties, or, without a name, the user properties of a player. Written
+// by the account systems; the sender to the analytics service comes with the
+// analytics work.
+struct AnalyticsEvent {
+  ecs::Entity entity;
+  std::optional<std::string> name;
   std::unordered_map<std::string, std::string> properties;
 };
 

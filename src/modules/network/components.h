@@ -135,6 +135,11 @@ struct NetworkComponent {
   std::string integrity_request;
   RequestLimits request_limits;
   std::optional<std::string> session;
+  // The client as resolved for the account service: not yet resolved (the
+  // outer optional empty), resolved to nothing, or a text.
+  std::optional<std::optional<std::string>> client_info;
+  // What kind of client this is; 0 until the client says.
+  std::uint8_t client_kind = 0;
   // Absent once the transport has gone: nothing is sent or received then.
   std::optional<ClientConnection> connection;
   MessageLimiter message_limiter;

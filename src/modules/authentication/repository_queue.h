@@ -1,0 +1,60 @@
+#pragma once
+// The bounded request queue between the game's senders and the repository
+// worker, and the sending end that game systems share.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "modules/authentication/repository.h"
+
+namespace velmoran::modules::authentication {
+
+inline constexpr std::size_t kRepositoryQueueCapacity = 65'536;
+
+enum class SendStatus { sent, full, closed };
+
+// The bounded request queue between the game's senders and the worker. A send
+// never waits: a full queue refuses it at once.
+class RepositoryQueue {
+ public:
+  explicit RepositoryQueue(std::size_t capacity = kRepositoryQueueCapacity) : capacity_(capacity) {}
+
+  SendStatus push(RepositoryRequest request);
+  // The next request; waits while the queue is open and empty. Nothing once
+  // the queue is closed and empty, or closed and its drain deadline has passed.
+  std::optional<RepositoryRequest> pop();
+  // Refuses later sends; the queued requests may still be taken until `deadline`.
+  void close(std::chrono::steady_clock::time_point deadline);
+  // Waits `delay`, or less when the queue is closed and its deadline comes first.
+  void pause(std::chrono::milliseconds delay);
+  // Requests left behind (closed, deadline passed); they are dropped.
+  std::size_t discard();
+  std::size_t size() const;
+
+ private:
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RepositoryRequest> items_;
+  bool closed_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
+// The sending end that game systems share (the `RepositoryChannel` resource's sender).
+class RepositorySender {
+ public:
+  RepositorySender() = default;
+  explicit RepositorySender(std::shared_ptr<RepositoryQueue> queue) : queue_(std::move(queue)) {}
+  SendStatus send(RepositoryRequest request) const {
+    return queue_ ? queue_->push(std::move(request)) : SendStatus::closed;
+  }
+
+ private:
+  std::shared_ptr<RepositoryQueue> queue_;
+};
+
+}  // namespace velmoran::modules::authentication
