@@ -5,6 +5,7 @@
 #include "core/gameworld/component_kinds.h"
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
+#include "core/gameworld/termination.h"
 #include "utils/log.h"
 
 namespace velmoran::core::gameworld {
@@ -54,6 +55,7 @@ Expected<SharedWorld> create_world(const CommandLine& cmd, const Config& config,
   world.insert_resource(read_custom_mode(cmd));
   world.insert_resource(read_secret_auth_key(config));
   world.insert_resource(MemoryStatistics{});
+  world.insert_resource(TerminationSteps{});
   world.insert_resource(read_admin_list(cmd));
 
   const WorldSetupContext context{cmd, config};
