@@ -7,6 +7,7 @@
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/termination.h"
 #include "core/mapload/map_startup.h"
 #include "entities/settings_check.h"
 #include "server/create_game_world.h"
@@ -44,6 +45,10 @@ int run_server(int argc, char** argv) {
     if (auto error = log::init_logging_from_file(logging_file)) panic(*error);
     install_panic_hook();
   }
+  // Logging is set up, so the waiter can name the signal it receives; the
+  // game loop acts on the request after its next tick.
+  const core::gameworld::TerminationRequest termination;
+  core::gameworld::start_termination_signal_waiter(termination);
   VLOG_INFO(kLogTarget, "Start server version: {}", kProgramVersion);
   VLOG_INFO(kLogTarget, "[STARTUP] Server started, load configuration..");
 
@@ -67,6 +72,7 @@ int run_server(int argc, char** argv) {
 
   core::gameworld::GameWorld game =
       runtime.handle.block_on([&] { return server::create_game_world(std::move(*config), map_name, command_line); });
+  game.termination = termination;
 
   const auto map_file = find_map_file(map_name);
   if (!map_file) panic("Can't find a map file.");

@@ -254,6 +254,61 @@ TEST_F(ServerBinaryTest, AnswersOnItsHttpPortWhileItRuns) {
   EXPECT_EQ(text.find("1-2-abcd"), std::string::npos) << "the ticket text is never logged";
 }
 
+// The operator's stop: the server logs the signal, runs its termination steps
+// after the tick and still ends killed by that same signal.
+TEST_F(ServerBinaryTest, StopsOnSigtermOrSigintEndingByThatSignal) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove(dir_ / "logs/server.log");
+    const std::string out_path = (dir_ / "out.txt").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // The defaults an operator's shell gives, whatever the test runner set.
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("VELMORAN_OVERRIDE");
+      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Stopped once the game loop runs.
+    bool looping = false;
+    for (int i = 0; i < 400 && !looping; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      looping = log().find("queued script calls are not run") != std::string::npos;
+    }
+    ::kill(child, signal);
+    int raw = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+      ended = ::waitpid(child, &raw, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &raw, 0);
+    }
+    ASSERT_TRUE(looping) << read(dir_ / "out.txt") << log();
+    ASSERT_TRUE(ended) << "still running 20 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << "status " << raw;
+    const std::string text = log();
+    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    const auto received = text.find("info|velmoran::core::gameworld|Received " + name + ", stopping the server\n");
+    const auto steps = text.find("|velmoran::core::gameworld|Running ");
+    ASSERT_NE(received, std::string::npos) << text;
+    ASSERT_NE(steps, std::string::npos) << text;
+    EXPECT_LT(received, steps);
+    EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+  }
+}
+
 TEST_F(ServerBinaryTest, RejectsANonPositiveTickRate) {
   const RunResult r = run("", "VELMORAN__SERVER__FPS=0 ");
   EXPECT_EQ(r.status, 1);

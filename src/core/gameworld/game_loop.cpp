@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "utils/log.h"
 #include "utils/logging_setup.h"
@@ -65,6 +66,18 @@ void GameLoop::run_deferred_closures() {
   for (auto it = closures.rbegin(); it != closures.rend(); ++it) (*it)(game_.world);
 }
 
+void GameLoop::run_termination_steps() {
+  // Taken out under the lock, run without it: a step may wait for a worker
+  // thread that itself needs nothing from the world.
+  std::vector<std::function<void()>> steps;
+  {
+    std::lock_guard guard(game_.world->lock);
+    if (auto* registered = game_.world->world.try_fetch_mut<TerminationSteps>()) steps = std::move(registered->steps);
+  }
+  VLOG_INFO(kLogTarget, "Running {} termination steps", steps.size());
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+}
+
 void GameLoop::record_statistics(ecs::World& world) {
   const auto& perf = world.fetch<PerfStatistics>();
   for (const auto& [name, record] : perf.records) {
@@ -120,14 +133,20 @@ TickOutcome GameLoop::tick() {
     record_statistics(cell.world);
   }
 
-  std::lock_guard guard(cell.lock);
-  const nanoseconds work = since(clock_.now(), tick_start_);
-  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(work).count();
-  cell.world.fetch_mut<Health>().push(static_cast<std::int32_t>(ms));
-  if (ms > kSlowUpdateLogMs) VLOG_TRACE(kLogTarget, "Update took: {}ms", ms);
-  if (ms > kFrameDropMs) ++cell.world.fetch_mut<FrameDropStatistics>().count;
-  cell.world.fetch_mut<PerfStatistics>().records.clear();
-  last_work_ = work;
+  {  // the tick's own measurement
+    std::lock_guard guard(cell.lock);
+    const nanoseconds work = since(clock_.now(), tick_start_);
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(work).count();
+    cell.world.fetch_mut<Health>().push(static_cast<std::int32_t>(ms));
+    if (ms > kSlowUpdateLogMs) VLOG_TRACE(kLogTarget, "Update took: {}ms", ms);
+    if (ms > kFrameDropMs) ++cell.world.fetch_mut<FrameDropStatistics>().count;
+    cell.world.fetch_mut<PerfStatistics>().records.clear();
+    last_work_ = work;
+  }
+  if (game_.termination.signal() != 0) {
+    run_termination_steps();
+    return TickOutcome::terminated;
+  }
   if (game_.shutdown.try_receive()) {
     VLOG_ERROR(kLogTarget, "Can't connect to the relay servers, try again later.");
     return TickOutcome::shutdown;
@@ -142,9 +161,15 @@ void run_game_loop(GameWorld& game) {
   MonotonicLoopClock clock;
   GameLoop loop(game, clock);
   for (;;) {
-    if (loop.tick() == TickOutcome::shutdown) {
-      log::flush();
-      std::exit(1);
+    switch (loop.tick()) {
+      case TickOutcome::running:
+        break;
+      case TickOutcome::shutdown:
+        log::flush();
+        std::exit(1);
+      case TickOutcome::terminated:
+        log::flush();
+        end_process_by_signal(loop.termination_signal());
     }
   }
 }

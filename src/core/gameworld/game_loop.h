@@ -30,7 +30,7 @@ class MonotonicLoopClock final : public LoopClock {
   void yield() override;
 };
 
-enum class TickOutcome { running, shutdown };
+enum class TickOutcome { running, shutdown, terminated };
 
 class GameLoop {
  public:
@@ -38,8 +38,13 @@ class GameLoop {
   GameLoop(GameWorld& game, LoopClock& clock);
 
   // One tick. Returns `shutdown` when the shutdown notice was waiting; the
-  // error line has been logged and the caller ends the process.
+  // error line has been logged and the caller ends the process. Returns
+  // `terminated` when the operator asked to stop: the world's termination
+  // steps have run (last registered first) and the caller ends the process
+  // by `termination_signal()`.
   TickOutcome tick();
+
+  int termination_signal() const { return game_.termination.signal(); }
 
   std::chrono::nanoseconds last_work() const { return last_work_; }
   std::chrono::nanoseconds period() const { return period_; }
@@ -47,6 +52,7 @@ class GameLoop {
  private:
   void sleep_rest_of_period();
   void run_deferred_closures();
+  void run_termination_steps();
   void record_statistics(ecs::World& world);
 
   GameWorld& game_;
@@ -60,7 +66,8 @@ class GameLoop {
 // is not a positive finite number keeps `previous`.
 std::chrono::nanoseconds frame_period(float seconds, std::chrono::nanoseconds previous);
 
-// Runs ticks until the shutdown notice arrives, then ends the process with exit code 1.
+// Runs ticks until the shutdown notice arrives, then ends the process with
+// exit code 1; or until the operator's stop request, then ends it by its signal.
 [[noreturn]] void run_game_loop(GameWorld& game);
 
 // Splits timed calls at `now`: waiting (due > now) and due (due <= now, NaN

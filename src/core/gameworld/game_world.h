@@ -14,6 +14,7 @@
 #include "core/gameworld/charts.h"
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
+#include "core/gameworld/termination.h"
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::core::gameworld {
@@ -40,6 +41,8 @@ struct GameWorld {
   std::chrono::system_clock::time_point start_time;
   // Held by whatever admits players; the game loop reads the receiving side.
   ShutdownNotice shutdown;
+  // Raised by the signal waiter when the operator stops the server.
+  TerminationRequest termination;
   std::unique_ptr<ScriptCallHooks> script_calls;
   std::vector<MemoryRecorder> memory_recorders;
   std::vector<WorldMaintainer> after_maintain;

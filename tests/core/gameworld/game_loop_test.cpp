@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <limits>
 #include <string>
 #include <vector>
@@ -245,6 +248,38 @@ TEST(GameLoop, ShutdownNoticeEndsTheTickWithShutdown) {
   EXPECT_NE(capture.text().find("error|velmoran::core::gameworld|Can't connect to the relay servers, try again later."),
             std::string::npos);
   EXPECT_TRUE(f.world().fetch<PerfStatistics>().records.empty());  // the tick finished its measurement
+}
+
+// The operator's stop: the tick that sees the request runs the termination
+// steps last-registered-first, without the world lock (a step may lock the
+// world itself), once only, and reports the signal.
+TEST(GameLoop, TerminationRequestRunsTheStepsInReverseWithoutTheLock) {
+  LoopFixture f({0ms, 0ms, 0ms});
+  std::vector<std::string> ran;
+  std::vector<std::function<void()>> steps;
+  for (const char* name : {"first", "second", "third"}) {
+    steps.push_back([&f, &ran, name] {
+      std::unique_lock lock(f.game.world->lock, std::try_to_lock);
+      ran.push_back(std::string(name) + (lock.owns_lock() ? "" : " (world locked)"));
+    });
+  }
+  f.world().insert_resource(TerminationSteps{std::move(steps)});
+  GameLoop loop(f.game, f.clock);
+  EXPECT_EQ(loop.tick(), TickOutcome::running);
+  EXPECT_TRUE(ran.empty());
+
+  f.game.termination.request(SIGTERM);
+  f.game.termination.request(SIGINT);  // a later signal does not replace the first
+  testing::LogCapture capture;
+  EXPECT_EQ(loop.tick(), TickOutcome::terminated);
+  EXPECT_EQ(ran, (std::vector<std::string>{"third", "second", "first"}));
+  EXPECT_EQ(loop.termination_signal(), SIGTERM);
+  EXPECT_EQ(f.world().fetch<SimulatedWork>().next, 2u);  // the tick itself ran in full first
+  EXPECT_NE(capture.text().find("info|velmoran::core::gameworld|Running 3 termination steps"), std::string::npos);
+
+  ran.clear();
+  EXPECT_EQ(loop.tick(), TickOutcome::terminated);
+  EXPECT_TRUE(ran.empty()) << "steps run once";
 }
 
 TEST(GameLoop, ScriptHooksRunAfterTheClosuresWithTheTickTime) {
