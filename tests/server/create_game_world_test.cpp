@@ -107,7 +107,7 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"width does not fit 32 bits", config_with("", "3000000000"), "viewport.width_limit"},
       {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
-          "backend_namespace": "n"}, "viewport": {"width_limit": 1, "height_limit": 1},
+          "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
           "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}})").value(), "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
