@@ -31,7 +31,9 @@ constexpr std::string_view kTokenAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi
 constexpr auto kPendingLifetime = std::chrono::seconds(120);
 constexpr double kPingInterval = 1.0;
 
-// Draws of 32 bits, refilled from the cryptographic generator in batches.
+// Draws of 32 bits, refilled from the cryptographic generator in batches
+// (each call of the generator checks the process id, a system call, so a
+// busy tick wants few calls).
 class TokenDraws {
  public:
   std::uint32_t next() {
@@ -45,8 +47,8 @@ class TokenDraws {
   }
 
  private:
-  std::array<std::uint32_t, 128> draws_{};
-  std::size_t used_ = 128;
+  std::array<std::uint32_t, 4096> draws_{};
+  std::size_t used_ = 4096;
 };
 
 const network::ServerInfo& server_info_of(const ecs::World& world) {
