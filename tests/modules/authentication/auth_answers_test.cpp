@@ -123,8 +123,10 @@ TEST(AuthAnswers, APlayerLoginKicksTheUsersOtherPlayerButASpectatorLoginDoesNot)
     AuthWorld w;
     const ecs::Entity playing = w.connect(entities::EntityType::Player);
     const ecs::Entity other_user = w.connect(entities::EntityType::Player);
+    const ecs::Entity watching = w.connect(entities::EntityType::Spectator);  // same user, no player: stays
     w.world.insert(playing, AuthenticationComponent{"u1"});
     w.world.insert(other_user, AuthenticationComponent{"u2"});
+    w.world.insert(watching, AuthenticationComponent{"u1"});
     w.world.maintain();
     const ecs::Entity second = w.connect(kind);
     w.system->apply_answer(w.world, "token", second, account("u1"));
