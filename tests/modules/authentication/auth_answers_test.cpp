@@ -219,6 +219,14 @@ TEST(AuthWorker, PingsAreChartedUnlessTheirTextIsNoNumber) {
   }
 }
 
+TEST(AuthWorker, AStoreThatCantBeOpenedStopsTheStartUpNamingTheFile) {
+  AuthWorld w;
+  RepositoryWorkerOptions options;
+  options.store = testing::store_options("/nonexistent/velmoran", "http://127.0.0.1:9");
+  w.world.insert_resource(RepositoryWorkerLaunch{std::move(options)});
+  EXPECT_DEATH(w.system->setup(w.world), "Can't open the local store \"/nonexistent/velmoran/data.sqlite\": .+");
+}
+
 TEST(AuthWorker, ADisconnectDropsThePendingLogin) {
   WorkerWorld w([](backend::SqliteLocalClient&, const RepositoryRequest&, bool) -> RepositoryResult {
     return NoAnswer{};
