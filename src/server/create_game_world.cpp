@@ -5,6 +5,7 @@
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
+#include "modules/authentication/components.h"
 #include "modules/network/server_info/links.h"
 #include "modules/network/server_info/settings.h"
 #include "modules/network/startup_content.h"
@@ -47,7 +48,7 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
               map_name);
   }
 
-  const std::vector<core::gameworld::WorldModule> modules = world_modules(options.group_directory);
+  const std::vector<core::gameworld::WorldModule> modules = world_modules(options.group_directory, options.store_path);
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
@@ -63,6 +64,8 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     ecs::World& w = game->world->world;
     w.insert_resource(modules::network::NewConnectionChannel{std::move(network->new_connections)});
     w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
+    // Taken over by the authentication system when the dispatcher is built.
+    w.insert_resource(modules::authentication::AuthPostChannel{std::move(network->auth_posts)});
     // The web state holds the only sender of new connections; the world keeps
     // none of it, so when the web server ends the channel closes and the
     // connection system shuts the game down.

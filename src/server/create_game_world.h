@@ -20,6 +20,7 @@ struct GameWorldOptions {
   std::size_t worker_threads = 0;
   charter::WallClock chart_clock;
   std::string group_directory = std::string(kGroupDirectory);
+  std::string store_path = std::string(kStorePath);
 };
 
 // The set-up as a value or the start-up failure, for tests and tools.

@@ -14,13 +14,17 @@
 
 namespace velmoran::server {
 
-// What the network step leaves to the world: the receiving end of the
-// new-connection channel (the connection systems drain it), the shared
-// server information and the web server's state. The running server holds
+// What the network step leaves to the world: the receiving ends of the
+// new-connection channel (the connection systems drain it) and of the
+// authentication posts, the shared server information and the web server's
+// state. The running server holds
 // that state (and with it the new-connection sender) for as long as it runs.
 struct NetworkSetup {
   async::Receiver<modules::network::ClientConnection> new_connections;
   std::shared_ptr<modules::network::ServerInfo> server_info;
+  // The receiving end of the authentication service's posts; the web state
+  // holds the sender.
+  async::Receiver<modules::authentication::AuthPost> auth_posts;
   web_server::WebState web_state;
 };
 

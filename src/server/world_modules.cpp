@@ -18,6 +18,7 @@
 #include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/authentication/module.h"
 #include "modules/buff/module.h"
 #include "modules/building/module.h"
 #include "modules/character/module.h"
@@ -56,7 +57,7 @@
 
 namespace velmoran::server {
 
-std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory) {
+std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path) {
   return {
       modules::id::world_module(),
       modules::transform::world_module(),
@@ -82,6 +83,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::creatures::world_module(),
       modules::replication::world_module(),
       modules::accounts::world_module(),
+      modules::authentication::world_module(std::move(store_path)),
       modules::progression::world_module(),
       modules::regeneration::world_module(),
       modules::stamina::world_module(),

@@ -12,8 +12,12 @@ namespace velmoran::server {
 // Where the map groups are read from, relative to the working folder.
 inline constexpr std::string_view kGroupDirectory = "./maps/groups/";
 
+// Where the local store of account data lives, relative to the working folder.
+inline constexpr std::string_view kStorePath = "./data.sqlite";
+
 // Every module of the world, in the order their start-up steps run.
-std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory));
+std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory),
+                                                        std::string store_path = std::string(kStorePath));
 
 // Every module's systems, for the dispatcher.
 void register_module_systems(core::gameworld::SystemRegistry& registry);

@@ -8,6 +8,7 @@
 #include "async_runtime/channel.h"
 #include "charter/charter.h"
 #include "crypto/shared_secret.h"
+#include "modules/authentication/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
 #include "web_server/guards/client_address.h"
@@ -23,8 +24,11 @@ class AddressBanList;
 struct WebStateHandle {
   // The WebSocket admission's ban list (its own cache and HTTP client).
   std::shared_ptr<AddressBanList> ban_list;
-  // The auth post and web command senders and the metric set belong here
-  // too; they come with the administration posts and the metrics.
+  // The posts of the authentication service (/auth, /repeat_auth, /kick)
+  // for the authentication system; the handlers that fill it come later.
+  async::Sender<modules::authentication::AuthPost> auth_posts;
+  // The web command sender and the metric set belong here too; they come
+  // with the administration posts and the metrics.
   charter::ChartHandle counts_chart;
   charter::ChartHandle sizes_chart;
   charter::ChartHandle players_chart;

@@ -5,8 +5,12 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "async_runtime/runtime.h"
@@ -58,6 +62,9 @@ class ConnectionFlow : public ::testing::Test {
     GameWorldOptions options;
     options.public_ip_lookup = [] { return std::optional<std::string>(); };
     options.group_directory = "../maps/groups/";
+    options.store_path = (std::filesystem::temp_directory_path() /
+                          ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
+                             .string();
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();

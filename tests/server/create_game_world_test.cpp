@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/gameworld/create_dispatcher.h"
@@ -34,7 +35,8 @@ using namespace core::gameworld;
 
 constexpr std::string_view kBase = R"({
   "server": {"backend_url": "http://backend", "auth_secret": "", "announcement_url": "http://ann",
-             "backend_namespace": "test", "auth_url": "http://auth", "ip": "127.0.0.1", "ping_port": 0 %s},
+             "backend_namespace": "test", "auth_url": "http://auth", "store_secret": "store",
+             "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}
 })";
@@ -51,6 +53,11 @@ GameWorldOptions test_options() {
   o.public_ip_lookup = [] { return std::optional<std::string>(); };
   o.worker_threads = 1;
   o.group_directory = "../maps/groups/";  // tests run in tests/
+  // A store file of each world's own: the worlds of one process live on together.
+  static int worlds = 0;
+  o.store_path = (std::filesystem::temp_directory_path() /
+                  fmt::format("velmoran_world_{}_{}.sqlite", ::getpid(), ++worlds))
+                     .string();
   return o;
 }
 
@@ -100,13 +107,15 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"width does not fit 32 bits", config_with("", "3000000000"), "viewport.width_limit"},
       {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
-          "backend_namespace": "n"}, "viewport": {"width_limit": 1, "height_limit": 1},
+          "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
           "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}})").value(), "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
           "announcement_url": "a", "backend_namespace": "n", "auth_url": "u"}, "viewport": {"width_limit": 1,
           "height_limit": 1}, "network": {"frame_mask": 90, "shared_secret": "short"}})").value(),
        "network.shared_secret"},
+      {"no store secret", config_with(R"(, "store_secret": "")"), "server.store_secret"},
+      {"no private data secret", config_with(R"(, "private_data_secret": "")"), "server.private_data_secret"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

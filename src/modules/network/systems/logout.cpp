@@ -2,33 +2,27 @@
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/authentication/user_cache.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/main.msg.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::network {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::modules::network::connections";
-
-}  // namespace
-
-void LogoutSystem::setup(ecs::World&) {
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Logout does not detach the account or remove the badges yet: player accounts are not "
-            "part of this build");
-}
 
 void LogoutSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& kicks = world.fetch_mut<ecs::EventChannel<KickEvent>>();
     const auto& types = world.read<entities::EntityTypeComponent>();
+    auto& badges = world.write<authentication::BadgeComponent>();
+    authentication::UserCache users = authentication::UserCache::of(world);
     ecs::join(world.entities(), world.write<NetworkComponent>())
         .each([&](ecs::Entity entity, NetworkComponent& network) {
           if (network.retired) return;
           // A logout in the same tick as a spawn is left unanswered.
           if (has_received<protos::Spawn>(network)) return;
           if (!has_received<protos::RequestLogout>(network)) return;
+
+          authentication::detach_user_on_logout(users, entity);
+          badges.remove(entity);
 
           protos::CoinsUpdated coins;
           coins.coins = 0;

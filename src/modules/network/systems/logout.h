@@ -1,7 +1,8 @@
 #pragma once
-// Carries out a client's `RequestLogout`: resets the client's coins and
-// premium display, confirms with `LoggedOut`, and kicks a player (a
-// spectator stays connected).
+// Carries out a client's `RequestLogout`: detaches the entity from its
+// user and drops its badges, resets the client's coins and premium display,
+// confirms with `LoggedOut`, and kicks a player (a spectator stays
+// connected).
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
+#include "modules/authentication/components.h"
 #include "modules/network/components.h"
 
 namespace velmoran::modules::network {
@@ -18,10 +20,9 @@ class LogoutSystem {
   static constexpr std::string_view name = "logout";
   static constexpr std::string_view timer_name = "LogoutSystem";
   using Reads = ecs::Types<entities::EntityTypeComponent>;
-  using Writes =
-      ecs::Types<NetworkComponent, ecs::EventChannel<KickEvent>, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
+                            authentication::AuthCache, ecs::EventChannel<KickEvent>, core::gameworld::PerfStatistics>;
 
-  void setup(ecs::World& world);
   void run(ecs::World& world);
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/authentication/user_cache.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/craft.msg.h"
 #include "modules/network/protos/main.msg.h"
@@ -18,7 +19,6 @@
 #include "modules/network/systems/logout.h"
 #include "modules/network/systems/network_input.h"
 #include "modules/network/systems/world_fixture.h"
-#include "modules/spatial/log_capture.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -373,11 +373,42 @@ TEST(Logout, SpectatorsStayAndSpawnsRetiredRecordsAndSilentClientsGetNothing) {
   EXPECT_TRUE(s.kicks().empty());
 }
 
-TEST(Logout, SaysAtStartUpThatAccountsAreNotDetachedYet) {
-  velmoran::testing::LogCapture log;
+TEST(Logout, DetachesTheAccountAndDropsTheBadgesOfPlayersAndSpectators) {
   SessionWorld s;
-  LogoutSystem{}.setup(s.world);
-  EXPECT_TRUE(log.contains("[info] [STARTUP] Logout does not detach the account or remove the badges yet"));
+  auto& cache = s.world.fetch_mut<authentication::AuthCache>();
+  // A user signed in twice: one player logs out, the other stays listed.
+  const ecs::Entity player = s.client(EntityType::Player);
+  const ecs::Entity other = s.client(EntityType::Player);
+  const ecs::Entity spectator = s.client(EntityType::Spectator);
+  for (ecs::Entity e : {player, other}) {
+    s.world.insert(e, authentication::AuthenticationComponent{"u1"});
+    s.world.insert(e, authentication::BadgeComponent{});
+    authentication::auth_cache_insert(cache, backend::UserData{.id = "u1"}, e);
+  }
+  s.world.insert(spectator, authentication::AuthenticationComponent{"u2"});
+  s.world.insert(spectator, authentication::BadgeComponent{});
+  authentication::auth_cache_insert(cache, backend::UserData{.id = "u2"}, spectator);
+  s.receive(player, protos::RequestLogout{});
+  s.receive(spectator, protos::RequestLogout{});
+
+  LogoutSystem{}.run(s.world);
+  EXPECT_FALSE(s.world.has<authentication::AuthenticationComponent>(player));
+  EXPECT_FALSE(s.world.has<authentication::BadgeComponent>(player));
+  EXPECT_EQ(std::vector<ecs::Entity>(cache.users.at("u1").entities.begin(), cache.users.at("u1").entities.end()),
+            std::vector<ecs::Entity>{other});
+  EXPECT_TRUE(s.world.has<authentication::AuthenticationComponent>(other));
+  EXPECT_TRUE(s.world.has<authentication::BadgeComponent>(other));
+
+  // The spectator is detached too, but stays connected.
+  EXPECT_FALSE(s.world.has<authentication::AuthenticationComponent>(spectator));
+  EXPECT_FALSE(s.world.has<authentication::BadgeComponent>(spectator));
+  EXPECT_TRUE(cache.users.at("u2").entities.empty());
+  EXPECT_EQ(queued_types(s.network(spectator)).size(), 3u);
+
+  const auto kicks = s.kicks();
+  ASSERT_EQ(kicks.size(), 1u);
+  EXPECT_EQ(kicks[0].entity, player);
+  EXPECT_EQ(kicks[0].reason, std::optional<std::string>("Logged out."));
 }
 
 // ---- limit_private_players ----

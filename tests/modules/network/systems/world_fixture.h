@@ -11,6 +11,7 @@
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
 #include "modules/activity/components.h"
+#include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
 #include "modules/health/components.h"
@@ -33,6 +34,9 @@ struct SessionWorld {
     world.register_component<activity::ActivityComponent>();
     world.register_component<buff::BuffComponent>();
     world.register_component<health::HealthComponent>();
+    world.register_component<authentication::AuthenticationComponent>();
+    world.register_component<authentication::BadgeComponent>();
+    world.insert_resource(authentication::AuthCache{});
     world.insert_resource(core::gameworld::Time{});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(NetworkBroadcastQueue{});

@@ -1,0 +1,76 @@
+#include "modules/authentication/module.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "core/argconfig/server_settings.h"
+#include "core/ecs/event_channel.h"
+#include "modules/accounts/components.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/systems/auth.h"
+#include "modules/authentication/systems/auth_kicksame.h"
+#include "utils/log.h"
+
+namespace velmoran::modules::authentication {
+namespace {
+
+constexpr core::gameworld::ComponentKind kKinds[] = {
+    {"AuthenticationComponent", &core::gameworld::register_kind<AuthenticationComponent>},
+    {"BadgeComponent", &core::gameworld::register_kind<BadgeComponent>},
+};
+
+// A secret the local store can't do without: missing or empty stops the start-up.
+Expected<std::string> required_secret(const Config& config, std::string_view key) {
+  auto value = config.get_string(key);
+  if (!value || value->empty()) {
+    return fail(fmt::format("{} is missing or empty: the local store can't be opened without it", key));
+  }
+  return std::move(value).value();
+}
+
+Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::WorldSetupContext& context,
+                                     const std::string& store_path) {
+  auto store_secret = required_secret(context.config, "server.store_secret");
+  if (!store_secret) return fail(store_secret.error());
+  auto private_data_secret = required_secret(context.config, "server.private_data_secret");
+  if (!private_data_secret) return fail(private_data_secret.error());
+
+  RepositoryWorkerOptions options;
+  options.store.path = store_path;
+  if (const auto* backend = world.try_fetch<BackendConnection>()) options.store.backend_address = backend->backend_url;
+  options.store.store_secret = std::move(store_secret).value();
+  options.store.private_data_secret = std::move(private_data_secret).value();
+  world.insert_resource(RepositoryWorkerLaunch{std::move(options)});
+
+  world.insert_resource(AuthCache{});
+  world.insert_resource(ResponseQueue{});
+  world.insert_resource(ecs::EventChannel<AuthorizedEvent>{});
+  if (!world.has_resource<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
+    world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
+  }
+  VLOG_INFO(kAuthLogTarget,
+            "[STARTUP] The authentication service's posts (/auth, /repeat_auth, /kick) are not served yet: "
+            "browser logins wait for the web handlers");
+  VLOG_INFO(kAuthLogTarget, "[STARTUP] Paying users' premium is not extended by game events yet");
+  return true;
+}
+
+}  // namespace
+
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<AuthSystem>(registry);
+  core::gameworld::register_system<KickSameUserIdsSystem>(registry);
+}
+
+core::gameworld::WorldModule world_module(std::string store_path) {
+  return {.name = "authentication",
+          .component_kinds = kKinds,
+          .register_systems = register_systems,
+          .set_up_world = [store_path = std::move(store_path)](
+                              ecs::World& world, const core::gameworld::WorldSetupContext& context) {
+            return set_up_authentication(world, context, store_path);
+          }};
+}
+
+}  // namespace velmoran::modules::authentication

@@ -1,0 +1,135 @@
+#include "modules/authentication/user_cache.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "utils/log.h"
+#include "utils/panic.h"
+
+namespace velmoran::modules::authentication {
+namespace {
+
+constexpr std::string_view kAuthDataTarget = "velmoran::modules::authentication::auth_data";
+constexpr std::string_view kAuthenticationTarget = "velmoran::modules::authentication::authentication";
+constexpr double kSessionGraceSeconds = 1.0;
+
+CachedUser& record_of_link(AuthCache& cache, const AuthenticationComponent& link) {
+  auto found = cache.users.find(link.user_id);
+  if (found == cache.users.end()) panic("User cache is missing");
+  return found->second;
+}
+
+CachedUser& record_at(UserCache& cache, std::uint32_t index) {
+  const AuthenticationComponent* link = cache.links.get_index(index);
+  if (!link) panic("User cache is missing");
+  return record_of_link(cache.cache, *link);
+}
+
+}  // namespace
+
+void auth_cache_insert(AuthCache& cache, backend::UserData data, ecs::Entity entity) {
+  std::string key = data.id;
+  auto found = cache.users.find(key);
+  if (found == cache.users.end()) {
+    CachedUser user;
+    user.best_level = data.level;
+    user.best_experience = data.experience;
+    user.data = std::move(data);
+    user.entities.push_back(entity);
+    cache.users.emplace(std::move(key), std::move(user));
+    return;
+  }
+  CachedUser& user = found->second;
+  // The repository may answer a login with a balance older than the one the
+  // server already holds from coin changes of the running session.
+  if (data.coins_age < user.data.coins_age) {
+    data.coins = user.data.coins;
+    data.coins_age = user.data.coins_age;
+  } else {
+    user.coins_changed = true;
+  }
+  user.data = std::move(data);
+  user.entities.push_back(entity);
+}
+
+CachedUser* user_cache_get(UserCache& cache, ecs::Entity entity) {
+  if (!cache.entities.is_alive(entity)) return nullptr;
+  const AuthenticationComponent* link = cache.links.get(entity);
+  if (!link) return nullptr;
+  return &record_of_link(cache.cache, *link);
+}
+
+CachedUser& user_cache_get_dense(UserCache& cache, std::uint32_t index) { return record_at(cache, index); }
+
+CachedUser& user_cache_get_2(UserCache& cache, std::uint32_t index) { return record_at(cache, index); }
+
+CachedUser* user_cache_lookup(AuthCache& cache, std::string_view user_id) {
+  auto found = cache.users.find(std::string(user_id));
+  return found == cache.users.end() ? nullptr : &found->second;
+}
+
+std::span<const ecs::Entity> user_entities_lookup(const AuthCache& cache, std::string_view user_id) {
+  auto found = cache.users.find(std::string(user_id));
+  if (found == cache.users.end()) return {};
+  return {found->second.entities.data(), found->second.entities.size()};
+}
+
+std::optional<std::pair<std::string, CachedUser*>> find_cached_user(AuthCache& cache,
+                                                                     const std::optional<std::string>& user_id) {
+  if (!user_id) return std::nullopt;
+  auto found = cache.users.find(*user_id);
+  if (found == cache.users.end()) return std::nullopt;
+  return std::pair<std::string, CachedUser*>{*user_id, &found->second};
+}
+
+CachedUser* detach_user_on_logout(UserCache& cache, ecs::Entity entity) {
+  std::optional<AuthenticationComponent> link = cache.links.remove(entity);
+  if (!link) return nullptr;
+  return unregister_user_entity(cache.cache, link->user_id, entity);
+}
+
+void user_cache_replace_entity(UserCache& cache, ecs::Entity old_entity, ecs::Entity new_entity) {
+  if (!cache.entities.is_alive(old_entity)) return;
+  const AuthenticationComponent* link = cache.links.get(old_entity);
+  if (!link) return;
+  CachedUser& user = record_of_link(cache.cache, *link);
+  auto slot = std::find(user.entities.begin(), user.entities.end(), old_entity);
+  if (slot == user.entities.end()) return;
+  *slot = new_entity;
+
+  std::optional<AuthenticationComponent> moved = cache.links.remove(old_entity);
+  if (!moved) panic("Checked in cache_mut above");
+  if (!cache.links.insert(new_entity, std::move(*moved))) {
+    VLOG_ERROR(kAuthDataTarget,
+               "Error replacing entity in UserCache, can't add component to new Entity: {}",
+               fmt::format("the entity {} is not alive", new_entity));
+  }
+}
+
+CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, ecs::Entity entity) {
+  CachedUser* user = user_cache_lookup(cache, user_id);
+  if (!user) return nullptr;
+  user->entities.erase(std::remove(user->entities.begin(), user->entities.end(), entity), user->entities.end());
+  return user;
+}
+
+void finish_timed_out_sessions(AuthCache& cache, double delta, const RepositorySender& sender) {
+  for (auto it = cache.users.begin(); it != cache.users.end();) {
+    CachedUser& user = it->second;
+    if (!user.entities.empty()) {
+      user.idle_seconds = 0.0;
+    } else if (user.idle_seconds > kSessionGraceSeconds) {
+      VLOG_INFO(kAuthenticationTarget, "Finish session for {}", user.data.id);
+      // A refused send (the worker is gone) changes nothing: the session ends here either way.
+      (void)sender.send(request::FinishSession{user.data.id, user.data.session_token});
+      it = cache.users.erase(it);
+      continue;
+    } else {
+      user.idle_seconds += delta;
+    }
+    ++it;
+  }
+}
+
+}  // namespace velmoran::modules::authentication
