@@ -1,0 +1,283 @@
+// Signs players in against the built server binary, whose account store is a
+// file in its working folder: a VK sign-in is answered with the account and
+// the unlock lists and survives a restart, and a server killed with SIGKILL
+// while players sign in keeps every account it confirmed.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crypto/packet.h"
+#include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/codec.h"
+#include "modules/network/protos/main.msg.h"
+#include "support/loopback.h"
+#include "support/test_ticket.h"
+#include "support/ws_game_client.h"
+#include "libs/backend_client/fake_backend.h"
+#include "libs/backend_client/signed_answer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmoran::protos::AnyMessage;
+using velmoran::protos::MessageType;
+using velmoran::testing::GameClient;
+using velmoran::testing::WireBytes;
+
+constexpr const char* kSharedSecret = "velmoran-dev-secret-0024";
+constexpr std::uint8_t kFrameMask = 90;
+constexpr const char* kPrivateDataSecret = "sign-in-test-private-data";
+constexpr const char* kVkAppId = "4242";
+constexpr const char* kVkSecret = "sign-in-test-vk";
+
+std::string md5_hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  std::string hex;
+  char pair[3];
+  for (unsigned int i = 0; i < size; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The account of a confirmed sign-in, as the client keeps it.
+struct SignedIn {
+  std::string uid;
+  std::string access_token;
+};
+
+// One player's client: connects with a ticket, signs in, and reads what the
+// server sends until the account and the four unlock lists are in.
+class Player {
+ public:
+  Player(std::uint16_t port, long long salt)
+      : codec_(kFrameMask),
+        client_(port, velmoran::testing::issue_test_ticket(kSharedSecret, salt), kSharedSecret,
+                velmoran::crypto::make_crypto_settings(kSharedSecret, kFrameMask).value()) {
+    client_.set_read_limit(2);
+  }
+
+  void sign_in_by_vk(const std::string& viewer_id) {
+    velmoran::protos::VKIFrameAuthentication vk;
+    vk.auth_key = md5_hex(std::string(kVkAppId) + "_" + viewer_id + "_" + kVkSecret);
+    vk.viewer_id = viewer_id;
+    vk.display_name = "viewer " + viewer_id;
+    vk.email = viewer_id + "@example.org";
+    client_.send_frame(codec_.encode_frame(vk));
+  }
+
+  void sign_in_by_key(const std::string& qkey) {
+    velmoran::protos::RequestKeyAuthentication quick;
+    quick.qkey = qkey;
+    client_.send_frame(codec_.encode_frame(quick));
+  }
+
+  // Reads until `Authorized` and the four unlock lists after it have come,
+  // in that order, or `limit` has passed. The account, when they came.
+  std::optional<SignedIn> await_account(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<SignedIn> account;
+    std::vector<MessageType> after;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto frame = client_.try_read_frame(std::chrono::milliseconds(200));
+      if (!frame) continue;
+      for (const AnyMessage& m : messages(*frame)) {
+        if (const auto* authorized = m.as<velmoran::protos::Authorized>()) {
+          const auto data = nlohmann::json::parse(authorized->data);
+          account = SignedIn{authorized->uid, data.at("access_token").get<std::string>()};
+          EXPECT_EQ(data.at("id").get<std::string>(), authorized->uid);
+        } else if (account) {
+          after.push_back(m.type);
+        }
+      }
+      if (account && after.size() >= 4) break;
+    }
+    if (!account) return std::nullopt;
+    EXPECT_EQ(after, (std::vector<MessageType>{MessageType::UnlockItems, MessageType::UnlockBuildings,
+                                               MessageType::UnlockSkins, MessageType::UnlockItemSkins}));
+    return account;
+  }
+
+ private:
+  // A frame's messages: one, or the members of a packed batch.
+  std::vector<AnyMessage> messages(const WireBytes& frame) const {
+    AnyMessage message = codec_.decode_message(frame);
+    const auto* packed = message.as<velmoran::protos::PackedMessage>();
+    std::vector<AnyMessage> out;
+    if (packed == nullptr) {
+      out.push_back(std::move(message));
+      return out;
+    }
+    std::size_t at = 0;
+    for (std::uint32_t size : packed->sizes) {
+      out.push_back(codec_.decode_message(WireBytes(packed->message.begin() + at, packed->message.begin() + at + size)));
+      at += size;
+    }
+    return out;
+  }
+
+  velmoran::protos::FrameCodec codec_;
+  GameClient client_;
+};
+
+class SignInRestart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velmoran_sign_in_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "maps");
+    fs::copy(fs::absolute("../settings"), dir_ / "settings", fs::copy_options::recursive);
+    fs::copy(fs::absolute("../maps"), dir_ / "maps", fs::copy_options::recursive);
+    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml",
+                  fs::copy_options::overwrite_existing);
+    // A port nobody listens on now; the server binds it.
+    const auto probe = velmoran::testing::listen_on_loopback(1);
+    ::close(probe.fd);
+    port_ = probe.port;
+    // Every account's private data, signed as the backend signs it.
+    const std::string data = R"({"premium_expire_date":"2099-01-01T00:00:00Z","unlocked_recipes":[3]})";
+    backend_.set_reply({200, velmoran::backend::signed_answer(data, kPrivateDataSecret), false});
+  }
+  void TearDown() override {
+    stop_server(SIGKILL);
+    fs::remove_all(dir_);
+  }
+
+  void start_server() {
+    const std::string err_path = (dir_ / "err.txt").string();
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+        {"VELMORAN__SERVER__IP", "127.0.0.1"},
+        {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+        {"VELMORAN__SERVER__NO_BAN_CHECK", "true"},
+        {"VELMORAN__SERVER__BACKEND_URL", backend_.base_address()},
+        {"VELMORAN__SERVER__PRIVATE_DATA_SECRET", kPrivateDataSecret},
+        {"VELMORAN__SERVER__VK_API_ID", kVkAppId},
+        {"VELMORAN__SERVER__VK_API_SECRET", kVkSecret},
+    };
+    server_ = ::fork();
+    if (server_ == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("VELMORAN_OVERRIDE");
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      if (!std::freopen("out.txt", "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr)) ::_exit(127);
+      ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  void stop_server(int signal) {
+    if (server_ <= 0) return;
+    ::kill(server_, signal);
+    int status = 0;
+    ::waitpid(server_, &status, 0);
+    server_ = -1;
+  }
+
+  // A connected player, once the server takes connections (it may still be
+  // starting); none when it did not within 30 seconds.
+  std::unique_ptr<Player> connect() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      try {
+        return std::make_unique<Player>(static_cast<std::uint16_t>(port_), salt_++);
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return nullptr;
+  }
+
+  std::string log() const {
+    std::ifstream in(dir_ / "logs/server.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  int port_ = 0;
+  long long salt_ = 1;
+  pid_t server_ = -1;
+  velmoran::backend::testing::FakeBackend backend_;
+};
+
+TEST_F(SignInRestart, AVkAccountIsKeptAcrossARestartAndReachedByItsAccessToken) {
+  start_server();
+  auto player = connect();
+  ASSERT_NE(player, nullptr);
+  player->sign_in_by_vk("1001");
+  const auto first = player->await_account(std::chrono::seconds(20));
+  ASSERT_TRUE(first.has_value()) << log();
+  EXPECT_EQ(first->uid, "vkontakte:1001");
+  EXPECT_EQ(first->access_token.size(), 30u);
+  player.reset();
+
+  stop_server(SIGTERM);
+  start_server();
+  auto again = connect();
+  ASSERT_NE(again, nullptr);
+  again->sign_in_by_key(first->access_token);
+  const auto second = again->await_account(std::chrono::seconds(20));
+  ASSERT_TRUE(second.has_value()) << log();
+  EXPECT_EQ(second->uid, first->uid);
+  EXPECT_EQ(second->access_token, first->access_token);
+  // The log never carries the key with which the account is reached.
+  EXPECT_EQ(log().find(first->access_token), std::string::npos);
+}
+
+TEST_F(SignInRestart, EveryAccountConfirmedBeforeAKillSignsInAgain) {
+  start_server();
+  constexpr int kPlayers = 8;
+  std::vector<std::unique_ptr<Player>> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.push_back(connect());
+    ASSERT_NE(players.back(), nullptr);
+  }
+  for (int i = 0; i < kPlayers; ++i) players[i]->sign_in_by_vk(std::to_string(2000 + i));
+  // The kill lands as soon as the first confirmation is in, while the other
+  // sign-ins may still be on their way through the store.
+  std::vector<SignedIn> confirmed;
+  std::vector<bool> answered(kPlayers, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int i = 0; confirmed.empty() && std::chrono::steady_clock::now() < deadline; i = (i + 1) % kPlayers) {
+    if (auto account = players[i]->await_account(std::chrono::seconds(1))) {
+      confirmed.push_back(*account);
+      answered[i] = true;
+    }
+  }
+  stop_server(SIGKILL);
+  for (int i = 0; i < kPlayers; ++i) {
+    if (answered[i]) continue;
+    if (auto account = players[i]->await_account(std::chrono::seconds(1))) confirmed.push_back(*account);
+  }
+  players.clear();
+  ASSERT_FALSE(confirmed.empty());
+
+  start_server();
+  for (const SignedIn& account : confirmed) {
+    auto player = connect();
+    ASSERT_NE(player, nullptr);
+    player->sign_in_by_key(account.access_token);
+    const auto again = player->await_account(std::chrono::seconds(20));
+    ASSERT_TRUE(again.has_value()) << account.uid << "\n" << log();
+    EXPECT_EQ(again->uid, account.uid);
+  }
+}
+
+}  // namespace
