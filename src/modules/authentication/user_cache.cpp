@@ -114,10 +114,15 @@ CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, e
   return user;
 }
 
-void finish_timed_out_sessions(AuthCache& cache, double delta, const RepositorySender& sender) {
+void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
+                               const RepositorySender& sender) {
   for (auto it = cache.users.begin(); it != cache.users.end();) {
     CachedUser& user = it->second;
-    if (!user.entities.empty()) {
+    // Only a live entity keeps the session: one that died without leaving
+    // the list must not hold the record for ever.
+    const bool present =
+        std::any_of(user.entities.begin(), user.entities.end(), [&](ecs::Entity e) { return alive.is_alive(e); });
+    if (present) {
       user.idle_seconds = 0.0;
     } else if (user.idle_seconds > kSessionGraceSeconds) {
       VLOG_INFO(kAuthenticationTarget, "Finish session for {}", user.data.id);

@@ -74,6 +74,7 @@ CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, e
 // Once per authentication run: ends the session of every user who has been
 // without an entity for more than a second, with one `FinishSession` request;
 // the record goes even when the request could not be sent.
-void finish_timed_out_sessions(AuthCache& cache, double delta, const RepositorySender& sender);
+void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
+                               const RepositorySender& sender);
 
 }  // namespace velmoran::modules::authentication

@@ -261,11 +261,11 @@ TEST(FinishTimedOutSessions, AUserWithoutEntitiesIsFinishedOnceAfterMoreThanASec
   const std::vector<double> idle_before_tick = {0.0, 0.25, 0.5, 0.75, 1.0};
   for (double idle : idle_before_tick) {
     ASSERT_EQ(w.auth().users.at("u1").idle_seconds, idle);
-    finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+    finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
     EXPECT_TRUE(q.taken().empty()) << "finished early at idle " << idle;
   }
   EXPECT_EQ(w.auth().users.at("u1").idle_seconds, 1.25);
-  finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+  finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
   const auto finished = q.taken();
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].uid, "u1");
@@ -275,7 +275,7 @@ TEST(FinishTimedOutSessions, AUserWithoutEntitiesIsFinishedOnceAfterMoreThanASec
             std::string::npos)
       << log.text();
 
-  for (int tick = 0; tick < 10; ++tick) finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+  for (int tick = 0; tick < 10; ++tick) finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
   EXPECT_TRUE(q.taken().empty());
   EXPECT_TRUE(w.auth().users.contains("u2"));
   EXPECT_EQ(w.auth().users.at("u2").idle_seconds, 0.0);
@@ -288,11 +288,11 @@ TEST(FinishTimedOutSessions, AReconnectWithinTheSecondKeepsTheRecordAndResetsThe
   const ecs::Entity e = w.login(account("u1", 100, 10));
   w.auth().users.at("u1").pending_coin_changes.push_back({e, 3});
   detach_user_on_logout(cache, e);
-  for (int tick = 0; tick < 4; ++tick) finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+  for (int tick = 0; tick < 4; ++tick) finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
   EXPECT_EQ(w.auth().users.at("u1").idle_seconds, 1.0);
 
   w.login(account("u1", 100, 10));
-  finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+  finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
   const CachedUser& user = w.auth().users.at("u1");
   EXPECT_EQ(user.idle_seconds, 0.0);
   EXPECT_EQ(user.pending_coin_changes.size(), 1u);
@@ -305,13 +305,26 @@ TEST(FinishTimedOutSessions, ARefusedSendStillEndsTheSession) {
   q.queue->close(std::chrono::steady_clock::now());
   UserCache cache = w.cache();
   detach_user_on_logout(cache, w.login(account("u1", 0, 0)));
-  for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.auth(), 0.25, q.sender);
+  for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
   EXPECT_TRUE(w.auth().users.empty());
 
   // A sender without a queue behind it is refused the same way.
   detach_user_on_logout(cache, w.login(account("u2", 0, 0)));
-  for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.auth(), 0.25, RepositorySender{});
+  for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, RepositorySender{});
   EXPECT_TRUE(w.auth().users.empty());
+}
+
+TEST(FinishTimedOutSessions, AnEntityThatDiedInTheListDoesNotKeepTheSession) {
+  CacheWorld w;
+  SessionQueue q;
+  const ecs::Entity e = w.login(account("u1", 0, 0));
+  w.world.delete_entity(e);
+  w.world.maintain();
+  for (int tick = 0; tick < 5; ++tick) finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
+  EXPECT_TRUE(q.taken().empty());
+  finish_timed_out_sessions(w.auth(), w.world.entities(), 0.25, q.sender);
+  ASSERT_EQ(q.taken().size(), 1u);
+  EXPECT_FALSE(w.auth().users.contains("u1"));
 }
 
 }  // namespace

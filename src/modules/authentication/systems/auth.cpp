@@ -151,7 +151,7 @@ void AuthSystem::run(ecs::World& world) {
     handle_client_messages(world, now);
     apply_answers(world);
     apply_web_kicks(world);
-    finish_timed_out_sessions(world.fetch_mut<AuthCache>(), world.fetch<Time>().delta,
+    finish_timed_out_sessions(world.fetch_mut<AuthCache>(), world.entities(), world.fetch<Time>().delta,
                               world.fetch<RepositoryChannel>().sender);
     ping(world);
     chart_pings(world);
