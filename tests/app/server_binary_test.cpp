@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/server_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,15 +70,7 @@ constexpr int kStoppedByTimeout = 124;
 class ServerBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmoran_server_e2e_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    // The bundled settings and maps, as `make run` uses them, with a logging
-    // file that writes plain lines to logs/server.log.
-    fs::create_directories(dir_ / "maps");
-    fs::copy(fs::absolute("../settings"), dir_ / "settings", fs::copy_options::recursive);
-    fs::copy(fs::absolute("../maps"), dir_ / "maps", fs::copy_options::recursive);
-    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml",
-                  fs::copy_options::overwrite_existing);
+    dir_ = velmoran::testing::make_server_folder("velmoran_server_e2e_");
     // A free HTTP port of its own, so the tests neither meet a running server nor each other.
     ping_port_ = free_port();
     std::string server = read(dir_ / "settings/server.json");

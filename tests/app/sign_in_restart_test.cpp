@@ -25,6 +25,7 @@
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/main.msg.h"
 #include "support/loopback.h"
+#include "support/server_folder.h"
 #include "support/test_ticket.h"
 #include "support/ws_game_client.h"
 #include "libs/backend_client/fake_backend.h"
@@ -142,13 +143,7 @@ class Player {
 class SignInRestart : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmoran_sign_in_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "maps");
-    fs::copy(fs::absolute("../settings"), dir_ / "settings", fs::copy_options::recursive);
-    fs::copy(fs::absolute("../maps"), dir_ / "maps", fs::copy_options::recursive);
-    fs::copy_file(fs::absolute("fixtures/app/logging.yaml"), dir_ / "settings/logging.yaml",
-                  fs::copy_options::overwrite_existing);
+    dir_ = velmoran::testing::make_server_folder("velmoran_sign_in_");
     // A port nobody listens on now; the server binds it.
     const auto probe = velmoran::testing::listen_on_loopback(1);
     ::close(probe.fd);
