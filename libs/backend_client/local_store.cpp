@@ -124,7 +124,8 @@ Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOp
   if (!sealer) return fail(where + sealer.error());
 
   auto impl = std::make_unique<SqliteLocalClient::Impl>(std::move(*sealer));
-  impl->backend = {options.backend_address, options.private_data_secret, options.fetch_timeout};
+  impl->backend = {options.backend_address, options.private_data_secret, options.fetch_timeout,
+                   options.abandon_fetch};
   impl->path = options.path;
   const int rc = sqlite3_open_v2(options.path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

@@ -2,6 +2,7 @@
 // The local key/value store: one SQLite file whose table `keyvalue_crypt`
 // maps base64 keys to sealed values. Used by the repository worker thread only.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,6 +21,8 @@ struct LocalStoreOptions {
   std::string private_data_secret;  // `server.private_data_secret`: checks fetched data
   std::chrono::milliseconds fetch_timeout{30'000};
   std::chrono::milliseconds busy_timeout{5'000};
+  // Handed to the backend endpoint: a fetch under way is given up once it answers true.
+  std::function<bool()> abandon_fetch;
 };
 
 struct StoreError {

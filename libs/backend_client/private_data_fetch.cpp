@@ -58,7 +58,18 @@ std::string private_data_signature(std::string_view data, std::string_view secre
   return hex;
 }
 
+namespace {
+
+// curl's progress callback: a non-zero answer aborts the transfer.
+int check_abandon(void* endpoint, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& abandon = static_cast<const BackendEndpoint*>(endpoint)->abandon;
+  return abandon && abandon() ? 1 : 0;
+}
+
+}  // namespace
+
 Expected<bool, BackendError> fetch_private_user_data(const BackendEndpoint& endpoint, UserData& record) {
+  if (endpoint.abandon && endpoint.abandon()) return Unexpected{BackendError::empty()};
   init_curl_once();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Unexpected{BackendError::empty()};
@@ -77,6 +88,11 @@ Expected<bool, BackendError> fetch_private_user_data(const BackendEndpoint& endp
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+  if (endpoint.abandon) {
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &check_abandon);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, const_cast<BackendEndpoint*>(&endpoint));
+  }
   if (curl_easy_perform(curl.get()) != CURLE_OK || body.too_long) return Unexpected{BackendError::empty()};
 
   long status = 0;

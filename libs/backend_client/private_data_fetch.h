@@ -1,6 +1,7 @@
 #pragma once
 // The signed fetch of an account's private data from the backend.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct BackendEndpoint {
   std::string base_address;
   std::string private_data_secret;
   std::chrono::milliseconds timeout{30'000};
+  // When set and true, a fetch is given up at once (the store's owner is
+  // shutting down and must not wait for a slow backend).
+  std::function<bool()> abandon;
 };
 
 // Largest answer body read; a longer body fails the fetch.

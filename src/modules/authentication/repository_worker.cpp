@@ -58,6 +58,11 @@ std::size_t RepositoryQueue::discard() {
   return count;
 }
 
+bool RepositoryQueue::past_deadline() const {
+  std::lock_guard lock(mutex_);
+  return closed_ && std::chrono::steady_clock::now() >= deadline_;
+}
+
 std::size_t RepositoryQueue::size() const {
   std::lock_guard lock(mutex_);
   return items_.size();
@@ -106,6 +111,9 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start(RepositoryWo
   std::unique_ptr<RepositoryWorker> worker(new RepositoryWorker());
   worker->queue_ = std::make_shared<RepositoryQueue>();
   worker->drain_limit_ = options.drain_limit;
+  // A backend fetch under way when the drain time is up is given up, so a
+  // stalled backend cannot hold the shutdown past the drain limit.
+  options.store.abandon_fetch = [queue = worker->queue_] { return queue->past_deadline(); };
   auto channel = async::unbounded_channel<RepositoryResponse>();
   worker->answers_ = std::move(channel.receiver);
 

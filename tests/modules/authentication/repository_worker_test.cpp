@@ -9,6 +9,7 @@
 #include <future>
 #include <vector>
 
+#include "libs/backend_client/fake_backend.h"
 #include "modules/authentication/store_fixture.h"
 #include "utils/thread_name.h"
 
@@ -147,6 +148,29 @@ TEST_F(RepositoryWorkerTest, ShutdownGivesQueuedRequestsOnlyTheDrainLimit) {
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(std::get<response::Pong>(answers[i]).text, std::to_string(i));
   }
+}
+
+TEST_F(RepositoryWorkerTest, ShutdownGivesUpAFetchFromAStalledBackendAtTheDrainLimit) {
+  backend::testing::FakeBackend stalled({200, "", true});
+  auto o = options();
+  o.store = testing::store_options(dir_, stalled.base_address());
+  // Far beyond any test's run: only giving up at the drain limit ends the fetch.
+  o.store.fetch_timeout = std::chrono::hours(1);
+  o.drain_limit = std::chrono::milliseconds(50);
+  auto worker = start(std::move(o));
+  ASSERT_NE(worker, nullptr);
+  request::Authenticate login;
+  login.uid = "request-token";
+  login.user.id = "1";
+  login.user.provider = "vkontakte";
+  login.user.name = "one";
+  worker->sender().send(std::move(login));
+  while (stalled.last_request_line().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  worker->stop();
+  const auto answers = drain(*worker);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(std::get<response::Authenticated>(answers[0]).account.state, OutcomeState::empty);
 }
 
 TEST_F(RepositoryWorkerTest, AStoreThatCannotOpenFailsTheStart) {
