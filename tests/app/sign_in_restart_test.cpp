@@ -163,7 +163,6 @@ class SignInRestart : public ::testing::Test {
         {"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
         {"VELMORAN__SERVER__IP", "127.0.0.1"},
         {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
-        {"VELMORAN__SERVER__NO_BAN_CHECK", "true"},
         // Every player connects from 127.0.0.1.
         {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
         {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"},
@@ -183,12 +182,14 @@ class SignInRestart : public ::testing::Test {
     }
   }
 
-  void stop_server(int signal) {
-    if (server_ <= 0) return;
+  // The server's wait status.
+  int stop_server(int signal) {
+    if (server_ <= 0) return 0;
     ::kill(server_, signal);
     int status = 0;
     ::waitpid(server_, &status, 0);
     server_ = -1;
+    return status;
   }
 
   // A connected player, once the server takes connections (it may still be
@@ -272,6 +273,31 @@ TEST_F(SignInRestart, EveryAccountConfirmedBeforeAKillSignsInAgain) {
     ASSERT_TRUE(again.has_value()) << account.uid << "\n" << log();
     EXPECT_EQ(again->uid, account.uid);
   }
+}
+
+TEST_F(SignInRestart, ASecondSignalDuringTheStoreDrainEndsTheServerAtOnce) {
+  // The backend holds every fetch, so the sign-in keeps the store's worker
+  // busy and the stop waits for it (for the drain time at most).
+  backend_.set_reply({200, "", true, "/private/user/data"});
+  start_server();
+  auto player = connect();
+  ASSERT_NE(player, nullptr);
+  player->sign_in_by_vk("3001");
+  while (backend_.last_request_line().find("/private/user/data") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  ::kill(server_, SIGTERM);
+  // Well inside the drain time: the stop has begun and is waiting.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int status = stop_server(SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  const std::string text = log();
+  const auto running = text.find("|velmoran::core::gameworld|Running 1 termination steps");
+  const auto again = text.find("warning|velmoran::core::gameworld|Received SIGTERM again, stopping at once");
+  ASSERT_NE(running, std::string::npos) << text;
+  ASSERT_NE(again, std::string::npos) << text;
+  EXPECT_LT(running, again);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "utils/log.h"
+#include "utils/logging_setup.h"
 #include "utils/named_thread.h"
 
 namespace velmoran::core::gameworld {
@@ -41,13 +42,19 @@ const char* termination_signal_name(int signal) {
 void start_termination_signal_waiter(TerminationRequest request) {
   std::thread waiter = spawn_named_thread("signal_waiter", [request] {
     const sigset_t set = termination_signals();
-    // One stop is enough: a second signal stays pending and ends the process
-    // once the loop restores the default action and unblocks it.
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
     VLOG_INFO(kLogTarget, "Received {}, stopping the server", termination_signal_name(signal));
     request.request(signal);
+    // A second signal while the server stops (a long start-up, a slow drain)
+    // is the operator insisting: the process ends at once, by that signal.
+    int again = 0;
+    while (sigwait(&set, &again) != 0) {
+    }
+    VLOG_WARN(kLogTarget, "Received {} again, stopping at once", termination_signal_name(again));
+    log::flush();
+    end_process_by_signal(again);
   });
   waiter.detach();
 }

@@ -22,6 +22,8 @@ class FakeBackend {
     int status = 200;
     std::string body;
     bool stall = false;  // read the request, never answer
+    // When not empty, only requests whose first line holds this text stall.
+    std::string stall_only_for;
   };
 
   FakeBackend() : FakeBackend(Reply{200, "", false}) {}
@@ -80,12 +82,15 @@ class FakeBackend {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     Reply reply;
+    bool stall = false;
     {
       std::lock_guard lock(mutex_);
       last_request_line_ = request.substr(0, request.find("\r\n"));
       reply = reply_;
+      stall = reply.stall &&
+              (reply.stall_only_for.empty() || last_request_line_.find(reply.stall_only_for) != std::string::npos);
     }
-    if (reply.stall) {
+    if (stall) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return;
     }
