@@ -8,6 +8,17 @@
 
 namespace velmoran::modules::actions {
 
+// A native action call that happens with a chance: a melee weapon may carry
+// one, and its hits carry it on to the target.
+struct FreeFormChanceAction {
+  float chance = 0.0f;  // 0 to 1
+  // The native action's name.
+  std::string action;
+  // The action's arguments as configured, kept whole and shared between
+  // copies (never changed after reading); null is the empty value.
+  std::shared_ptr<const ConfigNode> args;
+};
+
 // Every `timeout` seconds the emitter invokes the native action `action` with
 // `args` on every entity within `radius` of it.
 struct AOEEmitter {

@@ -6,6 +6,7 @@
 
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
+#include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::dropset {
 namespace {

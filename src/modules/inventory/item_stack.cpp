@@ -4,7 +4,6 @@
 #include <sys/random.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <memory>
@@ -12,7 +11,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "utils/log.h"
 #include "utils/panic.h"
 
 namespace velmoran::modules::inventory {
@@ -33,15 +31,6 @@ void fill_from_os(std::array<unsigned char, 16>& bytes) {
 }
 
 }  // namespace
-
-std::optional<ItemInfo> find_item_record(ItemType type) {
-  static std::atomic<bool> logged{false};
-  if (!logged.exchange(true)) {
-    VLOG_INFO("velmoran::inventory", "The items database is not built yet: no item record for {} or any other kind",
-              item_type_name(type));
-  }
-  return std::nullopt;
-}
 
 std::string new_uuid_text() {
   std::array<unsigned char, 16> bytes;

@@ -6,6 +6,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "modules/dropset/settings.h"
+#include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::inventory {
 namespace {
