@@ -204,10 +204,14 @@ TEST_F(RelayModeTest, NoRelayAnsweringEndsWithExitCodeOne) {
     http.set_relay_list(relay_list(link_port, probe_port));
     const auto started = std::chrono::steady_clock::now();
     start_server("http://127.0.0.1:" + std::to_string(http.port()) + "/relay");
-    if (c.relay_listens) ASSERT_TRUE(relay->accept_link(30s));
+    if (c.relay_listens) {
+      ASSERT_TRUE(relay->accept_link(30s));
+    }
     EXPECT_EQ(wait_exit(c.limit), 1);
     const auto took = std::chrono::steady_clock::now() - started;
-    if (c.relay_listens) EXPECT_GE(took, 10s);  // the key was waited for, not given up early
+    if (c.relay_listens) {
+      EXPECT_GE(took, 10s);  // the key was waited for, not given up early
+    }
     EXPECT_NE(read(dir_ / "out.txt").find(c.expected_out), std::string::npos) << read(dir_ / "out.txt");
     EXPECT_NE(read(dir_ / "logs/server.log").find(c.expected_log), std::string::npos);
     EXPECT_EQ(read(dir_ / "out.txt").find("Relay server connected."), std::string::npos);
