@@ -185,7 +185,8 @@ TEST_F(RelayModeTest, NoRelayAnsweringEndsWithExitCodeOne) {
     std::chrono::seconds limit;
   };
   const std::vector<Case> cases = {
-      {"link refused", false, true, "Relay haven't sent peer_key within 10 seconds after connection.", "", 8s},
+      {"link refused", false, true, "Relay haven't sent peer_key within 10 seconds after connection.",
+       "[RELAY] Relay server error: ", 8s},
       {"silent relay", true, true, "Relay haven't sent peer_key within 10 seconds after connection.", "", 20s},
       {"no probe answers", false, false, "", "No aviable relay servers founded. Try again later.", 15s},
   };

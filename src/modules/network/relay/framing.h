@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxRelayFrameBytes = std::size_t{1} << 20;
 // Appends the length prefix and `frame` to `out`.
 void append_relay_frame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame);
 
-// Collects the bytes read from the link, in whatever pieces they come, and
+// Collects the bytes read from the link, in whatever chunks they come, and
 // hands out whole frames in order.
 class RelayFrameReader {
  public:

@@ -150,6 +150,8 @@ class RelayPeer {
       (void)it->second.send(InboundEvent::close({}));
       clients_.erase(it);
     }
+    // Refused once the limit is reached, so at most `limit_` clients are
+    // registered at any time.
     if (clients_.size() >= limit_) {
       protos::SendDataToClient full;
       full.token = token;

@@ -169,8 +169,8 @@ TEST_F(RelayLinkTest, FramesSplitAndCoalescedAcrossSegments) {
     SCOPED_TRACE(c.name);
     // A fresh token per case, so each case registers a client of its own.
     Bytes bytes = relay_.framed(connected(token));
-    for (const Bytes& piece : {relay_.framed(data(token, ping_frame)), relay_.framed(data(token, spawn_like))}) {
-      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    for (const Bytes& chunk : {relay_.framed(data(token, ping_frame)), relay_.framed(data(token, spawn_like))}) {
+      bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
     std::size_t from = 0;
     std::vector<std::size_t> cuts = c.cuts;
@@ -347,15 +347,15 @@ TEST(RelayFrameReaderTest, WholeFramesInOrderHoweverTheBytesArrive) {
   for (const Bytes& f : frames) append_relay_frame(stream, f);
   struct Case {
     const char* name;
-    std::size_t piece;  // bytes per feed
+    std::size_t step;  // bytes per feed
   };
   for (const Case& c : {Case{"all at once", stream.size()}, Case{"one byte at a time", 1}, Case{"three bytes", 3},
                         Case{"257 bytes", 257}}) {
     SCOPED_TRACE(c.name);
     RelayFrameReader reader;
     std::vector<Bytes> got;
-    for (std::size_t at = 0; at < stream.size(); at += c.piece) {
-      reader.feed(std::span<const std::uint8_t>(stream.data() + at, std::min(c.piece, stream.size() - at)));
+    for (std::size_t at = 0; at < stream.size(); at += c.step) {
+      reader.feed(std::span<const std::uint8_t>(stream.data() + at, std::min(c.step, stream.size() - at)));
       while (auto f = reader.next()) got.push_back(*f);
     }
     EXPECT_EQ(got, frames);
