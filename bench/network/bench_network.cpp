@@ -42,7 +42,7 @@ struct ServerWorld {
       auto outbound = async::unbounded_channel<WsMessage>();
       auto inbound = async::unbounded_channel<InboundEvent>();
       NetworkComponent network;
-      network.connection = ClientConnection{"127.0.0.1", std::move(inbound.receiver), {std::move(outbound.sender)}};
+      network.connection = ClientConnection{"127.0.0.1", std::move(inbound.receiver), {std::move(outbound.sender), std::nullopt}};
       world.insert(e, std::move(network));
       clients.push_back(e);
       sinks.push_back(std::move(outbound.receiver));

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <iostream>
+#include <mutex>
+#include <optional>
 
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/termination.h"
 #include "core/mapload/map_startup.h"
+#include "modules/network/server_info.h"
 #include "entities/settings_check.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
@@ -34,6 +37,19 @@ std::optional<std::string> find_map_file(const std::string& map_name) {
   }
   return std::nullopt;
 }
+
+namespace {
+
+// Where the relay offers this server, once the world set-up has the relay's
+// peer key; nothing in host mode.
+std::optional<mapload::RelayAddress> relay_address(core::gameworld::GameWorld& game) {
+  std::lock_guard guard(game.world->lock);
+  const auto* shared = game.world->world.try_fetch<modules::network::SharedServerInfo>();
+  if (!shared || !shared->info || !shared->info->peer_key) return std::nullopt;
+  return mapload::RelayAddress{shared->info->ip, shared->info->port, *shared->info->peer_key};
+}
+
+}  // namespace
 
 int run_server(int argc, char** argv) {
   const CommandLine command_line = parse_process_command_line(argc, argv);
@@ -80,7 +96,7 @@ int run_server(int argc, char** argv) {
   if (!hash) panic("Can't get map hash");
   VLOG_INFO(kLogTarget, "[STARTUP] Map {} ({}), hash {}", map_name, *map_file, *hash);
 
-  mapload::publish_map_archive(game, "maps/" + map_name, *hash);
+  mapload::publish_map_archive(game, "maps/" + map_name, *hash, relay_address(game));
   server::load_map(game, *map_file, !command_line.present("nospawn"));
 
   core::gameworld::run_game_loop(game);

@@ -36,17 +36,15 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   if (!game) return fail(game.error());
 
   // The network step: in host mode the channels of client links, the server
-  // information and the web server with the WebSocket endpoint.
+  // information and the web server with the WebSocket endpoint; in relay mode
+  // the relay link, through which every client arrives.
   std::optional<NetworkSetup> network;
-  if (game->network_config.network_mode == NetworkMode::Host) {
-    auto started = start_host_network(game->config, game->network_config, game->charts);
-    if (!started) return fail(started.error());
-    network = std::move(started).value();
-    log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
-  } else {
-    VLOG_INFO(kLogTarget, "[STARTUP] Relay link for map {} not built yet: players can't connect in relay mode",
-              map_name);
-  }
+  auto started = game->network_config.network_mode == NetworkMode::Host
+                     ? start_host_network(game->config, game->network_config, game->charts)
+                     : start_relay_network(game->config, game->network_config);
+  if (!started) return fail(started.error());
+  network = std::move(started).value();
+  log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
 
   const std::vector<core::gameworld::WorldModule> modules = world_modules(options.group_directory, options.store_path);
   auto world = core::gameworld::create_world(cmd, game->config, modules);
@@ -66,9 +64,9 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
     // Taken over by the authentication system when the dispatcher is built.
     w.insert_resource(modules::authentication::AuthPostChannel{std::move(network->auth_posts)});
-    // The web state holds the only sender of new connections; the world keeps
-    // none of it, so when the web server ends the channel closes and the
-    // connection system shuts the game down.
+    // The web state (or the relay link) holds the only sender of new
+    // connections; the world keeps none of it, so when the web server or the
+    // link ends the channel closes and the connection system shuts the game down.
     network->web_state.reset();
   }
 

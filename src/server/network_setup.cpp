@@ -1,10 +1,20 @@
 #include "server/network_setup.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <string>
 
+#include "async_runtime/runtime.h"
 #include "crypto/settings.h"
+#include "modules/network/protos/settings.h"
+#include "modules/network/relay/peer.h"
+#include "modules/network/server_info/relay_probe.h"
 #include "modules/network/ip_filter/ip_filter.h"
 #include "web_server/guards/ban_list.h"
+#include "utils/log.h"
 #include "web_server/server_info_http.h"
 
 namespace velmoran::server {
@@ -61,6 +71,87 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   setup.server_info = std::move(server_info);
   setup.auth_posts = std::move(auth_posts.receiver);
   setup.web_state = web_server::start_server_info_http(std::move(record));
+  return setup;
+}
+
+}  // namespace velmoran::server
+
+namespace velmoran::server {
+namespace {
+
+constexpr std::string_view kServerInfoTarget = "velmoran::modules::network::server_info";
+
+}  // namespace
+
+std::shared_ptr<modules::network::ServerInfo> relay_server_info(const NetworkConfig& network,
+                                                                const modules::network::AnnouncementRelayServer& relay) {
+  auto info = std::make_shared<modules::network::ServerInfo>();
+  info->secure_host = relay.domain;
+  info->ip = relay.ip;
+  info->kind = std::string(modules::network::kServerKindPrivate);
+  info->instance_label = network.label;
+  info->peer_key = 0;
+  info->relay_port = relay.port;
+  info->connections_limit = std::min(network.connections_limit, modules::network::kMaxWebSocketConnections);
+  info->ssl_port = relay.external_https_port;
+  info->ssl_ping_port = relay.external_https_port;
+  info->port = relay.external_http_port;
+  info->ping_port = relay.external_http_port;
+  return info;
+}
+
+Expected<NetworkSetup> start_relay_network(const Config& config, const NetworkConfig& network) {
+  namespace net = modules::network;
+  const auto mask = protos::read_frame_mask(config);
+  if (!mask) return fail(mask.error());
+  const auto body = net::fetch_relay_list(network.announcement_url_relay);
+  if (!body) return fail(body.error());
+  const auto list = net::read_announcement_relay_data(*body);
+  if (!list) return fail("Can't read the relay list: " + list.error());
+  const auto chosen = net::choose_relay(net::collect_relay_probes(net::start_relay_probes(*list)));
+  if (!chosen) {
+    VLOG_ERROR(kServerInfoTarget, "No aviable relay servers founded. Try again later.");
+    std::exit(1);
+  }
+  const net::AnnouncementRelayServer& relay = chosen->relay;
+  const std::string link_address = relay.ip + ":" + std::to_string(relay.port);
+  auto socket_address = net::parse_relay_socket_address(link_address);
+  if (!socket_address) return fail("The relay's address is not a socket address: " + link_address);
+
+  auto connections = async::unbounded_channel<net::ClientConnection>();
+  auto auth_posts = async::unbounded_channel<modules::authentication::AuthPost>();
+  auto server_info = relay_server_info(network, relay);
+
+  net::RelayLinkEnds ends;
+  ends.new_connections = std::move(connections.sender);
+  std::future<std::uint32_t> peer_key = ends.peer_key.get_future();
+  ends.auth_posts = std::move(auth_posts.sender);
+  ends.connections_limit = server_info->connections_limit;
+  ends.frame_mask = *mask;
+  const auto deadline = std::chrono::steady_clock::now() + kPeerKeyWait;
+  const auto runtime = RuntimeHandle::current();
+  if (!runtime) return fail("The relay link needs the asynchronous runtime");
+  net::spawn_relay_task(*runtime, std::move(*socket_address), std::move(ends));
+
+  // A link that fails before the key comes drops the promise: the wait ends at once.
+  std::optional<std::uint32_t> key;
+  if (peer_key.wait_until(deadline) == std::future_status::ready) {
+    try {
+      key = peer_key.get();
+    } catch (const std::future_error&) {
+    }
+  }
+  if (!key) {
+    std::cout << "Relay haven't sent peer_key within 10 seconds after connection." << std::endl;
+    std::exit(1);
+  }
+  server_info->peer_key = *key;
+  std::cout << "Relay server connected." << std::endl;
+
+  NetworkSetup setup;
+  setup.new_connections = std::move(connections.receiver);
+  setup.server_info = std::move(server_info);
+  setup.auth_posts = std::move(auth_posts.receiver);
   return setup;
 }
 

@@ -236,7 +236,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
                                      IpAddress address) {
   auto out = async::unbounded_channel<WsMessage>();
   auto in = async::unbounded_channel<InboundEvent>();
-  ClientConnection client{to_string(address), std::move(in.receiver), {std::move(out.sender)}};
+  ClientConnection client{to_string(address), std::move(in.receiver), {std::move(out.sender), std::nullopt}};
   if (slot->state()->connection_sender.send(std::move(client))) {
     c->close_socket();
     co_return;  // the game is gone: nothing to report

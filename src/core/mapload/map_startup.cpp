@@ -10,18 +10,18 @@
 namespace velmoran::mapload {
 
 Expected<bool> try_publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir,
-                                       const std::string& hash) {
+                                       const std::string& hash, const std::optional<RelayAddress>& relay) {
   auto archive = write_map_archive(map_dir, hash);
   if (!archive) return fail(archive.error());
   std::lock_guard guard(game_world.world->lock);
   if (game_world.network_config.network_mode == NetworkMode::Host) return true;
-  // The relay's public address and this server's relay key come from the relay
-  // link of the world set-up, which this server does not have yet.
-  return fail("Relay mode: the relay link of the world set-up is not built, so the map can't be uploaded");
+  if (!relay) return fail("Relay mode: no relay key, so the map can't be uploaded");
+  return publish_to_relay(*relay, hash, *archive, std::cout);
 }
 
-void publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir, const std::string& hash) {
-  auto published = try_publish_map_archive(game_world, map_dir, hash);
+void publish_map_archive(core::gameworld::GameWorld& game_world, const std::string& map_dir, const std::string& hash,
+                         const std::optional<RelayAddress>& relay) {
+  auto published = try_publish_map_archive(game_world, map_dir, hash, relay);
   if (!published) panic(published.error());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// What a WebSocket connection hands the game: the connection record passed
-// once through the new-connection channel, the items of its inbound channel
-// and the messages of its outbound channel. Free of any network library, so
-// the game's systems can include it.
+// What a WebSocket connection or the relay link hands the game: the
+// connection record passed once through the new-connection channel, the items
+// of its inbound channel and the messages of its outbound channel. Free of
+// any network library, so the game's systems can include it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "async_runtime/channel.h"
+#include "modules/network/relay/client_handle.h"
 
 namespace velmoran::modules::network {
 
@@ -49,12 +50,14 @@ struct InboundEvent {
   static InboundEvent broken() { return {Kind::Broken, {}, {}}; }
 };
 
-// Where frames for one client go. Today every client is a WebSocket client:
-// each frame is one binary WebSocket message on the sender read by the
-// client's connection task (which scrambles it), and closing sends a Close.
-// Relayed clients, with their relay handle and token, come with the relay link.
+// Where frames for one client go. For a WebSocket client each frame is one
+// binary WebSocket message on the sender read by the client's connection task
+// (which scrambles it), and closing sends a Close. For a relayed client
+// `relay` is set: each frame goes to the relay link under the client's token
+// and closing asks the relay to drop the client; `websocket` is unused.
 struct ClientSink {
   async::Sender<WsMessage> websocket;
+  std::optional<RelayClientHandle> relay;
 };
 
 // One accepted client, handed to the game once through the new-connection

@@ -196,6 +196,10 @@ bool has_received(const NetworkComponent& network) {
 // Hands one encoded frame (a single message or a packed batch) to the
 // client's sink; a client that is gone drops it.
 inline void deliver_frame(const ClientConnection& connection, Bytes frame) {
+  if (connection.outbound.relay) {
+    (void)send_to_relay_client(*connection.outbound.relay, std::move(frame));
+    return;
+  }
   (void)connection.outbound.websocket.send(WsMessage::binary(std::move(frame)));
 }
 
@@ -210,6 +214,10 @@ void send_now(const ClientConnection& connection, const protos::FrameCodec& code
 
 // Asks the transport to close; the connection stays until the transport reports its end.
 inline void close_connection(const ClientConnection& connection) {
+  if (connection.outbound.relay) {
+    (void)force_disconnect_relay_client(*connection.outbound.relay);
+    return;
+  }
   (void)connection.outbound.websocket.send(WsMessage::close());
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -208,6 +209,24 @@ Expected<AnnouncementRelayData> read_announcement_relay_data(std::string_view bo
   data.servers.reserve(servers->size());
   for (std::size_t i = 0; i < servers->size(); ++i) data.servers.push_back(read_server((*servers)[i], watch.repeated_field(i)));
   return data;
+}
+
+Expected<std::string> fetch_relay_list(const std::string& url) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return fail("Can't fetch the relay list: no HTTP client");
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+  });
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK) return fail(fmt::format("Can't fetch the relay list from {}: {}", url, curl_easy_strerror(rc)));
+  return body;
 }
 
 Expected<AnnouncementRelayServer> read_announcement_relay_server(std::string_view json) {

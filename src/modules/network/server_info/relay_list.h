@@ -40,6 +40,10 @@ struct AnnouncementRelayData {
 // `servers` list; unreadable entries are kept with their errors.
 Expected<AnnouncementRelayData> read_announcement_relay_data(std::string_view body);
 
+// The relay-list reply's body, fetched with an HTTP GET of `url`; the status
+// is not looked at, only the body decides. Fails when no answer comes.
+Expected<std::string> fetch_relay_list(const std::string& url);
+
 // One entry given on its own as JSON text.
 Expected<AnnouncementRelayServer> read_announcement_relay_server(std::string_view json);
 

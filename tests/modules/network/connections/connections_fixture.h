@@ -84,7 +84,7 @@ struct ConnectionsFixture {
     auto inbound = async::unbounded_channel<InboundEvent>();
     auto outbound = async::unbounded_channel<WsMessage>();
     (void)new_connections.send(
-        ClientConnection{std::move(address), std::move(inbound.receiver), ClientSink{std::move(outbound.sender)}});
+        ClientConnection{std::move(address), std::move(inbound.receiver), ClientSink{std::move(outbound.sender), std::nullopt}});
     return TestClient{std::move(inbound.sender), std::move(outbound.receiver)};
   }
 

@@ -84,7 +84,7 @@ class SendWorld {
     if (options.connected) {
       auto outbound = async::unbounded_channel<WsMessage>();
       auto inbound = async::unbounded_channel<InboundEvent>();
-      network.connection = ClientConnection{std::nullopt, std::move(inbound.receiver), {std::move(outbound.sender)}};
+      network.connection = ClientConnection{std::nullopt, std::move(inbound.receiver), {std::move(outbound.sender), std::nullopt}};
       client.sink = std::move(outbound.receiver);
     }
     world.insert(client.entity, std::move(network));
