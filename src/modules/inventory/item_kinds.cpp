@@ -45,8 +45,11 @@ Expected<ItemType> parse_item_type(std::string_view text) {
 }
 
 Expected<ItemType> get_item_type_setting(const Config& config, std::string_view key) {
-  const auto text = config.get_string(key);
-  if (!text) return fail(std::string(key));
+  // A missing key or a table or list keeps the reader's own error, which
+  // names the key; only a text (or number) that names no kind is reported
+  // as the bare key.
+  const auto text = scalar_text(config, key);
+  if (!text) return fail(text.error());
   const auto type = parse_item_type(*text);
   if (!type) return fail(std::string(key));
   return *type;

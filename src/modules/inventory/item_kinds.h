@@ -425,8 +425,9 @@ constexpr ItemType item_type_from_index(std::uint32_t index) {
 // lower-case mapping); nothing is trimmed. Fails with "no match".
 Expected<ItemType> parse_item_type(std::string_view text);
 
-// A kind named by the text value at `key`. Fails with the key as message when
-// the key is missing, holds no text, or the text names no kind.
+// A kind named by the value at `key`, read as text. A missing key or a table
+// or list fails with the configuration reader's error (which names the key);
+// a value whose text names no kind fails with the key as message.
 Expected<ItemType> get_item_type_setting(const Config& config, std::string_view key);
 
 // An optional kind at `key`: a missing key, a null value or an empty text give

@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "utils/text.h"
 
@@ -60,10 +62,18 @@ TEST(ItemKinds, ConfigurationReads) {
   ASSERT_TRUE(config.has_value());
 
   EXPECT_EQ(get_item_type_setting(*config, "a").value_or(0), item::Sword);
-  for (const char* key : {"missing", "bad", "n", "t"}) {
+  // A value that names no kind fails with the bare key; a missing key and a
+  // table keep the reader's own error.
+  const std::vector<std::pair<const char*, std::string>> failures = {
+      {"bad", "bad"},
+      {"n", "n"},
+      {"missing", "configuration property \"missing\" not found"},
+      {"t", "invalid type: map"},
+  };
+  for (const auto& [key, error] : failures) {
     const auto read = get_item_type_setting(*config, key);
     ASSERT_FALSE(read.has_value()) << key;
-    EXPECT_EQ(read.error(), key);
+    EXPECT_EQ(read.error().substr(0, error.size()), error) << key << ": " << read.error();
   }
 
   EXPECT_EQ(read_optional_item_type(*config, "missing").value_or(0), kNoItem);
