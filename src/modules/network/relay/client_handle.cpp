@@ -8,7 +8,7 @@ namespace {
 
 template <class T>
 bool queue_relay_message(const RelayClientHandle& client, const T& message) {
-  if (!client.outbound) return true;
+  if (!client.outbound || !client.live || !client.live->load(std::memory_order_acquire)) return true;
   const protos::FrameCodec codec(client.outbound->frame_mask);
   return client.outbound->frames.send(codec.encode_frame(message)).has_value();
 }

@@ -12,6 +12,7 @@
 #include <boost/asio/write.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <charconv>
 #include <memory>
 #include <unordered_map>
@@ -133,7 +134,7 @@ class RelayPeer {
     } else if (const auto* disconnected = message.as<protos::ClientDisconnected>()) {
       const auto it = clients_.find(disconnected->token);
       if (it == clients_.end()) return;
-      (void)it->second.send(InboundEvent::close({}));
+      it->second.end();
       clients_.erase(it);
     } else if (const auto* data = message.as<protos::ClientDataReceived>()) {
       client_data(*data);
@@ -147,7 +148,7 @@ class RelayPeer {
       // The relay reused a live token: it can only mean the earlier client is
       // gone without notice, so that one is closed and the new one takes the token.
       VLOG_WARN(kPeerTarget, "[RELAY] Client token {} connected again; the earlier connection is replaced", token);
-      (void)it->second.send(InboundEvent::close({}));
+      it->second.end();
       clients_.erase(it);
     }
     // Refused once the limit is reached, so at most `limit_` clients are
@@ -163,11 +164,12 @@ class RelayPeer {
       return;
     }
     auto inbound = async::unbounded_channel<InboundEvent>();
+    auto live = std::make_shared<std::atomic<bool>>(true);
     ClientConnection client;
     if (!connected.addr.empty()) client.address = connected.addr;
     client.inbound = std::move(inbound.receiver);
-    client.outbound.relay = RelayClientHandle{outbound_, token};
-    clients_.emplace(token, std::move(inbound.sender));
+    client.outbound.relay = RelayClientHandle{outbound_, token, live};
+    clients_.emplace(token, RelayedClient{std::move(inbound.sender), std::move(live)});
     (void)new_connections_.send(std::move(client));
   }
 
@@ -181,7 +183,7 @@ class RelayPeer {
     }
     const auto it = clients_.find(data.token);
     if (it == clients_.end()) return;
-    (void)it->second.send(InboundEvent::make_data(data.data));
+    (void)it->second.inbound.send(InboundEvent::make_data(data.data));
   }
 
   // Ends the link once: every relayed client's inbound channel closes (the
@@ -194,6 +196,7 @@ class RelayPeer {
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+    for (auto& [token, client] : clients_) client.live->store(false, std::memory_order_release);
     clients_.clear();
     new_connections_.reset();
     auth_posts_.reset();
@@ -201,9 +204,22 @@ class RelayPeer {
     (void)outbound_->frames.send(Bytes{});  // wakes the writer to stop
   }
 
+  // A registered client: its inbound channel and the flag its handle checks.
+  struct RelayedClient {
+    async::Sender<InboundEvent> inbound;
+    std::shared_ptr<std::atomic<bool>> live;
+
+    // The token no longer names this client: the game's sends to it fail from
+    // now on, then it sees the connection close.
+    void end() {
+      live->store(false, std::memory_order_release);
+      (void)inbound.send(InboundEvent::close({}));
+    }
+  };
+
   tcp::socket socket_;
   protos::FrameCodec codec_;
-  std::unordered_map<std::uint32_t, async::Sender<InboundEvent>> clients_;
+  std::unordered_map<std::uint32_t, RelayedClient> clients_;
   async::Receiver<Bytes> outbound_frames_;
   std::shared_ptr<const RelayOutbound> outbound_;
   async::Sender<ClientConnection> new_connections_;

@@ -299,6 +299,43 @@ TEST_F(RelayLinkTest, DuplicateTokenReplacesTheEarlierClient) {
   auto delivered = recv_within(later.inbound);
   ASSERT_TRUE(delivered.has_item());
   EXPECT_EQ(delivered.item->data, (Bytes{7, 7}));
+
+  // The earlier connection's player lingers in the game for a while; what the
+  // game still sends it must not reach the client that now has the token.
+  EXPECT_TRUE(send_to_relay_client(*earlier.outbound.relay, Bytes{1, 2, 3}));
+  EXPECT_TRUE(force_disconnect_relay_client(*earlier.outbound.relay));
+  const Bytes frame = client_frame(protos::ServerIsFull{});
+  EXPECT_FALSE(send_to_relay_client(*later.outbound.relay, frame));
+  auto out = relay_.read();
+  ASSERT_TRUE(out.has_value());
+  ASSERT_NE(out->as<protos::SendDataToClient>(), nullptr);
+  EXPECT_EQ(out->as<protos::SendDataToClient>()->data, frame);
+}
+
+// A client the relay reported gone gets nothing more from the game: the relay
+// may hand its token to the next client that connects.
+TEST_F(RelayLinkTest, NothingLeavesForAClientTheRelayReportedGone) {
+  start();
+  ASSERT_TRUE(relay_.send(connected(8)));
+  ClientConnection gone = next_connection();
+  ASSERT_TRUE(relay_.send(disconnected(8)));
+  auto closed = recv_within(gone.inbound);
+  ASSERT_TRUE(closed.has_item());
+  EXPECT_EQ(closed.item->kind, InboundEvent::Kind::Close);
+
+  EXPECT_TRUE(send_to_relay_client(*gone.outbound.relay, Bytes{1, 2, 3}));
+  EXPECT_TRUE(force_disconnect_relay_client(*gone.outbound.relay));
+
+  // The token comes back for a new client, which receives only its own frames.
+  ASSERT_TRUE(relay_.send(connected(8)));
+  ClientConnection next = next_connection();
+  const Bytes frame = client_frame(protos::ServerIsFull{});
+  EXPECT_FALSE(send_to_relay_client(*next.outbound.relay, frame));
+  auto out = relay_.read();
+  ASSERT_TRUE(out.has_value());
+  ASSERT_NE(out->as<protos::SendDataToClient>(), nullptr);
+  EXPECT_EQ(out->as<protos::SendDataToClient>()->token, 8u);
+  EXPECT_EQ(out->as<protos::SendDataToClient>()->data, frame);
 }
 
 // However the link ends, the game learns it the same way: every relayed
