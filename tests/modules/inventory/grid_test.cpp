@@ -174,7 +174,9 @@ TEST(ClearAndTakeHalf, ClearResetsShownKindsAndTakeHalfLeavesTheLargerHalf) {
     EXPECT_TRUE(slot.is_dirty);
     EXPECT_EQ(slot.stack ? std::optional(slot.stack->count) : std::nullopt, c.left);
     EXPECT_EQ(taken ? std::optional(taken->count) : std::nullopt, c.taken);
-    if (taken) EXPECT_EQ(taken->uuid, uuid);
+    if (taken) {
+      EXPECT_EQ(taken->uuid, uuid);
+    }
   }
 }
 
