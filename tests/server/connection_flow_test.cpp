@@ -18,6 +18,9 @@
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/instant_clock.h"
 #include "crypto/shared_secret.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/user_cache.h"
+#include "entities/components.h"
 #include "modules/id/components.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/main.msg.h"
@@ -50,6 +53,9 @@ RuntimeThread& test_runtime() {
 }
 
 class ConnectionFlow : public ::testing::Test {
+ public:
+  void tick_once() { loop_->tick(); }
+
  protected:
   void SetUp() override {
     port_ = free_port();
@@ -87,6 +93,8 @@ class ConnectionFlow : public ::testing::Test {
                                         crypto);
   }
 
+
+ public:
   AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
 
   // The frames of a PackedMessage batch, in order.
@@ -103,6 +111,7 @@ class ConnectionFlow : public ::testing::Test {
     return out;
   }
 
+ protected:
   // Ticks until `done` holds (checked under the world lock after each tick).
   template <class F>
   bool tick_until(F&& done, int ticks = 200) {
@@ -237,6 +246,131 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   first->send_frame(codec.encode_frame(ping));
   EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+}
+
+// Reads the client's frames (batches unpacked) until `wanted` has been seen,
+// giving up after `limit` frames.
+std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit = 40);
+
+TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession) {
+  // Connects, reads the start-up frames and waits for the spectator; gives
+  // the spectator and the integrity challenge.
+  auto join = [&](GameClient& client) {
+    std::string challenge;
+    for (int i = 0; i < 14; ++i) {
+      const AnyMessage m = decode(client.read_frame());
+      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+    }
+    std::optional<ecs::Entity> spectator;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
+            w.read<NetworkComponent>().get(e)->integrity_request == challenge) {
+          spectator = e;
+        }
+      }
+      return spectator.has_value();
+    }));
+    return std::pair{spectator.value_or(ecs::Entity{}), challenge};
+  };
+  // Signs the spectator in as the authentication does on a granted login.
+  auto sign_in = [&](ecs::Entity spectator) {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    backend::UserData user;
+    user.id = "flow-user";
+    user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
+    modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, spectator);
+    (void)w.write<modules::authentication::AuthenticationComponent>().insert(spectator, {"flow-user"});
+  };
+  const protos::FrameCodec codec(mask_);
+
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    id = game_->world->world.read<modules::id::IdComponent>().get(spectator)->id;
+  }
+  sign_in(spectator);
+  protos::Spawn spawn;
+  spawn.nickname = "Alice";
+  spawn.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
+  client->send_frame(codec.encode_frame(spawn));
+
+  std::optional<ecs::Entity> player;
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    for (ecs::Entity e : connected(w)) {
+      const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+      const auto* eid = w.read<modules::id::IdComponent>().get(e);
+      if (type && type->kind == entities::EntityType::Player && eid && eid->id == id) player = e;
+    }
+    return player.has_value();
+  }));
+  const auto spawned = read_until(*this, *client, MessageType::AssignId);
+  std::string session;
+  std::optional<std::uint64_t> assigned;
+  for (const AnyMessage& m : spawned) {
+    if (const auto* p = m.as<protos::PlayerSpawn>()) {
+      session = p->session;
+      EXPECT_FALSE(assigned.has_value()) << "PlayerSpawn comes before AssignId";
+    }
+    if (const auto* a = m.as<protos::AssignId>()) assigned = a->id;
+  }
+  EXPECT_EQ(session.size(), 36u);
+  EXPECT_EQ(assigned, std::optional<std::uint64_t>(id));
+
+  // The client drops; its player stays in the world without a connection.
+  client.reset();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.read<NetworkComponent>().get(*player)->connection; }));
+
+  auto again = connect();
+  const auto [returning, challenge2] = join(*again);
+  sign_in(returning);
+  protos::Spawn back;
+  back.nickname = "Alice";
+  back.session = session;
+  back.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge2);
+  again->send_frame(codec.encode_frame(back));
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    return w.is_alive(*player) && w.read<NetworkComponent>().get(*player)->connection.has_value();
+  }));
+  const auto restored = read_until(*this, *again, MessageType::PlayerSpawn);
+  std::vector<MessageType> order;
+  for (const AnyMessage& m : restored) {
+    if (m.type == MessageType::IntegrityCheckRequest || m.type == MessageType::AssignId ||
+        m.type == MessageType::PlayerSpawn) {
+      order.push_back(m.type);
+    }
+    if (const auto* a = m.as<protos::AssignId>()) EXPECT_EQ(a->id, id);
+    if (const auto* p = m.as<protos::PlayerSpawn>()) EXPECT_EQ(p->session, session);
+  }
+  EXPECT_EQ(order, (std::vector<MessageType>{MessageType::IntegrityCheckRequest, MessageType::AssignId,
+                                             MessageType::PlayerSpawn}));
+}
+
+std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {
+  std::vector<AnyMessage> seen;
+  for (int i = 0; i < limit; ++i) {
+    flow.tick_once();
+    const auto frame = client.try_read_frame(std::chrono::milliseconds(200));
+    if (!frame) continue;
+    AnyMessage m = flow.decode(*frame);
+    std::vector<AnyMessage> parts;
+    if (m.type == MessageType::PackedMessage) {
+      parts = flow.unpack(*frame);
+    } else {
+      parts.push_back(std::move(m));
+    }
+    for (AnyMessage& part : parts) {
+      const bool found = part.type == wanted;
+      seen.push_back(std::move(part));
+      if (found) return seen;
+    }
+  }
+  ADD_FAILURE() << "no message of the wanted type";
+  return seen;
 }
 
 }  // namespace
