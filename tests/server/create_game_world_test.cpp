@@ -38,7 +38,8 @@ constexpr std::string_view kBase = R"({
              "backend_namespace": "test", "auth_url": "http://auth", "store_secret": "store",
              "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
-  "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}
+  "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
+  "skins": {}, "weapon-skins": {}
 })";
 
 Config config_with(std::string server_extra = "", std::string width = "60") {

@@ -91,6 +91,9 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
   const ecs::Entity player = *found;
   const ecs::Entity spectator = request.spectator;
   auto& cache = world.fetch_mut<authentication::AuthCache>();
+  NetworkComponent* old = world.get_mut<NetworkComponent>(spectator);
+  NetworkComponent* network = world.get_mut<NetworkComponent>(player);
+  if (old == nullptr || network == nullptr) return false;
 
   if (std::optional<std::string> user = user_id_of(world, spectator)) {
     (void)world.write<authentication::AuthenticationComponent>().remove(spectator);
@@ -99,9 +102,6 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
   const auto cached = authentication::find_cached_user(cache, user_id_of(world, player));
   const backend::UserData* record = cached ? &cached->second->data : nullptr;
 
-  NetworkComponent* old = world.get_mut<NetworkComponent>(spectator);
-  NetworkComponent* network = world.get_mut<NetworkComponent>(player);
-  if (old == nullptr || network == nullptr) return false;
   std::optional<ClientConnection> connection = std::exchange(old->connection, std::nullopt);
   old->session.reset();
 
