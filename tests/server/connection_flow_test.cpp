@@ -79,17 +79,22 @@ class ConnectionFlow : public ::testing::Test {
     loop_.emplace(*game_, clock_);
   }
 
-  // The bundled settings, with the test's port and without the web rate limit.
+  // The bundled settings, with the test's port, without the web rate limit and
+  // with room for the tests' many connections from one address.
   Expected<Config> load_config_for_test() {
     const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
                                               {"VELMORAN__SERVER__IP", "127.0.0.1"},
-                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"}};
+                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+                                              {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
+                                              {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
     return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
   }
 
   std::unique_ptr<GameClient> connect() {
     const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
-    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt_++), secret_,
+    // Tickets are remembered process-wide once used: every test's must differ.
+    static long long salt = 1;
+    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt++), secret_,
                                         crypto);
   }
 
@@ -136,7 +141,6 @@ class ConnectionFlow : public ::testing::Test {
   std::uint16_t port_ = 0;
   std::string secret_;
   std::uint8_t mask_ = 0;
-  long long salt_ = 1;
   velmoran::testing::InstantClock clock_;
   std::optional<core::gameworld::GameWorld> game_;
   std::optional<core::gameworld::GameLoop> loop_;
@@ -256,22 +260,25 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
   // Connects, reads the start-up frames and waits for the spectator; gives
   // the spectator and the integrity challenge.
   auto join = [&](GameClient& client) {
-    std::string challenge;
-    for (int i = 0; i < 14; ++i) {
-      const AnyMessage m = decode(client.read_frame());
-      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
-    }
     std::optional<ecs::Entity> spectator;
+    std::string challenge;
     EXPECT_TRUE(tick_until([&](ecs::World& w) {
       for (ecs::Entity e : connected(w)) {
         const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* network = w.read<NetworkComponent>().get(e);
         if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
-            w.read<NetworkComponent>().get(e)->integrity_request == challenge) {
+            !network->retired) {
           spectator = e;
         }
       }
       return spectator.has_value();
     }));
+    for (int i = 0; i < 14; ++i) {
+      const AnyMessage m = decode(client.read_frame());
+      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+    }
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);
     return std::pair{spectator.value_or(ecs::Entity{}), challenge};
   };
   // Signs the spectator in as the authentication does on a granted login.
@@ -308,18 +315,18 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
     }
     return player.has_value();
   }));
-  const auto spawned = read_until(*this, *client, MessageType::AssignId);
-  std::string session;
-  std::optional<std::uint64_t> assigned;
-  for (const AnyMessage& m : spawned) {
-    if (const auto* p = m.as<protos::PlayerSpawn>()) {
-      session = p->session;
-      EXPECT_FALSE(assigned.has_value()) << "PlayerSpawn comes before AssignId";
-    }
-    if (const auto* a = m.as<protos::AssignId>()) assigned = a->id;
-  }
+  // The spectator's own AssignId may come first; the player's batch starts
+  // with PlayerSpawn and AssignId follows it.
+  auto spawned = read_until(*this, *client, MessageType::PlayerSpawn);
+  auto at = std::find_if(spawned.begin(), spawned.end(), [](const AnyMessage& m) { return m.as<protos::PlayerSpawn>(); });
+  ASSERT_NE(at, spawned.end());
+  const std::string session = at->as<protos::PlayerSpawn>()->session;
   EXPECT_EQ(session.size(), 36u);
-  EXPECT_EQ(assigned, std::optional<std::uint64_t>(id));
+  std::vector<AnyMessage> after(std::make_move_iterator(at + 1), std::make_move_iterator(spawned.end()));
+  if (after.empty()) after = read_until(*this, *client, MessageType::AssignId);
+  ASSERT_FALSE(after.empty());
+  ASSERT_NE(after.front().as<protos::AssignId>(), nullptr) << "AssignId follows PlayerSpawn";
+  EXPECT_EQ(after.front().as<protos::AssignId>()->id, id);
 
   // The client drops; its player stays in the world without a connection.
   client.reset();
@@ -336,18 +343,20 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
   ASSERT_TRUE(tick_until([&](ecs::World& w) {
     return w.is_alive(*player) && w.read<NetworkComponent>().get(*player)->connection.has_value();
   }));
+  // After the spectator's own start: a new challenge, the player's id and its session.
   const auto restored = read_until(*this, *again, MessageType::PlayerSpawn);
-  std::vector<MessageType> order;
-  for (const AnyMessage& m : restored) {
-    if (m.type == MessageType::IntegrityCheckRequest || m.type == MessageType::AssignId ||
-        m.type == MessageType::PlayerSpawn) {
-      order.push_back(m.type);
-    }
-    if (const auto* a = m.as<protos::AssignId>()) EXPECT_EQ(a->id, id);
-    if (const auto* p = m.as<protos::PlayerSpawn>()) EXPECT_EQ(p->session, session);
-  }
-  EXPECT_EQ(order, (std::vector<MessageType>{MessageType::IntegrityCheckRequest, MessageType::AssignId,
-                                             MessageType::PlayerSpawn}));
+  const auto spawn_at = std::find_if(restored.begin(), restored.end(),
+                                     [](const AnyMessage& m) { return m.as<protos::PlayerSpawn>(); });
+  ASSERT_GE(spawn_at - restored.begin(), 2);
+  const AnyMessage& check = *(spawn_at - 2);
+  const AnyMessage& assign = *(spawn_at - 1);
+  ASSERT_NE(check.as<protos::IntegrityCheckRequest>(), nullptr);
+  ASSERT_NE(assign.as<protos::AssignId>(), nullptr);
+  EXPECT_EQ(assign.as<protos::AssignId>()->id, id);
+  EXPECT_EQ(spawn_at->as<protos::PlayerSpawn>()->session, session);
+  std::lock_guard lock(game_->world->lock);
+  EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*player)->integrity_request,
+            check.as<protos::IntegrityCheckRequest>()->request);
 }
 
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {
@@ -363,11 +372,12 @@ std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, Mes
     } else {
       parts.push_back(std::move(m));
     }
+    bool found = false;
     for (AnyMessage& part : parts) {
-      const bool found = part.type == wanted;
+      found = found || part.type == wanted;
       seen.push_back(std::move(part));
-      if (found) return seen;
     }
+    if (found) return seen;
   }
   ADD_FAILURE() << "no message of the wanted type";
   return seen;
