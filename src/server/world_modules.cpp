@@ -18,6 +18,7 @@
 #include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/buff/module.h"
 #include "modules/building/module.h"
@@ -72,6 +73,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       entities::world_module(),
       modules::gamemode::world_module(),
       modules::admin::world_module(),
+      modules::appearance::world_module(),
       modules::tags::world_module(),
       modules::teams::world_module(),
       modules::network::world_module(),

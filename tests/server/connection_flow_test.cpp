@@ -18,6 +18,9 @@
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/instant_clock.h"
 #include "crypto/shared_secret.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/user_cache.h"
+#include "entities/components.h"
 #include "modules/id/components.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/main.msg.h"
@@ -50,6 +53,9 @@ RuntimeThread& test_runtime() {
 }
 
 class ConnectionFlow : public ::testing::Test {
+ public:
+  void tick_once() { loop_->tick(); }
+
  protected:
   void SetUp() override {
     port_ = free_port();
@@ -73,20 +79,27 @@ class ConnectionFlow : public ::testing::Test {
     loop_.emplace(*game_, clock_);
   }
 
-  // The bundled settings, with the test's port and without the web rate limit.
+  // The bundled settings, with the test's port, without the web rate limit and
+  // with room for the tests' many connections from one address.
   Expected<Config> load_config_for_test() {
     const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
                                               {"VELMORAN__SERVER__IP", "127.0.0.1"},
-                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"}};
+                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+                                              {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
+                                              {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
     return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
   }
 
   std::unique_ptr<GameClient> connect() {
     const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
-    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt_++), secret_,
+    // Tickets are remembered process-wide once used: every test's must differ.
+    static long long salt = 1;
+    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt++), secret_,
                                         crypto);
   }
 
+
+ public:
   AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
 
   // The frames of a PackedMessage batch, in order.
@@ -103,6 +116,7 @@ class ConnectionFlow : public ::testing::Test {
     return out;
   }
 
+ protected:
   // Ticks until `done` holds (checked under the world lock after each tick).
   template <class F>
   bool tick_until(F&& done, int ticks = 200) {
@@ -127,7 +141,6 @@ class ConnectionFlow : public ::testing::Test {
   std::uint16_t port_ = 0;
   std::string secret_;
   std::uint8_t mask_ = 0;
-  long long salt_ = 1;
   velmoran::testing::InstantClock clock_;
   std::optional<core::gameworld::GameWorld> game_;
   std::optional<core::gameworld::GameLoop> loop_;
@@ -237,6 +250,137 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   first->send_frame(codec.encode_frame(ping));
   EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+}
+
+// Reads the client's frames (batches unpacked) until `wanted` has been seen,
+// giving up after `limit` frames.
+std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit = 40);
+
+TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession) {
+  // Connects, reads the start-up frames and waits for the spectator; gives
+  // the spectator and the integrity challenge.
+  auto join = [&](GameClient& client) {
+    std::optional<ecs::Entity> spectator;
+    std::string challenge;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* network = w.read<NetworkComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
+            !network->retired) {
+          spectator = e;
+        }
+      }
+      return spectator.has_value();
+    }));
+    for (int i = 0; i < 14; ++i) {
+      const AnyMessage m = decode(client.read_frame());
+      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+    }
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);
+    return std::pair{spectator.value_or(ecs::Entity{}), challenge};
+  };
+  // Signs the spectator in as the authentication does on a granted login.
+  auto sign_in = [&](ecs::Entity spectator) {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    backend::UserData user;
+    user.id = "flow-user";
+    user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
+    modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, spectator);
+    (void)w.write<modules::authentication::AuthenticationComponent>().insert(spectator, {"flow-user"});
+  };
+  const protos::FrameCodec codec(mask_);
+
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    id = game_->world->world.read<modules::id::IdComponent>().get(spectator)->id;
+  }
+  sign_in(spectator);
+  protos::Spawn spawn;
+  spawn.nickname = "Alice";
+  spawn.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
+  client->send_frame(codec.encode_frame(spawn));
+
+  std::optional<ecs::Entity> player;
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    for (ecs::Entity e : connected(w)) {
+      const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+      const auto* eid = w.read<modules::id::IdComponent>().get(e);
+      if (type && type->kind == entities::EntityType::Player && eid && eid->id == id) player = e;
+    }
+    return player.has_value();
+  }));
+  // The spectator's own AssignId may come first; the player's batch starts
+  // with PlayerSpawn and AssignId follows it.
+  auto spawned = read_until(*this, *client, MessageType::PlayerSpawn);
+  auto at = std::find_if(spawned.begin(), spawned.end(), [](const AnyMessage& m) { return m.as<protos::PlayerSpawn>(); });
+  ASSERT_NE(at, spawned.end());
+  const std::string session = at->as<protos::PlayerSpawn>()->session;
+  EXPECT_EQ(session.size(), 36u);
+  std::vector<AnyMessage> after(std::make_move_iterator(at + 1), std::make_move_iterator(spawned.end()));
+  if (after.empty()) after = read_until(*this, *client, MessageType::AssignId);
+  ASSERT_FALSE(after.empty());
+  ASSERT_NE(after.front().as<protos::AssignId>(), nullptr) << "AssignId follows PlayerSpawn";
+  EXPECT_EQ(after.front().as<protos::AssignId>()->id, id);
+
+  // The client drops; its player stays in the world without a connection.
+  client.reset();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.read<NetworkComponent>().get(*player)->connection; }));
+
+  auto again = connect();
+  const auto [returning, challenge2] = join(*again);
+  sign_in(returning);
+  protos::Spawn back;
+  back.nickname = "Alice";
+  back.session = session;
+  back.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge2);
+  again->send_frame(codec.encode_frame(back));
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    return w.is_alive(*player) && w.read<NetworkComponent>().get(*player)->connection.has_value();
+  }));
+  // After the spectator's own start: a new challenge, the player's id and its session.
+  const auto restored = read_until(*this, *again, MessageType::PlayerSpawn);
+  const auto spawn_at = std::find_if(restored.begin(), restored.end(),
+                                     [](const AnyMessage& m) { return m.as<protos::PlayerSpawn>(); });
+  ASSERT_GE(spawn_at - restored.begin(), 2);
+  const AnyMessage& check = *(spawn_at - 2);
+  const AnyMessage& assign = *(spawn_at - 1);
+  ASSERT_NE(check.as<protos::IntegrityCheckRequest>(), nullptr);
+  ASSERT_NE(assign.as<protos::AssignId>(), nullptr);
+  EXPECT_EQ(assign.as<protos::AssignId>()->id, id);
+  EXPECT_EQ(spawn_at->as<protos::PlayerSpawn>()->session, session);
+  std::lock_guard lock(game_->world->lock);
+  EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*player)->integrity_request,
+            check.as<protos::IntegrityCheckRequest>()->request);
+}
+
+std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {
+  std::vector<AnyMessage> seen;
+  for (int i = 0; i < limit; ++i) {
+    flow.tick_once();
+    const auto frame = client.try_read_frame(std::chrono::milliseconds(200));
+    if (!frame) continue;
+    AnyMessage m = flow.decode(*frame);
+    std::vector<AnyMessage> parts;
+    if (m.type == MessageType::PackedMessage) {
+      parts = flow.unpack(*frame);
+    } else {
+      parts.push_back(std::move(m));
+    }
+    bool found = false;
+    for (AnyMessage& part : parts) {
+      found = found || part.type == wanted;
+      seen.push_back(std::move(part));
+    }
+    if (found) return seen;
+  }
+  ADD_FAILURE() << "no message of the wanted type";
+  return seen;
 }
 
 }  // namespace

@@ -120,7 +120,12 @@ struct UnlockBuilding {
   std::string session_token;
   std::uint32_t building = 0;
 };
-struct SetModules {};
+struct SetModules {
+  std::string uid;
+  std::string session_token;
+  std::string modules;  // the client's module report, one module a line
+  std::string address;
+};
 struct MarkCheater {};
 struct BanUser {};
 struct UnlockSkin {

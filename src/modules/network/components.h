@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "backend_client/user_data.h"
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 #include "modules/network/client_connection.h"
@@ -238,6 +239,14 @@ struct DisconnectedEvent {
   std::optional<std::string> user_id;
   ecs::Entity entity;
   std::uint64_t id = 0;
+};
+
+// Written once per spawn the spawn system carries out: a new player, or a
+// player whose session a returning client took back (`restored`).
+struct PlayerSpawnedEvent {
+  std::optional<backend::UserData> user;  // the user's cached account, if signed in
+  ecs::Entity entity;
+  bool restored = false;
 };
 
 // Any system may kick a client; the connection system carries it out on its next run.

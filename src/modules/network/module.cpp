@@ -11,6 +11,7 @@
 #include "modules/network/systems/network_connections.h"
 #include "modules/network/systems/network_input.h"
 #include "modules/network/systems/network_send.h"
+#include "modules/network/systems/network_spawn.h"
 #include "modules/network/systems/network_set_viewport_size.h"
 #include "modules/network/systems/server_state.h"
 
@@ -32,6 +33,7 @@ Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld
   world.insert_resource(ecs::EventChannel<KickEvent>{});
   world.insert_resource(ecs::EventChannel<ConnectedEvent>{});
   world.insert_resource(ecs::EventChannel<DisconnectedEvent>{});
+  world.insert_resource(ecs::EventChannel<PlayerSpawnedEvent>{});
   return true;
 }
 
@@ -39,6 +41,7 @@ Expected<bool> insert_network_resources(ecs::World& world, const core::gameworld
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<NetworkConnectionsSystem>(registry);
+  core::gameworld::register_system<NetworkSpawnSystem>(registry);
   core::gameworld::register_system<AssignIdSystem>(registry);
   core::gameworld::register_system<SetViewportSizeSystem>(registry);
   core::gameworld::register_system<NetworkInputSystem>(registry);

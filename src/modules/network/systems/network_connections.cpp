@@ -27,23 +27,6 @@ constexpr int kSpectatorPlacementAttempts = 100;
 constexpr float kSpectatorClearance = 3.0f;
 constexpr float kSpectatorSpread = 50.0f;
 
-std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
-  std::array<std::uint8_t, 16> bytes{};
-  for (int i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
-    bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    fmt::format_to(std::back_inserter(text), "{:02x}", bytes[i]);
-  }
-  return text;
-}
-
 Vec2 choose_spawn_point(const ecs::World& world) {
   std::vector<Vec2> points;
   const auto& transforms = world.read<TransformComponent>();
@@ -93,6 +76,23 @@ ServerInfo* server_info(ecs::World& world) {
 
 }  // namespace
 
+std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
+  std::array<std::uint8_t, 16> bytes{};
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
+    bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    fmt::format_to(std::back_inserter(text), "{:02x}", bytes[i]);
+  }
+  return text;
+}
+
 void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
   if (const std::string* name = name_of(world, entity)) {
     VLOG_INFO(kTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", *name, text);
@@ -126,8 +126,8 @@ void NetworkConnectionsSystem::setup(ecs::World& world) {
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
             "location) but no analytics event is sent");
   VLOG_INFO(kTarget,
-            "[STARTUP] The building hand-over, statistics, team and saved-inventory steps of the final quit are not "
-            "built yet");
+            "[STARTUP] The building hand-over, statistics and team steps of the final quit are not built yet");
+  VLOG_INFO(kTarget, "[STARTUP] Saved inventories are not built yet: a quitting player's inventory is not saved");
 }
 
 void NetworkConnectionsSystem::run(ecs::World& world) {
@@ -282,29 +282,6 @@ std::vector<ecs::Entity> NetworkConnectionsSystem::count_down_disconnects(ecs::W
     ++it;
   }
   return quitting;
-}
-
-// ---- 6. final quit -----------------------------------------------------
-
-void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity) {
-  world.fetch_mut<DelayedDisconnects>().entries.erase(entity);
-  if (const std::string* name = name_of(world, entity)) {
-    VLOG_INFO(kTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted (none).", *name);
-  }
-  if (const auto* id = world.get<id::IdComponent>(entity)) {
-    world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{std::nullopt, entity, id->id});
-  }
-  VLOG_TRACE(kTarget, "Client disconnected");
-  ServerInfo* info = server_info(world);
-  NetworkComponent* network = world.get_mut<NetworkComponent>(entity);
-  // Only a spawned player was counted as one; clearing the mark keeps any
-  // later path from lowering the count for it again.
-  if (network != nullptr && is_player(world, entity) && std::exchange(network->counted_as_player, false) &&
-      info != nullptr) {
-    info->lower_player_count();
-  }
-  if (info != nullptr) VLOG_TRACE(kTarget, "Client count: {}", info->lower_client_count());
-  world.delete_entity(entity);
 }
 
 }  // namespace velmoran::modules::network

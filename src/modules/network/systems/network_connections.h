@@ -25,6 +25,8 @@
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
 #include "entities/components.h"
+#include "modules/accounts/components.h"
+#include "modules/authentication/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
@@ -72,7 +74,9 @@ class NetworkConnectionsSystem {
                            tiled::TileMap>;
   using Writes = ecs::Types<NetworkComponent, character::InputComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
-                            ecs::EventChannel<DisconnectedEvent>, core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
+                            authentication::AuthenticationComponent, authentication::AuthCache,
+                            core::gameworld::PerfStatistics>;
 
   // Opens the GeoIP database at the path, normally "./geoip.mmdb" (absent
   // when it can't be opened).
@@ -105,6 +109,9 @@ class NetworkConnectionsSystem {
   std::uint64_t request_record_ = 0;
   std::mt19937_64 random_;
 };
+
+// A version-4 UUID made of 128 random bits, as 36 lower-case characters.
+std::string format_uuid_v4(std::uint64_t high, std::uint64_t low);
 
 // Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
 // are not built yet, so nothing else is written.
