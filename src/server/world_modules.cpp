@@ -46,6 +46,7 @@
 #include "modules/replication/module.h"
 #include "modules/resurrection/module.h"
 #include "modules/score/module.h"
+#include "modules/serialization/module.h"
 #include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
@@ -99,6 +100,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::environment::world_module(),
       modules::inventory::world_module(),
+      modules::serialization::world_module(),
       modules::dropset::world_module(),
       modules::crafting::world_module(),
       modules::building::world_module(),

@@ -22,7 +22,12 @@
 #include "modules/authentication/user_cache.h"
 #include "entities/components.h"
 #include "modules/id/components.h"
+#include "modules/inventory/components.h"
+#include "modules/inventory/saved_inventory.h"
+#include "backend_client/json_value.h"
+#include "backend_client/local_store.h"
 #include "modules/network/components.h"
+#include "modules/network/server_info.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
@@ -68,9 +73,11 @@ class ConnectionFlow : public ::testing::Test {
     GameWorldOptions options;
     options.public_ip_lookup = [] { return std::optional<std::string>(); };
     options.group_directory = "../maps/groups/";
+    store_secret_ = config->get_string("server.store_secret").value();
     options.store_path = (std::filesystem::temp_directory_path() /
                           ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
                              .string();
+    store_path_ = options.store_path;
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();
@@ -117,6 +124,67 @@ class ConnectionFlow : public ::testing::Test {
   }
 
  protected:
+  // Connects, reads the start-up frames and waits for the spectator; gives
+  // the spectator and the integrity challenge.
+  std::pair<ecs::Entity, std::string> join(GameClient& client) {
+    std::optional<ecs::Entity> spectator;
+    std::string challenge;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* network = w.read<NetworkComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
+            !network->retired) {
+          spectator = e;
+        }
+      }
+      return spectator.has_value();
+    }));
+    for (int i = 0; i < 14; ++i) {
+      const AnyMessage m = decode(client.read_frame());
+      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+    }
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);
+    return std::pair{spectator.value_or(ecs::Entity{}), challenge};
+  }
+
+  // Signs the spectator in as the authentication does on a granted login.
+  void sign_in(ecs::Entity spectator, const std::string& user_id = "flow-user") {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    backend::UserData user;
+    user.id = user_id;
+    user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
+    modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, spectator);
+    (void)w.write<modules::authentication::AuthenticationComponent>().insert(spectator, {user_id});
+  }
+
+  // Sends the spectator's spawn request and waits for a player with the spectator's id.
+  std::optional<ecs::Entity> spawn(GameClient& client, ecs::Entity spectator, const std::string& challenge,
+                                   std::string session = {}) {
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(game_->world->lock);
+      id = game_->world->world.read<modules::id::IdComponent>().get(spectator)->id;
+    }
+    protos::Spawn request;
+    request.nickname = "Alice";
+    request.session = std::move(session);
+    request.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
+    client.send_frame(protos::FrameCodec(mask_).encode_frame(request));
+    std::optional<ecs::Entity> player;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* eid = w.read<modules::id::IdComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Player && eid && eid->id == id) player = e;
+      }
+      return player.has_value();
+    }));
+    return player;
+  }
+
   // Ticks until `done` holds (checked under the world lock after each tick).
   template <class F>
   bool tick_until(F&& done, int ticks = 200) {
@@ -140,6 +208,8 @@ class ConnectionFlow : public ::testing::Test {
 
   std::uint16_t port_ = 0;
   std::string secret_;
+  std::string store_path_;
+  std::string store_secret_;
   std::uint8_t mask_ = 0;
   velmoran::testing::InstantClock clock_;
   std::optional<core::gameworld::GameWorld> game_;
@@ -257,40 +327,6 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit = 40);
 
 TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession) {
-  // Connects, reads the start-up frames and waits for the spectator; gives
-  // the spectator and the integrity challenge.
-  auto join = [&](GameClient& client) {
-    std::optional<ecs::Entity> spectator;
-    std::string challenge;
-    EXPECT_TRUE(tick_until([&](ecs::World& w) {
-      for (ecs::Entity e : connected(w)) {
-        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
-        const auto* network = w.read<NetworkComponent>().get(e);
-        if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
-            !network->retired) {
-          spectator = e;
-        }
-      }
-      return spectator.has_value();
-    }));
-    for (int i = 0; i < 14; ++i) {
-      const AnyMessage m = decode(client.read_frame());
-      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
-    }
-    std::lock_guard lock(game_->world->lock);
-    EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);
-    return std::pair{spectator.value_or(ecs::Entity{}), challenge};
-  };
-  // Signs the spectator in as the authentication does on a granted login.
-  auto sign_in = [&](ecs::Entity spectator) {
-    std::lock_guard lock(game_->world->lock);
-    ecs::World& w = game_->world->world;
-    backend::UserData user;
-    user.id = "flow-user";
-    user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
-    modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, spectator);
-    (void)w.write<modules::authentication::AuthenticationComponent>().insert(spectator, {"flow-user"});
-  };
   const protos::FrameCodec codec(mask_);
 
   auto client = connect();
@@ -301,20 +337,8 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
     id = game_->world->world.read<modules::id::IdComponent>().get(spectator)->id;
   }
   sign_in(spectator);
-  protos::Spawn spawn;
-  spawn.nickname = "Alice";
-  spawn.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
-  client->send_frame(codec.encode_frame(spawn));
-
-  std::optional<ecs::Entity> player;
-  ASSERT_TRUE(tick_until([&](ecs::World& w) {
-    for (ecs::Entity e : connected(w)) {
-      const auto* type = w.read<entities::EntityTypeComponent>().get(e);
-      const auto* eid = w.read<modules::id::IdComponent>().get(e);
-      if (type && type->kind == entities::EntityType::Player && eid && eid->id == id) player = e;
-    }
-    return player.has_value();
-  }));
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
   // The spectator's own AssignId may come first; the player's batch starts
   // with PlayerSpawn and AssignId follows it.
   auto spawned = read_until(*this, *client, MessageType::PlayerSpawn);
@@ -357,6 +381,64 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
   std::lock_guard lock(game_->world->lock);
   EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*player)->integrity_request,
             check.as<protos::IntegrityCheckRequest>()->request);
+}
+
+TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNextSpawn) {
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  sign_in(spectator, "return-user");
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
+  auto& info = *[&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::network::SharedServerInfo>().info;
+  }();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return w.get<modules::inventory::InventoryComponent>(*player) != nullptr; }));
+  const std::uint32_t players = info.player_count.load();
+  {
+    // The player picks slot 7; a kick ends its stay at once.
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    w.get_mut<modules::inventory::InventoryComponent>(*player)->active_index.set(7);
+    w.fetch_mut<ecs::EventChannel<modules::network::KickEvent>>().write(modules::network::kick(*player, "By Administrator"));
+  }
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.is_alive(*player); }));
+  for (int i = 0; i < 5; ++i) tick_once();
+  EXPECT_EQ(info.player_count.load(), players - 1) << "the count goes down once";
+
+  // The record reaches the local store under the user's saved-inventory key.
+  const auto store = backend::open_local_store(
+      {.path = store_path_, .store_secret = store_secret_, .private_data_secret = "unused by this reader"});
+  ASSERT_TRUE(store.has_value()) << store.error();
+  const std::string key = "entity:return-user:serialized_player_inventory";
+  std::optional<std::string> saved;
+  ASSERT_TRUE(tick_until([&](ecs::World&) {
+    // Stored as a JSON string holding the record's text.
+    auto value = backend::local_store_get(**store, key);
+    if (!value) return false;
+    auto text = backend::parse_json(*value);
+    if (text && text->kind == backend::JsonValue::Kind::string) saved = text->string;
+    return saved.has_value();
+  }));
+  modules::inventory::ItemsDatabase no_items;
+  const auto record = modules::inventory::read_saved_inventory(*saved, no_items);
+  ASSERT_TRUE(record.has_value()) << record.error();
+  EXPECT_EQ(record->state, "disconnect");
+  EXPECT_EQ(record->inventory.active_index.value, 7u);
+
+  // The next spawn, without a session, makes a new player and takes the record.
+  client.reset();
+  auto again = connect();
+  const auto [returning, challenge2] = join(*again);
+  sign_in(returning, "return-user");
+  const std::optional<ecs::Entity> next = spawn(*again, returning, challenge2);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_NE(*next, *player);
+  EXPECT_TRUE(tick_until([&](ecs::World& w) {
+    const auto* inventory = w.get<modules::inventory::InventoryComponent>(*next);
+    return inventory != nullptr && inventory->active_index.value == 7u;
+  })) << "the saved inventory is given back";
+  EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
 }
 
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ecs/component.h"
@@ -56,6 +57,16 @@ struct InventoryComponent {
 
 // What the player prefab inserts.
 inline InventoryComponent new_player_inventory() { return InventoryComponent{}; }
+
+// Items given to a player: the receiver takes them into its inventory; what
+// does not fit is dropped at its position (`drop_overflow`) or discarded.
+// `reason` is the giver's label ("deserialize", "craft", "shop", ...).
+struct InventoryAddEvent {
+  ItemStack stack;
+  std::string reason;
+  ecs::Entity entity;
+  bool drop_overflow = false;
+};
 
 // A map object that keeps offering one item from weighted drop sets. Only
 // `chance` and `items` of its sets are used.

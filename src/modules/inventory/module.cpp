@@ -1,6 +1,8 @@
 #include "modules/inventory/module.h"
 
+#include "core/ecs/event_channel.h"
 #include "modules/inventory/components.h"
+#include "utils/log.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -10,8 +12,18 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ItemPlatformComponent", &core::gameworld::register_kind<ItemPlatformComponent>},
 };
 
+Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
+  world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
+  VLOG_INFO("velmoran::modules::inventory",
+            "[STARTUP] Adding items to inventories is not built yet: items given to a player (a restored "
+            "player's earlier grid included) are not placed");
+  return true;
+}
+
 }  // namespace
 
-core::gameworld::WorldModule world_module() { return {.name = "inventory", .component_kinds = kKinds}; }
+core::gameworld::WorldModule world_module() {
+  return {.name = "inventory", .component_kinds = kKinds, .set_up_world = set_up_inventory};
+}
 
 }  // namespace velmoran::modules::inventory

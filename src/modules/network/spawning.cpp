@@ -172,10 +172,4 @@ std::optional<std::string> read_module_report(std::string_view env) {
   return std::move(*text);
 }
 
-std::pair<std::string, std::string> saved_inventory_keys(gamemode::GameMode mode, std::string_view instance_label) {
-  std::string first = game_mode_storage_prefix("serialized_player_inventory", static_cast<std::uint32_t>(mode));
-  std::string second = fmt::format("{}_{}", first, instance_label);
-  return {std::move(first), std::move(second)};
-}
-
 }  // namespace velmoran::modules::network

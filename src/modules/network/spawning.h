@@ -71,10 +71,6 @@ std::string_view skin_name_for_analytics(std::int32_t requested);
 // lines or more.
 std::optional<std::string> read_module_report(std::string_view env);
 
-// The two repository keys of a saved inventory: the game mode's key, and the
-// same followed by "_" and the instance label.
-std::pair<std::string, std::string> saved_inventory_keys(gamemode::GameMode mode, std::string_view instance_label);
-
 // ---- implementation of the template ----
 
 template <class Pick>

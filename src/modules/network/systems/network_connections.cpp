@@ -127,7 +127,6 @@ void NetworkConnectionsSystem::setup(ecs::World& world) {
             "location) but no analytics event is sent");
   VLOG_INFO(kTarget,
             "[STARTUP] The building hand-over, statistics and team steps of the final quit are not built yet");
-  VLOG_INFO(kTarget, "[STARTUP] Saved inventories are not built yet: a quitting player's inventory is not saved");
 }
 
 void NetworkConnectionsSystem::run(ecs::World& world) {

@@ -5,6 +5,8 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/accounts/components.h"
 #include "modules/authentication/user_cache.h"
+#include "modules/inventory/grid.h"
+#include "modules/inventory/saved_inventory.h"
 #include "modules/network/spawning.h"
 #include "modules/network/systems/network_connections.h"
 #include "utils/log.h"
@@ -17,6 +19,35 @@ constexpr std::string_view kTarget = kConnectionsLogTarget;
 bool is_player(const ecs::World& world, ecs::Entity entity) {
   const auto* type = world.get<entities::EntityTypeComponent>(entity);
   return type != nullptr && type->kind == entities::EntityType::Player;
+}
+
+// Keeps a quitting player's inventory for its return: the record under the
+// game mode's key, and the per-server record removed. Every quit saves, a kick
+// included: a kicked player comes back to its items. A record that cannot be
+// written sends nothing and leaves the inventory as it is, so the stored
+// record of an earlier stay is not replaced by nothing.
+void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, const ServerInfo* info) {
+  auto* inventory = world.get_mut<inventory::InventoryComponent>(entity);
+  if (inventory == nullptr) return;
+  const auto mode = static_cast<std::uint32_t>(world.fetch<gamemode::GameModeResource>().mode);
+  const std::string server = info != nullptr ? info->instance_label : std::string();
+  auto text = inventory::write_saved_inventory(
+      inventory::SerializedPlayerInventory{*inventory, std::string(inventory::kSavedStateDisconnect), server});
+  if (!text) {
+    VLOG_ERROR(kTarget, "Saved inventory of {} can't be written ({}); the stored one is kept", entity, text.error());
+    return;
+  }
+  if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
+    analytics->write(accounts::AnalyticsEvent{entity, std::string("player_inventory_serialized"), {}});
+  }
+  if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>()) {
+    // A queue that is full or closed loses the request; the quit goes on.
+    (void)channel->sender.send(authentication::request::SetUserEntity{
+        user.id, user.session_token, inventory::saved_inventory_key(mode), std::move(text).value(), entity});
+    (void)channel->sender.send(authentication::request::DeleteUserEntity{
+        user.id, user.session_token, inventory::per_server_saved_inventory_key(mode, server)});
+  }
+  inventory::clear_inventory(*inventory);
 }
 
 }  // namespace
@@ -48,11 +79,12 @@ void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity)
   }
 
   auto* cache = world.try_fetch_mut<authentication::AuthCache>();
-  const bool has_user = cache != nullptr && authentication::find_cached_user(*cache, user_id).has_value();
-  if (has_user && network != nullptr) {
-    // Saved inventory, kept for the player's return: not built yet (see the
-    // start-up log line). A kick never deletes a saved inventory, and an
-    // inventory is only emptied once its record has been sent.
+  const auto user = cache != nullptr ? authentication::find_cached_user(*cache, user_id) : std::nullopt;
+  if (user && network != nullptr) {
+    const auto mode = world.fetch<gamemode::GameModeResource>().mode;
+    if (mode != gamemode::GameMode::Pvp && mode != gamemode::GameMode::BattleRoyale && is_player(world, entity)) {
+      save_inventory(world, entity, user->second->data, info);
+    }
     (void)world.write<authentication::AuthenticationComponent>().remove(entity);
     authentication::unregister_user_entity(*cache, *user_id, entity);
   }

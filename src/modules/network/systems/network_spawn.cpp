@@ -38,12 +38,6 @@ constexpr std::size_t kNearAttempts = 20;
 constexpr double kSpawnProtectionSeconds = 5.0;
 constexpr double kAprilFoolsChance = 0.01;
 
-const backend::UserData* record_of(authentication::AuthCache& cache, const authentication::AuthenticationComponent* link) {
-  if (link == nullptr) return nullptr;
-  const authentication::CachedUser* user = authentication::user_cache_lookup(cache, link->user_id);
-  return user != nullptr ? &user->data : nullptr;
-}
-
 ServerInfo* server_info(ecs::World& world) {
   auto* shared = world.try_fetch_mut<SharedServerInfo>();
   return shared != nullptr ? shared->info.get() : nullptr;
@@ -132,7 +126,6 @@ NetworkSpawnSystem::NetworkSpawnSystem(const Config& config)
 
 void NetworkSpawnSystem::setup(ecs::World&) {
   VLOG_INFO(kTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
-  VLOG_INFO(kTarget, "[STARTUP] Saved inventories are not built yet: a new player's saved inventory is not given back");
   VLOG_INFO(kTarget,
             "[STARTUP] Game events are not built yet: a restored player gets no EventStarted");
   VLOG_INFO(kTarget,
@@ -326,21 +319,20 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   world.fetch_mut<ecs::EventChannel<PlayerSpawnedEvent>>().write(
       PlayerSpawnedEvent{record != nullptr ? std::optional(*record) : std::nullopt, player, false});
 
-  // Saved inventory, given back: not built yet (see the start-up log line).
-
   const auto* old_badges = world.get<authentication::BadgeComponent>(spectator);
-  std::optional<bool> badges_hidden = old_badges ? std::optional(old_badges->hide_badges.value) : std::nullopt;
+  const bool had_badges = old_badges != nullptr;
+  const bool badges_hidden = had_badges && old_badges->hide_badges.value;
   // The spectator goes at the next maintenance; nothing of it is read below.
   world.delete_entity(spectator);
 
   if (!user_id) return;
   world.lazy().insert(player, authentication::AuthenticationComponent{*user_id});
   VLOG_INFO(kTarget, "[AUTH] Spawning: {} = {}", spectator, loggable_text(*user_id));
-  if (badges_hidden && record != nullptr) {
+  if (had_badges && record != nullptr) {
     const bool april_fools = is_april_first_utc() && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < kAprilFoolsChance;
     authentication::BadgeComponent badges;
     badges.badges.set(new_player_badges(*record, request.nickname, april_fools));
-    badges.hide_badges.set(*badges_hidden || request.hide_badges);
+    badges.hide_badges.set(badges_hidden || request.hide_badges);
     world.lazy().insert(player, std::move(badges));
   }
   if (user != nullptr) {

@@ -240,25 +240,5 @@ TEST(ModuleReport, DecodesOnlyWellFormedBoundedReports) {
   }
 }
 
-TEST(SavedInventoryKeys, CarryTheGameModePrefixAndTheInstanceLabel) {
-  struct Case {
-    gamemode::GameMode mode;
-    const char* first;
-    const char* second;
-  };
-  const Case cases[] = {
-      {gamemode::GameMode::Standard, "serialized_player_inventory", "serialized_player_inventory_eu-1"},
-      {gamemode::GameMode::Pvp, "serialized_player_inventory", "serialized_player_inventory_eu-1"},
-      {gamemode::GameMode::Vizedivizi, "vizedivizi_serialized_player_inventory",
-       "vizedivizi_serialized_player_inventory_eu-1"},
-      {gamemode::GameMode::Mode036, "mode036_serialized_player_inventory", "mode036_serialized_player_inventory_eu-1"},
-  };
-  for (const Case& c : cases) {
-    const auto [first, second] = saved_inventory_keys(c.mode, "eu-1");
-    EXPECT_EQ(first, c.first);
-    EXPECT_EQ(second, c.second);
-  }
-}
-
 }  // namespace
 }  // namespace velmoran::modules::network

@@ -1,0 +1,24 @@
+#pragma once
+// Putting a saved inventory back into a live one.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "modules/inventory/components.h"
+#include "modules/inventory/items_database.h"
+
+namespace velmoran::modules::serialization {
+
+// Replaces the live inventory's grid, cursor, hat and shield slots, active
+// index and shown kinds by the saved ones, flagging all of it for the client
+// (the saved change flags are not used); the two skin numbers stay live.
+// Personal stacks without an owner tag are bound to `owner` (a user id) when
+// one is given. What the live cursor, hat and shield slots held is discarded;
+// the stacks the live grid held come back, in slot order and bound by the same
+// rule, for the caller to hand back to the player.
+std::vector<inventory::ItemStack> restore_saved_inventory(inventory::InventoryComponent& live,
+                                                          const inventory::InventoryComponent& saved,
+                                                          std::optional<std::string_view> owner,
+                                                          const inventory::ItemsDatabase& database);
+
+}  // namespace velmoran::modules::serialization

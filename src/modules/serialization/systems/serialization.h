@@ -1,0 +1,51 @@
+#pragma once
+// A returning player's saved inventory: when a signed-in player spawns as a
+// new player entity, its saved records are taken (read and removed) from the
+// local store; an accepted record replaces the new player's inventory, and
+// what the new grid held before is handed back as items given to the player.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/ecs/event_channel.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "modules/authentication/components.h"
+#include "modules/gamemode/components.h"
+#include "modules/inventory/components.h"
+#include "modules/inventory/items_database.h"
+#include "modules/network/components.h"
+#include "modules/network/server_info.h"
+
+namespace velmoran::modules::serialization {
+
+class SerializationSystem {
+ public:
+  static constexpr std::string_view name = "serialization";
+  static constexpr std::string_view timer_name = "SerializationSystem";
+  using Reads = ecs::Types<gamemode::GameModeResource, ecs::EventChannel<network::PlayerSpawnedEvent>,
+                           authentication::ResponseQueue, authentication::AuthenticationComponent,
+                           network::SharedServerInfo, authentication::RepositoryChannel>;
+  using Writes = ecs::Types<core::gameworld::PerfStatistics, authentication::AuthCache, inventory::InventoryComponent,
+                            ecs::EventChannel<inventory::InventoryAddEvent>>;
+
+  SerializationSystem() = default;
+  // Reads saved stacks against `database` instead of the process-wide one.
+  explicit SerializationSystem(const inventory::ItemsDatabase& database) : database_(&database) {}
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+ private:
+  void ask_for_saved_inventories(ecs::World& world, std::uint32_t mode);
+  void restore_answers(ecs::World& world, std::uint32_t mode);
+
+  const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
+  std::optional<ecs::ReaderId> spawn_reader_;
+  // Users whose per-server record has been asked for since the process
+  // started: it is asked for once per user and process.
+  std::unordered_set<std::string> asked_users_;
+};
+
+}  // namespace velmoran::modules::serialization

@@ -1,0 +1,145 @@
+// The final quit's saved inventory: what is stored and deleted for whom.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "modules/authentication/components.h"
+#include "modules/inventory/grid.h"
+#include "modules/inventory/saved_inventory.h"
+#include "modules/network/connections/connections_fixture.h"
+
+namespace velmoran::modules::network::testing {
+namespace {
+
+using authentication::RepositoryRequest;
+namespace request = authentication::request;
+
+struct QuitWorld : ConnectionsFixture {
+  std::shared_ptr<authentication::RepositoryQueue> queue = std::make_shared<authentication::RepositoryQueue>(64);
+
+  QuitWorld() {
+    world.register_component<inventory::InventoryComponent>();
+    world.insert_resource(authentication::AuthCache{});
+    world.insert_resource(authentication::RepositoryChannel{authentication::RepositorySender(queue)});
+    world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
+    info->instance_label = "eu-1";
+    set_up();
+  }
+
+  void sign_in(ecs::Entity e, const std::string& user_id) {
+    world.insert(e, authentication::AuthenticationComponent{user_id});
+    auto& user = world.fetch_mut<authentication::AuthCache>().users[user_id];
+    user.data.id = user_id;
+    user.data.session_token = "token-of-" + user_id;
+    user.entities.push_back(e);
+  }
+
+  std::vector<RepositoryRequest> requests() {
+    queue->close(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    std::vector<RepositoryRequest> out;
+    while (auto r = queue->pop()) out.push_back(std::move(*r));
+    return out;
+  }
+};
+
+inventory::ItemStack log_stack(std::uint64_t count) {
+  inventory::ItemInfo info;
+  info.item_type = inventory::item::Log;
+  info.stack = 20;
+  return inventory::make_item_stack(info, count);
+}
+
+// One line per request: "set <key>" or "delete <key>".
+std::vector<std::string> describe(const std::vector<RepositoryRequest>& requests) {
+  std::vector<std::string> out;
+  for (const RepositoryRequest& r : requests) {
+    if (const auto* set = std::get_if<request::SetUserEntity>(&r)) out.push_back("set " + set->name);
+    if (const auto* del = std::get_if<request::DeleteUserEntity>(&r)) out.push_back("delete " + del->name);
+  }
+  return out;
+}
+
+TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattleRoyale) {
+  using gamemode::GameMode;
+  using entities::EntityType;
+  const std::vector<std::string> saved = {"set serialized_player_inventory",
+                                          "delete serialized_player_inventory_eu-1"};
+  struct Case {
+    const char* name;
+    GameMode mode;
+    EntityType kind;
+    bool kicked;
+    bool signed_in;
+    std::vector<std::string> expected;
+    bool unwritable = false;  // a stack text that is not UTF-8
+  };
+  const Case cases[] = {
+      {"player leaving", GameMode::Standard, EntityType::Player, false, true, saved},
+      // A kick never costs the player its items: the inventory is saved too.
+      {"kicked player", GameMode::Standard, EntityType::Player, true, true, saved},
+      {"mode036 key", GameMode::Mode036, EntityType::Player, false, true,
+       {"set mode036_serialized_player_inventory", "delete mode036_serialized_player_inventory_eu-1"}},
+      {"pvp", GameMode::Pvp, EntityType::Player, false, true, {}},
+      {"battle royale", GameMode::BattleRoyale, EntityType::Player, true, true, {}},
+      {"spectator", GameMode::Standard, EntityType::Spectator, false, true, {}},
+      {"no account", GameMode::Standard, EntityType::Player, false, false, {}},
+      // Nothing is sent, so the record stored from an earlier stay is kept.
+      {"unwritable record", GameMode::Standard, EntityType::Player, false, true, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuitWorld f;
+    f.world.fetch_mut<gamemode::GameModeResource>().mode = c.mode;
+    const auto reader = f.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().register_reader();
+    auto [e, client] = f.admitted();
+    if (c.kind == EntityType::Player) f.make_player(e, "Ann", true);
+    auto items = inventory::new_player_inventory();
+    items.grid.slots[4].stack = log_stack(7);
+    if (c.unwritable) items.grid.slots[4].stack->source = "\xff";
+    f.world.insert(e, std::move(items));
+    if (c.signed_in) f.sign_in(e, "user-1");
+
+    if (c.kicked) {
+      f.kick(kick(e, "By Administrator"));
+      f.tick();
+    } else {
+      client.send(InboundEvent::close("bye"));
+      f.tick(61.0);
+    }
+    if (c.kind == EntityType::Player) f.tick(61.0);
+    ASSERT_FALSE(f.world.is_alive(e));
+
+    const auto requests = f.requests();
+    EXPECT_EQ(describe(requests), c.expected);
+    std::vector<std::string> analytics;
+    for (const auto& event : f.world.fetch<ecs::EventChannel<accounts::AnalyticsEvent>>().read(reader)) {
+      analytics.push_back(event.name.value_or(""));
+    }
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), "player_inventory_serialized"), c.expected.empty() ? 0 : 1);
+    if (c.signed_in) {
+      EXPECT_TRUE(f.world.fetch<authentication::AuthCache>().users.at("user-1").entities.empty())
+          << "the user keeps no link to the entity";
+    }
+    if (c.expected.empty()) continue;
+    const auto& set = std::get<request::SetUserEntity>(requests[0]);
+    EXPECT_EQ(set.uid, "user-1");
+    EXPECT_EQ(set.session_token, "token-of-user-1");
+    EXPECT_EQ(set.entity, e);
+    inventory::ItemsDatabase database;
+    database.records[inventory::item::Log] = log_stack(1).item;
+    auto record = inventory::read_saved_inventory(set.value, database);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record->state, "disconnect");
+    EXPECT_EQ(record->server, "eu-1");
+    ASSERT_TRUE(record->inventory.grid.slots[4].stack);
+    EXPECT_EQ(record->inventory.grid.slots[4].stack->count, 7u);
+    EXPECT_EQ(std::get<request::DeleteUserEntity>(requests[1]).uid, "user-1");
+  }
+}
+
+}  // namespace
+}  // namespace velmoran::modules::network::testing

@@ -1,0 +1,242 @@
+// A returning player's saved inventory: which records are taken from the
+// store, which are accepted, and how one is put back.
+#include "modules/serialization/systems/serialization.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "modules/inventory/item_stack.h"
+#include "modules/inventory/saved_inventory.h"
+
+namespace velmoran::modules::serialization {
+namespace {
+
+using authentication::RepositoryRequest;
+using inventory::InventoryComponent;
+using inventory::ItemStack;
+using inventory::ItemType;
+namespace item = inventory::item;
+
+const inventory::ItemsDatabase& database() {
+  static const inventory::ItemsDatabase db = [] {
+    inventory::ItemsDatabase d;
+    for (auto [kind, limit, personal] : {std::tuple{item::Sword, 1, true}, std::tuple{item::Log, 20, false}}) {
+      inventory::ItemInfo info;
+      info.item_type = kind;
+      info.stack = limit;
+      info.personal = personal;
+      d.records[kind] = info;
+    }
+    return d;
+  }();
+  return db;
+}
+
+ItemStack stack_of(ItemType kind, std::uint64_t count) {
+  return inventory::make_item_stack(inventory::item_info(database(), kind), count);
+}
+
+struct SerializationWorld {
+  ecs::World world;
+  SerializationSystem system{database()};
+  std::shared_ptr<authentication::RepositoryQueue> queue = std::make_shared<authentication::RepositoryQueue>(64);
+  ecs::ReaderId adds;
+
+  SerializationWorld() {
+    world.register_component<authentication::AuthenticationComponent>();
+    world.register_component<InventoryComponent>();
+    world.insert_resource(core::gameworld::Time{0.05, 10.0});
+    world.insert_resource(core::gameworld::PerfStatistics{});
+    world.insert_resource(gamemode::GameModeResource{});
+    world.insert_resource(ecs::EventChannel<network::PlayerSpawnedEvent>{});
+    world.insert_resource(authentication::ResponseQueue{});
+    world.insert_resource(authentication::AuthCache{});
+    world.insert_resource(authentication::RepositoryChannel{authentication::RepositorySender(queue)});
+    auto info = std::make_shared<network::ServerInfo>();
+    info->instance_label = "eu-1";
+    world.insert_resource(network::SharedServerInfo{info});
+    adds = world.insert_resource(ecs::EventChannel<inventory::InventoryAddEvent>{}).register_reader();
+    system.setup(world);
+    system.run(world);  // the spawn reader starts here
+  }
+
+  // A new player of `user_id` (none: no account), cached when `cached`.
+  ecs::Entity player(std::optional<std::string> user_id, bool cached = true) {
+    const ecs::Entity e = world.create_entity();
+    world.insert(e, inventory::new_player_inventory());
+    if (user_id) {
+      world.insert(e, authentication::AuthenticationComponent{*user_id});
+      if (cached) world.fetch_mut<authentication::AuthCache>().users[*user_id].data.id = *user_id;
+    }
+    world.maintain();
+    return e;
+  }
+
+  void spawned(ecs::Entity e, std::optional<std::string> user_id, bool restored = false) {
+    std::optional<backend::UserData> user;
+    if (user_id) user = backend::UserData{.id = *user_id, .session_token = "token"};
+    world.fetch_mut<ecs::EventChannel<network::PlayerSpawnedEvent>>().write({user, e, restored});
+  }
+
+  // The names asked for with TakeUserEntity since the last call.
+  std::vector<std::string> taken_names() {
+    std::vector<std::string> out;
+    while (queue->size() > 0) {
+      auto r = queue->pop();
+      out.push_back(std::get<authentication::request::TakeUserEntity>(*r).name);
+    }
+    return out;
+  }
+
+  void answer(ecs::Entity e, std::string key, std::optional<std::string> text) {
+    using authentication::response::UserEntity;
+    auto value = text ? authentication::Outcome<std::string>::done(*text) : authentication::Outcome<std::string>::empty();
+    world.fetch_mut<authentication::ResponseQueue>().answers.push_back(UserEntity{std::move(key), value, e});
+  }
+
+  void run() {
+    system.run(world);
+    world.fetch_mut<authentication::ResponseQueue>().answers.clear();
+  }
+
+  std::vector<inventory::InventoryAddEvent> handed_back() {
+    const auto span = world.fetch<ecs::EventChannel<inventory::InventoryAddEvent>>().read(adds);
+    return {span.begin(), span.end()};
+  }
+
+  const InventoryComponent& inventory_of(ecs::Entity e) { return *world.get<InventoryComponent>(e); }
+};
+
+std::string saved_text(std::string state, std::string server, const InventoryComponent& inventory) {
+  return *inventory::write_saved_inventory({inventory, std::move(state), std::move(server)});
+}
+
+TEST(SerializationRequests, NewPlayersWithAnAccountTakeThePlainRecordAndOnceThePerServerOne) {
+  SerializationWorld f;
+  const ecs::Entity guest = f.player(std::nullopt);
+  const ecs::Entity ann = f.player("ann");
+  f.spawned(guest, std::nullopt);
+  f.spawned(ann, "ann", /*restored=*/true);
+  f.run();
+  EXPECT_TRUE(f.taken_names().empty()) << "no account, or a player taken back: nothing asked";
+
+  f.spawned(ann, "ann");
+  f.run();
+  EXPECT_EQ(f.taken_names(), (std::vector<std::string>{"serialized_player_inventory", "serialized_player_inventory_eu-1"}));
+  f.spawned(ann, "ann");
+  f.run();
+  EXPECT_EQ(f.taken_names(), std::vector<std::string>{"serialized_player_inventory"});
+
+  f.world.fetch_mut<gamemode::GameModeResource>().mode = gamemode::GameMode::Pvp;
+  f.spawned(ann, "ann");
+  f.run();
+  EXPECT_TRUE(f.taken_names().empty()) << "pvp keeps no inventories";
+}
+
+TEST(SerializationRestore, AcceptsByStateOrServerAndDropsEverythingElseSilently) {
+  InventoryComponent saved;
+  saved.grid.slots[2].stack = stack_of(item::Log, 9);
+  struct Case {
+    const char* name;
+    std::string key;
+    std::optional<std::string> text;
+    bool restored;
+  };
+  const std::string plain = "serialized_player_inventory";
+  const Case cases[] = {
+      {"disconnect from another server", plain, saved_text("disconnect", "us-2", saved), true},
+      {"restart", plain, saved_text("restart", "us-2", saved), true},
+      {"no state, this server", plain + "_eu-1", saved_text("", "eu-1", saved), true},
+      {"no state, another server", plain, saved_text("", "us-2", saved), false},
+      {"nothing stored", plain, std::nullopt, false},
+      {"unknown kind number", plain,
+       "{\"inventory\": {\"grid\": {\"slots\": [{\"stack\": [27, 1, null, null, \"u\", 0], \"is_dirty\": true}]}}}",
+       false},
+      {"another record key", "quests", saved_text("disconnect", "eu-1", saved), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerializationWorld f;
+    const ecs::Entity e = f.player("ann");
+    f.answer(e, c.key, c.text);
+    f.run();
+    const auto& slot = f.inventory_of(e).grid.slots[2].stack;
+    EXPECT_EQ(slot.has_value(), c.restored);
+  }
+}
+
+TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackTheGridItHeld) {
+  InventoryComponent first;
+  first.grid.slots[0].stack = stack_of(item::Log, 3);
+  first.grid.slots[1].stack = stack_of(item::Sword, 1);  // personal, no owner yet
+  first.grid.slots[2].stack = stack_of(item::Sword, 1);
+  first.grid.slots[2].stack->lock_hash = "0badf00d";  // already bound: kept
+  InventoryComponent second;
+  second.grid.slots.resize(10);
+  second.grid.slots[5].stack = stack_of(item::Log, 20);
+  second.active_index.value = 5;
+  second.active_item_type.value = item::Log;
+  second.active_item_skin_idx.value = 9;  // not taken: the live skin stays
+  second.cursor.value.stack = stack_of(item::Log, 1);
+
+  SerializationWorld f;
+  const ecs::Entity e = f.player("ann");
+  auto& live = *f.world.get_mut<InventoryComponent>(e);
+  live.active_item_skin_idx.value = 4;
+  live.hat_slot.value.stack = stack_of(item::Log, 2);  // lost by the restore
+  live.grid.slots[7].stack = stack_of(item::Log, 1);   // the start items, say
+
+  // Both records in one tick: applied in order; the first one's grid is handed back.
+  f.answer(e, "serialized_player_inventory", saved_text("disconnect", "eu-1", first));
+  f.answer(e, "serialized_player_inventory_eu-1", saved_text("disconnect", "eu-1", second));
+  f.run();
+
+  const InventoryComponent& inv = f.inventory_of(e);
+  ASSERT_EQ(inv.grid.slots.size(), 10u) << "the saved grid's size";
+  EXPECT_EQ(inv.grid.slots[5].stack->count, 20u);
+  EXPECT_TRUE(std::all_of(inv.grid.slots.begin(), inv.grid.slots.end(), [](const auto& s) { return s.is_dirty; }));
+  EXPECT_TRUE(inv.grid.is_dirty);
+  EXPECT_EQ(inv.active_index.value, 5u);
+  EXPECT_TRUE(inv.active_index.dirty && inv.active_index.is_setted);
+  EXPECT_EQ(inv.active_item_type.value, item::Log);
+  EXPECT_EQ(inv.active_item_skin_idx.value, 4u);
+  EXPECT_EQ(inv.cursor.value.stack->count, 1u);
+  EXPECT_FALSE(inv.hat_slot.value.stack.has_value());
+  EXPECT_TRUE(inv.hat_slot.dirty);
+
+  const auto back = f.handed_back();
+  ASSERT_EQ(back.size(), 4u) << "the start item, then the first record's grid";
+  EXPECT_EQ(back[0].stack.count, 1u);
+  EXPECT_EQ(back[1].stack.kind(), item::Log);
+  EXPECT_EQ(back[2].stack.lock_hash, inventory::owner_tag("ann")) << "personal stacks are bound to the user";
+  EXPECT_EQ(back[3].stack.lock_hash, "0badf00d");
+  for (const auto& add : back) {
+    EXPECT_EQ(add.reason, "deserialize");
+    EXPECT_EQ(add.entity, e);
+    EXPECT_TRUE(add.drop_overflow);
+  }
+}
+
+TEST(SerializationRestore, PersonalStacksStayUnboundWithoutACachedUser) {
+  InventoryComponent saved;
+  saved.grid.slots[0].stack = stack_of(item::Sword, 1);
+  saved.grid.slots[1].stack = stack_of(item::Log, 1);
+  for (bool cached : {true, false}) {
+    SerializationWorld f;
+    const ecs::Entity e = f.player("ann", cached);
+    f.answer(e, "serialized_player_inventory", saved_text("disconnect", "eu-1", saved));
+    f.run();
+    const InventoryComponent& inv = f.inventory_of(e);
+    EXPECT_EQ(inv.grid.slots[0].stack->lock_hash,
+              cached ? std::optional(inventory::owner_tag("ann")) : std::nullopt);
+    EXPECT_FALSE(inv.grid.slots[1].stack->lock_hash.has_value()) << "not personal";
+  }
+}
+
+}  // namespace
+}  // namespace velmoran::modules::serialization
