@@ -4,28 +4,15 @@
 // repeated key means (an error for a record's own keys, "last one counts"
 // inside its maps).
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "utils/expected.h"
+#include "utils/json_tree.h"
 
 namespace velmoran::backend {
 
-struct JsonValue {
-  enum class Kind { null, boolean, integer, unsigned_integer, floating, string, array, object };
-
-  Kind kind = Kind::null;
-  bool boolean = false;
-  std::int64_t integer = 0;
-  std::uint64_t unsigned_integer = 0;
-  double floating = 0;
-  std::string string;
-  std::vector<JsonValue> array;
-  std::vector<std::pair<std::string, JsonValue>> object;  // members as met, repeats kept
-};
+using JsonValue = json::JsonValue;
 
 // The one JSON value of `text`; only whitespace may stand around it. Nesting
 // deeper than 64 levels is refused (no record of this system comes close).

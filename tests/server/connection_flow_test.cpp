@@ -407,8 +407,11 @@ TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNex
   EXPECT_EQ(info.player_count.load(), players - 1) << "the count goes down once";
 
   // The record reaches the local store under the user's saved-inventory key.
-  const auto store = backend::open_local_store(
-      {.path = store_path_, .store_secret = store_secret_, .private_data_secret = "unused by this reader"});
+  backend::LocalStoreOptions options;
+  options.path = store_path_;
+  options.store_secret = store_secret_;
+  options.private_data_secret = "unused by this reader";
+  const auto store = backend::open_local_store(options);
   ASSERT_TRUE(store.has_value()) << store.error();
   const std::string key = "entity:return-user:serialized_player_inventory";
   std::optional<std::string> saved;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "utils/json_tree.h"
 #include "utils/text.h"
 
 namespace velmoran::modules::inventory {
@@ -71,126 +72,19 @@ OrderedJson inventory_json(const InventoryComponent& inventory) {
 
 // ---------------------------------------------------------------- reading
 
-// A parsed JSON value that keeps every member of an object, repeated names
-// included, so that a field given twice can be refused.
-struct Value {
-  enum class Kind { null, boolean, negative, unsigned_integer, floating, text, array, object };
-  Kind kind = Kind::null;
-  bool boolean = false;
-  std::int64_t negative = 0;
-  std::uint64_t unsigned_integer = 0;
-  double floating = 0.0;
-  std::string text;
-  std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
-};
+using Value = json::JsonValue;
 
-// Nesting deeper than this is refused before it is built, so no input can
-// exhaust the stack while the tree is built, read or freed.
+// Nesting deeper than this is refused before it is built.
 constexpr std::size_t kMaxDepth = 128;
-
-class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
- public:
-  Value root;
-  std::string error;
-
-  bool null() override { return put(Value{}); }
-  bool boolean(bool b) override {
-    Value v;
-    v.kind = Value::Kind::boolean;
-    v.boolean = b;
-    return put(std::move(v));
-  }
-  bool number_integer(number_integer_t n) override {
-    Value v;
-    if (n < 0) {
-      v.kind = Value::Kind::negative;
-      v.negative = n;
-    } else {
-      v.kind = Value::Kind::unsigned_integer;
-      v.unsigned_integer = static_cast<std::uint64_t>(n);
-    }
-    return put(std::move(v));
-  }
-  bool number_unsigned(number_unsigned_t n) override {
-    Value v;
-    v.kind = Value::Kind::unsigned_integer;
-    v.unsigned_integer = n;
-    return put(std::move(v));
-  }
-  bool number_float(number_float_t d, const string_t&) override {
-    Value v;
-    v.kind = Value::Kind::floating;
-    v.floating = d;
-    return put(std::move(v));
-  }
-  bool string(string_t& s) override {
-    Value v;
-    v.kind = Value::Kind::text;
-    v.text = std::move(s);
-    return put(std::move(v));
-  }
-  bool binary(binary_t&) override { return put(Value{}); }
-  bool start_object(std::size_t) override {
-    Value v;
-    v.kind = Value::Kind::object;
-    return open(std::move(v));
-  }
-  bool key(string_t& k) override {
-    pending_key_ = std::move(k);
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override {
-    Value v;
-    v.kind = Value::Kind::array;
-    return open(std::move(v));
-  }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) override {
-    error = e.what();
-    return false;
-  }
-
- private:
-  Value* put(Value v) {
-    if (open_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    Value& parent = *open_.back();
-    if (parent.kind == Value::Kind::array) {
-      parent.items.push_back(std::move(v));
-      return &parent.items.back();
-    }
-    parent.members.emplace_back(std::move(pending_key_), std::move(v));
-    return &parent.members.back().second;
-  }
-  bool open(Value v) {
-    if (open_.size() >= kMaxDepth) {
-      error = "recursion limit exceeded";
-      return false;
-    }
-    open_.push_back(put(std::move(v)));
-    return true;
-  }
-  bool close() {
-    open_.pop_back();
-    return true;
-  }
-
-  std::vector<Value*> open_;
-  std::string pending_key_;
-};
 
 std::string describe(const Value& v) {
   switch (v.kind) {
     case Value::Kind::null: return "null";
     case Value::Kind::boolean: return std::string("boolean `") + (v.boolean ? "true" : "false") + "`";
-    case Value::Kind::negative: return "integer `" + std::to_string(v.negative) + "`";
+    case Value::Kind::integer: return "integer `" + std::to_string(v.integer) + "`";
     case Value::Kind::unsigned_integer: return "integer `" + std::to_string(v.unsigned_integer) + "`";
     case Value::Kind::floating: return "floating point `" + nlohmann::json(v.floating).dump() + "`";
-    case Value::Kind::text: return "string " + nlohmann::json(v.text).dump();
+    case Value::Kind::string: return "string " + nlohmann::json(v.string).dump();
     case Value::Kind::array: return "sequence";
     case Value::Kind::object: return "map";
   }
@@ -206,18 +100,18 @@ Expected<std::uint64_t> read_unsigned(const Value& v, std::string_view expected,
     if (v.unsigned_integer <= max) return v.unsigned_integer;
     return fail("invalid value: " + describe(v) + ", expected " + std::string(expected));
   }
-  if (v.kind == Value::Kind::negative) return fail("invalid value: " + describe(v) + ", expected " + std::string(expected));
+  if (v.kind == Value::Kind::integer) return fail("invalid value: " + describe(v) + ", expected " + std::string(expected));
   return invalid_type(v, expected);
 }
 
 Expected<std::int32_t> read_i32(const Value& v) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
-  if (v.kind == Value::Kind::negative && v.negative >= kMin) return static_cast<std::int32_t>(v.negative);
+  if (v.kind == Value::Kind::integer && v.integer >= kMin) return static_cast<std::int32_t>(v.integer);
   if (v.kind == Value::Kind::unsigned_integer && v.unsigned_integer <= kMax) {
     return static_cast<std::int32_t>(v.unsigned_integer);
   }
-  if (v.kind == Value::Kind::negative || v.kind == Value::Kind::unsigned_integer) {
+  if (v.kind == Value::Kind::integer || v.kind == Value::Kind::unsigned_integer) {
     return fail("invalid value: " + describe(v) + ", expected i32");
   }
   return invalid_type(v, "i32");
@@ -229,7 +123,7 @@ Expected<bool> read_bool(const Value& v) {
 }
 
 Expected<std::string> read_text(const Value& v) {
-  if (v.kind == Value::Kind::text) return v.text;
+  if (v.kind == Value::Kind::string) return v.string;
   return invalid_type(v, "a string");
 }
 
@@ -242,9 +136,9 @@ Expected<std::optional<std::string>> read_optional_text(const Value& v) {
 
 Expected<ItemType> read_optional_kind(const Value* v) {
   if (v == nullptr || v->kind == Value::Kind::null) return kNoItem;
-  if (v->kind != Value::Kind::text) return invalid_type(*v, "a string naming an item kind");
-  const auto type = parse_item_type(v->text);
-  if (!type) return fail("unknown variant `" + v->text + "`, there are no variants");
+  if (v->kind != Value::Kind::string) return invalid_type(*v, "a string naming an item kind");
+  const auto type = parse_item_type(v->string);
+  if (!type) return fail("unknown variant `" + v->string + "`, there are no variants");
   return *type;
 }
 
@@ -256,7 +150,7 @@ Expected<std::vector<const Value*>> record_fields(const Value& v, std::string_vi
   std::vector<const Value*> fields(names.size(), nullptr);
   const std::string expected = "struct " + std::string(record);
   if (v.kind == Value::Kind::object) {
-    for (const auto& [name, value] : v.members) {
+    for (const auto& [name, value] : v.object) {
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != name) continue;
         if (fields[i] != nullptr) return fail("duplicate field `" + name + "`");
@@ -266,11 +160,11 @@ Expected<std::vector<const Value*>> record_fields(const Value& v, std::string_vi
     return fields;
   }
   if (v.kind == Value::Kind::array) {
-    if (v.items.size() < min_values || v.items.size() > names.size()) {
-      return fail("invalid length " + std::to_string(v.items.size()) + ", expected " + expected + " with " +
+    if (v.array.size() < min_values || v.array.size() > names.size()) {
+      return fail("invalid length " + std::to_string(v.array.size()) + ", expected " + expected + " with " +
                   std::to_string(names.size()) + " elements");
     }
-    for (std::size_t i = 0; i < v.items.size(); ++i) fields[i] = &v.items[i];
+    for (std::size_t i = 0; i < v.array.size(); ++i) fields[i] = &v.array[i];
     return fields;
   }
   return invalid_type(v, expected);
@@ -281,24 +175,24 @@ Unexpected<std::string> missing(std::string_view name) { return fail("missing fi
 Expected<std::optional<ItemStack>> read_stack(const Value* v, const ItemsDatabase& database) {
   if (v == nullptr || v->kind == Value::Kind::null) return std::optional<ItemStack>();
   if (v->kind != Value::Kind::array) return invalid_type(*v, "a tuple of size 6");
-  if (v->items.size() != 6) {
-    return fail("invalid length " + std::to_string(v->items.size()) + ", expected a tuple of size 6");
+  if (v->array.size() != 6) {
+    return fail("invalid length " + std::to_string(v->array.size()) + ", expected a tuple of size 6");
   }
-  const auto number = read_unsigned(v->items[0], "u32", std::numeric_limits<std::uint32_t>::max());
+  const auto number = read_unsigned(v->array[0], "u32", std::numeric_limits<std::uint32_t>::max());
   if (!number) return fail(number.error());
   const ItemType kind = item_type_from_index(static_cast<std::uint32_t>(*number));
   if (kind == kNoItem) return fail("Can't deserialize item type");
   const ItemInfo* record = find_item_info(database, kind);
   if (record == nullptr) return fail("no item record for item kind " + std::to_string(kind));
-  auto count = read_unsigned(v->items[1], "u64", std::numeric_limits<std::uint64_t>::max());
+  auto count = read_unsigned(v->array[1], "u64", std::numeric_limits<std::uint64_t>::max());
   if (!count) return fail(count.error());
-  auto lock_hash = read_optional_text(v->items[2]);
+  auto lock_hash = read_optional_text(v->array[2]);
   if (!lock_hash) return fail(lock_hash.error());
-  auto source = read_optional_text(v->items[3]);
+  auto source = read_optional_text(v->array[3]);
   if (!source) return fail(source.error());
-  auto uuid = read_text(v->items[4]);
+  auto uuid = read_text(v->array[4]);
   if (!uuid) return fail(uuid.error());
-  auto durability = read_i32(v->items[5]);
+  auto durability = read_i32(v->array[5]);
   if (!durability) return fail(durability.error());
 
   ItemStack stack{.item = *record, .count = *count, .lock_hash = std::move(*lock_hash),
@@ -331,8 +225,8 @@ Expected<Grid> read_grid(const Value& v, const ItemsDatabase& database) {
   const Value& slots = *(*fields)[0];
   if (slots.kind != Value::Kind::array) return invalid_type(slots, "a sequence");
   Grid grid;
-  grid.slots.reserve(slots.items.size());
-  for (const Value& item : slots.items) {
+  grid.slots.reserve(slots.array.size());
+  for (const Value& item : slots.array) {
     auto slot = read_slot(item, database);
     if (!slot) return fail(slot.error());
     grid.slots.push_back(std::move(*slot));
@@ -431,15 +325,12 @@ Expected<std::string> write_saved_inventory(const SerializedPlayerInventory& rec
 }
 
 Expected<SerializedPlayerInventory> read_saved_inventory(std::string_view text, const ItemsDatabase& database) {
-  TreeBuilder builder;
-  bool parsed = false;
-  try {
-    parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const std::exception& e) {
-    return fail(e.what());
+  auto tree = json::parse_json_tree(text, kMaxDepth);
+  if (!tree) {
+    if (tree.error().kind == json::JsonParseError::Kind::too_deep) return fail("recursion limit exceeded");
+    return fail("the saved inventory is no JSON text (stops at byte " + std::to_string(tree.error().position) + ")");
   }
-  if (!parsed) return fail(builder.error.empty() ? std::string("the saved inventory is no JSON text") : builder.error);
-  return read_record(builder.root, database);
+  return read_record(*tree, database);
 }
 
 Expected<SerializedPlayerInventory> read_saved_inventory(std::string_view text) {

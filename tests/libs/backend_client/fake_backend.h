@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "support/loopback.h"
@@ -19,14 +20,17 @@ namespace velmoran::backend::testing {
 class FakeBackend {
  public:
   struct Reply {
-    int status = 200;
+    Reply(int status = 200, std::string body = {}, bool stall = false, std::string stall_only_for = {})
+        : status(status), body(std::move(body)), stall(stall), stall_only_for(std::move(stall_only_for)) {}
+
+    int status;
     std::string body;
-    bool stall = false;  // read the request, never answer
+    bool stall;  // read the request, never answer
     // When not empty, only requests whose first line holds this text stall.
     std::string stall_only_for;
   };
 
-  FakeBackend() : FakeBackend(Reply{200, "", false}) {}
+  FakeBackend() : FakeBackend(Reply{200, "", false, {}}) {}
   explicit FakeBackend(Reply reply) : reply_(std::move(reply)) {
     const auto socket = ::velmoran::testing::listen_on_loopback(8);
     listener_ = socket.fd;

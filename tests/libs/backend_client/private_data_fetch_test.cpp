@@ -68,7 +68,7 @@ TEST(PrivateDataFetchTest, AnswersEachKindOfReplyAsItShould) {
        BackendError::empty(), stored_record()},
   };
   FakeBackend backend;
-  const BackendEndpoint endpoint{backend.base_address(), kSecret, std::chrono::milliseconds(5000)};
+  const BackendEndpoint endpoint{backend.base_address(), kSecret, std::chrono::milliseconds(5000), {}};
   for (const auto& c : cases) {
     backend.set_reply(c.reply);
     UserData record = stored_record();
@@ -88,12 +88,12 @@ TEST(PrivateDataFetchTest, AStalledOrAbsentBackendIsEmptyAfterTheTimeout) {
   FakeBackend stalled({200, "", true});
   UserData record = stored_record();
   const auto result =
-      fetch_private_user_data({stalled.base_address(), kSecret, std::chrono::milliseconds(300)}, record);
+      fetch_private_user_data({stalled.base_address(), kSecret, std::chrono::milliseconds(300), {}}, record);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), BackendError::empty());
   EXPECT_EQ(record, stored_record());
 
-  const auto refused = fetch_private_user_data({"http://127.0.0.1:1", kSecret, std::chrono::milliseconds(300)}, record);
+  const auto refused = fetch_private_user_data({"http://127.0.0.1:1", kSecret, std::chrono::milliseconds(300), {}}, record);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), BackendError::empty());
 }
