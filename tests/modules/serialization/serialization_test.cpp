@@ -238,5 +238,50 @@ TEST(SerializationRestore, PersonalStacksStayUnboundWithoutACachedUser) {
   }
 }
 
+TEST(SerializationRestore, CursorHatAndShieldStacksAreBoundLikeTheGrid) {
+  InventoryComponent saved;
+  saved.cursor.value.stack = stack_of(item::Sword, 1);
+  saved.hat_slot.value.stack = stack_of(item::Sword, 1);
+  saved.shield_slot.value.stack = stack_of(item::Sword, 1);
+  saved.shield_slot.value.stack->lock_hash = "0badf00d";
+  SerializationWorld f;
+  const ecs::Entity e = f.player("ann");
+  f.answer(e, "serialized_player_inventory", saved_text("disconnect", "eu-1", saved));
+  f.run();
+  const InventoryComponent& inv = f.inventory_of(e);
+  EXPECT_EQ(inv.cursor.value.stack->lock_hash, inventory::owner_tag("ann"));
+  EXPECT_EQ(inv.hat_slot.value.stack->lock_hash, inventory::owner_tag("ann"));
+  EXPECT_EQ(inv.shield_slot.value.stack->lock_hash, "0badf00d");
+  EXPECT_TRUE(inv.cursor.dirty && inv.cursor.is_setted && inv.cursor.value.is_dirty);
+}
+
+TEST(SerializationRestore, KeysFollowTheGameModeAndAGoneEntityGetsNothing) {
+  InventoryComponent saved;
+  saved.grid.slots[2].stack = stack_of(item::Log, 9);
+  SerializationWorld f;
+  f.world.fetch_mut<gamemode::GameModeResource>().mode = gamemode::GameMode::Mode036;
+  const ecs::Entity e = f.player("ann");
+  f.spawned(e, "ann");
+  f.run();
+  EXPECT_EQ(f.taken_names(),
+            (std::vector<std::string>{"mode036_serialized_player_inventory", "mode036_serialized_player_inventory_eu-1"}));
+
+  // The record of another mode's key is not this mode's.
+  f.answer(e, "serialized_player_inventory", saved_text("disconnect", "eu-1", saved));
+  f.run();
+  EXPECT_FALSE(f.inventory_of(e).grid.slots[2].stack.has_value());
+  f.answer(e, "mode036_serialized_player_inventory_eu-1", saved_text("disconnect", "eu-1", saved));
+  f.run();
+  EXPECT_TRUE(f.inventory_of(e).grid.slots[2].stack.has_value());
+
+  const ecs::Entity gone = f.player("bob");
+  f.world.delete_entity(gone);
+  f.answer(gone, "mode036_serialized_player_inventory", saved_text("disconnect", "eu-1", saved));
+  f.run();
+  (void)f.handed_back();
+  f.world.maintain();
+  EXPECT_TRUE(f.handed_back().empty());
+}
+
 }  // namespace
 }  // namespace velmoran::modules::serialization

@@ -11,6 +11,7 @@
 #include "entities/spectator.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/spawning.h"
 #include "modules/spatial/free_position.h"
 #include "modules/spatial/position_rules.h"
 #include "utils/text.h"
@@ -95,7 +96,7 @@ std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
 
 void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
   if (const std::string* name = name_of(world, entity)) {
-    VLOG_INFO(kTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", *name, text);
+    VLOG_INFO(kTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", loggable_text(*name), text);
   }
 }
 
@@ -237,7 +238,8 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
 
     if (auto it = delayed.find(*entity); it != delayed.end()) {
       if (const std::string* name = name_of(world, *entity)) {
-        VLOG_INFO(kTarget, "[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname {} finally quitted.", *name);
+        VLOG_INFO(kTarget, "[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname {} finally quitted.",
+                  loggable_text(*name));
       }
       it->second = -1.0;
     } else if (network->connection) {

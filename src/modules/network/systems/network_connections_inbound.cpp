@@ -5,6 +5,7 @@
 #include "charter/charter.h"
 #include "core/ecs/join.h"
 #include "modules/character/components.h"
+#include "modules/network/spawning.h"
 #include "modules/network/systems/network_connections.h"
 #include "utils/log.h"
 
@@ -71,7 +72,7 @@ void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& n
     }
     if (const auto* name = ctx.world.get<teams::NameComponent>(entity)) {
       VLOG_INFO(kTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
-                name->name, reason);
+                loggable_text(name->name), reason);
     }
   }
   schedule_disconnect(ctx.world, entity, network, true);
