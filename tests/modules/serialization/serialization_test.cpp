@@ -170,6 +170,17 @@ TEST(SerializationRestore, AcceptsByStateOrServerAndDropsEverythingElseSilently)
   }
 }
 
+TEST(SerializationRestore, AServerWithoutIdentityAcceptsNoRecordByServer) {
+  InventoryComponent saved;
+  saved.grid.slots[2].stack = stack_of(item::Log, 9);
+  SerializationWorld f;
+  f.world.fetch_mut<network::SharedServerInfo>().info->instance_label.clear();
+  const ecs::Entity e = f.player("ann");
+  f.answer(e, "serialized_player_inventory", saved_text("", "", saved));
+  f.run();
+  EXPECT_FALSE(f.inventory_of(e).grid.slots[2].stack.has_value()) << "an empty server text names no server";
+}
+
 TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackTheGridItHeld) {
   InventoryComponent first;
   first.grid.slots[0].stack = stack_of(item::Log, 3);

@@ -72,7 +72,7 @@ void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& n
     }
     if (const auto* name = ctx.world.get<teams::NameComponent>(entity)) {
       VLOG_INFO(kTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
-                loggable_text(name->name), reason);
+                loggable_text(name->name), loggable_text(reason));
     }
   }
   schedule_disconnect(ctx.world, entity, network, true);

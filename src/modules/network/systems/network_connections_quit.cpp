@@ -43,7 +43,7 @@ void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserDa
   if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>()) {
     // A queue that is full or closed loses the request; the quit goes on.
     (void)channel->sender.send(authentication::request::SetUserEntity{
-        user.id, user.session_token, inventory::saved_inventory_key(mode), std::move(text).value(), entity});
+        user.id, user.session_token, inventory::saved_inventory_key(mode), std::move(text).value(), ecs::Entity{}});
     (void)channel->sender.send(authentication::request::DeleteUserEntity{
         user.id, user.session_token, inventory::per_server_saved_inventory_key(mode, server)});
   }

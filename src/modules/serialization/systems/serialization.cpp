@@ -87,7 +87,8 @@ void SerializationSystem::restore_answers(ecs::World& world, std::uint32_t mode)
     auto record = inventory::read_saved_inventory(value->value.value, database);
     if (!record) continue;
     const bool accepted = record->state == inventory::kSavedStateDisconnect ||
-                          record->state == inventory::kSavedStateRestart || record->server == server;
+                          record->state == inventory::kSavedStateRestart ||
+                          (!server.empty() && record->server == server);
     if (!accepted || !world.is_alive(value->entity)) continue;
     auto* live = world.get_mut<inventory::InventoryComponent>(value->entity);
     if (live == nullptr) continue;

@@ -128,7 +128,7 @@ TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattl
     const auto& set = std::get<request::SetUserEntity>(requests[0]);
     EXPECT_EQ(set.uid, "user-1");
     EXPECT_EQ(set.session_token, "token-of-user-1");
-    EXPECT_EQ(set.entity, e);
+    EXPECT_EQ(set.entity, ecs::Entity{}) << "a stored record answers to no entity";
     inventory::ItemsDatabase database;
     database.records[inventory::item::Log] = log_stack(1).item;
     auto record = inventory::read_saved_inventory(set.value, database);
