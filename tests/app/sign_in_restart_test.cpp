@@ -150,7 +150,7 @@ class SignInRestart : public ::testing::Test {
     port_ = probe.port;
     // Every account's private data, signed as the backend signs it.
     const std::string data = R"({"premium_expire_date":"2099-01-01T00:00:00Z","unlocked_recipes":[3]})";
-    backend_.set_reply({200, velmoran::backend::signed_answer(data, kPrivateDataSecret), false});
+    backend_.set_reply({200, velmoran::backend::signed_answer(data, kPrivateDataSecret), false, {}});
   }
   void TearDown() override {
     stop_server(SIGKILL);

@@ -26,7 +26,7 @@ class FakeBackend {
     std::string stall_only_for;
   };
 
-  FakeBackend() : FakeBackend(Reply{200, "", false}) {}
+  FakeBackend() : FakeBackend(Reply{200, "", false, {}}) {}
   explicit FakeBackend(Reply reply) : reply_(std::move(reply)) {
     const auto socket = ::velmoran::testing::listen_on_loopback(8);
     listener_ = socket.fd;

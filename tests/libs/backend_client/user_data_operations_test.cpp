@@ -26,7 +26,7 @@ class UserDataOperationsTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("velmoran_ops_" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    backend_.set_reply({200, signed_answer(kFetched, kSecret), false});
+    backend_.set_reply({200, signed_answer(kFetched, kSecret), false, {}});
     LocalStoreOptions options;
     options.path = path();
     options.backend_address = backend_.base_address();
@@ -121,7 +121,7 @@ TEST_F(UserDataOperationsTest, FirstAuthenticateCreatesTheAccountAndItsTokenRowL
   EXPECT_EQ(stored("guest:1").latest_server, "srv-c");
 
   // A failed fetch fails the authentication; the record was written first.
-  backend_.set_reply({404, "", false});
+  backend_.set_reply({404, "", false, {}});
   auto refused = get_or_create_user_data(*client_, "guest", "1", "Ann", "srv-d");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), BackendError::response(404));

@@ -200,9 +200,9 @@ TEST_F(RepositoryOnStore, AuthenticateCreatesTheAccountAndQuickAuthenticateFinds
   EXPECT_EQ(unknown.account.state, OutcomeState::empty);
 
   // A refused private-data fetch is final: Failed, never retried.
-  backend_->set_reply({404, "", false});
+  backend_->set_reply({404, "", false, {}});
   auto result = run(login, true);
-  backend_->set_reply({200, backend::signed_answer("{}", testing::kDataSecret), false});
+  backend_->set_reply({200, backend::signed_answer("{}", testing::kDataSecret), false, {}});
   ASSERT_TRUE(std::holds_alternative<RepositoryResponse>(result));
   EXPECT_EQ(std::get<response::Authenticated>(std::get<RepositoryResponse>(result)).account.state,
             OutcomeState::failed);
