@@ -52,6 +52,10 @@ endfunction()
 # Tests and benchmarks keep line tables only (file and line in backtraces and
 # sanitizer reports, no variable locations): a quarter less compile time.
 set(VELMORAN_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+# The tests' own code is optimized lightly: the code under test comes from the
+# libraries, built as configured, and -O1 takes a fifth to a third less time
+# than -O2 on a test file. Benchmarks keep the configured optimization.
+set(VELMORAN_TEST_FLAGS ${VELMORAN_TEST_DEBUG_INFO} $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 
 # GoogleTest, gmock, fmt and the standard headers the tests share, compiled
 # once into a precompiled header that every test binary reuses.
@@ -63,7 +67,7 @@ function(_velmoran_test_pch)
   # An executable like the tests, so that the header is compiled with their
   # flags (-fPIE, not the libraries' -fPIC).
   add_executable(velmoran_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-  target_compile_options(velmoran_test_pch PRIVATE ${VELMORAN_TEST_DEBUG_INFO})
+  target_compile_options(velmoran_test_pch PRIVATE ${VELMORAN_TEST_FLAGS})
   target_link_libraries(velmoran_test_pch PRIVATE GTest::gmock GTest::gtest fmt::fmt)
   target_precompile_headers(velmoran_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <fmt/format.h>
@@ -80,7 +84,7 @@ function(velmoran_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs ${PROJECT_SOURCE_DIR}/tests)
   # fmt for every test, so that all of them match the shared precompiled header.
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main fmt::fmt)
-  target_compile_options(${name} PRIVATE ${VELMORAN_TEST_DEBUG_INFO})
+  target_compile_options(${name} PRIVATE ${VELMORAN_TEST_FLAGS})
   if(VELMORAN_TEST_PCH)
     _velmoran_test_pch()
     target_precompile_headers(${name} REUSE_FROM velmoran_test_pch)

@@ -42,7 +42,7 @@ class SeededStore {
     dir_ = std::filesystem::temp_directory_path() / ("velmoran_bench_repo_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
     backend_ = std::make_unique<backend::testing::FakeBackend>(
-        backend::testing::FakeBackend::Reply{200, backend::signed_answer("{}", kDataSecret), false});
+        backend::testing::FakeBackend::Reply{200, backend::signed_answer("{}", kDataSecret), false, {}});
     backend::LocalStoreOptions options;
     options.path = (dir_ / "data.sqlite").string();
     options.backend_address = backend_->base_address();

@@ -3,8 +3,6 @@
 // test, and game clients that connect over loopback WebSocket with a ticket.
 #include <gtest/gtest.h>
 
-#include <boost/asio/ip/tcp.hpp>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +30,7 @@
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
+#include "support/loopback.h"
 #include "support/test_ticket.h"
 #include "support/ws_game_client.h"
 
@@ -46,9 +45,9 @@ using velmoran::testing::WireBytes;
 
 // A port nobody listens on now (the world set-up binds it right after).
 std::uint16_t free_port() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::tcp::v4(), 0});
-  return acceptor.local_endpoint().port();
+  const auto socket = velmoran::testing::listen_on_loopback(1);
+  if (socket.fd >= 0) ::close(socket.fd);
+  return socket.port;
 }
 
 RuntimeThread& test_runtime() {

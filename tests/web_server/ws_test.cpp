@@ -2,9 +2,6 @@
 // loopback, the game's side played by the test through the channels.
 #include <utility>
 
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "core/gameworld/log_capture.h"
 #include "crypto/packet.h"
 #include "modules/network/protos/codec.h"
@@ -17,7 +14,6 @@
 namespace velmoran::web_server {
 namespace {
 
-namespace websocket = boost::beast::websocket;
 using modules::network::Bytes;
 using modules::network::ClientConnection;
 using modules::network::InboundEvent;
@@ -40,9 +36,10 @@ Bytes frame(std::uint8_t type, Bytes body) {
 // A game client with the test server's secret and frame mask.
 class GameClient : public velmoran::testing::GameClient {
  public:
-  GameClient(std::uint16_t port, const std::string& ticket, const std::string& path_prefix = "/ws/")
+  GameClient(std::uint16_t port, const std::string& ticket, const std::string& path_prefix = "/ws/",
+             const velmoran::testing::UpgradeHeaders& headers = {})
       : velmoran::testing::GameClient(port, ticket, std::string(testing::kTestSecret), testing::test_crypto(),
-                                      path_prefix) {}
+                                      path_prefix, headers) {}
 };
 
 std::optional<ClientConnection> next_connection(WebServerFixture& server) {
@@ -106,7 +103,7 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   EXPECT_EQ(client.read_frame(), Bytes{});
   EXPECT_EQ(client.read_frame(), batch);
 
-  client.ws().close(websocket::close_code::normal);
+  client.close();
   auto end = next_input(*connection);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
@@ -122,8 +119,8 @@ TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
   ASSERT_TRUE(connection);
   connection->outbound.websocket.send(WsMessage::close(1000, "bye"));
   const auto ended = client.read_until_end();
-  EXPECT_EQ(ended, websocket::error::closed);
-  EXPECT_EQ(client.ws().reason().code, 1000);
+  EXPECT_EQ(ended, GameClient::closed_by_peer());
+  EXPECT_EQ(client.close_code(), 1000);
   auto end = next_input(*connection);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
@@ -138,7 +135,7 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
   // Gone without a close frame.
-  client->ws().next_layer().close();
+  client->drop_connection();
   client.reset();
   auto error = next_input(*connection);
   ASSERT_TRUE(error);
@@ -157,11 +154,8 @@ TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
   GameClient client(server.port, make_ticket());
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
-  client.ws().auto_fragment(false);
-  client.ws().binary(true);
   const Bytes huge((16u << 20) + 1, 0x11);
-  boost::system::error_code ec;
-  client.ws().write(boost::asio::buffer(huge), ec);  // the server may close before it is all sent
+  client.send_unfragmented_raw(huge);  // the server may close before it is all sent
   auto error = next_input(*connection);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
@@ -178,7 +172,7 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     auto connection = next_connection(server);
     ASSERT_TRUE(connection);
     connection->outbound.websocket.reset();
-    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_NE(client.read_until_end(), std::error_code{});
     EXPECT_TRUE(inbound_closed(*connection));
     EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
@@ -189,14 +183,14 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     ASSERT_TRUE(connection);
     connection->inbound.reset();
     client.send_frame(frame(5, {1}));
-    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_NE(client.read_until_end(), std::error_code{});
     EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
   {
     // The new-connection channel gone: the socket closes at once.
     server.connections.reset();
     GameClient client(server.port, make_ticket());
-    EXPECT_NE(client.read_until_end(), boost::system::error_code{});
+    EXPECT_NE(client.read_until_end(), std::error_code{});
     EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
 }
@@ -338,17 +332,12 @@ TEST(WsAdmissionTest, TrustedProxyForwardsTheClientAddress) {
   options.filter.reverse_proxies_allow.push_back(*parse_ip_network("127.0.0.0/8"));
   WebServerFixture server(options);
   velmoran::testing::LogCapture capture;
-  boost::asio::io_context io;
-  websocket::stream<boost::asio::ip::tcp::socket> ws(io);
-  ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.port});
-  ws.set_option(websocket::stream_base::decorator(
-      [](websocket::request_type& request) { request.set("v3lm0rn-x-forwarded-for", "unknown, 203.0.113.7"); }));
-  ws.handshake("localhost", "/ws/" + make_ticket());
+  GameClient client(server.port, make_ticket(), "/ws/", {{"v3lm0rn-x-forwarded-for", "unknown, 203.0.113.7"}});
   auto connection = next_connection(server);
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->address, "203.0.113.7");
   EXPECT_NE(capture.text().find("New connection: addr=127.0.0.1, real=Ok(203.0.113.7)"), std::string::npos);
-  ws.close(websocket::close_code::normal);
+  client.close();
 }
 
 TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
@@ -389,7 +378,7 @@ TEST(WsAdmissionTest, CapacityIsLimitedAndFreedWhenAConnectionEnds) {
             std::string::npos);
   EXPECT_EQ(server.open_connection_count(), 1u);
 
-  first->ws().close(websocket::close_code::normal);
+  first->close();
   first.reset();
   EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   GameClient second(server.port, make_ticket());

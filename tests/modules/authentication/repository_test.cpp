@@ -202,7 +202,7 @@ TEST_F(RepositoryOnStore, AuthenticateCreatesTheAccountAndQuickAuthenticateFinds
   // A refused private-data fetch is final: Failed, never retried.
   backend_->set_reply({404, "", false, {}});
   auto result = run(login, true);
-  backend_->set_reply({200, backend::signed_answer("{}", testing::kDataSecret), false});
+  backend_->set_reply({200, backend::signed_answer("{}", testing::kDataSecret), false, {}});
   ASSERT_TRUE(std::holds_alternative<RepositoryResponse>(result));
   EXPECT_EQ(std::get<response::Authenticated>(std::get<RepositoryResponse>(result)).account.state,
             OutcomeState::failed);

@@ -41,7 +41,7 @@ class StoreSuite : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = fresh_temp_dir("velmoran_auth_");
     backend_ = std::make_unique<backend::testing::FakeBackend>();
-    backend_->set_reply({200, backend::signed_answer("{}", kDataSecret), false});
+    backend_->set_reply({200, backend::signed_answer("{}", kDataSecret), false, {}});
     auto opened = backend::open_local_store(store_options(dir_, backend_->base_address()));
     ASSERT_TRUE(opened.has_value()) << opened.error();
     client_ = std::move(*opened);
