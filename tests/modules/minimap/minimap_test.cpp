@@ -117,7 +117,9 @@ class MinimapWorld {
     std::vector<std::string> out;
     auto& outgoing = world.get_mut<network::NetworkComponent>(e)->outgoing;
     for (const auto& message : outgoing) {
-      if (const auto* minimap = message.as<protos::ReplicateMinimap>()) out.emplace_back(minimap->positions.begin(), minimap->positions.end());
+      if (const auto* minimap = message.as<protos::ReplicateMinimap>()) {
+        out.emplace_back(minimap->positions.begin(), minimap->positions.end());
+      }
     }
     outgoing.clear();
     return out;
@@ -278,7 +280,8 @@ TEST(Minimap, CellsAreGatheredWithinReach) {
       w.world.insert(bat, health);
     }
     w.tick(1.0);
-    const auto expected = c.listed ? std::vector<std::uint16_t>{3, code(EntityType::Bat)} : std::vector<std::uint16_t>{3};
+    const auto expected =
+        c.listed ? std::vector<std::uint16_t>{3, code(EntityType::Bat)} : std::vector<std::uint16_t>{3};
     EXPECT_EQ(kinds_of(w.take_view(viewer)), expected);
   }
 }

@@ -30,11 +30,13 @@ std::optional<inventory::ItemType> hat_of(const inventory::InventoryComponent* i
   return inventory->hat_slot.value.stack->kind();
 }
 
-bool hides_from_strangers(const inventory::InventoryComponent* inventory, const progression::SkillTreeComponent* skills) {
+bool hides_from_strangers(const inventory::InventoryComponent* inventory,
+                          const progression::SkillTreeComponent* skills) {
   if (const auto hat = hat_of(inventory); hat && std::ranges::find(kHidingHats, *hat) != std::end(kHidingHats)) {
     return true;
   }
-  return skills != nullptr && std::ranges::find(skills->selected_skills, kHiddenOnMapSkill) != skills->selected_skills.end();
+  return skills != nullptr &&
+         std::ranges::find(skills->selected_skills, kHiddenOnMapSkill) != skills->selected_skills.end();
 }
 
 double read_f64_or_zero(const Config& config, std::string_view key) {
@@ -44,7 +46,8 @@ double read_f64_or_zero(const Config& config, std::string_view key) {
 
 std::int32_t read_i32_or_zero(const Config& config, std::string_view key) {
   auto value = config.get_int(key);
-  if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max()) {
     return 0;
   }
   return static_cast<std::int32_t>(*value);

@@ -19,7 +19,9 @@ void StaticMinimapSystem::setup(ecs::World& world) {
 }
 
 void StaticMinimapSystem::dispose(ecs::World& world) {
-  if (world.has_storage<StaticMinimapComponent>()) world.write<StaticMinimapComponent>().unregister_reader(static_reader_);
+  if (world.has_storage<StaticMinimapComponent>()) {
+    world.write<StaticMinimapComponent>().unregister_reader(static_reader_);
+  }
   if (world.has_storage<TransformComponent>()) world.write<TransformComponent>().unregister_reader(transform_reader_);
 }
 
@@ -97,7 +99,8 @@ void StaticMinimapSystem::run(ecs::World& world) {
     };
     for (const auto& [type, ids_of_patch] : patches) {
       if (ids_of_patch->empty()) continue;
-      broadcasts.push_frame(network::BroadcastToAll{}, network::build_map_data_patch(holder, type, *ids_of_patch, codec));
+      broadcasts.push_frame(network::BroadcastToAll{},
+                            network::build_map_data_patch(holder, type, *ids_of_patch, codec));
     }
     for (const auto& [type, ids_of_patch] : patches) ids_of_patch->clear();
   });
