@@ -150,6 +150,8 @@ struct NetworkComponent {
   Viewport viewport;
   double connected_at = 0.0;
   double last_ping_time = 0.0;
+  // Game time of the last minimap message sent to this client.
+  double last_minimap_time = 0.0;
   bool cheater = false;
   bool retired = false;
   bool counted_as_player = false;

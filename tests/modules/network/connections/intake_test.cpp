@@ -55,7 +55,7 @@ class NetworkConnectionsIntake : public ::testing::Test {
     map.tile_height = 100;
     map.width = 64;
     map.height = 32;
-    map.points[7] = {12.9f, -3.7f, 5};
+    map.entries[7] = {12.9f, -3.7f, 5};
     f.world.insert_resource(std::move(map));
     f.set_up();
   }
@@ -200,8 +200,8 @@ TEST_F(NetworkConnectionsIntake, ClosedNewConnectionChannelSignalsShutdownOnce) 
 
 TEST(MapDataPatch, PositionsAreTruncatedAndSaturated) {
   minimap::MapDataHolder holder;
-  holder.points[1] = {std::numeric_limits<float>::quiet_NaN(), 3e10f, 2};
-  holder.points[2] = {-3e10f, -0.9f, 65535};
+  holder.entries[1] = {std::numeric_limits<float>::quiet_NaN(), 3e10f, 2};
+  holder.entries[2] = {-3e10f, -0.9f, 65535};
   const protos::FrameCodec codec(kFrameMask);
   auto message = codec.decode_message(build_map_data_patch(holder, codec));
   const auto* patch = message.as<protos::MapDataPatch>();

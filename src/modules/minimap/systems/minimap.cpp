@@ -1,0 +1,243 @@
+#include "modules/minimap/systems/minimap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/ecs/join.h"
+#include "core/gameworld/candidates.h"
+#include "core/gameworld/entity_relation.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/hierarchy/relation_data.h"
+#include "modules/minimap/team_relations.h"
+#include "modules/network/protos/main.msg.h"
+
+namespace velmoran::modules::minimap {
+namespace {
+
+constexpr progression::Skill kHiddenOnMapSkill = 16;
+
+// Hats that keep their wearer off the minimaps of strangers.
+constexpr inventory::ItemType kHidingHats[] = {inventory::item::BushHat, inventory::item::ThiefHat,
+                                               inventory::item::CowHat, inventory::item::DisguiseHat,
+                                               inventory::item::ChristmasHat};
+
+std::optional<inventory::ItemType> hat_of(const inventory::InventoryComponent* inventory) {
+  if (inventory == nullptr || !inventory->hat_slot.value.stack) return std::nullopt;
+  return inventory->hat_slot.value.stack->kind();
+}
+
+bool hides_from_strangers(const inventory::InventoryComponent* inventory,
+                          const progression::SkillTreeComponent* skills) {
+  if (const auto hat = hat_of(inventory); hat && std::ranges::find(kHidingHats, *hat) != std::end(kHidingHats)) {
+    return true;
+  }
+  return skills != nullptr &&
+         std::ranges::find(skills->selected_skills, kHiddenOnMapSkill) != skills->selected_skills.end();
+}
+
+double read_f64_or_zero(const Config& config, std::string_view key) {
+  auto value = config.get_f64(key);
+  return value ? *value : 0.0;
+}
+
+std::int32_t read_i32_or_zero(const Config& config, std::string_view key) {
+  auto value = config.get_int(key);
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max()) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(*value);
+}
+
+bool entity_order(const MinimapPoint& a, const MinimapPoint& b) {
+  return a.entity.index != b.entity.index ? a.entity.index < b.entity.index : a.entity.generation < b.entity.generation;
+}
+
+}  // namespace
+
+MinimapSystem::MinimapSystem(const Config& config)
+    : interval_(read_f64_or_zero(config, "minimap.interval")),
+      width_(read_i32_or_zero(config, "minimap.width")),
+      height_(read_i32_or_zero(config, "minimap.height")),
+      distance_(static_cast<float>(read_f64_or_zero(config, "minimap.distance"))),
+      tourist_factor_(static_cast<float>(read_f64_or_zero(config, "hats.touristhat.distance"))) {}
+
+void MinimapSystem::setup(ecs::World&) {
+  last_rebuild_ = 0.0;
+  global_points_.clear();
+  points_by_entity_.clear();
+  icons_by_cell_.clear();
+  points_by_cell_.clear();
+}
+
+void MinimapSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    const double now = world.fetch<core::gameworld::Time>().total;
+    // The world has no day/night cycle yet (the module logs this at start-up),
+    // so it is never night here.
+    constexpr bool night = false;
+    if (now - last_rebuild_ > interval_) {
+      core::gameworld::timed_run(world, rebuild_timer_name, [&] {
+        last_rebuild_ = now;
+        rebuild(world, night);
+      });
+    }
+    send_to_players(world, night);
+  });
+}
+
+void MinimapSystem::rebuild(ecs::World& world, bool night) {
+  points_by_entity_.clear();
+  global_points_.clear();
+  // The cells stay, with their capacity, for the next rebuild.
+  for (auto& [cell, icons] : icons_by_cell_) icons.clear();
+  for (auto& [cell, points] : points_by_cell_) points.clear();
+
+  // The leader: the highest score among connected players, compared as the
+  // signed number it is (a negative score never leads). The last of equal
+  // scores wins.
+  std::optional<ecs::Entity> leader;
+  std::int32_t best = 0;
+  ecs::join(world.entities(), world.read<score::ScoreComponent>(), world.read<network::NetworkComponent>())
+      .each([&](ecs::Entity e, const score::ScoreComponent& s, const network::NetworkComponent&) {
+        const auto value = static_cast<std::int32_t>(s.score.value);
+        if (!leader || value >= best) {
+          leader = e;
+          best = value;
+        }
+      });
+
+  ecs::join(world.entities(), world.read<TransformComponent>(), world.read<MinimapComponent>(),
+            world.read<entities::EntityTypeComponent>(), ecs::maybe(world.read<health::HealthComponent>()),
+            ecs::maybe(world.read<inventory::InventoryComponent>()),
+            ecs::maybe(world.read<progression::SkillTreeComponent>()))
+      .each([&](ecs::Entity e, const TransformComponent& transform, const MinimapComponent& minimap,
+                const entities::EntityTypeComponent& type, const health::HealthComponent* health,
+                const inventory::InventoryComponent* inventory, const progression::SkillTreeComponent* skills) {
+        if (health != nullptr && !(health->health.value > 0.0f)) return;
+        if (minimap.night_only && !night) return;
+
+        std::uint8_t flags = 0;
+        if (minimap.hidden_from_strangers || hides_from_strangers(inventory, skills)) {
+          flags |= point_flag::hidden_from_strangers;
+        }
+        if (minimap.owner_only) flags |= point_flag::owner_only;
+        if (minimap.global) flags |= point_flag::global;
+        if (minimap.always_listed) flags |= point_flag::always_listed;
+        if (leader && e == *leader) flags |= point_flag::leader | point_flag::global;
+
+        const Vec2 at = transform.position.value;
+        const MinimapPoint point{e, at.x, at.y, entities::entity_type_code(type.kind), minimap.icon, flags};
+        if (flags & point_flag::global) {
+          global_points_.push_back(point);
+          points_by_entity_[e] = point;
+          return;
+        }
+        const MinimapCell cell = minimap_cell_of(at.x, at.y, kCellSize);
+        const bool first_of_icon = icons_by_cell_[cell].insert(minimap.icon).second;
+        if (first_of_icon || (flags & point_flag::always_listed)) {
+          points_by_cell_[cell].push_back(point);
+          points_by_entity_[e] = point;
+        }
+      });
+}
+
+void MinimapSystem::gather_cells(MinimapCell center, float reach) {
+  const std::int64_t r = saturate_to_i32(std::ceil(static_cast<double>(reach) / kCellSize));
+  if (r < 0) return;
+  const auto within = [&](MinimapCell cell) {
+    return std::abs(std::int64_t(cell.x) - center.x) <= r && std::abs(std::int64_t(cell.y) - center.y) <= r;
+  };
+  const auto append = [&](const std::vector<MinimapPoint>& points) {
+    scratch_.insert(scratch_.end(), points.begin(), points.end());
+  };
+  // A reach wider than the grid holds cells walks the known cells instead;
+  // the points are sorted by entity afterwards, so the visiting order does
+  // not matter.
+  const std::int64_t side = 2 * r + 1;
+  if (side > 4096 || std::uint64_t(side * side) > points_by_cell_.size()) {
+    for (const auto& [cell, points] : points_by_cell_) {
+      if (within(cell)) append(points);
+    }
+    return;
+  }
+  for (std::int64_t x = center.x - r; x <= center.x + r; ++x) {
+    for (std::int64_t y = center.y - r; y <= center.y + r; ++y) {
+      if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
+          y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max()) {
+        continue;
+      }
+      if (auto it = points_by_cell_.find({std::int32_t(x), std::int32_t(y)}); it != points_by_cell_.end()) {
+        append(it->second);
+      }
+    }
+  }
+}
+
+void MinimapSystem::append_point_of(ecs::Entity e) {
+  if (auto it = points_by_entity_.find(e); it != points_by_entity_.end()) scratch_.push_back(it->second);
+}
+
+void MinimapSystem::send_to_players(ecs::World& world, bool night) {
+  const double now = world.fetch<core::gameworld::Time>().total;
+  auto& networks = world.write<network::NetworkComponent>();
+  const auto& inventories = world.read<inventory::InventoryComponent>();
+  const auto& table = world.fetch<id::EntityTable>();
+  const auto& team_manager = world.fetch<teams::TeamManager>();
+  const TeamManagerRelations team_relations(team_manager);
+  const auto relations = hierarchy::EntityRelationData::from(world, &team_relations);
+  const auto& borders = world.fetch<tiled::WorldBorders>();
+  const float world_width = borders.max_x - borders.min_x;
+  const float world_height = borders.max_y - borders.min_y;
+
+  std::size_t sent = 0;
+  std::vector<core::gameworld::MinimapEntry> encoded;
+  for (auto [player, network_view, transform, parent, id] :
+       ecs::join(world.entities(), std::as_const(networks), world.read<TransformComponent>(),
+                 world.read<hierarchy::ParentComponent>(), world.read<id::IdComponent>())) {
+    if (sent >= kMessagesPerTick) break;
+    if (!(now - network_view.last_minimap_time > interval_)) continue;
+    network::NetworkComponent& network = *networks.get_mut(player);
+    network.last_minimap_time = now;
+
+    float reach = distance_;
+    if (hat_of(inventories.get(player)) == inventory::item::TouristHat) reach *= tourist_factor_;
+
+    scratch_.clear();
+    const Vec2 at = transform.position.value;
+    gather_cells(minimap_cell_of(at.x, at.y, kCellSize), reach);
+    scratch_.insert(scratch_.end(), global_points_.begin(), global_points_.end());
+    for (ecs::Entity child : parent.children) append_point_of(child);
+    append_point_of(player);
+    if (auto team = team_manager.member_to_team.find(id.id); team != team_manager.member_to_team.end()) {
+      if (auto members = team_manager.team_members(team->second)) {
+        for (ecs::Entity member : id::collect_minimap_entities(std::move(*members), table)) append_point_of(member);
+      }
+    }
+
+    std::stable_sort(scratch_.begin(), scratch_.end(), entity_order);
+    scratch_.erase(std::unique(scratch_.begin(), scratch_.end(),
+                               [](const MinimapPoint& a, const MinimapPoint& b) { return a.entity == b.entity; }),
+                   scratch_.end());
+
+    encoded.clear();
+    for (const MinimapPoint& point : scratch_) {
+      const std::uint8_t relation = core::gameworld::entity_relation(relations, player, point.entity);
+      if (!point_visible_to(relation, point.flags, night)) continue;
+      encoded.push_back({minimap_axis(point.x, world_width, width_), minimap_axis(point.y, world_height, height_),
+                         point.kind, relation, std::uint8_t((point.flags & point_flag::leader) ? 1 : 0)});
+    }
+    protos::ReplicateMinimap message;
+    // Eight bytes per point: x, y (big-endian), kind (little-endian), relation, leader.
+    const std::string bytes = core::gameworld::count_cells_in_range(encoded);
+    message.positions.assign(bytes.begin(), bytes.end());
+    network::queue_message(network, std::move(message));
+    ++sent;
+  }
+}
+
+}  // namespace velmoran::modules::minimap

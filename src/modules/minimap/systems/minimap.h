@@ -1,0 +1,87 @@
+#pragma once
+// `minimap`: every player receives, at most once per `minimap.interval`, the
+// points of interest around it as one ReplicateMinimap message.
+//
+// At most once per interval a rebuild sorts every entity with a
+// MinimapComponent into a grid of 13-unit cells (one point per icon and cell
+// unless the entity is always listed; global points apart) and picks the
+// leader, the connected player with the highest score (the last of equal
+// scores). Every tick, the due players (in entity order, at most 10 per tick)
+// get the points of the cells within reach, the global points, and the points
+// of their children, themselves and their teammates, each encoded with the
+// relation between player and entity.
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "entities/components.h"
+#include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/inventory/components.h"
+#include "modules/minimap/components.h"
+#include "modules/minimap/minimap_points.h"
+#include "modules/network/components.h"
+#include "modules/progression/components.h"
+#include "modules/score/components.h"
+#include "modules/teams/components.h"
+#include "modules/tiled/world_borders.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::minimap {
+
+class MinimapSystem {
+ public:
+  static constexpr std::string_view name = "minimap";
+  static constexpr std::string_view timer_name = "MinimapSystem";
+  static constexpr std::string_view rebuild_timer_name = "MinimapSystemRebuild";
+  using Reads = ecs::Types<TransformComponent, MinimapComponent, entities::EntityTypeComponent,
+                           health::HealthComponent, inventory::InventoryComponent, progression::SkillTreeComponent,
+                           score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
+                           id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,
+                           core::gameworld::Time>;
+  using Writes = ecs::Types<network::NetworkComponent, core::gameworld::PerfStatistics>;
+
+  static constexpr std::int32_t kCellSize = 13;
+  static constexpr std::size_t kMessagesPerTick = 10;
+
+  MinimapSystem() = default;
+  // Missing or unreadable keys leave their value 0.
+  explicit MinimapSystem(const Config& config);
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+  double interval() const { return interval_; }
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
+  float distance() const { return distance_; }
+  float tourist_factor() const { return tourist_factor_; }
+
+ private:
+  void rebuild(ecs::World& world, bool night);
+  void send_to_players(ecs::World& world, bool night);
+  void gather_cells(MinimapCell center, float reach);
+  void append_point_of(ecs::Entity e);
+
+  std::vector<MinimapPoint> global_points_;
+  std::unordered_map<ecs::Entity, MinimapPoint> points_by_entity_;
+  std::unordered_map<MinimapCell, std::unordered_set<std::uint16_t>, MinimapCellHash> icons_by_cell_;
+  std::unordered_map<MinimapCell, std::vector<MinimapPoint>, MinimapCellHash> points_by_cell_;
+  std::vector<MinimapPoint> scratch_;
+
+  double interval_ = 0.0;
+  double last_rebuild_ = 0.0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  float distance_ = 0.0f;
+  float tourist_factor_ = 0.0f;
+};
+
+}  // namespace velmoran::modules::minimap
