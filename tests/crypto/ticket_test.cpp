@@ -110,7 +110,7 @@ TEST(Ticket, EveryWritingOfOneTicketHasOneCanonicalText) {
     EXPECT_EQ(canonical_ticket_text(written), canonical) << written;
   }
   EXPECT_EQ(canonical_ticket_text("+0-00-abcd"), "0-0-abcd");
-  for (const std::string& malformed : {"", "1-2", "1-2-abc", "a-2-abcd", "1--abcd", "-1-2-abcd"}) {
+  for (const char* malformed : {"", "1-2", "1-2-abc", "a-2-abcd", "1--abcd", "-1-2-abcd"}) {
     EXPECT_FALSE(canonical_ticket_text(malformed).has_value()) << malformed;
   }
 }

@@ -41,7 +41,9 @@ void expect_default_formulas_except(const ExperienceComponent& e, const Formula 
       {&ExperienceComponent::formula_stamina, "target + conf_stamina_increase"},
   };
   for (const auto& d : defaults) {
-    if (d.field != changed) EXPECT_EQ((e.*d.field).source(), d.text);
+    if (d.field != changed) {
+      EXPECT_EQ((e.*d.field).source(), d.text);
+    }
   }
 }
 

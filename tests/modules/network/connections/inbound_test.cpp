@@ -195,7 +195,10 @@ TEST(NetworkConnectionsQuit, CloseSchedulesTheQuitByKind) {
   auto [spectator, spectator_client] = f.admitted();
   auto [player, player_client] = f.admitted();
   f.make_player(player, "Bob", true);
-  f.world.insert(player, character::InputComponent{.move = {1.0f, 0.0f}, .primary_action = true});
+  character::InputComponent moving;
+  moving.move = {1.0f, 0.0f};
+  moving.primary_action = true;
+  f.world.insert(player, moving);
   ASSERT_EQ(f.info->client_count.load(), 2u);
 
   LogCapture log;

@@ -383,7 +383,9 @@ TEST(Logout, DetachesTheAccountAndDropsTheBadgesOfPlayersAndSpectators) {
   for (ecs::Entity e : {player, other}) {
     s.world.insert(e, authentication::AuthenticationComponent{"u1"});
     s.world.insert(e, authentication::BadgeComponent{});
-    authentication::auth_cache_insert(cache, backend::UserData{.id = "u1"}, e);
+    backend::UserData user;
+    user.id = "u1";
+    authentication::auth_cache_insert(cache, user, e);
   }
   s.world.insert(spectator, authentication::AuthenticationComponent{"u2"});
   s.world.insert(spectator, authentication::BadgeComponent{});
