@@ -79,7 +79,11 @@ struct SerializationWorld {
 
   void spawned(ecs::Entity e, std::optional<std::string> user_id, bool restored = false) {
     std::optional<backend::UserData> user;
-    if (user_id) user = backend::UserData{.id = *user_id, .session_token = "token"};
+    if (user_id) {
+      user.emplace();
+      user->id = *user_id;
+      user->session_token = "token";
+    }
     world.fetch_mut<ecs::EventChannel<network::PlayerSpawnedEvent>>().write({user, e, restored});
   }
 

@@ -389,7 +389,9 @@ TEST(Logout, DetachesTheAccountAndDropsTheBadgesOfPlayersAndSpectators) {
   }
   s.world.insert(spectator, authentication::AuthenticationComponent{"u2"});
   s.world.insert(spectator, authentication::BadgeComponent{});
-  authentication::auth_cache_insert(cache, backend::UserData{.id = "u2"}, spectator);
+  backend::UserData user;
+  user.id = "u2";
+  authentication::auth_cache_insert(cache, user, spectator);
   s.receive(player, protos::RequestLogout{});
   s.receive(spectator, protos::RequestLogout{});
 
