@@ -24,10 +24,13 @@
 #include "modules/id/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/saved_inventory.h"
+#include "modules/health/components.h"
+#include "modules/transform/components.h"
 #include "backend_client/json_value.h"
 #include "backend_client/local_store.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
+#include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
@@ -439,6 +442,98 @@ TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNex
     return inventory != nullptr && inventory->active_index.value == 7u;
   })) << "the saved inventory is given back";
   EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
+}
+
+// Ticks once and reads the client's next frame, if one comes, batches unpacked.
+std::vector<AnyMessage> tick_and_read(ConnectionFlow& flow, GameClient& client) {
+  flow.tick_once();
+  std::vector<AnyMessage> parts;
+  const auto frame = client.try_read_frame(std::chrono::milliseconds(200));
+  if (!frame) return parts;
+  AnyMessage m = flow.decode(*frame);
+  if (m.type == MessageType::PackedMessage) return flow.unpack(*frame);
+  parts.push_back(std::move(m));
+  return parts;
+}
+
+// Reads until a message of type T about entity `id` arrives; the messages read on the way are dropped.
+template <class T>
+std::optional<T> read_about(ConnectionFlow& flow, GameClient& client, std::uint64_t id, int limit = 60) {
+  for (int i = 0; i < limit; ++i) {
+    for (AnyMessage& m : tick_and_read(flow, client)) {
+      if (const T* typed = m.as<T>(); typed && typed->id == id) return *typed;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(ConnectionFlow, ASpawnedClientSeesItsSurroundingsAddedThenChangedThenRemoved) {
+  const protos::FrameCodec codec(mask_);
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  sign_in(spectator, "viewer-user");
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
+
+  // A wounded sheep placed next to the player, with an id of its own.
+  constexpr std::uint64_t kSheepId = 0xFFFF'0001;
+  ecs::Entity sheep;
+  std::uint64_t player_id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    player_id = w.get<modules::id::IdComponent>(*player)->id;
+    const Vec2 at = w.get<TransformComponent>(*player)->position.value;
+    sheep = w.create_entity();
+    TransformComponent transform = new_transform_component();
+    transform.position.set({at.x + 3.0f, at.y});
+    w.insert(sheep, transform);
+    modules::health::HealthComponent health;
+    health.health.set(10.0f);
+    health.max_health.set(20.0f);
+    w.insert(sheep, health);
+    w.insert(sheep, modules::id::IdComponent{kSheepId});
+  }
+
+  std::set<std::uint64_t> added;
+  std::optional<protos::ReplicateAdd> sheep_add;
+  for (int i = 0; i < 60 && !(sheep_add && added.contains(player_id)); ++i) {
+    for (AnyMessage& m : tick_and_read(*this, *client)) {
+      if (const auto* add = m.as<protos::ReplicateAdd>()) {
+        added.insert(add->id);
+        if (add->id == kSheepId) sheep_add = *add;
+      }
+    }
+  }
+  EXPECT_TRUE(added.contains(player_id)) << "the client's own player is among the added entities";
+  ASSERT_TRUE(sheep_add) << "the entity next to the player is added";
+  bool has_health = false;
+  for (const auto& element : sheep_add->messages) {
+    if (const auto* h = codec.decode_message(element.msg).as<protos::HealthComponentRepl>()) {
+      has_health = h->health && h->max_health && h->health->value == 10.0f && h->max_health->value == 20.0f;
+    }
+  }
+  EXPECT_TRUE(has_health) << "the add carries the full health";
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.get_mut<modules::health::HealthComponent>(sheep)->health.set(7.0f);
+  }
+  const auto update = read_about<protos::ReplicateUpdate>(*this, *client, kSheepId);
+  ASSERT_TRUE(update) << "the change reaches the client";
+  ASSERT_EQ(update->messages.size(), 1u) << "only the changed component";
+  const AnyMessage changed = codec.decode_message(update->messages[0].msg);
+  const auto* health = changed.as<protos::HealthComponentRepl>();
+  ASSERT_NE(health, nullptr);
+  ASSERT_TRUE(health->health);
+  EXPECT_EQ(health->health->value, 7.0f);
+  EXPECT_FALSE(health->max_health) << "only the changed field";
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.delete_entity(sheep);
+  }
+  EXPECT_TRUE(read_about<protos::ReplicateRemove>(*this, *client, kSheepId)) << "a deleted entity is removed";
 }
 
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {

@@ -1,0 +1,174 @@
+#include "modules/replication/view_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "core/gameworld/entity_relation.h"
+#include "modules/culling/components.h"
+#include "modules/hierarchy/relation_data.h"
+#include "modules/id/entity_table.h"
+#include "modules/network/components.h"
+#include "modules/replication/components.h"
+#include "modules/spatial/resources.h"
+#include "modules/spatial/spatial_hash.h"
+#include "modules/teams/components.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::replication {
+namespace {
+
+using network::NetworkComponent;
+
+// Team membership for the relation test, from the team manager.
+class TeamManagerRelations final : public hierarchy::TeamRelations {
+ public:
+  explicit TeamManagerRelations(const teams::TeamManager* manager) : manager_(manager) {}
+
+  bool same_team(std::uint64_t a, std::uint64_t b) const override {
+    if (!manager_) return false;
+    const auto ta = manager_->member_to_team.find(a);
+    const auto tb = manager_->member_to_team.find(b);
+    return ta != manager_->member_to_team.end() && tb != manager_->member_to_team.end() && ta->second == tb->second;
+  }
+  std::optional<std::uint64_t> team_leader_of(std::uint64_t id) const override {
+    if (!manager_) return std::nullopt;
+    const auto team = manager_->member_to_team.find(id);
+    if (team == manager_->member_to_team.end()) return std::nullopt;
+    const auto members = manager_->members.find(team->second);
+    if (members == manager_->members.end() || members->second.empty()) return std::nullopt;
+    return members->second.front();
+  }
+
+ private:
+  const teams::TeamManager* manager_;
+};
+
+constexpr std::uint8_t kFamilyLinks = core::gameworld::relation::first_is_parent |
+                                      core::gameworld::relation::second_is_parent |
+                                      core::gameworld::relation::same_parent | core::gameworld::relation::same_entity;
+
+}  // namespace
+
+void ViewLists::build(ecs::World& world) {
+  const auto& hash = world.fetch<spatial::SpatialHash>();
+  const auto& transforms = world.read<TransformComponent>();
+  const auto& controllers = world.read<ReplicationControllerComponent>();
+  const auto& visibilities = world.read<VisibilityComponent>();
+  const auto& table = world.fetch<id::EntityTable>();
+  const TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
+  const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), table, &teams};
+  auto& networks = world.write<NetworkComponent>();
+
+  const float cell = static_cast<float>(hash.cell_size());
+  const std::int64_t last_column = static_cast<std::int64_t>(hash.width()) - 1;
+  const std::int64_t last_row = static_cast<std::int64_t>(hash.height()) - 1;
+  const float m = view_margin_;
+  unannounced_.clear();
+
+  ecs::join(world.entities(), networks, transforms)
+      .each([&](ecs::Entity client, NetworkComponent& network, const TransformComponent& client_transform) {
+        network.previous_in_view.swap(network.in_view);
+        network.in_view.clear();
+        const float cx = client_transform.position.value.x;
+        const float cy = client_transform.position.value.y;
+        const float w = network.viewport.width;
+        const float h = network.viewport.height;
+
+        // The cell window around the client's cell; the margin widens the
+        // rectangle below, not the window.
+        query_buffer_.clear();
+        if (last_column >= 0 && last_row >= 0) {
+          const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
+          const auto ix = static_cast<std::int64_t>(spatial::chunk_coordinate(cx, hash.cell_size(), hash.width()));
+          const auto iy = static_cast<std::int64_t>(spatial::chunk_coordinate(cy, hash.cell_size(), hash.height()));
+          for (std::int64_t x = std::max<std::int64_t>(ix - r, 0); x <= std::min(ix + r, last_column); ++x) {
+            for (std::int64_t y = std::max<std::int64_t>(iy - r, 0); y <= std::min(iy + r, last_row); ++y) {
+              const auto& chunk = hash.chunk({static_cast<std::size_t>(x), static_cast<std::size_t>(y)});
+              query_buffer_.insert(query_buffer_.end(), chunk.begin(), chunk.end());
+            }
+          }
+        }
+
+        const float left = cx - w * 0.5f;
+        const float top = cy - h * 0.5f;
+        for (const ecs::Entity e : query_buffer_) {
+          const TransformComponent* transform = transforms.get(e);
+          if (!transform) continue;  // dead, or no longer placed
+          const Vec2 p = transform->position.value;
+          if (!(p.x > left - m && p.x < (left + w) + m && p.y > top - m && p.y < (top + h) + m)) continue;
+
+          std::optional<std::uint8_t> relation;
+          const auto related = [&] {
+            if (!relation) relation = core::gameworld::entity_relation(relations, e, client);
+            return *relation;
+          };
+          const ReplicationControllerComponent* controller = controllers.get(e);
+          const ReplicationMode mode = controller ? controller->mode : ReplicationMode::All;
+          bool gate = true;
+          if (mode == ReplicationMode::Noone) gate = false;
+          if (mode == ReplicationMode::Owner) gate = (related() & kFamilyLinks) != 0;
+          if (mode == ReplicationMode::Team) gate = related() != 0;
+          if (!gate) continue;
+
+          if (const VisibilityComponent* visibility = visibilities.get(e)) {
+            if (visibility->hidden) {
+              if (e != client) continue;
+            } else if (!(visibility->visibility.value > 0.01f)) {
+              if (e != client && related() == 0) continue;
+            }
+          }
+          network.in_view.add_unsorted(e);
+        }
+        network.in_view.finish_unsorted();
+
+        // Attached entities: an entry lives while its shown entity is alive
+        // and its anchor is in view and near the client; once dropped it is
+        // gone for good.
+        std::erase_if(network.attached, [&](const network::AttachedView& entry) {
+          if (!world.is_alive(entry.shown) || !network.in_view.contains(entry.anchor)) return true;
+          const TransformComponent* anchor = transforms.get(entry.anchor);
+          if (!anchor) return true;
+          const float dx = anchor->position.value.x - cx;
+          const float dy = anchor->position.value.y - cy;
+          return !(std::sqrt(dx * dx + dy * dy) <= entry.radius);
+        });
+        for (const network::AttachedView& entry : network.attached) network.in_view.insert(entry.shown);
+
+        // Split against the previous tick: both sets are sorted, one walk.
+        auto now = network.in_view.begin();
+        auto before = network.previous_in_view.begin();
+        const network::EntityOrder less;
+        while (now != network.in_view.end() || before != network.previous_in_view.end()) {
+          if (before == network.previous_in_view.end() || (now != network.in_view.end() && less(*now, *before))) {
+            network.entered_view.push_back(*now++);
+          } else if (now == network.in_view.end() || less(*before, *now)) {
+            network.left_view.push_back(*before++);
+          } else {
+            network.kept_in_view.push_back(*now);
+            ++now;
+            ++before;
+          }
+        }
+
+        // An entity without an id cannot be announced: it must enter again
+        // once it has one instead of counting as seen.
+        std::erase_if(network.entered_view, [&](ecs::Entity e) {
+          if (table.id_of(e)) return false;
+          network.in_view.erase(e);
+          unannounced_.push_back(e);
+          return true;
+        });
+      });
+
+  if (auto* culling = world.try_fetch_mut<culling::CullingVisibleEntities>()) {
+    culling->clear();
+    ecs::join(std::as_const(networks)).each([&](const NetworkComponent& network) {
+      for (const ecs::Entity e : network.in_view) culling->insert(e);
+    });
+    for (const ecs::Entity e : unannounced_) culling->insert(e);
+  }
+}
+
+}  // namespace velmoran::modules::replication

@@ -1,0 +1,36 @@
+#pragma once
+// Which entities each client sees in this tick. For every client with a
+// transform: the entities of the spatial hash cells around it that lie inside
+// its viewport widened by the view margin, pass their replication mode and
+// visibility, plus its attached entities; then the split against the previous
+// tick into entered, kept and left (NetworkComponent::entered_view,
+// kept_in_view, left_view). Afterwards `CullingVisibleEntities` holds every
+// entity some client was shown.
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/world.h"
+
+namespace velmoran::modules::replication {
+
+class ViewLists {
+ public:
+  explicit ViewLists(float view_margin) : view_margin_(view_margin) {}
+
+  // The lists must be empty on entry. An entity that enters a client's view
+  // before it has an id is shown (it counts for culling) but is not recorded
+  // as seen by that client, so that it enters again, and is announced, once it
+  // has one; otherwise the client would only ever get updates for it.
+  void build(ecs::World& world);
+
+  float view_margin() const { return view_margin_; }
+
+ private:
+  float view_margin_;
+  // The cells' entities for one client at a time; its capacity is kept.
+  std::vector<ecs::Entity> query_buffer_;
+  // Shown this tick before they had an id, for culling.
+  std::vector<ecs::Entity> unannounced_;
+};
+
+}  // namespace velmoran::modules::replication
