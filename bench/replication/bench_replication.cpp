@@ -78,7 +78,8 @@ struct ReplicationWorld {
       network.viewport = {kViewport, kViewport};
       world.insert(all[static_cast<std::size_t>(c) * (kEntities / clients)], std::move(network));
     }
-    tick();  // every client's first view: the adds
+    world.maintain();  // the new entities join the world
+    tick();            // every client's first view: the adds
     drain();
   }
 

@@ -1,20 +1,23 @@
 #pragma once
 // A small set of entities kept as a sorted vector: the view sets of a client
-// hold a few hundred entities, are rebuilt every tick and are compared with
-// the previous tick's set in one linear walk. Clearing keeps the capacity, so
-// a rebuild allocates nothing once the set has reached its usual size.
+// hold a few hundred entities, are rebuilt every tick in order and looked up
+// by binary search. Clearing keeps the capacity, so a rebuild allocates
+// nothing once the set has reached its usual size.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/ecs/entity.h"
 
 namespace velmoran::modules::network {
 
+// Ascending index, then generation, compared as one 64-bit key.
 struct EntityOrder {
-  bool operator()(ecs::Entity a, ecs::Entity b) const {
-    return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+  static std::uint64_t key(ecs::Entity e) {
+    return (std::uint64_t{e.index} << 32) | static_cast<std::uint32_t>(e.generation);
   }
+  bool operator()(ecs::Entity a, ecs::Entity b) const { return key(a) < key(b); }
 };
 
 class EntitySet {
@@ -42,12 +45,8 @@ class EntitySet {
   const_iterator end() const { return items_.end(); }
   void swap(EntitySet& other) noexcept { items_.swap(other.items_); }
 
-  // Bulk rebuild: clear, add in any order (duplicates allowed), then finish.
-  void add_unsorted(ecs::Entity e) { items_.push_back(e); }
-  void finish_unsorted() {
-    std::sort(items_.begin(), items_.end(), EntityOrder{});
-    items_.erase(std::unique(items_.begin(), items_.end()), items_.end());
-  }
+  // Bulk rebuild: clear, then append in ascending order.
+  void append_in_order(ecs::Entity e) { items_.push_back(e); }
 
  private:
   std::vector<ecs::Entity> items_;

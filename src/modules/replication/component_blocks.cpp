@@ -436,26 +436,32 @@ void changed_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) 
   sink.append(message);
 }
 
-// Clears without "modified" events: resetting flags is no change that the
-// trackers of the component (the spatial index for transforms) must see.
 template <class B>
-void clear_all(ecs::World& world) {
+void collect_changed(const ecs::World& world, std::vector<std::uint32_t>& indices) {
+  const auto& storage = world.read<typename B::Component>();
+  storage.mask().for_each([&](std::uint32_t index) {
+    if (B::changed(*storage.get_index(index))) indices.push_back(index);
+  });
+}
+
+template <class B>
+void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
   auto& storage = world.write<typename B::Component>();
   const bool emitted = storage.emit_modified();
   storage.set_emit_modified(false);
-  storage.mask().for_each([&](std::uint32_t index) {
-    B::clear(*storage.get_mut_index(index));
-  });
+  for (const std::uint32_t index : indices) {
+    if (auto* component = storage.get_mut_index(index)) B::clear(*component);
+  }
   storage.set_emit_modified(emitted);
 }
 
 template <class B>
 constexpr ComponentBlock block(std::string_view component) {
-  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &clear_all<B>};
+  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>};
 }
 constexpr ComponentBlock not_built(std::string_view component,
                                    BlockForms forms = BlockForms::full_and_changed) {
-  return {component, forms, nullptr, nullptr, nullptr};
+  return {component, forms, nullptr, nullptr, nullptr, nullptr};
 }
 
 constexpr ComponentBlock kBlocks[] = {

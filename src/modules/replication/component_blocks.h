@@ -59,9 +59,13 @@ struct ComponentBlock {
   // Null for a component that does not exist in the server yet: the row keeps
   // its place in the block order until the component is built.
   void (*full)(const ecs::World& world, ecs::Entity entity, FrameSink& sink) = nullptr;
+  // The changed form of an entity whose component has a change flag set.
   void (*changed)(const ecs::World& world, ecs::Entity entity, FrameSink& sink) = nullptr;
-  // Clears the change flags of every instance in the world.
-  void (*clear)(ecs::World& world) = nullptr;
+  // Appends the entity index of every instance in the world with a change flag set.
+  void (*collect_changed)(const ecs::World& world, std::vector<std::uint32_t>& indices) = nullptr;
+  // Clears the change flags of the instances at these indices, without
+  // "modified" events: resetting flags changes nothing a tracker must see.
+  void (*clear)(ecs::World& world, std::span<const std::uint32_t> indices) = nullptr;
 
   bool built() const { return changed != nullptr; }
 };

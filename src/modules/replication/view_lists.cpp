@@ -8,6 +8,7 @@
 #include "core/gameworld/entity_relation.h"
 #include "modules/culling/components.h"
 #include "modules/hierarchy/relation_data.h"
+#include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/network/components.h"
 #include "modules/replication/components.h"
@@ -51,12 +52,43 @@ constexpr std::uint8_t kFamilyLinks = core::gameworld::relation::first_is_parent
 
 }  // namespace
 
+ViewLists::Slot& ViewLists::slot(ecs::Entity e) {
+  if (e.index >= marks_.size()) marks_.resize(static_cast<std::size_t>(e.index) + 1);
+  return marks_[e.index];
+}
+
+void ViewLists::next_stamp() {
+  if (++stamp_ == 0) {  // wrapped: no old stamp may look current
+    marks_.assign(marks_.size(), Slot{});
+    stamp_ = 1;
+  }
+}
+
+void ViewLists::see(ecs::Entity e) {
+  Slot& s = slot(e);
+  if (s.stamp == stamp_ && s.generation == e.generation) {
+    if (s.mark == Mark::previous) s.mark = Mark::kept;
+    return;  // kept, or met twice
+  }
+  // Not in the last view. A dead entity of the last view at the same index
+  // loses its mark here and so counts as left, as it should.
+  s = Slot{stamp_, e.generation, Mark::entered};
+  entered_.push_back(e);
+}
+
+bool ViewLists::seen(ecs::Entity e) const {
+  if (e.index >= marks_.size()) return false;
+  const Slot& s = marks_[e.index];
+  return s.stamp == stamp_ && s.generation == e.generation && s.mark != Mark::previous;
+}
+
 void ViewLists::build(ecs::World& world) {
   const auto& hash = world.fetch<spatial::SpatialHash>();
   const auto& transforms = world.read<TransformComponent>();
   const auto& controllers = world.read<ReplicationControllerComponent>();
   const auto& visibilities = world.read<VisibilityComponent>();
   const auto& table = world.fetch<id::EntityTable>();
+  const auto& ids = world.read<id::IdComponent>();
   const TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
   const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), table, &teams};
   auto& networks = world.write<NetworkComponent>();
@@ -69,8 +101,13 @@ void ViewLists::build(ecs::World& world) {
 
   ecs::join(world.entities(), networks, transforms)
       .each([&](ecs::Entity client, NetworkComponent& network, const TransformComponent& client_transform) {
+        // The last view stays in `previous_in_view`; `in_view` is rebuilt.
         network.previous_in_view.swap(network.in_view);
         network.in_view.clear();
+        next_stamp();
+        entered_.clear();
+        for (const ecs::Entity e : network.previous_in_view) slot(e) = Slot{stamp_, e.generation, Mark::previous};
+
         const float cx = client_transform.position.value.x;
         const float cy = client_transform.position.value.y;
         const float w = network.viewport.width;
@@ -104,7 +141,8 @@ void ViewLists::build(ecs::World& world) {
             if (!relation) relation = core::gameworld::entity_relation(relations, e, client);
             return *relation;
           };
-          const ReplicationControllerComponent* controller = controllers.get(e);
+          // The transform lookup checked that `e` is alive: index lookups from here.
+          const ReplicationControllerComponent* controller = controllers.get_index(e.index);
           const ReplicationMode mode = controller ? controller->mode : ReplicationMode::All;
           bool gate = true;
           if (mode == ReplicationMode::Noone) gate = false;
@@ -112,54 +150,57 @@ void ViewLists::build(ecs::World& world) {
           if (mode == ReplicationMode::Team) gate = related() != 0;
           if (!gate) continue;
 
-          if (const VisibilityComponent* visibility = visibilities.get(e)) {
+          if (const VisibilityComponent* visibility = visibilities.get_index(e.index)) {
             if (visibility->hidden) {
               if (e != client) continue;
             } else if (!(visibility->visibility.value > 0.01f)) {
               if (e != client && related() == 0) continue;
             }
           }
-          network.in_view.add_unsorted(e);
+          see(e);
         }
-        network.in_view.finish_unsorted();
 
         // Attached entities: an entry lives while its shown entity is alive
         // and its anchor is in view and near the client; once dropped it is
         // gone for good.
         std::erase_if(network.attached, [&](const network::AttachedView& entry) {
-          if (!world.is_alive(entry.shown) || !network.in_view.contains(entry.anchor)) return true;
+          if (!world.is_alive(entry.shown) || !seen(entry.anchor)) return true;
           const TransformComponent* anchor = transforms.get(entry.anchor);
           if (!anchor) return true;
           const float dx = anchor->position.value.x - cx;
           const float dy = anchor->position.value.y - cy;
           return !(std::sqrt(dx * dx + dy * dy) <= entry.radius);
         });
-        for (const network::AttachedView& entry : network.attached) network.in_view.insert(entry.shown);
+        for (const network::AttachedView& entry : network.attached) see(entry.shown);
 
-        // Split against the previous tick: both sets are sorted, one walk.
-        auto now = network.in_view.begin();
-        auto before = network.previous_in_view.begin();
-        const network::EntityOrder less;
-        while (now != network.in_view.end() || before != network.previous_in_view.end()) {
-          if (before == network.previous_in_view.end() || (now != network.in_view.end() && less(*now, *before))) {
-            network.entered_view.push_back(*now++);
-          } else if (now == network.in_view.end() || less(*before, *now)) {
-            network.left_view.push_back(*before++);
-          } else {
-            network.kept_in_view.push_back(*now);
-            ++now;
-            ++before;
-          }
-        }
-
-        // An entity without an id cannot be announced: it must enter again
-        // once it has one instead of counting as seen.
-        std::erase_if(network.entered_view, [&](ecs::Entity e) {
-          if (table.id_of(e)) return false;
-          network.in_view.erase(e);
+        // An entity without an id cannot be announced: it counts as shown
+        // (culling) but not as seen by this client, so that it enters again
+        // once it has one instead of being taken as already known.
+        std::erase_if(entered_, [&](ecs::Entity e) {
+          if (ids.get(e)) return false;
           unannounced_.push_back(e);
           return true;
         });
+        std::sort(entered_.begin(), entered_.end(), network::EntityOrder{});
+
+        // The last view split into kept and left keeps its order; the new
+        // view is the ordered merge of the kept and the entered.
+        for (const ecs::Entity e : network.previous_in_view) {
+          const Slot& s = marks_[e.index];
+          const bool kept = s.stamp == stamp_ && s.generation == e.generation && s.mark == Mark::kept;
+          (kept ? network.kept_in_view : network.left_view).push_back(e);
+        }
+        network.entered_view.assign(entered_.begin(), entered_.end());
+        const network::EntityOrder less;
+        auto k = network.kept_in_view.begin();
+        auto n = entered_.begin();
+        while (k != network.kept_in_view.end() || n != entered_.end()) {
+          if (n == entered_.end() || (k != network.kept_in_view.end() && less(*k, *n))) {
+            network.in_view.append_in_order(*k++);
+          } else {
+            network.in_view.append_in_order(*n++);
+          }
+        }
       });
 
   if (auto* culling = world.try_fetch_mut<culling::CullingVisibleEntities>()) {

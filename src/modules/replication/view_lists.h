@@ -6,6 +6,7 @@
 // tick into entered, kept and left (NetworkComponent::entered_view,
 // kept_in_view, left_view). Afterwards `CullingVisibleEntities` holds every
 // entity some client was shown.
+#include <cstdint>
 #include <vector>
 
 #include "core/ecs/entity.h"
@@ -31,6 +32,25 @@ class ViewLists {
   std::vector<ecs::Entity> query_buffer_;
   // Shown this tick before they had an id, for culling.
   std::vector<ecs::Entity> unannounced_;
+
+  // Where each entity index stands for the client being built: in its last
+  // view, seen again, or newly seen. Valid while `stamp` is the client's pass.
+  enum class Mark : std::uint8_t { previous, kept, entered };
+  struct Slot {
+    std::uint32_t stamp = 0;
+    std::int32_t generation = 0;
+    Mark mark = Mark::previous;
+  };
+  std::vector<Slot> marks_;
+  std::uint32_t stamp_ = 0;
+  // Newly seen entities of one client, sorted before they join the view.
+  std::vector<ecs::Entity> entered_;
+
+  Slot& slot(ecs::Entity e);
+  void next_stamp();
+  // Notes `e` as seen by the client whose pass it is; once per entity.
+  void see(ecs::Entity e);
+  bool seen(ecs::Entity e) const;
 };
 
 }  // namespace velmoran::modules::replication

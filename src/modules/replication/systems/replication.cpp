@@ -1,5 +1,6 @@
 #include "modules/replication/systems/replication.h"
 
+#include <bit>
 #include <span>
 
 #include "core/ecs/join.h"
@@ -98,8 +99,18 @@ void ReplicationSystem::replicate(ecs::World& world) {
     run_ = 1;
   }
 
+  collect_changes(world, scaffold_due);
+
   const protos::FrameCodec& codec = world.fetch<network::NetworkCodec>().codec;
   const auto& table = world.fetch<id::EntityTable>();
+  // Live entities carry their id in IdComponent, which the entity table
+  // mirrors; reading it by index spares a hash lookup per entity. An entity
+  // that left the view may be dead already: its id comes from the table.
+  const auto& ids = world.read<id::IdComponent>();
+  const auto id_of_live = [&](ecs::Entity e) -> std::optional<std::uint64_t> {
+    const id::IdComponent* id = ids.get(e);
+    return id ? std::optional<std::uint64_t>(id->id) : std::nullopt;
+  };
   const auto& kinds = world.read<entities::EntityTypeComponent>();
   Bytes& bytes = world.fetch_mut<network::SharedFrames>().bytes;
   const auto build_moment = std::chrono::steady_clock::now();
@@ -119,17 +130,21 @@ void ReplicationSystem::replicate(ecs::World& world) {
   };
 
   const auto update_frame = [&](ecs::Entity e) -> const CachedFrame& {
-    CachedFrame& cached = frames_of(e).update;
+    EntityFrames& frames = frames_of(e);
+    CachedFrame& cached = frames.update;
     if (fresh(cached, run_, e)) return cached;
-    const std::optional<std::uint64_t> id = table.id_of(e);
+    // An entity with no changed component costs this one test.
+    if (frames.changed_run != run_ || frames.changed_blocks == 0) {
+      cached = CachedFrame{run_, e.generation, 0, 0};
+      return cached;
+    }
+    const std::optional<std::uint64_t> id = id_of_live(e);
     const std::size_t start = begin_frame(bytes, protos::MessageType::ReplicateUpdate);
     std::size_t made = 0;
     if (id) {
       FrameSink sink(codec, bytes, build_moment);
-      for (const ComponentBlock& block : blocks) {
-        if (!block.built()) continue;
-        if (block.forms == BlockForms::throttled_changed_only && !scaffold_due) continue;
-        block.changed(world, e, sink);
+      for (std::uint64_t bits = frames.changed_blocks; bits != 0; bits &= bits - 1) {
+        blocks[static_cast<std::size_t>(std::countr_zero(bits))].changed(world, e, sink);
       }
       made = sink.frames();
       if (made > 0) append_varint_field(bytes, 3, *id);
@@ -141,7 +156,7 @@ void ReplicationSystem::replicate(ecs::World& world) {
   const auto add_frame = [&](ecs::Entity e) -> const CachedFrame& {
     CachedFrame& cached = frames_of(e).add;
     if (fresh(cached, run_, e)) return cached;
-    const std::optional<std::uint64_t> id = table.id_of(e);
+    const std::optional<std::uint64_t> id = id_of_live(e);
     const std::size_t start = begin_frame(bytes, protos::MessageType::ReplicateAdd);
     if (id) {
       FrameSink sink(codec, bytes, build_moment);
@@ -179,9 +194,36 @@ void ReplicationSystem::replicate(ecs::World& world) {
   if (scaffold_due) scaffold_timer_ = kScaffoldInterval;
 }
 
+void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
+  const std::span<const ComponentBlock> blocks = component_blocks();
+  changed_by_block_.resize(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    std::vector<std::uint32_t>& indices = changed_by_block_[b];
+    indices.clear();
+    const ComponentBlock& block = blocks[b];
+    if (!block.built() || (block.forms == BlockForms::throttled_changed_only && !scaffold_due)) continue;
+    block.collect_changed(world, indices);
+    for (const std::uint32_t index : indices) {
+      if (index >= frames_by_index_.size()) frames_by_index_.resize(static_cast<std::size_t>(index) + 1);
+      EntityFrames& frames = frames_by_index_[index];
+      if (frames.changed_run != run_) {
+        frames.changed_run = run_;
+        frames.changed_blocks = 0;
+      }
+      frames.changed_blocks |= std::uint64_t{1} << b;
+    }
+  }
+}
+
+// Every instance with a change flag set was collected at the start of the
+// replication phase (replication holds these components for writing, so
+// nothing else changed them since); scaffolds keep theirs.
 void ReplicationSystem::clear_change_flags(ecs::World& world) {
-  for (const ComponentBlock& block : component_blocks()) {
-    if (block.built() && block.forms == BlockForms::full_and_changed) block.clear(world);
+  const std::span<const ComponentBlock> blocks = component_blocks();
+  for (std::size_t b = 0; b < blocks.size() && b < changed_by_block_.size(); ++b) {
+    if (blocks[b].forms == BlockForms::full_and_changed && !changed_by_block_[b].empty()) {
+      blocks[b].clear(world, changed_by_block_[b]);
+    }
   }
 }
 

@@ -105,8 +105,12 @@ class ReplicationSystem {
     CachedFrame update;
     CachedFrame add;
     CachedFrame remove;
+    // Bit b: block b of the catalogue has a change flag set, in run `changed_run`.
+    std::uint64_t changed_blocks = 0;
+    std::uint32_t changed_run = 0;
   };
 
+  void collect_changes(ecs::World& world, bool scaffold_due);
   void replicate(ecs::World& world);
   void clear_change_flags(ecs::World& world);
   EntityFrames& frames_of(ecs::Entity e);
@@ -118,6 +122,9 @@ class ReplicationSystem {
   double scaffold_timer_ = kScaffoldFirstDelay;
   std::uint32_t run_ = 0;
   std::vector<EntityFrames> frames_by_index_;
+  // Per block of the catalogue: the entity indices whose component changed,
+  // collected once per run; the cleanup clears exactly these.
+  std::vector<std::vector<std::uint32_t>> changed_by_block_;
 };
 
 }  // namespace velmoran::modules::replication
