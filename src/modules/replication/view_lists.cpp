@@ -115,49 +115,71 @@ void ViewLists::build(ecs::World& world) {
 
         // The cell window around the client's cell; the margin widens the
         // rectangle below, not the window.
-        query_buffer_.clear();
+        const float left = cx - w * 0.5f;
+        const float top = cy - h * 0.5f;
+        bool window_inside = false;
+        std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         if (last_column >= 0 && last_row >= 0) {
           const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
           const auto ix = static_cast<std::int64_t>(spatial::chunk_coordinate(cx, hash.cell_size(), hash.width()));
           const auto iy = static_cast<std::int64_t>(spatial::chunk_coordinate(cy, hash.cell_size(), hash.height()));
-          for (std::int64_t x = std::max<std::int64_t>(ix - r, 0); x <= std::min(ix + r, last_column); ++x) {
-            for (std::int64_t y = std::max<std::int64_t>(iy - r, 0); y <= std::min(iy + r, last_row); ++y) {
-              const auto& chunk = hash.chunk({static_cast<std::size_t>(x), static_cast<std::size_t>(y)});
-              query_buffer_.insert(query_buffer_.end(), chunk.begin(), chunk.end());
-            }
-          }
+          x0 = std::max<std::int64_t>(ix - r, 0);
+          x1 = std::min(ix + r, last_column);
+          y0 = std::max<std::int64_t>(iy - r, 0);
+          y1 = std::min(iy + r, last_row);
+          // An inner cell k holds the positions in (cell (k - 1), cell k]
+          // (the border cells also hold everything beyond the map). When the
+          // window's inner cells lie inside the rectangle, with a unit to
+          // spare for the rounding of the cell lookup, every candidate passes
+          // the rectangle test: it needs no position.
+          const auto inside = [&](std::int64_t first, std::int64_t last, std::int64_t border, float low, float size) {
+            return first > 0 && last < border && cell * static_cast<float>(first - 1) - 1.0f >= low - m &&
+                   cell * static_cast<float>(last) + 1.0f < (low + size) + m;
+          };
+          window_inside = inside(x0, x1, last_column, left, w) && inside(y0, y1, last_row, top, h);
         }
 
-        const float left = cx - w * 0.5f;
-        const float top = cy - h * 0.5f;
-        for (const ecs::Entity e : query_buffer_) {
-          const TransformComponent* transform = transforms.get(e);
-          if (!transform) continue;  // dead, or no longer placed
-          const Vec2 p = transform->position.value;
-          if (!(p.x > left - m && p.x < (left + w) + m && p.y > top - m && p.y < (top + h) + m)) continue;
+        // Every entity of the window's cells, read straight from the cells
+        // (each cell's list is walked once).
+        const auto consider = [&](ecs::Entity e) {
+          // The hash holds live entities with a transform (the spatial hash
+          // system runs before this); the lookup guards the rectangle test.
+          if (!window_inside) {
+            const TransformComponent* transform = transforms.get(e);
+            if (!transform) return;
+            const Vec2 p = transform->position.value;
+            if (!(p.x > left - m && p.x < (left + w) + m && p.y > top - m && p.y < (top + h) + m)) return;
+          } else if (!world.is_alive(e)) {
+            return;
+          }
 
           std::optional<std::uint8_t> relation;
           const auto related = [&] {
             if (!relation) relation = core::gameworld::entity_relation(relations, e, client);
             return *relation;
           };
-          // The transform lookup checked that `e` is alive: index lookups from here.
+          // `e` is alive: index lookups from here.
           const ReplicationControllerComponent* controller = controllers.get_index(e.index);
           const ReplicationMode mode = controller ? controller->mode : ReplicationMode::All;
           bool gate = true;
           if (mode == ReplicationMode::Noone) gate = false;
           if (mode == ReplicationMode::Owner) gate = (related() & kFamilyLinks) != 0;
           if (mode == ReplicationMode::Team) gate = related() != 0;
-          if (!gate) continue;
+          if (!gate) return;
 
           if (const VisibilityComponent* visibility = visibilities.get_index(e.index)) {
             if (visibility->hidden) {
-              if (e != client) continue;
+              if (e != client) return;
             } else if (!(visibility->visibility.value > 0.01f)) {
-              if (e != client && related() == 0) continue;
+              if (e != client && related() == 0) return;
             }
           }
           see(e);
+        };
+        for (std::int64_t x = x0; x <= x1; ++x) {
+          for (std::int64_t y = y0; y <= y1; ++y) {
+            for (const ecs::Entity e : hash.chunk({static_cast<std::size_t>(x), static_cast<std::size_t>(y)})) consider(e);
+          }
         }
 
         // Attached entities: an entry lives while its shown entity is alive

@@ -28,8 +28,6 @@ class ViewLists {
 
  private:
   float view_margin_;
-  // The cells' entities for one client at a time; its capacity is kept.
-  std::vector<ecs::Entity> query_buffer_;
   // Shown this tick before they had an id, for culling.
   std::vector<ecs::Entity> unannounced_;
 

@@ -1,5 +1,6 @@
 #include "modules/replication/systems/replication.h"
 
+#include <algorithm>
 #include <bit>
 #include <span>
 
@@ -129,15 +130,13 @@ void ReplicationSystem::replicate(ecs::World& world) {
     }
   };
 
+  static constexpr CachedFrame kNothing{};
   const auto update_frame = [&](ecs::Entity e) -> const CachedFrame& {
+    // An entity with no changed component costs this one test.
+    if (e.index >= changed_now_.size() || changed_now_[e.index] == 0) return kNothing;
     EntityFrames& frames = frames_of(e);
     CachedFrame& cached = frames.update;
     if (fresh(cached, run_, e)) return cached;
-    // An entity with no changed component costs this one test.
-    if (frames.changed_run != run_ || frames.changed_blocks == 0) {
-      cached = CachedFrame{run_, e.generation, 0, 0};
-      return cached;
-    }
     const std::optional<std::uint64_t> id = id_of_live(e);
     const std::size_t start = begin_frame(bytes, protos::MessageType::ReplicateUpdate);
     std::size_t made = 0;
@@ -197,6 +196,7 @@ void ReplicationSystem::replicate(ecs::World& world) {
 void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
   const std::span<const ComponentBlock> blocks = component_blocks();
   changed_by_block_.resize(blocks.size());
+  std::fill(changed_now_.begin(), changed_now_.end(), std::uint8_t{0});
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     std::vector<std::uint32_t>& indices = changed_by_block_[b];
     indices.clear();
@@ -211,6 +211,8 @@ void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
         frames.changed_blocks = 0;
       }
       frames.changed_blocks |= std::uint64_t{1} << b;
+      if (index >= changed_now_.size()) changed_now_.resize(static_cast<std::size_t>(index) + 1);
+      changed_now_[index] = 1;
     }
   }
 }

@@ -125,6 +125,9 @@ class ReplicationSystem {
   // Per block of the catalogue: the entity indices whose component changed,
   // collected once per run; the cleanup clears exactly these.
   std::vector<std::vector<std::uint32_t>> changed_by_block_;
+  // 1 at the index of every entity with a changed component this run: a
+  // small table that the per-client pass over the kept entities reads first.
+  std::vector<std::uint8_t> changed_now_;
 };
 
 }  // namespace velmoran::modules::replication
