@@ -98,6 +98,12 @@ void ViewLists::build(ecs::World& world) {
   const std::int64_t last_row = static_cast<std::int64_t>(hash.height()) - 1;
   const float m = view_margin_;
   unannounced_.clear();
+  cell_entries_.clear();
+  cells_.resize(hash.width() * hash.height());
+  if (++build_ == 0) {  // wrapped: no old stamp may look current
+    cells_.assign(cells_.size(), CellSpan{});
+    build_ = 1;
+  }
 
   ecs::join(world.entities(), networks, transforms)
       .each([&](ecs::Entity client, NetworkComponent& network, const TransformComponent& client_transform) {
@@ -117,7 +123,6 @@ void ViewLists::build(ecs::World& world) {
         // rectangle below, not the window.
         const float left = cx - w * 0.5f;
         const float top = cy - h * 0.5f;
-        bool window_inside = false;
         std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         if (last_column >= 0 && last_row >= 0) {
           const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
@@ -127,29 +132,11 @@ void ViewLists::build(ecs::World& world) {
           x1 = std::min(ix + r, last_column);
           y0 = std::max<std::int64_t>(iy - r, 0);
           y1 = std::min(iy + r, last_row);
-          // An inner cell k holds the positions in (cell (k - 1), cell k]
-          // (the border cells also hold everything beyond the map). When the
-          // window's inner cells lie inside the rectangle, with a unit to
-          // spare for the rounding of the cell lookup, every candidate passes
-          // the rectangle test: it needs no position.
-          const auto inside = [&](std::int64_t first, std::int64_t last, std::int64_t border, float low, float size) {
-            return first > 0 && last < border && cell * static_cast<float>(first - 1) - 1.0f >= low - m &&
-                   cell * static_cast<float>(last) + 1.0f < (low + size) + m;
-          };
-          window_inside = inside(x0, x1, last_column, left, w) && inside(y0, y1, last_row, top, h);
         }
 
-        // Every entity of the window's cells, read straight from the cells
-        // (each cell's list is walked once).
-        const auto consider = [&](ecs::Entity e) {
-          // The hash holds live entities with a transform (the spatial hash
-          // system runs before this); the lookup guards the rectangle test.
-          if (!window_inside) {
-            const TransformComponent* transform = transforms.get(e);
-            if (!transform) return;
-            const Vec2 p = transform->position.value;
-            if (!(p.x > left - m && p.x < (left + w) + m && p.y > top - m && p.y < (top + h) + m)) return;
-          } else if (!world.is_alive(e)) {
+        const auto consider = [&](const CellEntry& entry) {
+          const ecs::Entity e = entry.entity;
+          if (!(entry.x > left - m && entry.x < (left + w) + m && entry.y > top - m && entry.y < (top + h) + m)) {
             return;
           }
 
@@ -178,7 +165,21 @@ void ViewLists::build(ecs::World& world) {
         };
         for (std::int64_t x = x0; x <= x1; ++x) {
           for (std::int64_t y = y0; y <= y1; ++y) {
-            for (const ecs::Entity e : hash.chunk({static_cast<std::size_t>(x), static_cast<std::size_t>(y)})) consider(e);
+            const auto ux = static_cast<std::size_t>(x);
+            const auto uy = static_cast<std::size_t>(y);
+            CellSpan& span = cells_[ux * hash.height() + uy];
+            if (span.build != build_) {
+              // The hash holds live entities with a transform; the lookup
+              // skips any other all the same.
+              span = CellSpan{build_, static_cast<std::uint32_t>(cell_entries_.size()), 0};
+              for (const ecs::Entity e : hash.chunk({ux, uy})) {
+                if (const TransformComponent* transform = transforms.get(e)) {
+                  cell_entries_.push_back({e, transform->position.value.x, transform->position.value.y});
+                }
+              }
+              span.count = static_cast<std::uint32_t>(cell_entries_.size()) - span.first;
+            }
+            for (std::uint32_t i = span.first; i < span.first + span.count; ++i) consider(cell_entries_[i]);
           }
         }
 

@@ -41,6 +41,23 @@ class ViewLists {
   };
   std::vector<Slot> marks_;
   std::uint32_t stamp_ = 0;
+  // The hash cells read in this build, flattened on first use with the
+  // entities' positions: clients that share cells (most, on a crowded
+  // server) read them from one contiguous list instead of the cell's set.
+  struct CellEntry {
+    ecs::Entity entity;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  struct CellSpan {
+    std::uint32_t build = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  std::vector<CellEntry> cell_entries_;
+  std::vector<CellSpan> cells_;
+  std::uint32_t build_ = 0;
+
   // Newly seen entities of one client, sorted before they join the view.
   std::vector<ecs::Entity> entered_;
 
