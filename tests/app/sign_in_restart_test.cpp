@@ -106,8 +106,9 @@ class Player {
           const auto data = nlohmann::json::parse(authorized->data);
           account = SignedIn{authorized->uid, data.at("access_token").get<std::string>()};
           EXPECT_EQ(data.at("id").get<std::string>(), authorized->uid);
-        } else if (account) {
-          after.push_back(m.type);
+        } else if (account && m.type != MessageType::ReplicateAdd && m.type != MessageType::ReplicateUpdate &&
+                   m.type != MessageType::ReplicateRemove) {
+          after.push_back(m.type);  // the replication of the client's view runs alongside
         }
       }
       if (account && after.size() >= 4) break;

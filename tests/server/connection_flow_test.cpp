@@ -22,10 +22,13 @@
 #include "modules/id/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/saved_inventory.h"
+#include "modules/health/components.h"
+#include "modules/transform/components.h"
 #include "backend_client/json_value.h"
 #include "backend_client/local_store.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
+#include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
@@ -107,6 +110,31 @@ class ConnectionFlow : public ::testing::Test {
 
  public:
   AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
+
+  // The messages of a frame (a batch unpacked) other than the replication
+  // messages, which run alongside everything a client receives.
+  std::vector<AnyMessage> without_replication(const WireBytes& frame) const {
+    AnyMessage m = decode(frame);
+    std::vector<AnyMessage> all;
+    if (m.type == MessageType::PackedMessage) {
+      all = unpack(frame);
+    } else {
+      all.push_back(std::move(m));
+    }
+    std::erase_if(all, [](const AnyMessage& part) {
+      return part.type == MessageType::ReplicateAdd || part.type == MessageType::ReplicateUpdate ||
+             part.type == MessageType::ReplicateRemove;
+    });
+    return all;
+  }
+  // The next frame's messages that are not replication messages, skipping
+  // frames that hold replication only.
+  std::vector<AnyMessage> next_non_replication(GameClient& client) const {
+    while (true) {
+      auto messages = without_replication(client.read_frame());
+      if (!messages.empty()) return messages;
+    }
+  }
 
   // The frames of a PackedMessage batch, in order.
   std::vector<AnyMessage> unpack(const WireBytes& frame) const {
@@ -248,9 +276,11 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   }));
   loop_->tick();
   const auto assign = unpack(first->read_frame());
-  ASSERT_EQ(assign.size(), 1u);
+  ASSERT_FALSE(assign.empty());
   ASSERT_NE(assign[0].as<protos::AssignId>(), nullptr);
   EXPECT_EQ(assign[0].as<protos::AssignId>()->id, id);
+  // Behind it, the spectator's first view: every entity it sees, in full.
+  for (std::size_t i = 1; i < assign.size(); ++i) EXPECT_EQ(assign[i].type, MessageType::ReplicateAdd) << i;
 
   // Ping (echoed by the transport), SetViewportSize and InputMsg reach the world.
   const protos::FrameCodec codec(mask_);
@@ -265,7 +295,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   first->send_frame(codec.encode_frame(ping));
   first->send_frame(codec.encode_frame(viewport));
   first->send_frame(codec.encode_frame(input));
-  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  EXPECT_EQ(next_non_replication(*first).front().type, MessageType::Ping);
   std::set<MessageType> seen;
   ASSERT_TRUE(tick_until([&](ecs::World& w) {
     for (const AnyMessage& m : w.read<NetworkComponent>().get(spectator)->received) seen.insert(m.type);
@@ -291,8 +321,8 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
     }
   }
   loop_->tick();
-  const auto batch1 = unpack(first->read_frame());
-  const auto batch2 = unpack(first->read_frame());
+  const auto batch1 = next_non_replication(*first);
+  const auto batch2 = without_replication(first->read_frame());
   ASSERT_EQ(batch1.size(), 3u);
   ASSERT_EQ(batch2.size(), 1u);
   EXPECT_EQ(batch2[0].as<protos::ServerState>()->message, std::string(2000, 'd'));
@@ -317,7 +347,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   EXPECT_TRUE(second->read_until_end());
 
   first->send_frame(codec.encode_frame(ping));
-  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  EXPECT_EQ(next_non_replication(*first).front().type, MessageType::Ping);
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
 }
 
@@ -441,6 +471,107 @@ TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNex
     return inventory != nullptr && inventory->active_index.value == 7u;
   })) << "the saved inventory is given back";
   EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
+}
+
+// Sends a Ping, ticks once and reads up to the Ping's echo, batches unpacked.
+// The echo is sure to come, so no read waits in vain (a read that times out
+// ends the stream); a batch that comes behind the echo is read next time.
+std::vector<AnyMessage> tick_and_read(ConnectionFlow& flow, GameClient& client, const protos::FrameCodec& codec) {
+  client.send_frame(codec.encode_frame(protos::Ping{}));
+  flow.tick_once();
+  std::vector<AnyMessage> parts;
+  while (true) {
+    const WireBytes frame = client.read_frame();
+    AnyMessage m = flow.decode(frame);
+    if (m.type == MessageType::Ping) return parts;
+    if (m.type == MessageType::PackedMessage) {
+      for (AnyMessage& part : flow.unpack(frame)) parts.push_back(std::move(part));
+    } else {
+      parts.push_back(std::move(m));
+    }
+  }
+}
+
+// Reads until a message of type T about entity `id` arrives; the messages read on the way are dropped.
+template <class T>
+std::optional<T> read_about(ConnectionFlow& flow, GameClient& client, const protos::FrameCodec& codec,
+                            std::uint64_t id, int limit = 60) {
+  for (int i = 0; i < limit; ++i) {
+    for (AnyMessage& m : tick_and_read(flow, client, codec)) {
+      if (const T* typed = m.as<T>(); typed && typed->id == id) return *typed;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(ConnectionFlow, ASpawnedClientSeesItsSurroundingsAddedThenChangedThenRemoved) {
+  const protos::FrameCodec codec(mask_);
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  sign_in(spectator, "viewer-user");
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
+
+  // A wounded sheep placed next to the player, with an id of its own.
+  constexpr std::uint64_t kSheepId = 0xFFFF'0001;
+  ecs::Entity sheep;
+  std::uint64_t player_id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    player_id = w.get<modules::id::IdComponent>(*player)->id;
+    const Vec2 at = w.get<TransformComponent>(*player)->position.value;
+    sheep = w.create_entity();
+    TransformComponent transform = new_transform_component();
+    transform.position.set({at.x + 3.0f, at.y});
+    w.insert(sheep, transform);
+    modules::health::HealthComponent health;
+    health.health.set(10.0f);
+    health.max_health.set(20.0f);
+    w.insert(sheep, health);
+    w.insert(sheep, modules::id::IdComponent{kSheepId});
+  }
+
+  std::set<std::uint64_t> added;
+  std::optional<protos::ReplicateAdd> sheep_add;
+  for (int i = 0; i < 60 && !(sheep_add && added.contains(player_id)); ++i) {
+    for (AnyMessage& m : tick_and_read(*this, *client, codec)) {
+      if (const auto* add = m.as<protos::ReplicateAdd>()) {
+        added.insert(add->id);
+        if (add->id == kSheepId) sheep_add = *add;
+      }
+    }
+  }
+  EXPECT_TRUE(added.contains(player_id)) << "the client's own player is among the added entities";
+  ASSERT_TRUE(sheep_add) << "the entity next to the player is added";
+  bool has_health = false;
+  for (const auto& element : sheep_add->messages) {
+    const AnyMessage component = codec.decode_message(element.msg);
+    if (const auto* h = component.as<protos::HealthComponentRepl>()) {
+      has_health = h->health && h->max_health && h->health->value == 10.0f && h->max_health->value == 20.0f;
+    }
+  }
+  EXPECT_TRUE(has_health) << "the add carries the full health";
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.get_mut<modules::health::HealthComponent>(sheep)->health.set(7.0f);
+  }
+  const auto update = read_about<protos::ReplicateUpdate>(*this, *client, codec, kSheepId);
+  ASSERT_TRUE(update) << "the change reaches the client";
+  ASSERT_EQ(update->messages.size(), 1u) << "only the changed component";
+  const AnyMessage changed = codec.decode_message(update->messages[0].msg);
+  const auto* health = changed.as<protos::HealthComponentRepl>();
+  ASSERT_NE(health, nullptr);
+  ASSERT_TRUE(health->health);
+  EXPECT_EQ(health->health->value, 7.0f);
+  EXPECT_FALSE(health->max_health) << "only the changed field";
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.delete_entity(sheep);
+  }
+  EXPECT_TRUE(read_about<protos::ReplicateRemove>(*this, *client, codec, kSheepId)) << "a deleted entity is removed";
 }
 
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {

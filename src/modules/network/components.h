@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,7 +19,9 @@
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 #include "modules/network/client_connection.h"
+#include "modules/network/entity_set.h"
 #include "modules/network/protos/codec.h"
+#include "modules/network/shared_frames.h"
 
 namespace velmoran::modules::network {
 
@@ -116,6 +117,14 @@ struct Viewport {
   float height = 24.0f;
 };
 
+// An entity shown to a client besides its view while `anchor` is in view and
+// within `radius` of the client (the storage of a chest the client opened).
+struct AttachedView {
+  ecs::Entity shown;
+  ecs::Entity anchor;
+  float radius = 0.0f;
+};
+
 struct TradeLink {
   ecs::Entity other;
   float distance = 0.0f;
@@ -129,6 +138,10 @@ struct NetworkComponent {
   std::vector<AnyMessage> received;
   // Waiting for the next send pass, first in first out.
   std::vector<AnyMessage> outgoing;
+  // Frames shared with other clients, each placed among `outgoing` (shared_frames.h).
+  std::vector<SharedFrameRef> shared_outgoing;
+  // Replication's split of the view of this tick against the last one, in
+  // ascending entity order: entered, left and stayed.
   std::vector<ecs::Entity> entered_view;
   std::vector<ecs::Entity> left_view;
   std::vector<ecs::Entity> kept_in_view;
@@ -145,8 +158,11 @@ struct NetworkComponent {
   std::optional<ClientConnection> connection;
   MessageLimiter message_limiter;
   std::unordered_map<ecs::Entity, TradeLink> trade_links;
-  std::unordered_set<ecs::Entity> in_view;
-  std::unordered_set<ecs::Entity> previous_in_view;
+  // Shown to the client in this tick, and in the previous one.
+  EntitySet in_view;
+  EntitySet previous_in_view;
+  // At most one entry per shown entity; replication prunes it, the openers add.
+  std::vector<AttachedView> attached;
   Viewport viewport;
   double connected_at = 0.0;
   double last_ping_time = 0.0;
@@ -162,6 +178,11 @@ struct NetworkComponent {
 // limiter (one frame per 2.5 ms, 1 s of burst), a 24 x 24 viewport and no
 // connection; the connection handling attaches the client later.
 inline NetworkComponent new_network_component() { return NetworkComponent{}; }
+
+// Queues a frame of `SharedFrames` for the client, behind everything queued so far.
+inline void queue_shared_frame(NetworkComponent& network, std::uint32_t offset, std::uint32_t size) {
+  network.shared_outgoing.push_back({static_cast<std::uint32_t>(network.outgoing.size()), offset, size});
+}
 
 // Appends a message for the client; it leaves with the next send pass.
 inline void queue_message(NetworkComponent& network, AnyMessage message) {

@@ -26,6 +26,8 @@ struct VisibilityComponent {
   // While set, the stealth step neither raises nor lowers `visibility`
   // (except through the illusion hat).
   bool locked = false;
+  // Shown to nobody but the entity's own client, whatever `visibility` says.
+  bool hidden = false;
 };
 
 // An entity unseen by every client for `timeout` seconds is frozen (inside

@@ -3,8 +3,10 @@
 // leaves the world. Each pass, in this order:
 //   1. moves the id-addressed messages to the `outgoing` lists of the clients
 //      they name, keeping the undeliverable ones for their remaining passes;
-//   2. packs every client's `outgoing` messages, in ascending entity index,
-//      into PackedMessage batches of a little over 4 KiB, one delivery each;
+//   2. packs every client's `outgoing` messages, with its shared frames in
+//      their places among them, in ascending entity index, into
+//      PackedMessage batches of a little over 4 KiB, one delivery each, then
+//      empties `SharedFrames`;
 //   3. sends every queued broadcast as one unbatched frame per recipient.
 // So a broadcast queued in a tick reaches a client after that tick's batches.
 #include <cstddef>
@@ -45,7 +47,7 @@ class NetworkSendSystem {
   static constexpr std::string_view name = "network_send";
   static constexpr std::string_view timer_name = "NetworkSendSystem";
   using Reads = ecs::Types<NetworkCodec, id::EntityTable, TransformComponent, spatial::SpatialHash, teams::TeamManager>;
-  using Writes = ecs::Types<NetworkComponent, AddressedMessageQueue, NetworkBroadcastQueue,
+  using Writes = ecs::Types<NetworkComponent, AddressedMessageQueue, NetworkBroadcastQueue, SharedFrames,
                             core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);

@@ -129,7 +129,8 @@ void NetworkSpawnSystem::setup(ecs::World&) {
   VLOG_INFO(kTarget,
             "[STARTUP] Game events are not built yet: a restored player gets no EventStarted");
   VLOG_INFO(kTarget,
-            "[STARTUP] Replication is not built yet: a restored player's components are not flagged for a full resend");
+            "[STARTUP] A restored player's replicated components are not flagged for a full resend yet: the clients "
+            "that keep it in view get only its later changes");
   if (!crypto_) VLOG_WARN(kTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");
 }
 

@@ -174,8 +174,9 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
     search->current_target.set(std::nullopt);
     search->current_interact_label.set(1);
   }
-  // The full-state resend of the player's replicated components belongs to
-  // replication, which is not built yet (see the start-up log line).
+  // Flagging the player's replicated components for a full resend to the
+  // clients that keep it in view is not built yet (see the start-up log line);
+  // the returning client itself gets everything in full, its view being new.
 
   if (const auto* team = world.get<teams::TeamComponent>(player); team && team->team_id.value) {
     const std::uint64_t team_id = *team->team_id.value;

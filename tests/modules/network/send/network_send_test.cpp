@@ -107,6 +107,45 @@ TEST(NetworkSendTest, EachClientGetsItsOwnMessagesInQueueOrderAndBuffersAreReuse
   EXPECT_TRUE(w.world.fetch<core::gameworld::PerfStatistics>().records.contains("NetworkSendSystem"));
 }
 
+// Shared frames are encoded once (replication) and referenced by several
+// clients; each reference leaves at the place in the queue where it was made.
+TEST(NetworkSendTest, SharedFramesLeaveInTheirPlaceAmongQueuedMessagesAndAreEmptiedAfterThePass) {
+  SendWorld w;
+  auto& shared = w.world.insert_resource(SharedFrames{});
+  TestClient a = w.add_client();
+  TestClient b = w.add_client();
+  const auto share = [&](std::int64_t time) {
+    const Bytes frame = w.codec.encode_frame(*ping(time).as<protos::Ping>());
+    const auto offset = static_cast<std::uint32_t>(shared.bytes.size());
+    shared.bytes.insert(shared.bytes.end(), frame.begin(), frame.end());
+    return std::pair{offset, static_cast<std::uint32_t>(frame.size())};
+  };
+  const auto [s1, n1] = share(100);
+  const auto [s2, n2] = share(200);
+
+  queue_shared_frame(w.network(a), s1, n1);  // ahead of every message
+  w.queue(a, ping(1));
+  w.queue(a, ping(2));
+  queue_shared_frame(w.network(a), s2, n2);  // between the second and the third
+  w.queue(a, ping(3));
+  queue_shared_frame(w.network(a), s1, n1);  // behind every message
+  queue_shared_frame(w.network(b), s2, n2);  // the same bytes for another client
+  w.pass();
+
+  const std::vector<Delivery> got_a = w.received(a);
+  ASSERT_EQ(got_a.size(), 1u);
+  std::vector<std::optional<std::int64_t>> times;
+  for (const AnyMessage& m : got_a[0].messages) times.push_back(ping_time(m));
+  EXPECT_EQ(times, (std::vector<std::optional<std::int64_t>>{100, 1, 2, 200, 3, 100}));
+  const std::vector<Delivery> got_b = w.received(b);
+  ASSERT_EQ(got_b.size(), 1u);
+  ASSERT_EQ(got_b[0].messages.size(), 1u);
+  EXPECT_EQ(ping_time(got_b[0].messages[0]), 200);
+
+  EXPECT_THAT(w.network(a).shared_outgoing, IsEmpty());
+  EXPECT_THAT(shared.bytes, IsEmpty()) << "the frames of a pass are not kept for the next";
+}
+
 TEST(NetworkSendTest, ClientWithoutConnectionLosesItsQueueAndItsAddressedMessages) {
   SendWorld w;
   TestClient gone = w.add_client();

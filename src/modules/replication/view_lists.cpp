@@ -1,0 +1,238 @@
+#include "modules/replication/view_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "core/gameworld/entity_relation.h"
+#include "modules/culling/components.h"
+#include "modules/hierarchy/relation_data.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/network/components.h"
+#include "modules/replication/components.h"
+#include "modules/spatial/resources.h"
+#include "modules/spatial/spatial_hash.h"
+#include "modules/teams/components.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::replication {
+namespace {
+
+using network::NetworkComponent;
+
+// Team membership for the relation test, from the team manager.
+class TeamManagerRelations final : public hierarchy::TeamRelations {
+ public:
+  explicit TeamManagerRelations(const teams::TeamManager* manager) : manager_(manager) {}
+
+  bool same_team(std::uint64_t a, std::uint64_t b) const override {
+    if (!manager_) return false;
+    const auto ta = manager_->member_to_team.find(a);
+    const auto tb = manager_->member_to_team.find(b);
+    return ta != manager_->member_to_team.end() && tb != manager_->member_to_team.end() && ta->second == tb->second;
+  }
+  std::optional<std::uint64_t> team_leader_of(std::uint64_t id) const override {
+    if (!manager_) return std::nullopt;
+    const auto team = manager_->member_to_team.find(id);
+    if (team == manager_->member_to_team.end()) return std::nullopt;
+    const auto members = manager_->members.find(team->second);
+    if (members == manager_->members.end() || members->second.empty()) return std::nullopt;
+    return members->second.front();
+  }
+
+ private:
+  const teams::TeamManager* manager_;
+};
+
+constexpr std::uint8_t kFamilyLinks = core::gameworld::relation::first_is_parent |
+                                      core::gameworld::relation::second_is_parent |
+                                      core::gameworld::relation::same_parent | core::gameworld::relation::same_entity;
+
+}  // namespace
+
+ViewLists::Slot& ViewLists::slot(ecs::Entity e) {
+  if (e.index >= marks_.size()) marks_.resize(static_cast<std::size_t>(e.index) + 1);
+  return marks_[e.index];
+}
+
+void ViewLists::next_stamp() {
+  if (++stamp_ == 0) {  // wrapped: no old stamp may look current
+    marks_.assign(marks_.size(), Slot{});
+    stamp_ = 1;
+  }
+}
+
+void ViewLists::see(ecs::Entity e) {
+  Slot& s = slot(e);
+  if (s.stamp == stamp_ && s.generation == e.generation) {
+    if (s.mark == Mark::previous) s.mark = Mark::kept;
+    return;  // kept, or met twice
+  }
+  // Not in the last view. A dead entity of the last view at the same index
+  // loses its mark here and so counts as left, as it should.
+  s = Slot{stamp_, e.generation, Mark::entered};
+  entered_.push_back(e);
+}
+
+bool ViewLists::seen(ecs::Entity e) const {
+  if (e.index >= marks_.size()) return false;
+  const Slot& s = marks_[e.index];
+  return s.stamp == stamp_ && s.generation == e.generation && s.mark != Mark::previous;
+}
+
+void ViewLists::build(ecs::World& world) {
+  const auto& hash = world.fetch<spatial::SpatialHash>();
+  const auto& transforms = world.read<TransformComponent>();
+  const auto& controllers = world.read<ReplicationControllerComponent>();
+  const auto& visibilities = world.read<VisibilityComponent>();
+  const auto& table = world.fetch<id::EntityTable>();
+  const auto& ids = world.read<id::IdComponent>();
+  const TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
+  const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), table, &teams};
+  auto& networks = world.write<NetworkComponent>();
+
+  const float cell = static_cast<float>(hash.cell_size());
+  const std::int64_t last_column = static_cast<std::int64_t>(hash.width()) - 1;
+  const std::int64_t last_row = static_cast<std::int64_t>(hash.height()) - 1;
+  const float m = view_margin_;
+  unannounced_.clear();
+  cell_entries_.clear();
+  cells_.resize(hash.width() * hash.height());
+  if (++build_ == 0) {  // wrapped: no old stamp may look current
+    cells_.assign(cells_.size(), CellSpan{});
+    build_ = 1;
+  }
+
+  ecs::join(world.entities(), networks, transforms)
+      .each([&](ecs::Entity client, NetworkComponent& network, const TransformComponent& client_transform) {
+        // The last view stays in `previous_in_view`; `in_view` is rebuilt.
+        network.previous_in_view.swap(network.in_view);
+        network.in_view.clear();
+        next_stamp();
+        entered_.clear();
+        for (const ecs::Entity e : network.previous_in_view) slot(e) = Slot{stamp_, e.generation, Mark::previous};
+
+        const float cx = client_transform.position.value.x;
+        const float cy = client_transform.position.value.y;
+        const float w = network.viewport.width;
+        const float h = network.viewport.height;
+
+        // The cell window around the client's cell; the margin widens the
+        // rectangle below, not the window.
+        const float left = cx - w * 0.5f;
+        const float top = cy - h * 0.5f;
+        std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        if (last_column >= 0 && last_row >= 0) {
+          const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
+          const auto ix = static_cast<std::int64_t>(spatial::chunk_coordinate(cx, hash.cell_size(), hash.width()));
+          const auto iy = static_cast<std::int64_t>(spatial::chunk_coordinate(cy, hash.cell_size(), hash.height()));
+          x0 = std::max<std::int64_t>(ix - r, 0);
+          x1 = std::min(ix + r, last_column);
+          y0 = std::max<std::int64_t>(iy - r, 0);
+          y1 = std::min(iy + r, last_row);
+        }
+
+        const auto consider = [&](const CellEntry& entry) {
+          const ecs::Entity e = entry.entity;
+          if (!(entry.x > left - m && entry.x < (left + w) + m && entry.y > top - m && entry.y < (top + h) + m)) {
+            return;
+          }
+
+          std::optional<std::uint8_t> relation;
+          const auto related = [&] {
+            if (!relation) relation = core::gameworld::entity_relation(relations, e, client);
+            return *relation;
+          };
+          // `e` is alive: index lookups from here.
+          const ReplicationControllerComponent* controller = controllers.get_index(e.index);
+          const ReplicationMode mode = controller ? controller->mode : ReplicationMode::All;
+          bool gate = true;
+          if (mode == ReplicationMode::Noone) gate = false;
+          if (mode == ReplicationMode::Owner) gate = (related() & kFamilyLinks) != 0;
+          if (mode == ReplicationMode::Team) gate = related() != 0;
+          if (!gate) return;
+
+          if (const VisibilityComponent* visibility = visibilities.get_index(e.index)) {
+            if (visibility->hidden) {
+              if (e != client) return;
+            } else if (!(visibility->visibility.value > 0.01f)) {
+              if (e != client && related() == 0) return;
+            }
+          }
+          see(e);
+        };
+        for (std::int64_t x = x0; x <= x1; ++x) {
+          for (std::int64_t y = y0; y <= y1; ++y) {
+            const auto ux = static_cast<std::size_t>(x);
+            const auto uy = static_cast<std::size_t>(y);
+            CellSpan& span = cells_[ux * hash.height() + uy];
+            if (span.build != build_) {
+              // The hash holds live entities with a transform; the lookup
+              // skips any other all the same.
+              span = CellSpan{build_, static_cast<std::uint32_t>(cell_entries_.size()), 0};
+              for (const ecs::Entity e : hash.chunk({ux, uy})) {
+                if (const TransformComponent* transform = transforms.get(e)) {
+                  cell_entries_.push_back({e, transform->position.value.x, transform->position.value.y});
+                }
+              }
+              span.count = static_cast<std::uint32_t>(cell_entries_.size()) - span.first;
+            }
+            for (std::uint32_t i = span.first; i < span.first + span.count; ++i) consider(cell_entries_[i]);
+          }
+        }
+
+        // Attached entities: an entry lives while its shown entity is alive
+        // and its anchor is in view and near the client; once dropped it is
+        // gone for good.
+        std::erase_if(network.attached, [&](const network::AttachedView& entry) {
+          if (!world.is_alive(entry.shown) || !seen(entry.anchor)) return true;
+          const TransformComponent* anchor = transforms.get(entry.anchor);
+          if (!anchor) return true;
+          const float dx = anchor->position.value.x - cx;
+          const float dy = anchor->position.value.y - cy;
+          return !(std::sqrt(dx * dx + dy * dy) <= entry.radius);
+        });
+        for (const network::AttachedView& entry : network.attached) see(entry.shown);
+
+        // An entity without an id cannot be announced: it counts as shown
+        // (culling) but not as seen by this client, so that it enters again
+        // once it has one instead of being taken as already known.
+        std::erase_if(entered_, [&](ecs::Entity e) {
+          if (ids.get(e)) return false;
+          unannounced_.push_back(e);
+          return true;
+        });
+        std::sort(entered_.begin(), entered_.end(), network::EntityOrder{});
+
+        // The last view split into kept and left keeps its order; the new
+        // view is the ordered merge of the kept and the entered.
+        for (const ecs::Entity e : network.previous_in_view) {
+          const Slot& s = marks_[e.index];
+          const bool kept = s.stamp == stamp_ && s.generation == e.generation && s.mark == Mark::kept;
+          (kept ? network.kept_in_view : network.left_view).push_back(e);
+        }
+        network.entered_view.assign(entered_.begin(), entered_.end());
+        const network::EntityOrder less;
+        auto k = network.kept_in_view.begin();
+        auto n = entered_.begin();
+        while (k != network.kept_in_view.end() || n != entered_.end()) {
+          if (n == entered_.end() || (k != network.kept_in_view.end() && less(*k, *n))) {
+            network.in_view.append_in_order(*k++);
+          } else {
+            network.in_view.append_in_order(*n++);
+          }
+        }
+      });
+
+  if (auto* culling = world.try_fetch_mut<culling::CullingVisibleEntities>()) {
+    culling->clear();
+    ecs::join(std::as_const(networks)).each([&](const NetworkComponent& network) {
+      for (const ecs::Entity e : network.in_view) culling->insert(e);
+    });
+    for (const ecs::Entity e : unannounced_) culling->insert(e);
+  }
+}
+
+}  // namespace velmoran::modules::replication

@@ -1,0 +1,478 @@
+// What the clients receive: full state on entering, changed values only
+// afterwards, the order of one client's messages, the conversions of the
+// component catalogue, the private data and the clearing of change flags.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "entities/components.h"
+#include "modules/authentication/components.h"
+#include "modules/buff/components.h"
+#include "modules/environment/components.h"
+#include "modules/health/components.h"
+#include "modules/interaction/components.h"
+#include "modules/inventory/components.h"
+#include "modules/replication/component_blocks.h"
+#include "modules/stamina/components.h"
+#include "modules/replication/replication_world.h"
+
+namespace velmoran::modules::replication {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using testing::ReplicationWorld;
+
+health::HealthComponent health_of(float value, float max) {
+  health::HealthComponent h;
+  h.health.value = value;
+  h.max_health.value = max;
+  return h;
+}
+
+// The one ReplicateUpdate / ReplicateAdd about `id` the client got in the last tick.
+template <class Envelope>
+std::optional<Envelope> about(ReplicationWorld& w, ecs::Entity client, std::uint64_t id) {
+  std::optional<Envelope> found;
+  for (const Envelope& m : w.of_type<Envelope>(client)) {
+    if (m.id != id) continue;
+    EXPECT_FALSE(found.has_value()) << "two messages about one entity";
+    found = m;
+  }
+  return found;
+}
+
+TEST(ReplicationTest, FullStateOnEnteringThenOnlyChangedValuesAndNothingWithoutChange) {
+  ReplicationWorld w;
+  const ecs::Entity a = w.add_client({500.0f, 500.0f});
+  const ecs::Entity b = w.add_client({510.0f, 500.0f});
+  const ecs::Entity wolf = w.spawn({505.0f, 505.0f});
+  w.world.insert(wolf, health_of(30.0f, 40.0f));
+  w.world.insert(wolf, entities::EntityTypeComponent{static_cast<entities::EntityType>(57)});
+  const std::uint64_t id = w.id_of(wolf);
+
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, a, id);
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->type, 57u);
+  const auto components = w.components_of(*add);
+  ASSERT_THAT(components, SizeIs(2));
+  EXPECT_EQ(components[0].type, protos::MessageType::TransformComponentRepl) << "block order";
+  const auto* transform = components[0].as<protos::TransformComponentRepl>();
+  ASSERT_NE(transform, nullptr);
+  EXPECT_THAT(transform->position, ElementsAre(505.0f, 505.0f));
+  ASSERT_TRUE(transform->rotation);
+  const auto* health = components[1].as<protos::HealthComponentRepl>();
+  ASSERT_NE(health, nullptr);
+  ASSERT_TRUE(health->health && health->max_health) << "the full form has every value, dirty or not";
+  EXPECT_EQ(health->health->value, 30.0f);
+  EXPECT_EQ(health->max_health->value, 40.0f);
+
+  w.tick();
+  EXPECT_THAT(w.messages(a), IsEmpty()) << "nothing changed: no update";
+  EXPECT_THAT(w.messages(b), IsEmpty());
+
+  w.world.get_mut<health::HealthComponent>(wolf)->health.set(25.0f);
+  w.world.get_mut<TransformComponent>(wolf)->rotation.set(2.0f);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, a, id);
+  ASSERT_TRUE(update);
+  const auto changed = w.components_of(*update);
+  ASSERT_THAT(changed, SizeIs(2));
+  const auto* moved = changed[0].as<protos::TransformComponentRepl>();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_THAT(moved->position, IsEmpty()) << "an unchanged position is sent as an empty list";
+  ASSERT_TRUE(moved->rotation);
+  EXPECT_EQ(moved->rotation->value, 2.0f);
+  const auto* hurt = changed[1].as<protos::HealthComponentRepl>();
+  ASSERT_NE(hurt, nullptr);
+  ASSERT_TRUE(hurt->health);
+  EXPECT_EQ(hurt->health->value, 25.0f);
+  EXPECT_FALSE(hurt->max_health) << "unchanged values are left out";
+
+  const auto other = about<protos::ReplicateUpdate>(w, b, id);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->equals(*update)) << "every client keeping the entity gets the same update";
+
+  w.tick();
+  EXPECT_THAT(w.messages(a), IsEmpty()) << "a change goes out once";
+}
+
+TEST(ReplicationTest, OneClientsMessagesComeEarlierQueuedThenPrivateThenUpdatesRemovesAdds) {
+  ReplicationWorld w(testing::config_of(R"({"server": {"padding": 5.0}})"));
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  w.world.insert(client, stamina::StaminaComponent{});
+  const ecs::Entity kept = w.spawn({505.0f, 500.0f});
+  const ecs::Entity leaving = w.spawn({495.0f, 500.0f});
+  const ecs::Entity entering = w.spawn({530.0f, 500.0f});
+  w.tick();
+  ASSERT_THAT(w.added_ids(client), SizeIs(3));
+
+  network::queue_message(w.network(client), protos::Ping{});  // queued by an earlier system
+  w.world.get_mut<stamina::StaminaComponent>(client)->stamina.set(3.0f);
+  w.world.get_mut<TransformComponent>(kept)->rotation.set(1.0f);
+  w.move(leaving, {470.0f, 500.0f});
+  w.move(entering, {510.0f, 500.0f});
+  w.tick();
+
+  std::vector<protos::MessageType> types;
+  std::vector<std::uint64_t> ids;
+  for (const protos::AnyMessage& m : w.messages(client)) {
+    types.push_back(m.type);
+    if (const auto* u = m.as<protos::ReplicateUpdate>()) ids.push_back(u->id);
+    if (const auto* r = m.as<protos::ReplicateRemove>()) ids.push_back(r->id);
+    if (const auto* a = m.as<protos::ReplicateAdd>()) ids.push_back(a->id);
+  }
+  EXPECT_THAT(types, ElementsAre(protos::MessageType::Ping, protos::MessageType::StaminaComponentRepl,
+                                 protos::MessageType::ReplicateUpdate, protos::MessageType::ReplicateRemove,
+                                 protos::MessageType::ReplicateAdd));
+  EXPECT_THAT(ids, ElementsAre(w.id_of(kept), w.id_of(leaving), w.id_of(entering)));
+}
+
+TEST(ReplicationTest, DeletedEntityIsRemovedFromEveryClientThatSawIt) {
+  ReplicationWorld w;
+  const ecs::Entity a = w.add_client({500.0f, 500.0f});
+  const ecs::Entity b = w.add_client({505.0f, 500.0f});
+  const ecs::Entity far = w.add_client({100.0f, 100.0f});
+  const ecs::Entity crate = w.spawn({502.0f, 500.0f});
+  const std::uint64_t id = w.id_of(crate);
+  w.tick();
+  w.delete_entity(crate);
+  w.tick();
+  EXPECT_THAT(w.removed_ids(a), ElementsAre(id));
+  EXPECT_THAT(w.removed_ids(b), ElementsAre(id));
+  EXPECT_THAT(w.removed_ids(far), IsEmpty());
+}
+
+// A player leaving a team: the other clients must learn that the team is gone.
+TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.add_client({505.0f, 500.0f});
+  w.world.insert(player, teams::TeamComponent{});
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, viewer, w.id_of(player));
+  ASSERT_TRUE(add);
+  const auto full = w.component<protos::TeamComponentRepl>(*add);
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(full->team_id) << "outside any team the full form has no team";
+  EXPECT_FALSE(full->team_name);
+  EXPECT_TRUE(full->is_admin);
+
+  auto* team = w.world.get_mut<teams::TeamComponent>(player);
+  team->team_id.set(9);
+  team->team_name.set(std::string("wolves"));
+  w.tick();
+  auto joined = w.component<protos::TeamComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, w.id_of(player)));
+  ASSERT_TRUE(joined && joined->team_id && joined->team_name);
+  EXPECT_EQ(joined->team_id->value, 9u);
+  EXPECT_EQ(joined->team_name->value, "wolves");
+  EXPECT_FALSE(joined->is_admin);
+
+  team = w.world.get_mut<teams::TeamComponent>(player);
+  team->team_id.set(std::nullopt);
+  team->team_name.set(std::nullopt);
+  w.tick();
+  const auto left = w.component<protos::TeamComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, w.id_of(player)));
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(left->team_id) << "cleared: present with the empty value";
+  EXPECT_EQ(left->team_id->value, 0u);
+  ASSERT_TRUE(left->team_name);
+  EXPECT_EQ(left->team_name->value, "");
+
+  const auto owner_note = w.of_type<protos::SetTeamId>(player);
+  ASSERT_THAT(owner_note, SizeIs(1));
+  EXPECT_FALSE(owner_note[0].team_id) << "the owner's own message carries the whole state: absent is no team";
+  EXPECT_TRUE(w.of_type<protos::SetTeamId>(viewer).empty());
+}
+
+struct InventoryKindCase {
+  std::string name;
+  friend void PrintTo(const InventoryKindCase& c, std::ostream* os) { *os << c.name; }
+  inventory::ItemType kind = 0;
+  std::int32_t sent = 0;
+};
+
+class InventoryKindTest : public ::testing::TestWithParam<InventoryKindCase> {};
+
+TEST_P(InventoryKindTest, NoItemGoesOutAsMinusOneInBothForms) {
+  const InventoryKindCase& c = GetParam();
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  inventory::InventoryComponent inventory;
+  inventory.active_item_type.value = c.kind;
+  inventory.active_hat_type.value = c.kind;
+  inventory.active_shield_type.value = c.kind;
+  w.world.insert(player, std::move(inventory));
+  w.tick();
+  const auto full = w.component<protos::InventoryComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, w.id_of(player)));
+  ASSERT_TRUE(full && full->active_item_type && full->active_hat_type && full->active_shield_type);
+  EXPECT_EQ(full->active_item_type->value, c.sent);
+  EXPECT_EQ(full->active_hat_type->value, c.sent);
+  EXPECT_EQ(full->active_shield_type->value, c.sent);
+  ASSERT_TRUE(full->active_item_skin_idx);
+
+  w.world.get_mut<inventory::InventoryComponent>(player)->active_item_type.set(c.kind);
+  w.tick();
+  const auto changed =
+      w.component<protos::InventoryComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, w.id_of(player)));
+  ASSERT_TRUE(changed && changed->active_item_type);
+  EXPECT_EQ(changed->active_item_type->value, c.sent);
+  EXPECT_FALSE(changed->active_hat_type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replication, InventoryKindTest,
+                         ::testing::Values(InventoryKindCase{"NoItem", inventory::kNoItem, -1},
+                                           InventoryKindCase{"FirstKind", 0, 0},
+                                           InventoryKindCase{"LastKind", 344, 344}));
+
+TEST(ReplicationTest, HiddenBadgesGoOutEmptyAndShowingThemSendsTheWholeList) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  authentication::BadgeComponent badges;
+  badges.badges.value = {3, 16, 200};
+  badges.hide_badges.value = true;
+  w.world.insert(player, badges);
+  const std::uint64_t id = w.id_of(player);
+  w.tick();
+  auto sent = w.component<protos::BadgeComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent);
+  EXPECT_THAT(sent->badges, IsEmpty());
+
+  w.world.get_mut<authentication::BadgeComponent>(player)->badges.set({3, 16, 200, 4});
+  w.tick();
+  sent = w.component<protos::BadgeComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent) << "a changed list counts as a change while hidden";
+  EXPECT_THAT(sent->badges, IsEmpty());
+
+  w.world.get_mut<authentication::BadgeComponent>(player)->hide_badges.set(false);
+  w.tick();
+  sent = w.component<protos::BadgeComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent);
+  EXPECT_THAT(sent->badges, ElementsAre(3, 16, 200, 4)) << "widened without sign, order kept";
+}
+
+TEST(ReplicationTest, BuffKindsKeepTheirPresenceWhenEmptyAndTimeListsGoEmptyWhenUnchanged) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  w.world.insert(player, buff::BuffComponent{});
+  const std::uint64_t id = w.id_of(player);
+  w.tick();
+  auto sent = w.component<protos::BuffComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(sent->replicated_buffs) << "the full form always has the kinds, even none";
+  EXPECT_THAT(sent->replicated_buffs->value, IsEmpty());
+
+  auto* buffs = w.world.get_mut<buff::BuffComponent>(player);
+  buffs->replicated_buffs.set({buff::BuffKind{1}, buff::BuffKind{13}});
+  buffs->replicated_timeouts.set({4, 9});
+  buffs->replicated_max_timeouts.set({5, 10});
+  w.tick();
+  sent = w.component<protos::BuffComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->replicated_buffs);
+  EXPECT_THAT(sent->replicated_buffs->value, ElementsAre(1, 13));
+  EXPECT_THAT(sent->replicated_timeouts, ElementsAre(4, 9));
+  EXPECT_THAT(sent->replicated_max_timeouts, ElementsAre(5, 10));
+
+  buffs = w.world.get_mut<buff::BuffComponent>(player);
+  buffs->replicated_buffs.set({});
+  buffs->replicated_timeouts.set({});
+  w.tick();
+  sent = w.component<protos::BuffComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(sent->replicated_buffs) << "changed to none: present and empty";
+  EXPECT_THAT(sent->replicated_buffs->value, IsEmpty());
+  EXPECT_THAT(sent->replicated_timeouts, IsEmpty());
+  EXPECT_THAT(sent->replicated_max_timeouts, IsEmpty()) << "unchanged list: empty";
+}
+
+TEST(ReplicationTest, ProgressBarElapsedIsMeasuredAtTheBuildAndAbsentWithoutAStart) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity furnace = w.spawn({505.0f, 500.0f});
+  const ecs::Entity idle = w.spawn({495.0f, 500.0f});
+  interaction::ProgressBarComponent bar;
+  bar.started.value = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+  w.world.insert(furnace, bar);
+  w.world.insert(idle, interaction::ProgressBarComponent{});
+  w.tick();
+  const auto running = w.component<protos::ProgressBarComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, w.id_of(furnace)));
+  ASSERT_TRUE(running && running->elapsed);
+  EXPECT_GE(running->elapsed->value, 2.0f);
+  EXPECT_LT(running->elapsed->value, 60.0f);
+  const auto waiting = w.component<protos::ProgressBarComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, w.id_of(idle)));
+  ASSERT_TRUE(waiting);
+  EXPECT_FALSE(waiting->elapsed);
+  EXPECT_TRUE(waiting->image && waiting->progress && waiting->speed);
+}
+
+struct BagCase {
+  std::string name;
+  friend void PrintTo(const BagCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::optional<std::pair<inventory::ItemType, std::uint64_t>>> slots;  // kind, count
+  std::vector<std::int32_t> grid;
+};
+
+class BagGridTest : public ::testing::TestWithParam<BagCase> {};
+
+TEST_P(BagGridTest, SlotCountThenIndexCountKindDurabilityPerSlot) {
+  const BagCase& c = GetParam();
+  inventory::Grid grid;
+  for (const auto& slot : c.slots) {
+    inventory::Slot s;
+    if (slot) {
+      inventory::ItemStack stack;
+      stack.item.item_type = slot->first;
+      stack.item.durability = 70;
+      stack.count = slot->second;
+      s.stack = stack;
+    }
+    grid.slots.push_back(s);
+  }
+  EXPECT_EQ(flatten_bag_grid(grid), c.grid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replication, BagGridTest,
+                         ::testing::Values(BagCase{"NoSlots", {}, {0}},
+                                           BagCase{"MiddleSlotEmpty",
+                                                   {std::pair{inventory::ItemType{12}, std::uint64_t{5}}, std::nullopt,
+                                                    std::pair{inventory::ItemType{344}, std::uint64_t{1}}},
+                                                   {3, 0, 5, 12, 70, 1, 0, 0, 0, 2, 1, 344, 70}}));
+
+struct ScaffoldCase {
+  std::string name;
+  friend void PrintTo(const ScaffoldCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<double> deltas;
+  std::vector<double> timers;  // after each run
+};
+
+class ScaffoldThrottleTest : public ::testing::TestWithParam<ScaffoldCase> {};
+
+TEST_P(ScaffoldThrottleTest, FirstAfterOneSecondThenEveryHalfSecondWithoutCarryingOver) {
+  const ScaffoldCase& c = GetParam();
+  ReplicationWorld w;
+  EXPECT_EQ(w.system.scaffold_timer(), 1.0);
+  for (std::size_t i = 0; i < c.deltas.size(); ++i) {
+    w.tick(c.deltas[i]);
+    EXPECT_NEAR(w.system.scaffold_timer(), c.timers[i], 1e-9) << "after run " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replication, ScaffoldThrottleTest,
+                         ::testing::Values(ScaffoldCase{"ExactlyOneSecondIsNotYet", {0.5, 0.5, 0.25}, {0.5, 0.0, 0.5}},
+                                           ScaffoldCase{"OvershootIsDropped",
+                                                        {0.3, 0.3, 0.3, 0.3, 0.3, 0.3},
+                                                        {0.7, 0.4, 0.1, 0.5, 0.2, 0.5}}));
+
+TEST(ReplicationTest, PrivateStateGoesToItsOwnerAloneInItsOrderOnlyWhenChanged) {
+  ReplicationWorld w;
+  const ecs::Entity owner = w.add_client({500.0f, 500.0f});
+  const ecs::Entity viewer = w.add_client({505.0f, 500.0f});
+  w.world.insert(owner, stamina::StaminaComponent{});
+  w.world.insert(owner, environment::RadiationComponent{});
+  w.world.insert(owner, environment::TemperatureComponent{});
+  w.world.insert(owner, teams::TeamComponent{});
+  const ecs::Entity no_client = w.spawn({502.0f, 500.0f});
+  w.world.insert(no_client, stamina::StaminaComponent{});
+  w.world.get_mut<stamina::StaminaComponent>(no_client)->stamina.set(1.0f);
+  w.tick();
+  for (const protos::AnyMessage& m : w.messages(owner)) {
+    EXPECT_TRUE(m.type == protos::MessageType::ReplicateAdd) << "nothing private is sent unchanged, first tick too";
+  }
+
+  auto* stamina = w.world.get_mut<stamina::StaminaComponent>(owner);
+  stamina->max_stamina.value = 80.0f;
+  stamina->stamina.set(12.0f);
+  stamina->stamina.set(14.0f);  // two writes, one message with the last value
+  w.world.get_mut<environment::RadiationComponent>(owner)->radiation.set(0.5f);
+  w.world.get_mut<teams::TeamComponent>(owner)->team_id.set(4);
+  w.tick();
+  std::vector<protos::MessageType> types;
+  for (const protos::AnyMessage& m : w.messages(owner)) types.push_back(m.type);
+  EXPECT_THAT(types, ElementsAre(protos::MessageType::StaminaComponentRepl, protos::MessageType::RadiationComponentRepl,
+                                 protos::MessageType::SetTeamId, protos::MessageType::ReplicateUpdate))
+      << "private messages first, then the public team change of its own entity";
+  const auto stamina_sent = w.of_type<protos::StaminaComponentRepl>(owner);
+  ASSERT_TRUE(stamina_sent[0].stamina && stamina_sent[0].max_stamina) << "both values, always";
+  EXPECT_EQ(stamina_sent[0].stamina->value, 14.0f);
+  EXPECT_EQ(stamina_sent[0].max_stamina->value, 80.0f);
+  const auto team_sent = w.of_type<protos::SetTeamId>(owner);
+  ASSERT_TRUE(team_sent[0].team_id);
+  EXPECT_EQ(team_sent[0].team_id->value, 4u);
+
+  for (const protos::AnyMessage& m : w.messages(viewer)) {
+    EXPECT_TRUE(m.type == protos::MessageType::ReplicateUpdate) << "other clients get no private data";
+    if (const auto* update = m.as<protos::ReplicateUpdate>()) {
+      EXPECT_TRUE(w.component<protos::TeamComponentRepl>(*update)) << "the team also goes out publicly";
+    }
+  }
+  EXPECT_FALSE(w.world.get<stamina::StaminaComponent>(owner)->stamina.dirty);
+  EXPECT_FALSE(w.world.get<teams::TeamComponent>(owner)->team_id.dirty) << "cleared at the end of the run";
+  EXPECT_TRUE(w.world.get<stamina::StaminaComponent>(no_client)->stamina.dirty) << "no owner: kept for later";
+
+  w.tick();
+  EXPECT_THAT(w.messages(owner), IsEmpty());
+}
+
+TEST(ReplicationTest, ClientWithoutTransformGetsItsPrivateDataButNoView) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  w.world.remove<TransformComponent>(client);
+  w.world.insert(client, environment::TemperatureComponent{});
+  w.world.get_mut<environment::TemperatureComponent>(client)->temperature.set(-3.0f);
+  w.spawn({505.0f, 500.0f});
+  w.tick();
+  ASSERT_THAT(w.messages(client), SizeIs(1));
+  EXPECT_EQ(w.messages(client)[0].type, protos::MessageType::TemperatureComponentRepl);
+  EXPECT_TRUE(w.network(client).in_view.empty());
+}
+
+TEST(ReplicationTest, EveryChangeFlagIsClearedAfterTheRunSeenOrNotWithoutMovingTheTransforms) {
+  ReplicationWorld w;
+  w.add_client({500.0f, 500.0f});
+  const ecs::Entity unseen = w.spawn({100.0f, 100.0f});
+  w.world.insert(unseen, health_of(5.0f, 5.0f));
+  w.world.get_mut<health::HealthComponent>(unseen)->health.set(4.0f);
+  w.world.get_mut<TransformComponent>(unseen)->position.set({101.0f, 100.0f});
+  auto& transforms = w.world.write<TransformComponent>();
+  ecs::ReaderId reader = transforms.register_reader();
+  w.tick();
+  EXPECT_FALSE(w.world.get<health::HealthComponent>(unseen)->health.dirty);
+  EXPECT_FALSE(w.world.get<TransformComponent>(unseen)->position.dirty);
+  EXPECT_THAT(transforms.read_events(reader), IsEmpty()) << "clearing flags is no movement for the spatial hash";
+  transforms.unregister_reader(reader);
+}
+
+TEST(ReplicationTest, PhasesAreTimedUnderTheirNames) {
+  ReplicationWorld w;
+  w.add_client({500.0f, 500.0f});
+  w.tick();
+  const auto& records = w.world.fetch<core::gameworld::PerfStatistics>().records;
+  for (const char* name : {"ReplicationSystem", "ReplicationSystem_PrivateData", "ReplicationSystem_BuildLists",
+                           "ReplicationSystem_Replication", "ReplicationSystem_Cleanup"}) {
+    EXPECT_TRUE(records.contains(name)) << name;
+  }
+}
+
+TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYet) {
+  const auto blocks = component_blocks();
+  ASSERT_EQ(blocks.size(), 34u);
+  EXPECT_EQ(blocks.front().component, "TransformComponent");
+  EXPECT_EQ(blocks[12].component, "BagComponent");
+  EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
+  EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
+  EXPECT_THAT(missing_block_components(),
+              ElementsAre("DropComponent", "DoorComponent", "BagComponent", "ConsumerComponent", "PortalComponent",
+                          "ProducerComponent", "PlateComponent", "ImageComponent", "MonumentPoweredComponent",
+                          "SacrificesComponent", "ScaffoldComponent"));
+}
+
+}  // namespace
+}  // namespace velmoran::modules::replication
