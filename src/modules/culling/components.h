@@ -1,13 +1,21 @@
 #pragma once
-// The entities shown to at least one client in the current tick: replication
-// refills it after building the view lists, culling reads it in the same tick.
+// Culling's records: the marker of a frozen entity, and the entities shown to
+// at least one client in the current tick.
 #include <unordered_set>
 
+#include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 
 namespace velmoran::modules::culling {
 
-// World resource.
+// Present while culling keeps the entity frozen: nobody has seen it for
+// longer than its timeout, its input is cleared and its body static.
+struct CullingMarker {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
+// World resource: replication refills it after building the view lists,
+// culling reads it in the same tick.
 class CullingVisibleEntities {
  public:
   void clear() { entities_.clear(); }

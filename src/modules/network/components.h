@@ -149,6 +149,9 @@ struct NetworkComponent {
   std::unordered_set<ecs::Entity> previous_in_view;
   Viewport viewport;
   double connected_at = 0.0;
+  // Time total seconds from which the player's days survived count; the
+  // leaderboard ranks the longer survivor first among equal scores.
+  double survival_start = 0.0;
   double last_ping_time = 0.0;
   bool cheater = false;
   bool retired = false;
