@@ -106,7 +106,8 @@ class Player {
           const auto data = nlohmann::json::parse(authorized->data);
           account = SignedIn{authorized->uid, data.at("access_token").get<std::string>()};
           EXPECT_EQ(data.at("id").get<std::string>(), authorized->uid);
-        } else if (account) {
+        } else if (account && m.type != MessageType::Leaderboard) {
+          // The leaderboard reaches every connection once a second, between any two frames.
           after.push_back(m.type);
         }
       }

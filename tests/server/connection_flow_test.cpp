@@ -109,6 +109,15 @@ class ConnectionFlow : public ::testing::Test {
  public:
   AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
 
+  // The client's next frame, passing over the leaderboard that goes to every
+  // connection once a second of game time, whatever the client is doing.
+  WireBytes next_frame(GameClient& client) const {
+    for (;;) {
+      WireBytes frame = client.read_frame();
+      if (decode(frame).type != MessageType::Leaderboard) return frame;
+    }
+  }
+
   // The frames of a PackedMessage batch, in order.
   std::vector<AnyMessage> unpack(const WireBytes& frame) const {
     std::vector<AnyMessage> out;
@@ -141,7 +150,7 @@ class ConnectionFlow : public ::testing::Test {
       return spectator.has_value();
     }));
     for (int i = 0; i < 14; ++i) {
-      const AnyMessage m = decode(client.read_frame());
+      const AnyMessage m = decode(next_frame(client));
       if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
     }
     std::lock_guard lock(game_->world->lock);
@@ -229,7 +238,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
       MessageType::MapData,           MessageType::MapDataPatch};
   std::vector<protos::ConfigurationFile_ConfigType> config_types;
   for (MessageType type : expected_start) {
-    AnyMessage m = decode(first->read_frame());
+    AnyMessage m = decode(next_frame(*first));
     ASSERT_EQ(m.type, type);
     if (const auto* file = m.as<protos::ConfigurationFile>()) config_types.push_back(file->configType);
   }
@@ -248,7 +257,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
     return true;
   }));
   loop_->tick();
-  const auto assign = unpack(first->read_frame());
+  const auto assign = unpack(next_frame(*first));
   ASSERT_EQ(assign.size(), 1u);
   ASSERT_NE(assign[0].as<protos::AssignId>(), nullptr);
   EXPECT_EQ(assign[0].as<protos::AssignId>()->id, id);
@@ -266,7 +275,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   first->send_frame(codec.encode_frame(ping));
   first->send_frame(codec.encode_frame(viewport));
   first->send_frame(codec.encode_frame(input));
-  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  EXPECT_EQ(decode(next_frame(*first)).type, MessageType::Ping);
   std::set<MessageType> seen;
   ASSERT_TRUE(tick_until([&](ecs::World& w) {
     for (const AnyMessage& m : w.read<NetworkComponent>().get(spectator)->received) seen.insert(m.type);
@@ -292,8 +301,8 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
     }
   }
   loop_->tick();
-  const auto batch1 = unpack(first->read_frame());
-  const auto batch2 = unpack(first->read_frame());
+  const auto batch1 = unpack(next_frame(*first));
+  const auto batch2 = unpack(next_frame(*first));
   ASSERT_EQ(batch1.size(), 3u);
   ASSERT_EQ(batch2.size(), 1u);
   EXPECT_EQ(batch2[0].as<protos::ServerState>()->message, std::string(2000, 'd'));
@@ -301,7 +310,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   // A garbage frame from a second client kicks it with the reason; the first stays.
   auto second = connect();
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 2; }));
-  for (std::size_t i = 0; i < expected_start.size(); ++i) second->read_frame();
+  for (std::size_t i = 0; i < expected_start.size(); ++i) next_frame(*second);
   second->send_frame(WireBytes{0x00, 0xff, 0x12, 0x34});
   // The kick is carried out in the tick after the frame was refused, and the
   // kicked spectator quits in that tick.
@@ -318,7 +327,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   EXPECT_TRUE(second->read_until_end());
 
   first->send_frame(codec.encode_frame(ping));
-  EXPECT_EQ(decode(first->read_frame()).type, MessageType::Ping);
+  EXPECT_EQ(decode(next_frame(*first)).type, MessageType::Ping);
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
 }
 
