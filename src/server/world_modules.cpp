@@ -24,6 +24,7 @@
 #include "modules/building/module.h"
 #include "modules/character/module.h"
 #include "modules/crafting/module.h"
+#include "modules/culling/module.h"
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
 #include "modules/dropset/module.h"
@@ -85,6 +86,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::actions::world_module(),
       modules::creatures::world_module(),
       modules::replication::world_module(),
+      modules::culling::world_module(),
       modules::accounts::world_module(),
       modules::authentication::world_module(std::move(store_path)),
       modules::progression::world_module(),

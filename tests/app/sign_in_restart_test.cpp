@@ -107,8 +107,11 @@ class Player {
           account = SignedIn{authorized->uid, data.at("access_token").get<std::string>()};
           EXPECT_EQ(data.at("id").get<std::string>(), authorized->uid);
         } else if (account && m.type != MessageType::ReplicateAdd && m.type != MessageType::ReplicateUpdate &&
-                   m.type != MessageType::ReplicateRemove) {
-          after.push_back(m.type);  // the replication of the client's view runs alongside
+                   m.type != MessageType::ReplicateRemove && m.type != MessageType::Leaderboard &&
+                   m.type != MessageType::ReplicateMinimap) {
+          // The replication of the client's view, the leaderboard and the
+          // minimap run alongside.
+          after.push_back(m.type);
         }
       }
       if (account && after.size() >= 4) break;

@@ -111,8 +111,9 @@ class ConnectionFlow : public ::testing::Test {
  public:
   AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
 
-  // The messages of a frame (a batch unpacked) other than the replication
-  // messages, which run alongside everything a client receives.
+  // The messages of a frame (a batch unpacked) other than those that run
+  // alongside everything a client receives: the replication of its view, the
+  // leaderboard sent to every connection once a second and the minimap.
   std::vector<AnyMessage> without_replication(const WireBytes& frame) const {
     AnyMessage m = decode(frame);
     std::vector<AnyMessage> all;
@@ -123,16 +124,26 @@ class ConnectionFlow : public ::testing::Test {
     }
     std::erase_if(all, [](const AnyMessage& part) {
       return part.type == MessageType::ReplicateAdd || part.type == MessageType::ReplicateUpdate ||
-             part.type == MessageType::ReplicateRemove;
+             part.type == MessageType::ReplicateRemove || part.type == MessageType::Leaderboard ||
+             part.type == MessageType::ReplicateMinimap;
     });
     return all;
   }
-  // The next frame's messages that are not replication messages, skipping
-  // frames that hold replication only.
+  // The next frame's messages that are not such messages, skipping frames
+  // that hold nothing else.
   std::vector<AnyMessage> next_non_replication(GameClient& client) const {
     while (true) {
       auto messages = without_replication(client.read_frame());
       if (!messages.empty()) return messages;
+    }
+  }
+
+  // The client's next frame, passing over the leaderboard that goes to every
+  // connection once a second of game time, whatever the client is doing.
+  WireBytes next_frame(GameClient& client) const {
+    for (;;) {
+      WireBytes frame = client.read_frame();
+      if (decode(frame).type != MessageType::Leaderboard) return frame;
     }
   }
 
@@ -168,7 +179,7 @@ class ConnectionFlow : public ::testing::Test {
       return spectator.has_value();
     }));
     for (int i = 0; i < 14; ++i) {
-      const AnyMessage m = decode(client.read_frame());
+      const AnyMessage m = decode(next_frame(client));
       if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
     }
     std::lock_guard lock(game_->world->lock);
@@ -256,7 +267,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
       MessageType::MapData,           MessageType::MapDataPatch};
   std::vector<protos::ConfigurationFile_ConfigType> config_types;
   for (MessageType type : expected_start) {
-    AnyMessage m = decode(first->read_frame());
+    AnyMessage m = decode(next_frame(*first));
     ASSERT_EQ(m.type, type);
     if (const auto* file = m.as<protos::ConfigurationFile>()) config_types.push_back(file->configType);
   }
@@ -275,7 +286,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
     return true;
   }));
   loop_->tick();
-  const auto assign = unpack(first->read_frame());
+  const auto assign = unpack(next_frame(*first));
   ASSERT_FALSE(assign.empty());
   ASSERT_NE(assign[0].as<protos::AssignId>(), nullptr);
   EXPECT_EQ(assign[0].as<protos::AssignId>()->id, id);
@@ -330,7 +341,7 @@ TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherCli
   // A garbage frame from a second client kicks it with the reason; the first stays.
   auto second = connect();
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 2; }));
-  for (std::size_t i = 0; i < expected_start.size(); ++i) second->read_frame();
+  for (std::size_t i = 0; i < expected_start.size(); ++i) next_frame(*second);
   second->send_frame(WireBytes{0x00, 0xff, 0x12, 0x34});
   // The kick is carried out in the tick after the frame was refused, and the
   // kicked spectator quits in that tick.

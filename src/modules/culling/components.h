@@ -1,19 +1,27 @@
 #pragma once
-// The entities shown to at least one client in the current tick: replication
-// refills it after building the view lists, culling reads it in the same tick.
+// Culling's records: the marker of a frozen entity, and the entities shown to
+// at least one client in the current tick.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 
 namespace velmoran::modules::culling {
 
-// World resource. Refilled every tick with every client's view (a thousand
-// clients insert a few hundred thousand times, mostly entities already in),
-// so it is a table by entity index stamped with the fill it belongs to:
-// clearing is one increment and an insert never allocates once the table
-// covers the world's indices.
+// Present while culling keeps the entity frozen: nobody has seen it for
+// longer than its timeout, its input is cleared and its body static.
+struct CullingMarker {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
+// World resource: replication refills it after building the view lists,
+// culling reads it in the same tick. Refilled every tick with every client's
+// view (a thousand clients insert a few hundred thousand times, mostly
+// entities already in), so it is a table by entity index stamped with the
+// fill it belongs to: clearing is one increment and an insert never allocates
+// once the table covers the world's indices.
 class CullingVisibleEntities {
  public:
   void clear() {

@@ -165,6 +165,9 @@ struct NetworkComponent {
   std::vector<AttachedView> attached;
   Viewport viewport;
   double connected_at = 0.0;
+  // Time total seconds from which the player's days survived count; the
+  // leaderboard ranks the longer survivor first among equal scores.
+  double survival_start = 0.0;
   double last_ping_time = 0.0;
   // Game time of the last minimap message sent to this client.
   double last_minimap_time = 0.0;

@@ -22,4 +22,11 @@ struct ScoreComponent {
   std::uint32_t best_score = 0;
 };
 
+// The score as the signed number it stands for: the stored bits wrap like a
+// signed 32-bit value, so a score that went below zero reads negative here
+// rather than as a number above two billion. Rankings compare this value.
+inline std::int32_t signed_score(const ScoreComponent& component) {
+  return static_cast<std::int32_t>(component.score.value);
+}
+
 }  // namespace velmoran::modules::score

@@ -1,6 +1,7 @@
 #include "modules/score/module.h"
 
 #include "modules/score/components.h"
+#include "modules/score/systems/leaderboard_system.h"
 
 namespace velmoran::modules::score {
 namespace {
@@ -12,6 +13,12 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 
 }  // namespace
 
-core::gameworld::WorldModule world_module() { return {.name = "score", .component_kinds = kKinds}; }
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<ReplicationScoreSystem>(registry);
+}
+
+core::gameworld::WorldModule world_module() {
+  return {.name = "score", .component_kinds = kKinds, .register_systems = register_systems};
+}
 
 }  // namespace velmoran::modules::score

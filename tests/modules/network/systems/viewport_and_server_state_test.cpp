@@ -3,6 +3,11 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ecs/event_channel.h"
+#include "modules/accounts/components.h"
 
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/systems/network_set_viewport_size.h"
@@ -96,6 +101,68 @@ TEST(SetViewportSize, TheLastAcceptedReportOfTheTickStays) {
   EXPECT_EQ(s.network(e).viewport.height, 30.0f);
   EXPECT_EQ(s.network(other).viewport.width, 10.0f);
   EXPECT_TRUE(s.world.fetch<core::gameworld::PerfStatistics>().records.contains("SetViewportSizeSystem"));
+}
+
+// The analytics user properties written by one run, in order.
+std::vector<accounts::AnalyticsEvent> analytics_of_run(SessionWorld& s, SetViewportSizeSystem& system) {
+  auto& channel = s.world.has_resource<ecs::EventChannel<accounts::AnalyticsEvent>>()
+                      ? s.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()
+                      : s.world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
+  const ecs::ReaderId reader = channel.register_reader();
+  system.run(s.world);
+  std::vector<accounts::AnalyticsEvent> out;
+  for (const accounts::AnalyticsEvent& event : s.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().read(reader)) {
+    out.push_back(event);
+  }
+  return out;
+}
+
+TEST(SetViewportSize, EveryAcceptedReportIsRecordedAsUserProperties) {
+  SessionWorld s;
+  SetViewportSizeSystem system(limits(R"({"viewport": {"width_limit": 2000, "height_limit": 2000}})"));
+  const ecs::Entity e = s.client(EntityType::Player);
+  const ecs::Entity quiet = s.client(EntityType::Player);
+  s.receive(e, size(1280.0f, 720.5f));
+  s.receive(e, size(30.0f, 3000.0f));  // refused: no event
+  s.receive(e, size(1.5f, 1.1f));
+  s.receive(quiet, size(kNaN, 20.0f));
+  const auto events = analytics_of_run(s, system);
+  ASSERT_EQ(events.size(), 2u);
+  for (const accounts::AnalyticsEvent& event : events) {
+    EXPECT_EQ(event.entity, e);
+    EXPECT_FALSE(event.name.has_value());  // user properties, not a named event
+  }
+  using Properties = std::unordered_map<std::string, std::string>;
+  EXPECT_EQ(events[0].properties, (Properties{{"viewport_size_x", "1280"}, {"viewport_size_y", "720.5"}}));
+  EXPECT_EQ(events[1].properties, (Properties{{"viewport_size_x", "1.5"}, {"viewport_size_y", "1.1"}}));
+  EXPECT_EQ(s.network(e).viewport.width, 1.5f);
+  EXPECT_EQ(s.network(quiet).viewport.width, 24.0f);
+}
+
+TEST(SetViewportSize, PropertyTextsArePlainDecimalsThatReadBackExactly) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1280.0f, "1280"},       {720.5f, "720.5"},         {1.1f, "1.1"},       {0.1f, "0.1"},
+      {123456790.0f, "123456790"}, {1e-5f, "0.00001"}, {33.333332f, "33.333332"}, {-2.5f, "-2.5"},
+      {3e10f, "30000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(viewport_property_text(c.value), c.text) << c.value;
+}
+
+TEST(SetViewportSize, TheLimitsAreComparedAsFloats) {
+  // 16777217 is no float: as one it is 16777216, so a width of exactly
+  // 16777216 reaches the limit and is refused.
+  SetViewportSizeSystem system(
+      limits(R"({"viewport": {"width_limit": 16777217, "height_limit": 40}})"));
+  SessionWorld s;
+  const ecs::Entity e = s.client(EntityType::Player);
+  s.receive(e, size(16777216.0f, 20.0f));
+  s.receive(e, size(16777214.0f, 20.0f));
+  system.run(s.world);
+  EXPECT_EQ(s.network(e).viewport.width, 16777214.0f);
 }
 
 // ---- server_state ----

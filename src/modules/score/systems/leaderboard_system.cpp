@@ -1,0 +1,105 @@
+#include "modules/score/systems/leaderboard_system.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "core/ecs/join.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/main.msg.h"
+#include "utils/log.h"
+
+namespace velmoran::modules::score {
+namespace {
+
+constexpr std::string_view kLogTarget = "velmoran::modules::score";
+
+}  // namespace
+
+void sort_leaderboard(std::vector<LeaderboardEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) {
+    if (a.score != b.score) return a.score > b.score;
+    // False both ways for a NaN: such entries stay in collection order.
+    return a.survival_start < b.survival_start;
+  });
+}
+
+void ReplicationScoreSystem::setup(ecs::World&) {
+  VLOG_INFO(kLogTarget,
+            "[STARTUP] Score changes are sent to their players but not reported to quests: there is no quest "
+            "logic yet");
+  VLOG_INFO(kLogTarget,
+            "[STARTUP] Equal scores on the leaderboard fall back to the order of entities: the spawn does not "
+            "record survival start times yet");
+}
+
+void ReplicationScoreSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    send_changed_scores(world);
+    remaining_ -= world.fetch<core::gameworld::Time>().delta;
+    if (remaining_ < 0.0) {
+      remaining_ = interval_;
+      core::gameworld::timed_run(world, pass_timer_name, [&] { leaderboard_pass(world); });
+    }
+  });
+}
+
+void ReplicationScoreSystem::send_changed_scores(ecs::World& world) {
+  ecs::join(world.write<network::NetworkComponent>(), world.write<ScoreComponent>())
+      .each([](network::NetworkComponent& network, ScoreComponent& score) {
+        if (!score.score.dirty) return;
+        // The wire form is unsigned: a negative score goes out as its 32 bits.
+        protos::ScoreComponentRepl message;
+        message.score = protos::UInt32Value(score.score.value);
+        network::queue_message(network, std::move(message));
+        score.score.dirty = false;
+      });
+}
+
+void ReplicationScoreSystem::leaderboard_pass(ecs::World& world) {
+  const auto& names = world.read<teams::NameComponent>();
+  const auto& skills = world.read<progression::SkillTreeComponent>();
+
+  std::vector<LeaderboardEntry> entries;
+  ecs::join(world.entities(), world.read<ScoreComponent>(), names, world.read<id::IdComponent>(),
+            world.read<network::NetworkComponent>(), skills)
+      .each([&](ecs::Entity entity, const ScoreComponent& score, const teams::NameComponent& name,
+                const id::IdComponent& id, const network::NetworkComponent& network,
+                const progression::SkillTreeComponent& skill) {
+        entries.push_back(LeaderboardEntry{name.name, entity, id.id, network.survival_start, signed_score(score),
+                                           skill.current_level.value});
+      });
+  sort_leaderboard(entries);
+
+  if (!entries.empty()) {
+    std::unordered_map<ecs::Entity, std::uint32_t, ecs::EntityHash> places;
+    for (std::size_t i = 0; i < entries.size(); ++i) places.emplace(entries[i].entity, static_cast<std::uint32_t>(i));
+    ecs::join(world.entities(), world.write<network::NetworkComponent>(), world.read<ScoreComponent>(), names, skills)
+        .each([&](ecs::Entity entity, network::NetworkComponent& network, const ScoreComponent& score,
+                  const teams::NameComponent& name, const progression::SkillTreeComponent& skill) {
+          const auto place = places.find(entity);
+          if (place == places.end()) return;
+          // Name, score and level as they are now, not as collected.
+          protos::LeaderboardRank rank;
+          rank.rank = place->second;
+          rank.nickname = name.name;
+          rank.score = signed_score(score);
+          rank.skill_level = skill.current_level.value;
+          network::queue_message(network, std::move(rank));
+        });
+  }
+
+  if (entries.size() > kTopCount) entries.resize(kTopCount);
+  protos::Leaderboard board;
+  for (LeaderboardEntry& entry : entries) {
+    board.ids.push_back(entry.id);
+    board.names.push_back(std::move(entry.name));
+    board.scores.push_back(entry.score);
+    board.skill_levels.push_back(entry.skill_level);
+  }
+  world.fetch_mut<network::NetworkBroadcastQueue>().push(network::BroadcastToAll{},
+                                                         protos::make_message(std::move(board)));
+}
+
+}  // namespace velmoran::modules::score

@@ -1,0 +1,66 @@
+#pragma once
+// Keeps players informed about scores: every tick a player whose score
+// changed gets it privately (`ScoreComponentRepl`); once a second the players
+// are ranked, the top ten go to every connection (`Leaderboard`) and every
+// ranked player gets its own place (`LeaderboardRank`).
+//
+// Ranked are the entities with a score, a name, an id, a connection and a
+// skill tree; anything else (creatures, buildings, a player still without an
+// id) is left out of the ranking but still gets its own score.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/progression/components.h"
+#include "modules/score/components.h"
+#include "modules/teams/components.h"
+
+namespace velmoran::modules::score {
+
+// One ranked player, built anew for every pass.
+struct LeaderboardEntry {
+  std::string name;
+  ecs::Entity entity;
+  std::uint64_t id = 0;
+  double survival_start = 0.0;
+  std::int32_t score = 0;
+  std::int32_t skill_level = 0;
+};
+
+// Stable: higher score first; among equal scores the smaller survival start
+// (the longer survivor) first; survival starts that do not compare (NaN) count
+// as equal, and fully equal entries keep their order.
+void sort_leaderboard(std::vector<LeaderboardEntry>& entries);
+
+class ReplicationScoreSystem {
+ public:
+  static constexpr std::string_view name = "leaderboard_system";
+  static constexpr std::string_view timer_name = "ReplicationScoreSystem";
+  static constexpr std::string_view pass_timer_name = "ReplicationScoreSystemInternal";
+  // Players ranked in the broadcast list; ranks below it are still sent.
+  static constexpr std::size_t kTopCount = 10;
+
+  using Reads = ecs::Types<teams::NameComponent, id::IdComponent, progression::SkillTreeComponent,
+                           core::gameworld::Time>;
+  using Writes = ecs::Types<ScoreComponent, network::NetworkComponent, network::NetworkBroadcastQueue,
+                            core::gameworld::PerfStatistics>;
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+ private:
+  void send_changed_scores(ecs::World& world);
+  void leaderboard_pass(ecs::World& world);
+
+  // Seconds until the next pass; the overshoot past zero is dropped.
+  double remaining_ = 1.0;
+  double interval_ = 1.0;
+};
+
+}  // namespace velmoran::modules::score
