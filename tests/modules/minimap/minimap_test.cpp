@@ -375,9 +375,14 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
     std::optional<std::size_t> dead;   // a player with no health left
     bool unconnected_top_scorer;       // a creature with a higher score but no connection
     std::optional<std::size_t> leader;
+    std::vector<double> survival_start = {};  // per player; 0 when not given
+    std::optional<std::size_t> hidden = {};    // a player hidden from view
   };
   const Case cases[] = {
       {"a negative score never leads", {5, -3}, {}, false, 0},
+      {"of equal scores the earlier survival start", {7, 7, 2}, {}, false, 0, {10.0, 20.0, 0.0}},
+      {"equal scores and starts: the last", {7, 7}, {}, false, 1, {5.0, 5.0}},
+      {"a hidden leader is not listed", {9, 1}, {}, false, {}, {}, 0},
       {"the higher of two negative scores", {-3, -1}, {}, false, 1},
       {"the last of equal scores", {7, 7, 2}, {}, false, 1},
       {"the most negative score still leads alone", {std::numeric_limits<std::int32_t>::min()}, {}, false, 0},
@@ -395,6 +400,12 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
       score.score.set(static_cast<std::uint32_t>(c.scores[i]));
       w.world.insert(p, score);
       if (c.dead == i) w.world.insert(p, health::HealthComponent{});
+      if (i < c.survival_start.size()) w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_start[i];
+      if (c.hidden == i) {
+        replication::VisibilityComponent visibility;
+        visibility.hidden = true;
+        w.world.insert(p, visibility);
+      }
     }
     if (c.unconnected_top_scorer) {
       const ecs::Entity bat = w.creature({600.0f, 100.0f}, EntityType::Bat, {.icon = 29});

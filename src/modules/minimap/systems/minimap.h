@@ -28,6 +28,7 @@
 #include "modules/minimap/components.h"
 #include "modules/minimap/minimap_points.h"
 #include "modules/network/components.h"
+#include "modules/replication/components.h"
 #include "modules/progression/components.h"
 #include "modules/score/components.h"
 #include "modules/teams/components.h"
@@ -45,7 +46,7 @@ class MinimapSystem {
                            health::HealthComponent, inventory::InventoryComponent, progression::SkillTreeComponent,
                            score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
                            id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,
-                           core::gameworld::Time>;
+                           replication::VisibilityComponent, core::gameworld::Time>;
   using Writes = ecs::Types<network::NetworkComponent, core::gameworld::PerfStatistics>;
 
   static constexpr std::int32_t kCellSize = 13;
