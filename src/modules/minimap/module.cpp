@@ -22,9 +22,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
 
 Expected<bool> announce_missing_rules(ecs::World&, const core::gameworld::WorldSetupContext&) {
   VLOG_INFO(kLogTarget,
-            "[STARTUP] The minimap has no day/night cycle, survival times or hidden flag to read yet: night-only "
-            "points are never listed and unrelated points are never dropped at night, equal scores are not "
-            "told apart by survival time (the last one leads), and hidden entities stay on the minimap");
+            "[STARTUP] The minimap has no day/night cycle to read yet: night-only points are never listed and "
+            "unrelated points are never dropped at night");
   return true;
 }
 
