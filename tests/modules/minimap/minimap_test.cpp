@@ -404,7 +404,9 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
       score.score.set(static_cast<std::uint32_t>(c.scores[i]));
       w.world.insert(p, score);
       if (c.dead == i) w.world.insert(p, health::HealthComponent{});
-      if (i < c.survival_starts.size()) w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_starts[i];
+      if (i < c.survival_starts.size()) {
+        w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_starts[i];
+      }
       if (c.hidden == i) w.world.insert(p, replication::VisibilityComponent{.hidden = true});
     }
     if (c.unconnected_top_scorer) {

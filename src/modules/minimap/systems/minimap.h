@@ -6,10 +6,11 @@
 // MinimapComponent into a grid of 13-unit cells (one point per icon and cell
 // unless the entity is always listed; global points apart) and picks the
 // leader, the connected player with the highest score (of equal scores the
-// earliest survival start, and of those the last). Every tick, the due players (in entity order, at most 10 per tick)
-// get the points of the cells within reach, the global points, and the points
-// of their children, themselves and their teammates, each encoded with the
-// relation between player and entity.
+// earliest survival start, and of those the last); dead and hidden entities
+// are left out. Every tick, the due players (in entity order, at most 10 per
+// tick) get the points of the cells within reach, the global points, and the
+// points of their children, themselves and their teammates, each encoded with
+// the relation between player and entity.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
