@@ -9,6 +9,7 @@
 
 #include "modules/minimap/minimap_world.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/replication/components.h"
 
 namespace velmoran::modules::minimap {
 namespace {
@@ -375,20 +376,23 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
     std::optional<std::size_t> dead;   // a player with no health left
     bool unconnected_top_scorer;       // a creature with a higher score but no connection
     std::optional<std::size_t> leader;
-    std::vector<double> survival_start = {};  // per player; 0 when not given
-    std::optional<std::size_t> hidden = {};    // a player hidden from view
+    std::vector<double> survival_starts = {};  // per player; 0 when not given
+    std::optional<std::size_t> hidden = {};    // a player whose visibility is hidden
   };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"a negative score never leads", {5, -3}, {}, false, 0},
-      {"of equal scores the earlier survival start", {7, 7, 2}, {}, false, 0, {10.0, 20.0, 0.0}},
-      {"equal scores and starts: the last", {7, 7}, {}, false, 1, {5.0, 5.0}},
-      {"a hidden leader is not listed", {9, 1}, {}, false, {}, {}, 0},
       {"the higher of two negative scores", {-3, -1}, {}, false, 1},
       {"the last of equal scores", {7, 7, 2}, {}, false, 1},
       {"the most negative score still leads alone", {std::numeric_limits<std::int32_t>::min()}, {}, false, 0},
       {"a creature's score does not count", {1}, {}, true, 0},
       {"a dead leader is not listed", {9, 1}, 0, false, {}},
       {"no scores: no leader", {}, {}, false, {}},
+      {"equal scores: the earlier survival start", {7, 7}, {}, false, 0, {10.0, 20.0}},
+      {"equal scores: a later start does not replace", {7, 7, 7}, {}, false, 1, {30.0, 5.0, 8.0}},
+      {"equal scores and starts: the last", {7, 7}, {}, false, 1, {4.0, 4.0}},
+      {"times that do not compare: the last", {7, 7}, {}, false, 1, {1.0, nan}},
+      {"a hidden leader is not listed", {9, 1}, {}, false, {}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,12 +404,10 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
       score.score.set(static_cast<std::uint32_t>(c.scores[i]));
       w.world.insert(p, score);
       if (c.dead == i) w.world.insert(p, health::HealthComponent{});
-      if (i < c.survival_start.size()) w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_start[i];
-      if (c.hidden == i) {
-        replication::VisibilityComponent visibility;
-        visibility.hidden = true;
-        w.world.insert(p, visibility);
+      if (i < c.survival_starts.size()) {
+        w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_starts[i];
       }
+      if (c.hidden == i) w.world.insert(p, replication::VisibilityComponent{.hidden = true});
     }
     if (c.unconnected_top_scorer) {
       const ecs::Entity bat = w.creature({600.0f, 100.0f}, EntityType::Bat, {.icon = 29});

@@ -188,6 +188,34 @@ TEST(ViewListsTest, EntityWithoutIdIsAnnouncedOnceItHasOneAndCountsAsShownMeanwh
   EXPECT_THAT(w.updated_ids(client), IsEmpty()) << "the first message about it is its full state";
 }
 
+// The per-index tables of the view lists, the frame cache and the culling set
+// must tell a dead entity from the next one made in its index.
+TEST(ViewListsTest, ADeletedEntityAndTheNextOneInItsIndexAreRemovedAndAddedInOneTick) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity crate = w.spawn({502.0f, 500.0f});
+  const std::uint64_t old_id = w.id_of(crate);
+  w.tick();
+  w.delete_entity(crate);
+  const ecs::Entity successor = w.spawn({503.0f, 500.0f});
+  ASSERT_EQ(successor.index, crate.index) << "the freed index is taken again";
+  ASSERT_NE(successor, crate);
+  w.tick();
+  EXPECT_THAT(w.removed_ids(client), ElementsAre(old_id));
+  EXPECT_THAT(w.added_ids(client), ElementsAre(w.id_of(successor)));
+  EXPECT_THAT(w.updated_ids(client), IsEmpty());
+  EXPECT_TRUE(w.network(client).in_view.contains(successor));
+  EXPECT_FALSE(w.network(client).in_view.contains(crate));
+  const auto& culling = w.world.fetch<culling::CullingVisibleEntities>();
+  EXPECT_TRUE(culling.contains(successor));
+  EXPECT_FALSE(culling.contains(crate));
+
+  w.world.get_mut<TransformComponent>(successor)->rotation.set(2.0f);
+  w.tick();
+  EXPECT_THAT(w.updated_ids(client), ElementsAre(w.id_of(successor))) << "kept from now on";
+  EXPECT_THAT(w.removed_ids(client), IsEmpty());
+}
+
 TEST(ViewListsTest, CullingGetsEveryEntityShownToSomeClientThisTick) {
   ReplicationWorld w;
   const ecs::Entity a = w.add_client({100.0f, 100.0f});

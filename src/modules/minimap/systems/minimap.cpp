@@ -99,30 +99,33 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
 
   // The leader: the highest score among connected players, compared as the
   // signed number it is (a negative score never leads); of equal scores the
-  // earlier survival start leads, and the last of full equals wins.
+  // earlier survival start. A candidate replaces the best unless it ranks
+  // lower, so the last of fully equal ones (or of times that do not compare)
+  // wins.
   std::optional<ecs::Entity> leader;
   std::int32_t best = 0;
-  double best_since = 0.0;
+  double best_start = 0.0;
   ecs::join(world.entities(), world.read<score::ScoreComponent>(), world.read<network::NetworkComponent>())
-      .each([&](ecs::Entity e, const score::ScoreComponent& s, const network::NetworkComponent& n) {
-        const std::int32_t value = score::signed_score(s);
-        const bool ranks_lower = leader && (value < best || (value == best && n.survival_start > best_since));
-        if (!ranks_lower) {
+      .each([&](ecs::Entity e, const score::ScoreComponent& s, const network::NetworkComponent& network) {
+        const auto value = static_cast<std::int32_t>(s.score.value);
+        const bool ranks_lower = value < best || (value == best && network.survival_start > best_start);
+        if (!leader || !ranks_lower) {
           leader = e;
           best = value;
-          best_since = n.survival_start;
+          best_start = network.survival_start;
         }
       });
 
   ecs::join(world.entities(), world.read<TransformComponent>(), world.read<MinimapComponent>(),
             world.read<entities::EntityTypeComponent>(), ecs::maybe(world.read<health::HealthComponent>()),
+            ecs::maybe(world.read<replication::VisibilityComponent>()),
             ecs::maybe(world.read<inventory::InventoryComponent>()),
-            ecs::maybe(world.read<progression::SkillTreeComponent>()),
-            ecs::maybe(world.read<replication::VisibilityComponent>()))
+            ecs::maybe(world.read<progression::SkillTreeComponent>()))
       .each([&](ecs::Entity e, const TransformComponent& transform, const MinimapComponent& minimap,
                 const entities::EntityTypeComponent& type, const health::HealthComponent* health,
-                const inventory::InventoryComponent* inventory, const progression::SkillTreeComponent* skills,
-                const replication::VisibilityComponent* visibility) {
+                const replication::VisibilityComponent* visibility, const inventory::InventoryComponent* inventory,
+                const progression::SkillTreeComponent* skills) {
+        // Dead and hidden entities are not on anybody's minimap, the leader included.
         if (health != nullptr && !(health->health.value > 0.0f)) return;
         if (visibility != nullptr && visibility->hidden) return;
         if (minimap.night_only && !night) return;

@@ -5,11 +5,12 @@
 // At most once per interval a rebuild sorts every entity with a
 // MinimapComponent into a grid of 13-unit cells (one point per icon and cell
 // unless the entity is always listed; global points apart) and picks the
-// leader, the connected player with the highest score (the last of equal
-// scores). Every tick, the due players (in entity order, at most 10 per tick)
-// get the points of the cells within reach, the global points, and the points
-// of their children, themselves and their teammates, each encoded with the
-// relation between player and entity.
+// leader, the connected player with the highest score (of equal scores the
+// earliest survival start, and of those the last); dead and hidden entities
+// are left out. Every tick, the due players (in entity order, at most 10 per
+// tick) get the points of the cells within reach, the global points, and the
+// points of their children, themselves and their teammates, each encoded with
+// the relation between player and entity.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -28,8 +29,8 @@
 #include "modules/minimap/components.h"
 #include "modules/minimap/minimap_points.h"
 #include "modules/network/components.h"
-#include "modules/replication/components.h"
 #include "modules/progression/components.h"
+#include "modules/replication/components.h"
 #include "modules/score/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/world_borders.h"
@@ -43,10 +44,11 @@ class MinimapSystem {
   static constexpr std::string_view timer_name = "MinimapSystem";
   static constexpr std::string_view rebuild_timer_name = "MinimapSystemRebuild";
   using Reads = ecs::Types<TransformComponent, MinimapComponent, entities::EntityTypeComponent,
-                           health::HealthComponent, inventory::InventoryComponent, progression::SkillTreeComponent,
+                           health::HealthComponent, replication::VisibilityComponent, inventory::InventoryComponent,
+                           progression::SkillTreeComponent,
                            score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
                            id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,
-                           replication::VisibilityComponent, core::gameworld::Time>;
+                           core::gameworld::Time>;
   using Writes = ecs::Types<network::NetworkComponent, core::gameworld::PerfStatistics>;
 
   static constexpr std::int32_t kCellSize = 13;
