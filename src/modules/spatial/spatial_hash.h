@@ -1,6 +1,7 @@
 #pragma once
 // The spatial hash: a fixed square grid of chunks over the world plane, each
-// holding the entities whose position falls into it. Area queries return the
+// holding the entities whose position falls into it in a flat array, so that
+// reading a chunk touches one contiguous block. Area queries return the
 // entities of the chunks around a point; callers filter by exact distance.
 //
 // Chunk coordinate of a position component p on an axis of n chunks:
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +48,27 @@ inline std::size_t chunk_coordinate(float p, std::size_t cell_size, std::size_t 
   return std::min(static_cast<std::size_t>(q), chunks - 1);
 }
 
+// The entities of one chunk, read-only: a contiguous run, in no particular
+// order (a removal moves the chunk's last entity into the freed place).
+template <class EntityT>
+class ChunkEntities {
+ public:
+  ChunkEntities() = default;
+  explicit ChunkEntities(const std::vector<EntityT>& entities)
+      : first_(entities.data()), last_(entities.data() + entities.size()) {}
+
+  const EntityT* begin() const { return first_; }
+  const EntityT* end() const { return last_; }
+  std::size_t size() const { return static_cast<std::size_t>(last_ - first_); }
+  bool empty() const { return first_ == last_; }
+  // 1 when the chunk holds `e`, else 0: an entity sits in one chunk at most.
+  std::size_t count(const EntityT& e) const { return std::find(first_, last_, e) != last_ ? 1 : 0; }
+
+ private:
+  const EntityT* first_ = nullptr;
+  const EntityT* last_ = nullptr;
+};
+
 template <class EntityT, class Hash = std::hash<EntityT>>
 class SpatialHashGenericFlatten {
  public:
@@ -71,33 +92,30 @@ class SpatialHashGenericFlatten {
   std::optional<ChunkCoord> registered_chunk(const EntityT& e) const {
     auto it = entity_to_chunk_.find(e);
     if (it == entity_to_chunk_.end()) return std::nullopt;
-    return it->second;
+    return coord_of(it->second.chunk);
   }
 
-  const std::unordered_set<EntityT, Hash>& chunk(ChunkCoord c) const { return map_[c.x * height_ + c.y]; }
+  // Only valid until the next insert, update or remove.
+  ChunkEntities<EntityT> chunk(ChunkCoord c) const { return ChunkEntities<EntityT>(map_[c.x * height_ + c.y]); }
 
   void insert(const EntityT& e, Vec2 position) {
-    const ChunkCoord c = chunk_of(position);
-    auto it = entity_to_chunk_.find(e);
-    if (it != entity_to_chunk_.end()) {
+    const std::size_t c = chunk_index(chunk_of(position));
+    auto [it, fresh] = entity_to_chunk_.try_emplace(e);
+    if (!fresh) {
       // A second registration moves the entity: it must stay in one chunk only.
-      set_at(it->second).erase(e);
-      it->second = c;
+      if (it->second.chunk != c) move_to(it->second, e, c);
     } else {
-      entity_to_chunk_.emplace(e, c);
+      it->second = append(e, c);
     }
-    set_at(c).insert(e);
     VLOG_TRACE(kHashLogTarget, "Entity registered in the hash: {}", debug_text(e));
   }
 
   void update(const EntityT& e, Vec2 position) {
     auto it = entity_to_chunk_.find(e);
     if (it == entity_to_chunk_.end()) return;
-    const ChunkCoord c = chunk_of(position);
-    if (c == it->second) return;
-    set_at(it->second).erase(e);
-    set_at(c).insert(e);
-    it->second = c;
+    const std::size_t c = chunk_index(chunk_of(position));
+    if (c == it->second.chunk) return;
+    move_to(it->second, e, c);
   }
 
   void remove(const EntityT& e) {
@@ -106,7 +124,7 @@ class SpatialHashGenericFlatten {
       VLOG_WARN(kHashLogTarget, "Try to remove unexisting entity: {}", debug_text(e));
       return;
     }
-    set_at(it->second).erase(e);
+    take_out(it->second);
     entity_to_chunk_.erase(it);
     VLOG_TRACE(kHashLogTarget, "Entity removed from the hash: {}", debug_text(e));
   }
@@ -130,8 +148,8 @@ class SpatialHashGenericFlatten {
     const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(c.y) + r, height_ - 1);
     for (std::int64_t x = x0; x <= x1; ++x) {
       for (std::int64_t y = y0; y <= y1; ++y) {
-        const auto& set = map_[static_cast<std::size_t>(x) * height_ + static_cast<std::size_t>(y)];
-        out.insert(out.end(), set.begin(), set.end());
+        const auto& cell = map_[static_cast<std::size_t>(x) * height_ + static_cast<std::size_t>(y)];
+        out.insert(out.end(), cell.begin(), cell.end());
       }
     }
   }
@@ -146,7 +164,35 @@ class SpatialHashGenericFlatten {
   }
 
  private:
-  std::unordered_set<EntityT, Hash>& set_at(ChunkCoord c) { return map_[c.x * height_ + c.y]; }
+  // Where an entity sits: its chunk (x * height + y) and its place in it.
+  struct Place {
+    std::size_t chunk = 0;
+    std::size_t slot = 0;
+  };
+
+  std::size_t chunk_index(ChunkCoord c) const { return c.x * height_ + c.y; }
+  ChunkCoord coord_of(std::size_t chunk) const { return {chunk / height_, chunk % height_}; }
+
+  Place append(const EntityT& e, std::size_t chunk) {
+    map_[chunk].push_back(e);
+    return {chunk, map_[chunk].size() - 1};
+  }
+
+  // Frees the entity's place: the chunk's last entity moves into it, so the
+  // chunk stays contiguous without shifting the others.
+  void take_out(const Place& place) {
+    auto& cell = map_[place.chunk];
+    if (place.slot + 1 != cell.size()) {
+      cell[place.slot] = cell.back();
+      entity_to_chunk_.find(cell[place.slot])->second.slot = place.slot;
+    }
+    cell.pop_back();
+  }
+
+  void move_to(Place& place, const EntityT& e, std::size_t chunk) {
+    take_out(place);
+    place = append(e, chunk);
+  }
 
   static std::string debug_text(const EntityT& e) {
     if constexpr (requires { debug_string(e); }) {
@@ -156,8 +202,8 @@ class SpatialHashGenericFlatten {
     }
   }
 
-  std::vector<std::unordered_set<EntityT, Hash>> map_;
-  std::unordered_map<EntityT, ChunkCoord, Hash> entity_to_chunk_;
+  std::vector<std::vector<EntityT>> map_;
+  std::unordered_map<EntityT, Place, Hash> entity_to_chunk_;
   std::size_t cell_size_;
   std::size_t width_;
   std::size_t height_;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 #include "modules/spatial/log_capture.h"
@@ -123,6 +126,53 @@ TEST(SpatialHash, RemovingTwiceWarnsAndChangesNothing) {
   EXPECT_TRUE(log.contains("[warning] Try to remove unexisting entity: Entity(3)"));
   EXPECT_EQ(h.registered_count(), 1u);
   EXPECT_EQ(ids(h.query({5, 5}, 0)), (std::set<std::uint32_t>{4}));
+}
+
+TEST(SpatialHash, ChunksMatchAModelThroughMovesAndRemovalsInTheMiddleOfAChunk) {
+  // Many entities crowd a few chunks, so removals and moves keep taking
+  // entities out of the middle of a chunk and the chunk's last one moves up.
+  Hash h = service_hash();
+  std::map<std::uint32_t, ChunkCoord> model;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::uint32_t> pick_entity(1, 24);
+  std::uniform_int_distribution<int> pick_op(0, 3);
+  std::uniform_real_distribution<float> pick_spot(0.5f, 59.5f);  // chunks 1..3 on each axis
+  for (int step = 0; step < 2000; ++step) {
+    const TestEntity e{pick_entity(random)};
+    const Vec2 at{pick_spot(random), pick_spot(random)};
+    switch (pick_op(random)) {
+      case 0:
+      case 1:
+        h.insert(e, at);  // a new entity, or registered again: moved
+        model[e.id] = h.chunk_of(at);
+        break;
+      case 2:
+        h.update(e, at);
+        if (model.count(e.id)) model[e.id] = h.chunk_of(at);
+        break;
+      default:
+        if (model.erase(e.id)) h.remove(e);
+        break;
+    }
+    ASSERT_EQ(h.registered_count(), model.size()) << "step " << step;
+    ASSERT_EQ(h.chunk_entries(), model.size()) << "step " << step;
+    for (std::uint32_t id = 1; id <= 24; ++id) {
+      const auto it = model.find(id);
+      ASSERT_EQ(h.registered_chunk({id}), it == model.end() ? std::nullopt : std::optional(it->second))
+          << "step " << step << " entity " << id;
+    }
+    for (std::size_t x = 1; x <= 3; ++x) {
+      for (std::size_t y = 1; y <= 3; ++y) {
+        std::set<std::uint32_t> expected;
+        for (const auto& [id, c] : model) {
+          if (c == ChunkCoord{x, y}) expected.insert(id);
+        }
+        const auto chunk = h.chunk({x, y});
+        ASSERT_EQ(ids({chunk.begin(), chunk.end()}), expected) << "step " << step;
+        ASSERT_EQ(chunk.size(), expected.size()) << "step " << step << ": an entity listed twice";
+      }
+    }
+  }
 }
 
 TEST(SpatialHash, DistanceFilterKeepsStrictlyCloserLiveEntitiesInOrder) {
