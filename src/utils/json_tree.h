@@ -18,6 +18,16 @@ struct JsonValue {
   // `integer` holds negative numbers; zero and above are `unsigned_integer`.
   enum class Kind { null, boolean, integer, unsigned_integer, floating, string, array, object };
 
+  // Declared here and defined with the reader: the value holds lists of
+  // itself, and members made inline would need the whole type while it is
+  // still being defined (clang refuses that through std::pair).
+  JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
   Kind kind = Kind::null;
   bool boolean = false;
   std::int64_t integer = 0;
