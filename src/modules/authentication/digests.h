@@ -17,14 +17,6 @@ std::string md5_hex(std::string_view bytes);
 // the HMAC definition says.
 std::array<std::uint8_t, 32> hmac_sha256(std::string_view key, std::string_view message);
 
-// Standard alphabet, with padding.
-std::string base64_encode(std::string_view bytes);
-
-// Standard alphabet, padding required, and only the one canonical text of
-// each byte string (the unused low bits of the last symbol are zero);
-// anything else gives nothing.
-std::optional<std::string> base64_decode_canonical(std::string_view text);
-
 bool is_valid_utf8(std::string_view text);
 
 // Equal length and bytes, compared without an early exit.

@@ -6,7 +6,9 @@
 #include <span>
 
 #include "crypto/decode_data.h"
+#include "entities/components.h"
 #include "modules/authentication/badges.h"
+#include "utils/base64.h"
 #include "utils/text.h"
 
 namespace velmoran::modules::network {
@@ -22,43 +24,16 @@ constexpr authentication::BadgeKind kFirstPrestige = 20;
 constexpr std::size_t kMaxModuleReportBytes = 4095;
 constexpr std::size_t kModuleReportLineLimit = 256;
 
-// Strict Base64 (standard alphabet, canonical padding, no white space).
-std::optional<std::string> base64_decode_strict(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    const bool last = at + 4 == text.size();
-    const int pad = last ? (text[at + 3] == '=') + (text[at + 2] == '=') : 0;
-    if (pad == 1 && text[at + 2] == '=') return std::nullopt;  // "x=y=" is not padding
-    std::uint32_t group = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int v = i >= 4 - pad ? 0 : value(text[at + i]);
-      if (v < 0) return std::nullopt;
-      group = (group << 6) | std::uint32_t(v);
-    }
-    // Canonical: the bits that padding drops must be zero.
-    if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) return std::nullopt;
-    out.push_back(char(group >> 16));
-    if (pad < 2) out.push_back(char(group >> 8));
-    if (pad < 1) out.push_back(char(group));
-  }
-  return out;
-}
-
 // The position mask of the report's scrambling, shared with the game client:
 // an arithmetic sequence of step 31 from 7, modulo 256.
 std::uint8_t report_position_mask(std::size_t index) { return std::uint8_t((index * 31 + 7) & 0xFF); }
 
 }  // namespace
+
+bool is_player(const ecs::World& world, ecs::Entity entity) {
+  const auto* type = world.get<entities::EntityTypeComponent>(entity);
+  return type != nullptr && type->kind == entities::EntityType::Player;
+}
 
 std::string clean_nickname(std::string_view nickname, std::uint64_t max_length) {
   if (nickname.size() >= kNicknameReplacedFromBytes) return std::string(kUnknownNickname);
@@ -158,7 +133,7 @@ std::optional<std::string> read_module_report(std::string_view env) {
   if (env.size() < 5) return std::nullopt;
   std::uint32_t key = 0;
   for (int i = 0; i < 4; ++i) key += static_cast<unsigned char>(env[i]);
-  auto bytes = base64_decode_strict(env.substr(4));
+  auto bytes = base64_decode_canonical(env.substr(4));
   if (!bytes) return std::nullopt;
   std::vector<std::uint8_t> plain(bytes->size());
   for (std::size_t i = 0; i < bytes->size(); ++i) {

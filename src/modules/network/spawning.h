@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "backend_client/user_data.h"
+#include "core/ecs/entity.h"
+#include "core/ecs/world.h"
 #include "modules/appearance/components.h"
 #include "modules/authentication/components.h"
 #include "modules/gamemode/components.h"
@@ -62,6 +64,9 @@ std::unordered_map<inventory::ItemType, std::int32_t> choose_weapon_skins(
 // badge.
 std::vector<authentication::BadgeKind> new_player_badges(const backend::UserData& record, std::string_view nickname,
                                                          bool april_fools_win);
+
+// Whether the entity is of the player kind.
+bool is_player(const ecs::World& world, ecs::Entity entity);
 
 // The analytics name of a requested skin: its name for 1-45, else "knight".
 std::string_view skin_name_for_analytics(std::int32_t requested);

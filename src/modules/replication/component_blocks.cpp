@@ -17,6 +17,7 @@
 #include "modules/interaction/components.h"
 #include "modules/network/protos/custom_replication.msg.h"
 #include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/wire.h"
 #include "modules/network/protos/wrappers.msg.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
@@ -28,14 +29,6 @@
 
 namespace velmoran::modules::replication {
 namespace {
-
-void append_varint(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
 
 // ---- value conversions ----
 
@@ -515,9 +508,9 @@ void FrameSink::append(protos::MessageType type, const protos::ProtoMessage& mes
   const std::size_t frame = message.compute_size() + 2;
   const std::size_t element = 1 + protos::varint_size(frame) + frame;
   out_.push_back(0x12);
-  append_varint(out_, element);
+  protos::append_varint(out_, element);
   out_.push_back(0x0A);
-  append_varint(out_, frame);
+  protos::append_varint(out_, frame);
   codec_.append_frame(out_, type, message);
   ++frames_;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modules/authentication/digests.h"
+#include "utils/base64.h"
 #include "modules/authentication/systems/auth.h"
 
 namespace velmoran::modules::authentication {

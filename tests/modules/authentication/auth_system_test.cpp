@@ -5,6 +5,7 @@
 
 #include "core/ecs/join.h"
 #include "modules/authentication/digests.h"
+#include "utils/base64.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/authentication/auth_world.h"
 

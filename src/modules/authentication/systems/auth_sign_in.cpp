@@ -8,6 +8,7 @@
 #include "backend_client/utc_time.h"
 #include "core/ecs/join.h"
 #include "modules/authentication/digests.h"
+#include "utils/base64.h"
 #include "modules/authentication/systems/auth.h"
 #include "modules/authentication/systems/auth_tick.h"
 #include "modules/network/protos/auth.msg.h"

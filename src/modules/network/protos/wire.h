@@ -107,6 +107,11 @@ inline std::uint8_t* put_varint(std::uint8_t* p, std::uint64_t v) {
   *p++ = static_cast<std::uint8_t>(v);
   return p;
 }
+// Appends a varint to the end of a growing buffer.
+inline void append_varint(Bytes& out, std::uint64_t v) {
+  std::uint8_t scratch[10];
+  out.insert(out.end(), scratch, put_varint(scratch, v));
+}
 inline std::uint8_t* put_varint32(std::uint8_t* p, std::uint32_t v) {
   while (v >= 0x80) {
     *p++ = static_cast<std::uint8_t>(v) | 0x80;

@@ -49,11 +49,6 @@ Vec2 place_spectator(const ecs::World& world, Vec2 spawn_point) {
       .value_or(spawn_point);
 }
 
-bool is_player(const ecs::World& world, ecs::Entity entity) {
-  const auto* type = world.get<entities::EntityTypeComponent>(entity);
-  return type != nullptr && type->kind == entities::EntityType::Player;
-}
-
 const std::string* name_of(const ecs::World& world, ecs::Entity entity) {
   const auto* name = world.get<teams::NameComponent>(entity);
   return name != nullptr ? &name->name : nullptr;

@@ -16,20 +16,15 @@ namespace {
 
 constexpr std::string_view kTarget = kConnectionsLogTarget;
 
-bool is_player(const ecs::World& world, ecs::Entity entity) {
-  const auto* type = world.get<entities::EntityTypeComponent>(entity);
-  return type != nullptr && type->kind == entities::EntityType::Player;
-}
-
 // Keeps a quitting player's inventory for its return: the record under the
 // game mode's key, and the per-server record removed. Every quit saves, a kick
 // included: a kicked player comes back to its items. A record that cannot be
 // written sends nothing and leaves the inventory as it is, so the stored
 // record of an earlier stay is not replaced by nothing.
-void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, const ServerInfo* info) {
+void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, const ServerInfo* info,
+                    std::uint32_t mode) {
   auto* inventory = world.get_mut<inventory::InventoryComponent>(entity);
   if (inventory == nullptr) return;
-  const auto mode = static_cast<std::uint32_t>(world.fetch<gamemode::GameModeResource>().mode);
   const std::string server = info != nullptr ? info->instance_label : std::string();
   auto text = inventory::write_saved_inventory(
       inventory::SerializedPlayerInventory{*inventory, std::string(inventory::kSavedStateDisconnect), server});
@@ -83,7 +78,7 @@ void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity)
   if (user && network != nullptr) {
     const auto mode = world.fetch<gamemode::GameModeResource>().mode;
     if (mode != gamemode::GameMode::Pvp && mode != gamemode::GameMode::BattleRoyale && is_player(world, entity)) {
-      save_inventory(world, entity, user->second->data, info);
+      save_inventory(world, entity, user->second->data, info, static_cast<std::uint32_t>(mode));
     }
     (void)world.write<authentication::AuthenticationComponent>().remove(entity);
     authentication::unregister_user_entity(*cache, *user_id, entity);

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kTarget = kSpawningLogTarget;
 
-bool is_player(const ecs::World& world, ecs::Entity entity) {
-  const auto* type = world.get<entities::EntityTypeComponent>(entity);
-  return type != nullptr && type->kind == entities::EntityType::Player;
-}
-
 std::optional<std::string> user_id_of(const ecs::World& world, ecs::Entity entity) {
   const auto* link = world.get<authentication::AuthenticationComponent>(entity);
   return link != nullptr ? std::optional(link->user_id) : std::nullopt;

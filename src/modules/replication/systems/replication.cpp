@@ -6,6 +6,7 @@
 
 #include "core/ecs/join.h"
 #include "modules/network/protos/message_type.h"
+#include "modules/network/protos/wire.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/replication/private_data.h"
 
@@ -17,19 +18,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kSpectatorKind = 2;
 
-void append_varint(Bytes& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
 // A proto3 varint field, left out at its default 0 as the message code does.
 void append_varint_field(Bytes& out, std::uint32_t number, std::uint64_t value) {
   if (value == 0) return;
-  append_varint(out, (number << 3) | 0);
-  append_varint(out, value);
+  protos::append_varint(out, protos::make_tag(number, protos::WireType::varint));
+  protos::append_varint(out, value);
 }
 
 // Starts a frame at the end of `out`: the checksum byte (filled by `seal`)
