@@ -76,4 +76,23 @@ struct AnalyticsEvent {
   std::unordered_map<std::string, std::string> properties;
 };
 
+// A message received on the publish/subscribe link: its payload and the
+// channel it came on.
+struct PubSubIncomingEvent {
+  std::string data;
+  std::string channel;
+};
+
+// A message to publish on the publish/subscribe link: its payload and key.
+struct PubSubOutcomingEvent {
+  std::string data;
+  std::string key;
+};
+
+// World resource: the state of the publish/subscribe link. The link itself
+// is not part of this server yet, so it never connects.
+struct PubSubState {
+  bool connected = false;
+};
+
 }  // namespace velmoran::modules::accounts
