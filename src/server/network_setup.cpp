@@ -34,7 +34,8 @@ std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConf
 }
 
 Expected<NetworkSetup> start_host_network(const Config& config, const NetworkConfig& network,
-                                          const core::gameworld::StatusCharts& charts) {
+                                          const core::gameworld::StatusCharts& charts,
+                                          modules::metricset::MetricSetHandle metric_set) {
   // The ban queries go to the game's backend, which also serves the public content API.
   auto backend = read_backend_connection(config);
   if (!backend) return fail(backend.error());
@@ -49,6 +50,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   const std::string ban_service = backend->backend_url;
   record.ban_list = std::make_shared<web_server::AddressBanList>(ban_service);
   record.make_ban_list = [ban_service] { return std::make_shared<web_server::AddressBanList>(ban_service); };
+  record.metric_set = std::move(metric_set);
   record.counts_chart = charts.counts;
   record.sizes_chart = charts.sizes;
   record.players_chart = charts.players;

@@ -9,6 +9,7 @@
 #include "core/argconfig/config.h"
 #include "core/argconfig/server_settings.h"
 #include "core/gameworld/charts.h"
+#include "modules/metricset/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
 #include "modules/network/server_info/relay_list.h"
@@ -35,12 +36,14 @@ struct NetworkSetup {
 // key, no relay port, every counter 0.
 std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConfig& network);
 
-// Builds the web server's state from the settings and starts the HTTP
-// server on `server.ping_port`; must run on a runtime thread (the world
-// set-up runs inside the runtime). Fails when the shared secret is not set
+// Builds the web server's state from the settings, with the charts and the
+// metric set the world shares, and starts the HTTP server on
+// `server.ping_port`; must run on a runtime thread (the world set-up runs
+// inside the runtime). Fails when the shared secret is not set
 // up; a port that can't be bound is only logged by the server task.
 Expected<NetworkSetup> start_host_network(const Config& config, const NetworkConfig& network,
-                                          const core::gameworld::StatusCharts& charts);
+                                          const core::gameworld::StatusCharts& charts,
+                                          modules::metricset::MetricSetHandle metric_set);
 
 }  // namespace velmoran::server
 

@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "utils/log.h"
+#include "web_server/archives.h"
 #include "web_server/guards/rate_limiter.h"
+#include "web_server/metricset_handler.h"
 #include "web_server/middleware.h"
 #include "web_server/ws_upgrade.h"
 
@@ -135,12 +137,12 @@ Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate
       .route("/request_reboot", MethodRoute::post(not_implemented("Reboot requests")))
       .route("/set_status", MethodRoute::post(not_implemented("Status changes")))
       .route("/cmd", MethodRoute::post(not_implemented("Web commands")))
-      .route("/metricset", MethodRoute::get(not_implemented("The metric set")))
+      .route("/metricset", MethodRoute::get(metricset_handler))
       .route("/auth", MethodRoute::post(not_implemented("Authentication posts")))
       .route("/repeat_auth", MethodRoute::post(not_implemented("Repeated authentication posts")))
       .route("/kick", MethodRoute::post(not_implemented("Kick posts")))
       .route("/ws/*ticket", MethodRoute::get(ws_upgrade_handler))
-      .route("/archives/*path", MethodRoute::post(not_implemented("Archive downloads")))
+      .route("/archives/*path", MethodRoute::post(serve_archive))
       .route("/", MethodRoute::get(ping_handler));
 
   const auto [seconds, burst] = rate_limit;

@@ -9,6 +9,7 @@
 #include "charter/charter.h"
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
+#include "modules/metricset/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
 #include "web_server/guards/client_address.h"
@@ -27,8 +28,10 @@ struct WebStateHandle {
   // The posts of the authentication service (/auth, /repeat_auth, /kick)
   // for the authentication system; the handlers that fill it come later.
   async::Sender<modules::authentication::AuthPost> auth_posts;
-  // The web command sender and the metric set belong here too; they come
-  // with the administration posts and the metrics.
+  // The web command sender belongs here too; it comes with the
+  // administration posts.
+  // The metric set that `MetricSetSystem` refreshes, read by "/metricset".
+  modules::metricset::MetricSetHandle metric_set;
   charter::ChartHandle counts_chart;
   charter::ChartHandle sizes_chart;
   charter::ChartHandle players_chart;

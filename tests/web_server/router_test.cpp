@@ -76,10 +76,9 @@ TEST(RouterTest, FeaturesNotBuiltYetSaySoInsteadOfSucceeding) {
   WebServerFixture server;
   RawHttpClient client(server.port);
   for (const std::string& request :
-       {get_request("GET", "/net"), get_request("GET", "/perf"), get_request("GET", "/metricset"),
-        post_request("/request_reboot", ""), post_request("/set_status", ""), post_request("/cmd", ""),
-        post_request("/auth", ""), post_request("/repeat_auth", ""), post_request("/kick", ""),
-        post_request("/archives/x.zip", "")}) {
+       {get_request("GET", "/net"), get_request("GET", "/perf"), post_request("/request_reboot", ""),
+        post_request("/set_status", ""), post_request("/cmd", ""), post_request("/auth", ""),
+        post_request("/repeat_auth", ""), post_request("/kick", "")}) {
     auto answer = client.request(request);
     EXPECT_EQ(answer.result_int(), 501) << request;
     EXPECT_NE(answer.body().find("not available"), std::string::npos);

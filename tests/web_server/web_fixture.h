@@ -78,6 +78,7 @@ class WebServerFixture {
     connections = std::move(channel.receiver);
     WebStateHandle record;
     record.ban_list = std::make_shared<AddressBanList>("https://bans.invalid", admission_bans.query());
+    record.metric_set = modules::metricset::new_metric_set();
     const auto chart = [] { return charter::charter_new(std::chrono::seconds(30), 240); };
     record.counts_chart = chart();
     record.sizes_chart = chart();
