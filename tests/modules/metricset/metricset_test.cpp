@@ -95,6 +95,13 @@ struct MetricWorld {
     world.insert_resource(ecs::EventChannel<accounts::PubSubOutcomingEvent>{});
     world.insert_resource(ecs::EventChannel<network::ConnectedEvent>{});
     world.insert_resource(ecs::EventChannel<network::DisconnectedEvent>{});
+    // Other systems read these channels too, so events written before the
+    // first run are kept in them.
+    world.fetch_mut<ecs::EventChannel<authentication::AuthorizedEvent>>().register_reader();
+    world.fetch_mut<ecs::EventChannel<accounts::PubSubIncomingEvent>>().register_reader();
+    world.fetch_mut<ecs::EventChannel<accounts::PubSubOutcomingEvent>>().register_reader();
+    world.fetch_mut<ecs::EventChannel<network::ConnectedEvent>>().register_reader();
+    world.fetch_mut<ecs::EventChannel<network::DisconnectedEvent>>().register_reader();
   }
 
   // `n` events on each channel, as many as the channel's position in the
@@ -125,7 +132,7 @@ void expect_event_counts(const MetricSet& set, std::uint64_t n) {
 
 TEST(MetricSetSystemTest, CountsOnlyEventsAfterTheFirstRunEachExactlyOnce) {
   MetricWorld w;
-  // Channels without readers keep nothing: these are never counted.
+  // Written before the first run: never counted.
   w.write_events(3);
   w.system.run(w.world);
   expect_event_counts(w.snapshot(), 0);
