@@ -3,6 +3,9 @@
 // test, and game clients that connect over loopback WebSocket with a ticket.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -253,6 +256,38 @@ class ConnectionFlow : public ::testing::Test {
   std::optional<core::gameworld::GameWorld> game_;
   std::optional<core::gameworld::GameLoop> loop_;
 };
+
+// One plain HTTP/1.0 GET on loopback; the whole answer as text.
+std::string http_get(std::uint16_t port, const std::string& target) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(ConnectionFlow, TheMetricSetTheWorldRefreshesIsTheOneTheWebServerAnswers) {
+  // The first tick registers the metric set's readers; connections count after it.
+  tick_once();
+  auto client = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+  tick_once();
+  const std::string answer = http_get(port_, "/metricset");
+  EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("{\"client_count\":1,"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"connection_events\":1,"), std::string::npos) << answer;
+}
 
 TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherClient) {
   auto first = connect();
