@@ -32,7 +32,8 @@ void serve_archive(sharedio::HttpRequest request, sharedio::Respond respond);
 //   a directory with a trailing "/" is its "index.html";
 //   404 for anything missing, forbidden or outside `root`/archives;
 //   500 "Something went wrong: <error>" for any other input/output error.
-// Reads the file in chunks of kArchiveReadChunk bytes; blocks, so callers
+// Reads the file in chunks of kArchiveReadChunk bytes into one body held in
+// memory (the HTTP layer sends bodies from memory only); blocks, so callers
 // run it off the I/O threads.
 sharedio::HttpResponse serve_archive_file(std::string_view path, std::string_view query,
                                           const std::filesystem::path& root);
