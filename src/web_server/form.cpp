@@ -102,14 +102,14 @@ std::vector<std::pair<std::string, std::string>> parse_urlencoded(std::string_vi
   std::vector<std::pair<std::string, std::string>> pairs;
   while (!body.empty()) {
     const std::size_t amp = body.find('&');
-    const std::string_view piece = body.substr(0, amp);
+    const std::string_view segment = body.substr(0, amp);
     body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
-    if (piece.empty()) continue;
-    const std::size_t eq = piece.find('=');
+    if (segment.empty()) continue;
+    const std::size_t eq = segment.find('=');
     if (eq == std::string_view::npos) {
-      pairs.emplace_back(decode(piece), std::string());
+      pairs.emplace_back(decode(segment), std::string());
     } else {
-      pairs.emplace_back(decode(piece.substr(0, eq)), decode(piece.substr(eq + 1)));
+      pairs.emplace_back(decode(segment.substr(0, eq)), decode(segment.substr(eq + 1)));
     }
   }
   return pairs;

@@ -43,8 +43,8 @@ struct FormRejection {
 // optional field the form did not give.
 using FormValues = std::vector<std::optional<std::string>>;
 
-// The name/value pairs of a form body, in body order. Empty pieces between
-// "&"s are skipped; a piece without "=" is a name with an empty value.
+// The name/value pairs of a form body, in body order. Empty segments between
+// "&"s are skipped; a segment without "=" is a name with an empty value.
 std::vector<std::pair<std::string, std::string>> parse_urlencoded(std::string_view body);
 
 // Checks the content type (absent or not beginning with the form type, byte

@@ -56,7 +56,7 @@ TEST(FormReader, RecordsAndRejections) {
       {"empty status is present", kForm, "status=&secret=s", &kStatus, 0, "", {"", "s"}},
       {"key without = is an empty value", kForm, "status&secret=s", &kStatus, 0, "", {"", "s"}},
       {"values not trimmed, may be empty", kForm, "status=+a+&secret=", &kStatus, 0, "", {" a ", ""}},
-      {"empty pieces skipped", kForm, "&&secret=s&", &kStatus, 0, "", {std::nullopt, "s"}},
+      {"empty segments skipped", kForm, "&&secret=s&", &kStatus, 0, "", {std::nullopt, "s"}},
       {"plus and percent escapes", kForm, "status=a+b%2Bc%26d%3D&secret=%73", &kStatus, 0, "", {"a b+c&d=", "s"}},
       {"escaped key names a field", kForm, "st%61tus=x&secret=s", &kStatus, 0, "", {"x", "s"}},
       {"broken escapes stay", kForm, "status=100%&secret=%zz%4", &kStatus, 0, "", {"100%", "%zz%4"}},
