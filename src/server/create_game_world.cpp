@@ -10,6 +10,7 @@
 #include "modules/network/server_info/links.h"
 #include "modules/network/server_info/settings.h"
 #include "modules/network/startup_content.h"
+#include "modules/webcommands/components.h"
 #include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -68,6 +69,8 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
     // Taken over by the authentication system when the dispatcher is built.
     w.insert_resource(modules::authentication::AuthPostChannel{std::move(network->auth_posts)});
+    // Taken over by the web command system when the dispatcher is built.
+    w.insert_resource(modules::webcommands::WebCommandChannel{std::move(network->web_commands)});
     // The web state (or the relay link) holds the only sender of new
     // connections; the world keeps none of it, so when the web server or the
     // link ends the channel closes and the connection system shuts the game down.

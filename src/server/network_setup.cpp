@@ -44,6 +44,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
 
   auto connections = async::unbounded_channel<modules::network::ClientConnection>();
   auto auth_posts = async::unbounded_channel<modules::authentication::AuthPost>();
+  auto web_commands = async::unbounded_channel<core::web_command::WebCommand>();
   auto server_info = host_server_info(network);
 
   web_server::WebStateHandle record;
@@ -61,6 +62,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   record.server_info = server_info;
   record.connection_sender = std::move(connections.sender);
   record.auth_posts = std::move(auth_posts.sender);
+  record.web_commands = std::move(web_commands.sender);
   record.ip_filter = modules::network::create_ip_filter(network.ip_filter);
   record.web_rate_limit_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(network.web_rate_limit_seconds, 0));
   record.web_rate_limit_burst = static_cast<std::uint32_t>(std::max<std::int32_t>(network.web_rate_limit_burst, 0));
@@ -72,6 +74,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   setup.new_connections = std::move(connections.receiver);
   setup.server_info = std::move(server_info);
   setup.auth_posts = std::move(auth_posts.receiver);
+  setup.web_commands = std::move(web_commands.receiver);
   setup.web_state = web_server::start_server_info_http(std::move(record));
   return setup;
 }

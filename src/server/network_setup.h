@@ -19,8 +19,8 @@
 namespace velmoran::server {
 
 // What the network step leaves to the world: the receiving ends of the
-// new-connection channel (the connection systems drain it) and of the
-// authentication posts, the shared server information and the web server's
+// new-connection channel (the connection systems drain it), of the
+// authentication posts and of the administration posts, the shared server information and the web server's
 // state. The running server holds
 // that state (and with it the new-connection sender) for as long as it runs.
 struct NetworkSetup {
@@ -29,6 +29,9 @@ struct NetworkSetup {
   // The receiving end of the authentication service's posts; the web state
   // holds the sender.
   async::Receiver<modules::authentication::AuthPost> auth_posts;
+  // The receiving end of the administration posts (host mode only: the
+  // relay forwards none, so relay mode leaves it empty).
+  async::Receiver<core::web_command::WebCommand> web_commands;
   web_server::WebState web_state;
 };
 

@@ -58,6 +58,7 @@
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
+#include "modules/webcommands/module.h"
 
 namespace velmoran::server {
 
@@ -104,6 +105,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::environment::world_module(),
       modules::inventory::world_module(),
+      modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
       modules::crafting::world_module(),

@@ -7,6 +7,7 @@
 #include "web_server/guards/rate_limiter.h"
 #include "web_server/metricset_handler.h"
 #include "web_server/middleware.h"
+#include "web_server/posts.h"
 #include "web_server/ws_upgrade.h"
 
 namespace velmoran::web_server {
@@ -134,13 +135,13 @@ Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate
   Router router;
   router.route("/net", MethodRoute::get(not_implemented("The network status page")))
       .route("/perf", MethodRoute::get(not_implemented("The performance page")))
-      .route("/request_reboot", MethodRoute::post(not_implemented("Reboot requests")))
-      .route("/set_status", MethodRoute::post(not_implemented("Status changes")))
-      .route("/cmd", MethodRoute::post(not_implemented("Web commands")))
+      .route("/request_reboot", MethodRoute::post(request_reboot_handler))
+      .route("/set_status", MethodRoute::post(set_status_handler))
+      .route("/cmd", MethodRoute::post(cmd_handler))
       .route("/metricset", MethodRoute::get(metricset_handler))
-      .route("/auth", MethodRoute::post(not_implemented("Authentication posts")))
-      .route("/repeat_auth", MethodRoute::post(not_implemented("Repeated authentication posts")))
-      .route("/kick", MethodRoute::post(not_implemented("Kick posts")))
+      .route("/auth", MethodRoute::post(auth_post_handler))
+      .route("/repeat_auth", MethodRoute::post(repeat_auth_handler))
+      .route("/kick", MethodRoute::post(kick_handler))
       .route("/ws/*ticket", MethodRoute::get(ws_upgrade_handler))
       .route("/archives/*path", MethodRoute::post(serve_archive))
       .route("/", MethodRoute::get(ping_handler));

@@ -7,6 +7,7 @@
 
 #include "async_runtime/channel.h"
 #include "charter/charter.h"
+#include "core/gameworld/web_command.h"
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
 #include "modules/metricset/components.h"
@@ -26,10 +27,11 @@ struct WebStateHandle {
   // The WebSocket admission's ban list (its own cache and HTTP client).
   std::shared_ptr<AddressBanList> ban_list;
   // The posts of the authentication service (/auth, /repeat_auth, /kick)
-  // for the authentication system; the handlers that fill it come later.
+  // for the authentication system.
   async::Sender<modules::authentication::AuthPost> auth_posts;
-  // The web command sender belongs here too; it comes with the
-  // administration posts.
+  // The administration posts (/request_reboot, /set_status, /cmd) for the
+  // web command system; without a receiver (relay mode) they are dropped.
+  async::Sender<core::web_command::WebCommand> web_commands;
   // The metric set that `MetricSetSystem` refreshes, read by "/metricset".
   modules::metricset::MetricSetHandle metric_set;
   charter::ChartHandle counts_chart;

@@ -36,7 +36,10 @@
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
+#include "sharedio/test_http.h"
 #include "support/loopback.h"
+#include "modules/admin/components.h"
+#include "modules/serverstate/components.h"
 #include "support/test_ticket.h"
 #include "support/ws_game_client.h"
 
@@ -642,6 +645,53 @@ std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, Mes
   }
   ADD_FAILURE() << "no message of the wanted type";
   return seen;
+}
+
+// The administration posts through the real web server: a post answered 200
+// acts in the next tick, and only with the server's secret.
+TEST_F(ConnectionFlow, AdministrationPostsActInTheNextTickWithTheServersSecret) {
+  const auto post = [&](const std::string& target, const std::string& body) {
+    velmoran::testing::RawHttpClient client(port_);
+    return client
+        .request("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)
+        .result_int();
+  };
+  const auto state = [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::serverstate::ServerStateResource>().state;
+  };
+  const auto lockdown = [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::admin::Lockdown>();
+  };
+
+  // The bundled settings leave the secret empty: nothing posted acts, not even an empty secret.
+  EXPECT_EQ(post("/set_status", "status=taken&secret="), 200);
+  EXPECT_EQ(post("/request_reboot", "secret="), 200);
+  tick_once();
+  EXPECT_EQ(state(), std::nullopt);
+  EXPECT_EQ(lockdown().text, "");
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.fetch_mut<SecretAuthKey>().secret = "admin-key";
+  }
+  EXPECT_EQ(post("/set_status", "status=Back+at+noon&secret=admin-key"), 200);
+  EXPECT_EQ(post("/request_reboot", "secret=wrong"), 200);
+  tick_once();
+  EXPECT_EQ(state(), std::optional<std::string>("Back at noon"));
+  EXPECT_EQ(lockdown().text, "");
+
+  EXPECT_EQ(post("/request_reboot", "secret=admin-key"), 200);
+  tick_once();
+  double now = 0.0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    now = game_->world->world.fetch<core::gameworld::Time>().total;
+  }
+  EXPECT_EQ(lockdown().text, "Update in progress.");
+  EXPECT_DOUBLE_EQ(lockdown().until, now + 7200.0);
 }
 
 }  // namespace
