@@ -229,7 +229,9 @@ TEST(ServeArchiveTest, TicketChecksAndOneDownloadPerTicket) {
     const std::string used = testing::make_ticket();
     answer = client.request(archive_post(u.target, used));
     EXPECT_EQ(answer.result_int(), u.status);
-    if (u.status == 307) EXPECT_EQ(answer[http::field::location], "/archives/maps/");
+    if (u.status == 307) {
+      EXPECT_EQ(answer[http::field::location], "/archives/maps/");
+    }
     answer = client.request(archive_post("/archives/map.zip", used));
     EXPECT_EQ(answer.result_int(), 403);
     EXPECT_EQ(answer.body(), "ACCESS DENIED");
