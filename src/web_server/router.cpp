@@ -105,6 +105,8 @@ Service request_trace_middleware(Service inner) {
       span = fmt::format("http_request{{method={}}}", request.method);
     }
     inner(std::move(request), [start, span = std::move(span), respond = std::move(respond)](HttpResponse response) {
+      // A failed handler has reported itself; no answer was made to trace.
+      if (response.abandoned) return respond(std::move(response));
       const auto elapsed = Clock::now() - start;
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -130,8 +132,8 @@ Layer state_extension(WebState state) {
 
 Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check) {
   Router router;
-  router.route("/net", MethodRoute::get(not_implemented("The network status page")))
-      .route("/perf", MethodRoute::get(not_implemented("The performance page")))
+  router.route("/net", MethodRoute::get(net_status_page))
+      .route("/perf", MethodRoute::get(perf_page))
       .route("/request_reboot", MethodRoute::post(not_implemented("Reboot requests")))
       .route("/set_status", MethodRoute::post(not_implemented("Status changes")))
       .route("/cmd", MethodRoute::post(not_implemented("Web commands")))
