@@ -105,8 +105,11 @@ std::string json_for_script_block(std::string_view json) {
       out += "\\u003e";
     } else if (c == '&') {
       out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' && (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+    } else if (c == '\xE2' && json.substr(i, 3) == "\xE2\x80\xA8") {  // U+2028
+      out += "\\u2028";
+      i += 2;
+    } else if (c == '\xE2' && json.substr(i, 3) == "\xE2\x80\xA9") {  // U+2029
+      out += "\\u2029";
       i += 2;
     } else {
       out += c;

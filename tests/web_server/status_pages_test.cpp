@@ -68,7 +68,8 @@ TEST_F(StatusPagesTest, PagesCarryTheirChartsEscapedForScriptBlocks) {
   auto perf = client.request(get_request("GET", "/perf"));
   EXPECT_EQ(perf.result_int(), 200);
   EXPECT_EQ(perf[http::field::content_type], "text/html; charset=utf-8");
-  EXPECT_TRUE(perf.body().starts_with("<p>perf</p>[performance=[{\"frame\":{\"data\":{}},\"timestamp\":")) << perf.body();
+  EXPECT_TRUE(perf.body().starts_with("<p>perf</p>[performance=[{\"frame\":{\"data\":{}},\"timestamp\":"))
+      << perf.body();
   EXPECT_NE(filled(perf.body(), "memory").find("{\"data\":{\"entities\":42}}"), std::string::npos) << perf.body();
 
   auto net = client.request(get_request("GET", "/net"));
