@@ -1,7 +1,8 @@
 #pragma once
 // A scratch working folder for the server binary: the bundled settings, maps
-// and status page templates, as `make run` uses them, with a logging file that writes plain lines
-// to logs/server.log. Tests run from tests/, so the repository is "..".
+// and status page templates, as `make run` uses them, with a logging file
+// that writes plain lines to logs/server.log. Tests run from tests/, so the
+// repository is "..".
 #include <unistd.h>
 
 #include <filesystem>
