@@ -26,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMaxDeclaredBody = 10240;
 
-// Routes of features that are not built yet answer so, plainly.
-Service not_implemented(std::string_view feature) {
-  return [text = std::string(feature) + " is not available on this server yet"](HttpRequest, Respond respond) {
-    respond(HttpResponse::text(501, text));
-  };
-}
-
 // The Content-Length rule of the size guard: an optional "+" and decimal
 // digits only, within 64 bits.
 std::optional<std::uint64_t> declared_length(std::string_view value) {
@@ -108,6 +101,8 @@ Service request_trace_middleware(Service inner) {
       span = fmt::format("http_request{{method={}}}", request.method);
     }
     inner(std::move(request), [start, span = std::move(span), respond = std::move(respond)](HttpResponse response) {
+      // A failed handler has reported itself; no answer was made to trace.
+      if (response.abandoned) return respond(std::move(response));
       const auto elapsed = Clock::now() - start;
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -133,8 +128,8 @@ Layer state_extension(WebState state) {
 
 Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check) {
   Router router;
-  router.route("/net", MethodRoute::get(not_implemented("The network status page")))
-      .route("/perf", MethodRoute::get(not_implemented("The performance page")))
+  router.route("/net", MethodRoute::get(net_status_page))
+      .route("/perf", MethodRoute::get(perf_page))
       .route("/request_reboot", MethodRoute::post(request_reboot_handler))
       .route("/set_status", MethodRoute::post(set_status_handler))
       .route("/cmd", MethodRoute::post(cmd_handler))

@@ -72,17 +72,6 @@ TEST(RouterTest, RouteTableMethodsFallbackAndCrossOrigin) {
   }
 }
 
-TEST(RouterTest, FeaturesNotBuiltYetSaySoInsteadOfSucceeding) {
-  WebServerFixture server;
-  RawHttpClient client(server.port);
-  for (const std::string& request :
-       {get_request("GET", "/net"), get_request("GET", "/perf")}) {
-    auto answer = client.request(request);
-    EXPECT_EQ(answer.result_int(), 501) << request;
-    EXPECT_NE(answer.body().find("not available"), std::string::npos);
-  }
-}
-
 std::string form_post(const std::string& target, const std::string& body) {
   return post_request(target, body, "Content-Type: application/x-www-form-urlencoded\r\n");
 }
@@ -319,7 +308,7 @@ TEST(RouterTest, BanFilterRefusesBannedAddressesOnBanPathsAndTwoUserAgents) {
   EXPECT_EQ(banned.body(), "");
   EXPECT_EQ(client.request(get_request("GET", "/news")).result_int(), 403) << "a plain substring test";
   EXPECT_EQ(client.request(get_request("GET", "/WS/abc")).result_int(), 404) << "letter case counts";
-  EXPECT_EQ(client.request(get_request("GET", "/net")).result_int(), 501);
+  EXPECT_EQ(client.request(get_request("GET", "/")).result_int(), 200);
   EXPECT_EQ(server.middleware_bans.queries.load(), 1) << "one query, then the cache";
   EXPECT_EQ(server.admission_bans.queries.load(), 0) << "the middleware has its own list";
 
@@ -327,8 +316,8 @@ TEST(RouterTest, BanFilterRefusesBannedAddressesOnBanPathsAndTwoUserAgents) {
     std::string value;
     unsigned status;
   };
-  for (const auto& agent : std::vector<Agent>{{"axios/1.6.0", 403}, {"Wget/1.21", 501}, {"curl wget", 403}}) {
-    auto answer = client.request(get_request("GET", "/net", "User-Agent: " + agent.value + "\r\n"));
+  for (const auto& agent : std::vector<Agent>{{"axios/1.6.0", 403}, {"Wget/1.21", 200}, {"curl wget", 403}}) {
+    auto answer = client.request(get_request("GET", "/", "User-Agent: " + agent.value + "\r\n"));
     EXPECT_EQ(answer.result_int(), agent.status) << agent.value;
   }
   const std::string text = capture.text();
@@ -353,7 +342,7 @@ TEST(RouterTest, RequestTracingLines) {
   WebServerFixture server;
   velmoran::testing::LogCapture capture;
   RawHttpClient client(server.port);
-  client.request(get_request("GET", "/net?q=1"));
+  client.request(get_request("GET", "/?q=1"));
   client.request(get_request("GET", "/missing"));
   // Written in absolute form, a WebSocket path still keeps its ticket out of the log.
   const std::string ticket = testing::make_ticket();
@@ -361,12 +350,12 @@ TEST(RouterTest, RequestTracingLines) {
   const std::string text = capture.text();
   EXPECT_EQ(text.find(ticket), std::string::npos) << text;
   EXPECT_NE(text.find("matched_path=\"/ws/*ticket\"}: request: GET /ws/<ticket>\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/net\"}: request: GET /net\n"),
+  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/\"}: request: GET /\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("http_request{method=GET matched_path=\"/net\"}: finished processing request latency="),
+  EXPECT_NE(text.find("http_request{method=GET matched_path=\"/\"}: finished processing request latency="),
             std::string::npos);
-  EXPECT_NE(text.find(" μs status=501"), std::string::npos);
+  EXPECT_NE(text.find(" μs status=200"), std::string::npos);
   EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET}: request: GET /missing"),
             std::string::npos);
 }
