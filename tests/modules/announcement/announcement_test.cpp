@@ -334,7 +334,7 @@ TEST(AnnouncementSystemRun, ClosedChannelKeepsRunningSilently) {
   for (int tick = 0; tick < 3; ++tick) system.run(f.w.world);
   const std::string text = log.text();
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
-  EXPECT_EQ(text.find("warn|"), std::string::npos) << text;
+  EXPECT_EQ(text.find("warning|"), std::string::npos) << text;
   EXPECT_NE(text.find("trace|velmoran::modules::announcement|Announce: http://127.0.0.1:1/announce"), std::string::npos)
       << text;
 }
@@ -352,10 +352,10 @@ TEST(AnnouncementConfigRead, ReadsTheSettingsAndWarnsWithoutSignatureConstants) 
   EXPECT_EQ(system.config().secret, "k");
   EXPECT_EQ(system.config().signature_key.separator, "|");
   EXPECT_EQ(system.config().signature_key.salt, "dv");
-  EXPECT_EQ(log.text().find("warn|"), std::string::npos);
+  EXPECT_EQ(log.text().find("warning|"), std::string::npos);
 
   (void)read_announcement_config(Config());
-  EXPECT_NE(log.text().find("warn|velmoran::modules::announcement|[ANNOUNCEMENT] server.announcement_signature_"),
+  EXPECT_NE(log.text().find("warning|velmoran::modules::announcement|[ANNOUNCEMENT] server.announcement_signature_"),
             std::string::npos);
 }
 
