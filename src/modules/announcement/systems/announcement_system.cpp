@@ -126,7 +126,7 @@ AnnouncementData build_announcement(const ecs::World& world, const std::string& 
   data.backend = info.extra;
   data.region = info.kind;
   data.label = info.instance_label;
-  data.version = kAnnouncedVersion;
+  data.version = kProgramVersion;  // the server's own version
   data.custom_mode = resource_or_default<CustomMode>(world).enabled;
   data.is_private = true;
   data.frame_drop = resource_or_default<core::gameworld::FrameDropStatistics>(world).count;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "async_runtime/channel.h"
+#include "core/argconfig/command_line.h"
 #include "core/argconfig/config.h"
 #include "core/argconfig/server_settings.h"
 #include "core/ecs/system.h"
@@ -27,9 +28,6 @@
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::announcement {
-
-// The version every record announces.
-inline constexpr std::string_view kAnnouncedVersion = "1.2.6";
 
 // The settings of the system, read once.
 struct AnnouncementConfig {
