@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,25 @@ std::optional<AnnouncementData> receive(async::Receiver<AnnouncementData>& recor
 
 std::size_t discard_reply(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
+// The thread is never joined, so the process may end while it posts. The
+// libraries' own exit handlers (TLS, the logger) must not run under a request:
+// an exit handler registered after theirs (so it runs first) stops new
+// requests, aborts the one in flight and waits for it to leave.
+std::atomic<bool> process_ending{false};
+std::mutex& request_lock() {
+  static auto* lock = new std::mutex;  // never destroyed: used during exit
+  return *lock;
+}
+
+void stop_requests_at_exit() {
+  process_ending.store(true);
+  request_lock().lock();  // held until the process is gone
+}
+
+int abort_when_ending(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return process_ending.load() ? 1 : 0;
+}
+
 struct EasyCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -72,6 +93,8 @@ std::optional<std::string> post(CURL* curl, const std::string& url, const std::s
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kAnnouncementTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // time limits must not rely on signals off the main thread
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_reply);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_when_ending);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
@@ -82,10 +105,17 @@ std::optional<std::string> post(CURL* curl, const std::string& url, const std::s
 
 }  // namespace
 
+void prepare_announcement_client() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::atexit(stop_requests_at_exit);
+  });
+}
+
 void announcement_loop(async::Receiver<AnnouncementData> records, std::string url, std::string url_mirror,
                        AnnouncementSignatureKey key) {
-  static std::once_flag curl_initialised;
-  std::call_once(curl_initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  prepare_announcement_client();
   const std::unique_ptr<CURL, EasyCleanup> client(curl_easy_init());
   if (!client) {
     report_panic("Can't create the announcement HTTP client");
@@ -97,11 +127,15 @@ void announcement_loop(async::Receiver<AnnouncementData> records, std::string ur
       report_panic("The announcement channel has closed");
       return;
     }
+    std::lock_guard guard(request_lock());
+    if (process_ending.load()) return;
     if (auto error = post(client.get(), url, announcement_body(*record), announcement_signature(*record, key))) {
+      if (process_ending.load()) return;
       VLOG_ERROR(kLogTarget, "[ANNOUNCEMENT] Error while posting announcement: {}", *error);
     }
     if (url_mirror != url) {
       if (auto error = post(client.get(), url_mirror, announcement_mirror_body(*record), std::nullopt)) {
+        if (process_ending.load()) return;
         VLOG_ERROR(kLogTarget, "[ANNOUNCEMENT] Error while posting announcement mirror: {}", *error);
       }
     }

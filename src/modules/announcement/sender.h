@@ -24,6 +24,11 @@ inline constexpr long kAnnouncementTimeoutMs = 30'000;
 // mirror: ") with the client's error, and nothing is retried. Returns only
 // when the HTTP client cannot be made or the channel has closed, both reported
 // as a failure of the thread.
+// Initialises the HTTP client library and installs the exit handler that
+// keeps the thread's requests out of the process's exit; once per process,
+// on the thread that starts the announcement thread, before it starts.
+void prepare_announcement_client();
+
 void announcement_loop(async::Receiver<AnnouncementData> records, std::string url, std::string url_mirror,
                        AnnouncementSignatureKey key);
 

@@ -161,6 +161,7 @@ AnnouncementSystem read_announcement_config(const Config& config) {
 AnnouncementSystem::AnnouncementSystem(const Config& config) : AnnouncementSystem(read_announcement_config(config)) {}
 
 void AnnouncementSystem::setup(ecs::World&) {
+  prepare_announcement_client();
   auto channel = async::unbounded_channel<AnnouncementData>();
   // Shared: the thread body must be copyable, a receiver is not.
   auto records = std::make_shared<async::Receiver<AnnouncementData>>(std::move(channel.receiver));
