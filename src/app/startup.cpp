@@ -9,6 +9,7 @@
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/resources.h"
 #include "core/gameworld/termination.h"
 #include "core/mapload/map_startup.h"
 #include "modules/network/server_info.h"
@@ -95,6 +96,10 @@ int run_server(int argc, char** argv) {
   const auto hash = map_hash(map_name);
   if (!hash) panic("Can't get map hash");
   VLOG_INFO(kLogTarget, "[STARTUP] Map {} ({}), hash {}", map_name, *map_file, *hash);
+  {
+    std::lock_guard guard(game.world->lock);
+    game.world->world.insert_resource(core::gameworld::Map{map_name, *hash});
+  }
 
   mapload::publish_map_archive(game, "maps/" + map_name, *hash, relay_address(game));
   server::load_map(game, *map_file, !command_line.present("nospawn"));

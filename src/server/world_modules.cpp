@@ -18,6 +18,7 @@
 #include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/announcement/module.h"
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/buff/module.h"
@@ -30,6 +31,7 @@
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
 #include "modules/experience/module.h"
+#include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
@@ -77,6 +79,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::minimap::world_module(),
       entities::world_module(),
       modules::gamemode::world_module(),
+      modules::gameevents::world_module(),
       modules::admin::world_module(),
       modules::appearance::world_module(),
       modules::tags::world_module(),
@@ -111,6 +114,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::crafting::world_module(),
       modules::building::world_module(),
       modules::metricset::world_module(std::move(metric_set)),
+      modules::announcement::world_module(),
   };
 }
 

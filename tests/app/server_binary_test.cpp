@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_http_service.h"
 #include "support/server_folder.h"
 
 namespace {
@@ -76,6 +77,11 @@ class ServerBinaryTest : public ::testing::Test {
     std::string server = read(dir_ / "settings/server.json");
     const std::string bundled = "\"ping_port\": 8081";
     server.replace(server.find(bundled), bundled.size(), "\"ping_port\": " + std::to_string(ping_port_));
+    // The announcement goes to a server list of the test's own: a clean run logs no failed post.
+    for (const std::string key : {"\"announcement_url\": ", "\"announcement_url_mirror\": "}) {
+      const std::size_t at = server.find(key) + key.size();
+      server.replace(at, server.find(',', at) - at, "\"" + server_list_.url("/announce") + "\"");
+    }
     std::ofstream(dir_ / "settings/server.json") << server;
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -148,6 +154,7 @@ class ServerBinaryTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  velmoran::testing::FakeHttpService server_list_;
 };
 
 TEST_F(ServerBinaryTest, HelpVersionAndArgumentErrors) {

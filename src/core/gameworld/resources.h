@@ -55,6 +55,13 @@ struct FrameDropStatistics {
   std::uint64_t count = 0;
 };
 
+// The map being played: its name (`--map`) and the hash of its folder, set
+// at start-up once the map folder has been hashed.
+struct Map {
+  std::string name;
+  std::string hash;
+};
+
 inline constexpr std::int64_t kFrameDropMs = 65;
 inline constexpr std::int64_t kSlowUpdateLogMs = 100;
 

@@ -38,6 +38,8 @@ struct TeamManager {
   // Team id to its members' player ids in the team's member order; the first
   // member is the team's admin.
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> members;
+  // Team id to the team's name.
+  std::unordered_map<std::uint64_t, std::string> team_names;
 
   // A copy of the team's member ids, or nothing for an unknown team.
   std::optional<std::vector<std::uint64_t>> team_members(std::uint64_t team) const {
