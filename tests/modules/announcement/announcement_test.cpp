@@ -44,7 +44,7 @@ struct PlayerSpec {
   bool with_experience = true;
   bool with_transform = true;
   bool with_id = true;
-  std::string user_id;  // empty: no authentication record
+  std::string user_id = {};  // empty: no authentication record
   std::string name = "anna";
   std::int32_t level = 1;
 };
