@@ -23,6 +23,7 @@ on Ctrl-C and on SIGTERM.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -33,6 +34,7 @@ import urllib.request
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 FRAME_MARK = "Frame statistics "
+LOOP_ENTERED = "Frame statistics every"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -162,12 +164,15 @@ class Server:
         self.proc = start(cmd, self.dir, os.path.join(self.dir, "stdout.log"), args.server_cpus, env)
 
     def poll_ready(self):
-        """True once "/" answers: the map is loaded and the game loop runs."""
+        """True once the game loop runs (its first line in the log) and "/" answers."""
         if self.startup_s is not None:
             return True
         if self.proc.poll() is not None:
             raise RuntimeError(f"server {self.index} exited with {self.proc.returncode} during start-up; see {self.dir}")
         try:
+            with open(self.log_path, "rb") as f:
+                if LOOP_ENTERED.encode() not in f.read():
+                    return False
             with urllib.request.urlopen(f"http://127.0.0.1:{self.ping_port}/", timeout=0.5) as r:
                 if r.status == 200:
                     self.startup_s = time.monotonic() - self.started
@@ -194,7 +199,7 @@ class Server:
             text = f.read(end_at - start_at).decode(errors="replace")
         for line in text.splitlines():
             at = line.find(FRAME_MARK)
-            if at >= 0:
+            if at >= 0 and LOOP_ENTERED not in line:
                 try:
                     out.append(json.loads(line[at + len(FRAME_MARK):]))
                 except ValueError:
@@ -249,7 +254,9 @@ def main():
     p.add_argument("--bots", type=int, default=25, help="bots per server (at most 25)")
     p.add_argument("--duration", type=float, default=60, help="seconds of bot load")
     p.add_argument("--idle", type=float, default=10, help="seconds of measured idling before the bots start")
-    p.add_argument("--warmup", type=float, default=10, help="seconds of bot load left out of the figures")
+    p.add_argument("--warmup", type=float, default=None,
+                   help="at most this many seconds for the bots to sign in and spawn before the measurement "
+                        "(default 30 + 3 per server: every sign-in seals account records with Argon2id)")
     p.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     p.add_argument("--server-cpus", default="0-1" if cpus > 2 else "", help="cores the servers are pinned to")
     p.add_argument("--bot-cpus", default=f"2-{cpus - 1}" if cpus > 2 else "", help="cores the bots are pinned to")
@@ -262,6 +269,8 @@ def main():
         p.error("--bots must be between 0 and 25 (a server admits 25 connections)")
     if args.servers < 1:
         p.error("--servers must be at least 1")
+    if args.warmup is None:
+        args.warmup = 30 + 3 * args.servers
     args.server_cpus = parse_cpus(args.server_cpus)
     args.bot_cpus = parse_cpus(args.bot_cpus)
     args.build_dir = os.path.abspath(args.build_dir)
@@ -269,8 +278,7 @@ def main():
     if not os.access(args.server_bin, os.X_OK):
         p.error(f"no server binary at {args.server_bin}: build first (make build)")
     bot_bin = find_program(args.build_dir, ["tools/bot/velmoran-bot"])
-    backend_bin = find_program(args.build_dir, ["tools/test-backend/velmoran-test-backend",
-                                                "tools/test-backend/test_backend.py"])
+    backend_bin = find_program(args.build_dir, ["tools/test-backend/velmoran-test-backend"])
     if args.bots > 0 and not bot_bin:
         p.error("no bot program (tools/bot/velmoran-bot) in the build folder")
 
@@ -289,17 +297,18 @@ def main():
                "server_cpus": cpu_list(args.server_cpus), "bot_cpus": cpu_list(args.bot_cpus),
                "load_average_before": load_average()}
     servers = []
+    bot_env = dict(os.environ)
     try:
         backend_url = "http://127.0.0.1:1"  # nothing answers: sign-ins fail fast without a backend
         if backend_bin:
             backend_port = free_port()
-            backend = start([backend_bin, "--port", str(backend_port)], run_dir, os.path.join(run_dir, "backend.log"),
-                            args.bot_cpus)
+            backend = start([backend_bin, "--settings", os.path.join(ROOT, "settings"), "--port", str(backend_port)],
+                            run_dir, os.path.join(run_dir, "backend.log"), args.bot_cpus)
             backend_url = f"http://127.0.0.1:{backend_port}"
             if not wait_http(backend_url + "/", backend, 10):
                 raise RuntimeError(f"the test backend did not start; see {run_dir}/backend.log")
         elif args.bots > 0:
-            raise RuntimeError("no test backend program (tools/test-backend) in the build folder")
+            raise RuntimeError("no test backend (tools/test-backend/velmoran-test-backend) in the build folder")
 
         log(f"starting {args.servers} server(s) on cores {cpu_list(args.server_cpus) or 'any'}")
         for i in range(args.servers):
@@ -320,31 +329,40 @@ def main():
         idle_rss = [proc_memory(s.proc.pid)[0] for s in servers]
 
         bots = []
-        reports = []
+        bot_logs = []
+        counts0 = counts1 = None
         if args.bots > 0:
             log(f"starting {args.bots} bot(s) per server on cores {cpu_list(args.bot_cpus) or 'any'}")
+            # The bots play past the measurement and are stopped after it; their
+            # progress lines (one a second) give the counts and bytes received.
+            bot_seconds = int(args.warmup + args.duration + 10)
             for s in servers:
-                report = os.path.join(s.dir, "bots.json")
-                reports.append(report)
                 cmd = [bot_bin, "--url", f"ws://127.0.0.1:{s.ping_port}", "--settings", os.path.join(ROOT, "settings"),
-                       "--bots", str(args.bots), "--duration", str(args.duration + args.warmup),
-                       "--seed", str(s.index + 1), "--report", report]
-                if backend_bin:
-                    cmd += ["--backend", backend_url]
-                bots.append(start(cmd, s.dir, os.path.join(s.dir, "bots.log"), args.bot_cpus))
-            time.sleep(args.warmup)
+                       "--bots", str(args.bots), "--duration", str(bot_seconds), "--seed", str(s.index + 1),
+                       "--report", os.path.join(s.dir, "bots.json")]
+                log_path = os.path.join(s.dir, "bots.log")
+                bot_logs.append(log_path)
+                bots.append(start(cmd, s.dir, log_path, args.bot_cpus, bot_env))
+            started = time.monotonic()
+            while time.monotonic() - started < args.warmup:
+                progress = [last_progress(p) for p in bot_logs]
+                if all(x and x["spawned"] + x["errors"] >= args.bots for x in progress):
+                    break
+                time.sleep(0.5)
+            summary["warmup_s"] = time.monotonic() - started
+            time.sleep(2)  # the last spawns' start-up frames
+            counts0 = [last_progress(p) for p in bot_logs]
         for s in servers:
             s.mark("load0")
         time.sleep(args.duration)
         for s in servers:
             s.mark("load1")
+        if bots:
+            counts1 = [last_progress(p) for p in bot_logs]
         load_mem = [proc_memory(s.proc.pid) for s in servers]
         summary["load_average_after"] = load_average()
         for b in bots:
-            try:
-                b.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                b.terminate()
+            b.send_signal(signal.SIGTERM)
 
         per_server = []
         systems = {}
@@ -368,7 +386,7 @@ def main():
         summary["servers_cpu_share_of_pinned_cores"] = sum(x["cpu"] for x in per_server) / cores
         summary["top_systems_us_per_tick"] = sorted(
             ((name, us / total_ticks) for name, us in systems.items() if total_ticks), key=lambda x: -x[1])[:12]
-        summary["bots"] = bot_totals(reports)
+        summary["bots"] = bot_totals(counts0, counts1)
         print_summary(summary)
         if args.json:
             with open(args.json, "w") as f:
@@ -385,24 +403,35 @@ def main():
         stop_all()
 
 
-def bot_totals(reports):
-    """Bytes per client per second and connection counts from the bots' reports."""
-    out = {"reports": 0}
+PROGRESS = re.compile(r"\[\s*([0-9.]+)s/\d+s\] connected (\d+) signed in (\d+) spawned (\d+) disconnected (\d+) "
+                      r"errors (\d+) frames (\d+) bytes (\d+)")
+
+
+def last_progress(path):
+    """The last progress line of a bot log as numbers, or None before the first."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(max(0, os.path.getsize(path) - 4096))
+            tail = f.read().decode(errors="replace")
+    except OSError:
+        return None
+    found = PROGRESS.findall(tail)
+    if not found:
+        return None
+    keys = ("elapsed", "connected", "signed_in", "spawned", "disconnected", "errors", "frames", "bytes")
+    return dict(zip(keys, (float(found[-1][0]),) + tuple(int(v) for v in found[-1][1:])))
+
+
+def bot_totals(counts0, counts1):
+    """Bot counts at the end of the measurement and the bytes each connected
+    bot received per second during it."""
+    if not counts1:
+        return {}
+    out = {k: sum(c[k] for c in counts1 if c) for k in ("connected", "signed_in", "spawned", "disconnected", "errors")}
     rates = []
-    for path in reports:
-        try:
-            with open(path) as f:
-                r = json.load(f)
-        except (OSError, ValueError):
-            continue
-        out["reports"] += 1
-        for key in ("bytes_per_client_per_second", "received_bytes_per_client_per_second"):
-            if key in r:
-                rates.append(float(r[key]))
-                break
-        for key in ("connected", "spawned", "errors", "kicked"):
-            if isinstance(r.get(key), (int, float)):
-                out[key] = out.get(key, 0) + r[key]
+    for a, b in zip(counts0, counts1):
+        if a and b and b["elapsed"] > a["elapsed"] and b["connected"] > 0:
+            rates.append((b["bytes"] - a["bytes"]) / (b["elapsed"] - a["elapsed"]) / b["connected"])
     if rates:
         out["bytes_per_client_per_second"] = sum(rates) / len(rates)
     return out
@@ -428,11 +457,13 @@ def print_summary(s):
               f"{max(x['rss_mib'] for x in rows):>8.1f} {max(x['peak_rss_mib'] for x in rows):>8.1f}")
     print(f"servers' CPU share of their pinned cores: {100 * s['servers_cpu_share_of_pinned_cores']:.1f}%")
     b = s["bots"]
+    if b:
+        print(f"bots at the end: " + ", ".join(f"{k.replace('_', ' ')} {b[k]}" for k in
+                                                ("connected", "signed_in", "spawned", "disconnected", "errors")) +
+              f" (all spawned after {s.get('warmup_s', 0):.1f} s)")
     if "bytes_per_client_per_second" in b:
         print(f"bytes per client per second: {b['bytes_per_client_per_second']:.0f}")
-    counts = ", ".join(f"{k} {v}" for k, v in b.items() if k not in ("bytes_per_client_per_second",))
-    print(f"bot reports: {counts}")
-    print("top systems (mean us per tick over all servers):")
+    print("top systems (mean us per tick over all servers; a system's sub-timers, named after it, are part of it):")
     for name, us in s["top_systems_us_per_tick"]:
         print(f"  {name:<40} {us:>9.1f}")
 

@@ -4,7 +4,9 @@
 // load benchmark) turn the log level of that target up to read them; with the
 // target below debug the game loop keeps no samples at all.
 //
-// Line form: "Frame statistics " followed by one JSON object:
+// The loop announces itself with "Frame statistics every 5 s from the first
+// tick" when it is entered (the end of the start-up), then writes lines of the
+// form "Frame statistics " followed by one JSON object:
 //   {"ticks":N,"frame_drops":D,"work_us":[w1,...],"systems_us":{"name":total,...}}
 // `work_us` lists each tick's work time in whole microseconds, oldest first;
 // `systems_us` sums each timer name's recorded run time over the window.

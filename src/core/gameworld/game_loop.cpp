@@ -46,7 +46,10 @@ nanoseconds frame_period(float seconds, nanoseconds previous) {
 
 GameLoop::GameLoop(GameWorld& game, LoopClock& clock)
     : game_(game), clock_(clock), tick_start_(clock.now()), report_start_(tick_start_) {
-  if (log::enabled(kFrameReportTarget, log::Level::debug)) report_.emplace();
+  if (log::enabled(kFrameReportTarget, log::Level::debug)) {
+    report_.emplace();
+    VLOG_DEBUG(kFrameReportTarget, "Frame statistics every {} s from the first tick", kFrameReportWindow.count());
+  }
   std::lock_guard guard(game_.world->lock);
   period_ = frame_period(game_.world->world.fetch<TimeStep>().period, period_);
 }

@@ -157,9 +157,10 @@ TEST(GameLoop, SlowUpdateLineAboveHundredWholeMilliseconds) {
 // The frame statistics line of each closed window, as the load benchmark reads it.
 std::vector<std::string> frame_lines(const std::string& log_text) {
   std::vector<std::string> lines;
-  const std::string head = "debug|velmoran::core::gameworld::frames|Frame statistics ";
+  const std::string head = "debug|velmoran::core::gameworld::frames|Frame statistics {";
   for (std::size_t at = log_text.find(head); at != std::string::npos; at = log_text.find(head, at + 1)) {
-    lines.push_back(log_text.substr(at + head.size(), log_text.find('\n', at) - at - head.size()));
+    const std::size_t json = at + head.size() - 1;
+    lines.push_back(log_text.substr(json, log_text.find('\n', at) - json));
   }
   return lines;
 }
@@ -173,6 +174,9 @@ TEST(GameLoop, FrameStatisticsLineClosesEveryFiveSecondsOfTicks) {
   for (int i = 0; i < 11; ++i) loop.tick();
   const auto lines = frame_lines(capture.text());
   ASSERT_EQ(lines.size(), 2u) << capture.text();
+  // The line that tells the load benchmark the loop has been entered.
+  EXPECT_NE(capture.text().find("debug|velmoran::core::gameworld::frames|Frame statistics every 5 s from the first tick"),
+            std::string::npos);
   EXPECT_TRUE(lines[0].starts_with(R"({"ticks":5,"frame_drops":1,"work_us":[1500,70000,250,2000,3000],"systems_us":{)"))
       << lines[0];
   EXPECT_NE(lines[0].find(R"("WorkSystem":76750)"), std::string::npos) << lines[0];
@@ -186,7 +190,7 @@ TEST(GameLoop, NoFrameStatisticsBelowDebugLevel) {
   LoopFixture f({}, 1.0f);
   GameLoop loop(f.game, f.clock);
   for (int i = 0; i < 11; ++i) loop.tick();
-  EXPECT_TRUE(frame_lines(capture.text()).empty()) << capture.text();
+  EXPECT_EQ(capture.text().find("Frame statistics"), std::string::npos) << capture.text();
 }
 
 TEST(GameLoop, HealthKeepsTheLastHundredTicks) {
