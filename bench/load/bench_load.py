@@ -96,10 +96,22 @@ def on_signal(signum, _frame):
     raise KeyboardInterrupt(f"signal {signum}")
 
 
+_next_port = [0]
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """The next free port from --base-port on. Ports below the ephemeral range
+    (32768 on) cannot be taken meanwhile by the bots' outgoing connections."""
+    while _next_port[0] < 65535:
+        port = _next_port[0]
+        _next_port[0] += 1
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                continue
+    raise RuntimeError("no free port left")
 
 
 def proc_cpu_seconds(pid):
@@ -263,6 +275,7 @@ def main():
     p.add_argument("--map-tiles", type=int, default=782, help="load map side in tiles (782: about 1,000 units)")
     p.add_argument("--multithreaded", choices=["true", "false"], default=None,
                    help="server.multithreaded for every server (default: as the settings say)")
+    p.add_argument("--base-port", type=int, default=21000, help="ports are taken from here on, two per server")
     p.add_argument("--json", help="also write the summary as JSON to this file")
     args = p.parse_args()
     if args.bots < 0 or args.bots > 25:
@@ -271,6 +284,7 @@ def main():
         p.error("--servers must be at least 1")
     if args.warmup is None:
         args.warmup = 30 + 3 * args.servers
+    _next_port[0] = args.base_port
     args.server_cpus = parse_cpus(args.server_cpus)
     args.bot_cpus = parse_cpus(args.bot_cpus)
     args.build_dir = os.path.abspath(args.build_dir)
