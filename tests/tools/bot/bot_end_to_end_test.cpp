@@ -31,11 +31,11 @@
 #include "bot/client_codes.h"
 #include "core/argconfig/config_loader.h"
 #include "crypto/settings.h"
+#include "backend_client/local_store.h"
 #include "libs/backend_client/fake_backend.h"
 #include "libs/backend_client/signed_answer.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/generated.msg.h"
-#include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "support/loopback.h"
@@ -145,6 +145,7 @@ class BotEndToEnd : public ::testing::Test {
     settings_.frame_mask = protos::read_frame_mask(*config).value();
     settings_.vk_api_id = config->get_string("server.vk_api_id").value_or("");
     settings_.vk_api_secret = config->get_string("server.vk_api_secret").value_or("");
+    store_secret_ = config->get_string("server.store_secret").value_or("");
     ASSERT_FALSE(settings_.vk_api_secret.empty()) << "the bundled settings allow the bots' VK sign-in";
     start_server();
     ASSERT_TRUE(server_ready()) << log();
@@ -209,6 +210,7 @@ class BotEndToEnd : public ::testing::Test {
   pid_t server_ = -1;
   velmoran::backend::testing::FakeBackend backend_;
   BotSettings settings_;
+  std::string store_secret_;
 };
 
 TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
@@ -265,17 +267,11 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
   BotFleet bots = fleet();
   const int kicked = bots.add(identity(0), 21, "127.0.0.1");
   const int other = bots.add(identity(1), 22, "127.0.0.2");
-  std::optional<int> active_slot;
-  bots.session(kicked).on_message = [&](const AnyMessage& m) {
-    if (const auto* slot = m.as<protos::ReplicateInventoryActiveSlot>()) active_slot = slot->index;
-  };
   ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).spawned() && bots.session(other).spawned(); }, 30s))
       << log();
-  // The player picks slot 7 of its inventory.
-  protos::InputSelectInventoryMessage select;
-  select.index = 7;
-  bots.send(kicked, bots.session(kicked).codec().encode_frame(select));
-  ASSERT_TRUE(bots.run_until([&] { return active_slot == 7; }, 10s));
+  // Let the player settle in the world (its inventory is made at spawn).
+  const auto settled = bots.session(kicked).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).counters().frames > settled + 10; }, 10s));
 
   bots.send(kicked, {0x00, 0xff, 0x12, 0x34});
   ASSERT_TRUE(bots.run_until([&] { return bots.finished(kicked); }, 10s));
@@ -290,17 +286,32 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
   EXPECT_FALSE(bots.finished(other));
   EXPECT_FALSE(bots.result(other).error.has_value());
 
+  // The kick ended the player's stay: its inventory is saved in the
+  // server's store under the account.
+  const std::string key = "entity:" + bots.session(kicked).user_id().value_or("?") + ":serialized_player_inventory";
+  velmoran::backend::LocalStoreOptions options;
+  options.path = (dir_ / "data.sqlite").string();
+  options.store_secret = store_secret_;
+  options.private_data_secret = "unused by this reader";
+  const auto store = velmoran::backend::open_local_store(options);
+  ASSERT_TRUE(store.has_value()) << store.error();
+  std::optional<std::string> saved;
+  ASSERT_TRUE(bots.run_until([&] {
+    if (auto value = velmoran::backend::local_store_get(**store, key)) saved = *value;
+    return saved.has_value();
+  }, 10s)) << key;
+  // Kept as a JSON string holding the record's text.
+  const auto record = nlohmann::json::parse(nlohmann::json::parse(*saved).get<std::string>());
+  EXPECT_EQ(record.at("state"), "disconnect");
+
   // Back with a new connection: the kept quick key signs the same account in
-  // and the new player gets the inventory saved when the kicked one left.
-  active_slot.reset();
+  // and the new player takes the saved inventory (the record is used up).
   std::vector<MessageType> seen;
   const int back = bots.add(identity(0), 23, "127.0.0.1");
-  bots.session(back).on_message = [&](const AnyMessage& m) {
-    seen.push_back(m.type);
-    if (const auto* slot = m.as<protos::ReplicateInventoryActiveSlot>()) active_slot = slot->index;
-  };
-  ASSERT_TRUE(bots.run_until([&] { return bots.session(back).spawned() && active_slot == 7; }, 30s))
-      << "slot " << active_slot.value_or(-1) << "\n" << log();
+  bots.session(back).on_message = [&](const AnyMessage& m) { seen.push_back(m.type); };
+  ASSERT_TRUE(bots.run_until([&] {
+    return bots.session(back).spawned() && !velmoran::backend::local_store_get(**store, key).has_value();
+  }, 30s)) << "spawned " << bots.session(back).spawned() << "\n" << log();
   EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), MessageType::ResponseAuthenticationData), 0)
       << "the quick key was known";
@@ -400,7 +411,9 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   EXPECT_EQ(json.at("connect_to_first_entity_ms").at("count"), 25);
   EXPECT_GT(json.at("frames_per_bot_per_second").get<double>(), 0.0);
   for (const auto& bot : json.at("per_bot")) {
-    if (bot.at("error") == "refused_503") EXPECT_EQ(bot.at("detail"), "Out of capacity");
+    if (bot.at("error") == "refused_503") {
+      EXPECT_EQ(bot.at("detail"), "Out of capacity");
+    }
   }
   // Every bot kept its account's quick key.
   int keys = 0;
