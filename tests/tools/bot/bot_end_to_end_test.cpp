@@ -13,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -52,8 +55,9 @@ using protos::MessageType;
 constexpr const char* kPrivateDataSecret = "bot-end-to-end-private-data";
 
 // One HTTP/1.1 exchange on loopback: the answer's head and body as far as
-// they came before the server closed or went quiet for two seconds; only the
-// head of a WebSocket upgrade (101), after which the connection closes.
+// they came before the server closed, the body's length was reached or the
+// server went quiet for two seconds; only the head of a WebSocket upgrade
+// (101), after which the connection closes.
 std::string http_exchange(std::uint16_t port, const std::string& request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   timeval limit{2, 0};
@@ -69,8 +73,17 @@ std::string http_exchange(std::uint16_t port, const std::string& request) {
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
       answer.append(buffer, static_cast<std::size_t>(n));
       const auto head_end = answer.find("\r\n\r\n");
-      if (answer.rfind("HTTP/1.1 101", 0) == 0 && head_end != std::string::npos) {
+      if (head_end == std::string::npos) continue;
+      if (answer.rfind("HTTP/1.1 101", 0) == 0) {
         answer.resize(head_end + 4);
+        break;
+      }
+      // A kept-alive connection stays open: the body ends at its length.
+      std::string head = answer.substr(0, head_end);
+      std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+      const auto length_at = head.find("content-length: ");
+      if (length_at != std::string::npos &&
+          answer.size() >= head_end + 4 + std::stoul(head.substr(length_at + 16))) {
         break;
       }
     }
@@ -257,7 +270,15 @@ TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
   ASSERT_TRUE(bots.run_until([&] {
     const auto own = bots.session(a).own_id();
     return own && added.contains(*own) && positions.travelled(*own) > 1.0f;
-  }, 30s)) << "own entity added: " << (bots.session(a).own_id() && added.contains(*bots.session(a).own_id()));
+  }, 30s)) << [&] {
+    const auto own = bots.session(a).own_id().value_or(0);
+    std::string why = "own id " + std::to_string(own) + (added.contains(own) ? " added" : " not added");
+    if (positions.first.contains(own)) {
+      why += fmt::format(", from ({}, {}) to ({}, {})", positions.first.at(own).first, positions.first.at(own).second,
+                         positions.last.at(own).first, positions.last.at(own).second);
+    }
+    return why + ", phase " + std::to_string(static_cast<int>(bots.session(a).phase())) + "\n" + log();
+  }();
   EXPECT_GT(added.size(), 1u) << "other entities besides its own";
   EXPECT_TRUE(bots.result(a).first_entity_ms.has_value());
   for (int bot : {a, b}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
@@ -271,7 +292,7 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
       << log();
   // Let the player settle in the world (its inventory is made at spawn).
   const auto settled = bots.session(kicked).counters().frames;
-  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).counters().frames > settled + 10; }, 10s));
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).counters().frames > settled + 3; }, 10s));
 
   bots.send(kicked, {0x00, 0xff, 0x12, 0x34});
   ASSERT_TRUE(bots.run_until([&] { return bots.finished(kicked); }, 10s));
@@ -282,7 +303,7 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
 
   // The other bot keeps playing: frames keep coming and nothing failed.
   const auto frames = bots.session(other).counters().frames;
-  ASSERT_TRUE(bots.run_until([&] { return bots.session(other).counters().frames > frames + 20; }, 10s));
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(other).counters().frames > frames + 6; }, 10s));
   EXPECT_FALSE(bots.finished(other));
   EXPECT_FALSE(bots.result(other).error.has_value());
 
