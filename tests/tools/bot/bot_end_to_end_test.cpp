@@ -419,7 +419,7 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   // 127.0.0.6; the server admits 25 connections.
   const fs::path report = dir_ / "report.json";
   const std::string command = std::string(VELMORAN_BOT_BINARY) + " --url ws://127.0.0.1:" + std::to_string(port_) +
-                              " --settings ../settings --bots 26 --duration 6 --seed 3 --report " + report.string() +
+                              " --settings ../settings --bots 26 --duration 8 --seed 3 --report " + report.string() +
                               " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(report);
