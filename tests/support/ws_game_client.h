@@ -2,8 +2,9 @@
 // A game client for tests and tools: a blocking WebSocket on loopback that
 // connects with a ticket and scrambles and unscrambles binary messages as the
 // game clients do (the client's side, bot/client_scrambler.h, is written
-// independently of the server's scramblers). The Beast stream lives in ws_game_client.cpp, built
-// once into velmoran_test_ws_client, so the tests that use it stay light.
+// independently of the server's scramblers). The Beast stream lives in
+// ws_game_client.cpp, built once into velmoran_test_ws_client, so the tests
+// that use it stay light.
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "client_codes.h"
 #include "client_scrambler.h"
@@ -257,6 +258,8 @@ bool BotFleet::run_until(const std::function<bool()>& done, std::chrono::millise
     if (Clock::now() >= deadline) return false;
     state_->io.restart();
     state_->io.run_for(std::chrono::milliseconds(10));
+    // With every bot finished there is nothing to run: wait instead of spinning.
+    if (state_->io.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
 }

@@ -60,7 +60,8 @@ struct RunProgress {
 class BotFleet {
  public:
   // Fails (nothing) when the host does not resolve or the settings do not
-  // make scrambler settings; the message in `error`.
+  // make scrambler settings; the message in `error`. `settings` is kept by
+  // reference and outlives the fleet.
   static std::optional<BotFleet> open(const std::string& host, std::uint16_t port, const BotSettings& settings,
                                       std::string* error = nullptr);
   BotFleet(BotFleet&&) noexcept;

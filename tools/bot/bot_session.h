@@ -58,6 +58,7 @@ class BotSession {
   using Clock = std::chrono::steady_clock;
   using Frames = std::vector<protos::Bytes>;
 
+  // `settings` is kept by reference and outlives the session.
   BotSession(const BotSettings& settings, BotIdentity identity, std::uint64_t seed);
 
   // The frames to send once the connection is open.

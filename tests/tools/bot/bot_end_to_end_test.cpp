@@ -13,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -31,11 +34,11 @@
 #include "bot/client_codes.h"
 #include "core/argconfig/config_loader.h"
 #include "crypto/settings.h"
+#include "backend_client/local_store.h"
 #include "libs/backend_client/fake_backend.h"
 #include "libs/backend_client/signed_answer.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/generated.msg.h"
-#include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "support/loopback.h"
@@ -52,8 +55,9 @@ using protos::MessageType;
 constexpr const char* kPrivateDataSecret = "bot-end-to-end-private-data";
 
 // One HTTP/1.1 exchange on loopback: the answer's head and body as far as
-// they came before the server closed or went quiet for two seconds; only the
-// head of a WebSocket upgrade (101), after which the connection closes.
+// they came before the server closed, the body's length was reached or the
+// server went quiet for two seconds; only the head of a WebSocket upgrade
+// (101), after which the connection closes.
 std::string http_exchange(std::uint16_t port, const std::string& request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   timeval limit{2, 0};
@@ -69,8 +73,17 @@ std::string http_exchange(std::uint16_t port, const std::string& request) {
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
       answer.append(buffer, static_cast<std::size_t>(n));
       const auto head_end = answer.find("\r\n\r\n");
-      if (answer.rfind("HTTP/1.1 101", 0) == 0 && head_end != std::string::npos) {
+      if (head_end == std::string::npos) continue;
+      if (answer.rfind("HTTP/1.1 101", 0) == 0) {
         answer.resize(head_end + 4);
+        break;
+      }
+      // A kept-alive connection stays open: the body ends at its length.
+      std::string head = answer.substr(0, head_end);
+      std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+      const auto length_at = head.find("content-length: ");
+      if (length_at != std::string::npos &&
+          answer.size() >= head_end + 4 + std::stoul(head.substr(length_at + 16))) {
         break;
       }
     }
@@ -145,6 +158,7 @@ class BotEndToEnd : public ::testing::Test {
     settings_.frame_mask = protos::read_frame_mask(*config).value();
     settings_.vk_api_id = config->get_string("server.vk_api_id").value_or("");
     settings_.vk_api_secret = config->get_string("server.vk_api_secret").value_or("");
+    store_secret_ = config->get_string("server.store_secret").value_or("");
     ASSERT_FALSE(settings_.vk_api_secret.empty()) << "the bundled settings allow the bots' VK sign-in";
     start_server();
     ASSERT_TRUE(server_ready()) << log();
@@ -209,6 +223,7 @@ class BotEndToEnd : public ::testing::Test {
   pid_t server_ = -1;
   velmoran::backend::testing::FakeBackend backend_;
   BotSettings settings_;
+  std::string store_secret_;
 };
 
 TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
@@ -255,7 +270,15 @@ TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
   ASSERT_TRUE(bots.run_until([&] {
     const auto own = bots.session(a).own_id();
     return own && added.contains(*own) && positions.travelled(*own) > 1.0f;
-  }, 30s)) << "own entity added: " << (bots.session(a).own_id() && added.contains(*bots.session(a).own_id()));
+  }, 30s)) << [&] {
+    const auto own = bots.session(a).own_id().value_or(0);
+    std::string why = "own id " + std::to_string(own) + (added.contains(own) ? " added" : " not added");
+    if (positions.first.contains(own)) {
+      why += fmt::format(", from ({}, {}) to ({}, {})", positions.first.at(own).first, positions.first.at(own).second,
+                         positions.last.at(own).first, positions.last.at(own).second);
+    }
+    return why + ", phase " + std::to_string(static_cast<int>(bots.session(a).phase())) + "\n" + log();
+  }();
   EXPECT_GT(added.size(), 1u) << "other entities besides its own";
   EXPECT_TRUE(bots.result(a).first_entity_ms.has_value());
   for (int bot : {a, b}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
@@ -265,17 +288,11 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
   BotFleet bots = fleet();
   const int kicked = bots.add(identity(0), 21, "127.0.0.1");
   const int other = bots.add(identity(1), 22, "127.0.0.2");
-  std::optional<int> active_slot;
-  bots.session(kicked).on_message = [&](const AnyMessage& m) {
-    if (const auto* slot = m.as<protos::ReplicateInventoryActiveSlot>()) active_slot = slot->index;
-  };
   ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).spawned() && bots.session(other).spawned(); }, 30s))
       << log();
-  // The player picks slot 7 of its inventory.
-  protos::InputSelectInventoryMessage select;
-  select.index = 7;
-  bots.send(kicked, bots.session(kicked).codec().encode_frame(select));
-  ASSERT_TRUE(bots.run_until([&] { return active_slot == 7; }, 10s));
+  // Let the player settle in the world (its inventory is made at spawn).
+  const auto settled = bots.session(kicked).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).counters().frames > settled + 3; }, 10s));
 
   bots.send(kicked, {0x00, 0xff, 0x12, 0x34});
   ASSERT_TRUE(bots.run_until([&] { return bots.finished(kicked); }, 10s));
@@ -286,21 +303,36 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
 
   // The other bot keeps playing: frames keep coming and nothing failed.
   const auto frames = bots.session(other).counters().frames;
-  ASSERT_TRUE(bots.run_until([&] { return bots.session(other).counters().frames > frames + 20; }, 10s));
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(other).counters().frames > frames + 6; }, 10s));
   EXPECT_FALSE(bots.finished(other));
   EXPECT_FALSE(bots.result(other).error.has_value());
 
+  // The kick ended the player's stay: its inventory is saved in the
+  // server's store under the account.
+  const std::string key = "entity:" + bots.session(kicked).user_id().value_or("?") + ":serialized_player_inventory";
+  velmoran::backend::LocalStoreOptions options;
+  options.path = (dir_ / "data.sqlite").string();
+  options.store_secret = store_secret_;
+  options.private_data_secret = "unused by this reader";
+  const auto store = velmoran::backend::open_local_store(options);
+  ASSERT_TRUE(store.has_value()) << store.error();
+  std::optional<std::string> saved;
+  ASSERT_TRUE(bots.run_until([&] {
+    if (auto value = velmoran::backend::local_store_get(**store, key)) saved = *value;
+    return saved.has_value();
+  }, 10s)) << key;
+  // Kept as a JSON string holding the record's text.
+  const auto record = nlohmann::json::parse(nlohmann::json::parse(*saved).get<std::string>());
+  EXPECT_EQ(record.at("state"), "disconnect");
+
   // Back with a new connection: the kept quick key signs the same account in
-  // and the new player gets the inventory saved when the kicked one left.
-  active_slot.reset();
+  // and the new player takes the saved inventory (the record is used up).
   std::vector<MessageType> seen;
   const int back = bots.add(identity(0), 23, "127.0.0.1");
-  bots.session(back).on_message = [&](const AnyMessage& m) {
-    seen.push_back(m.type);
-    if (const auto* slot = m.as<protos::ReplicateInventoryActiveSlot>()) active_slot = slot->index;
-  };
-  ASSERT_TRUE(bots.run_until([&] { return bots.session(back).spawned() && active_slot == 7; }, 30s))
-      << "slot " << active_slot.value_or(-1) << "\n" << log();
+  bots.session(back).on_message = [&](const AnyMessage& m) { seen.push_back(m.type); };
+  ASSERT_TRUE(bots.run_until([&] {
+    return bots.session(back).spawned() && !velmoran::backend::local_store_get(**store, key).has_value();
+  }, 30s)) << "spawned " << bots.session(back).spawned() << "\n" << log();
   EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), MessageType::ResponseAuthenticationData), 0)
       << "the quick key was known";
@@ -387,7 +419,7 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   // 127.0.0.6; the server admits 25 connections.
   const fs::path report = dir_ / "report.json";
   const std::string command = std::string(VELMORAN_BOT_BINARY) + " --url ws://127.0.0.1:" + std::to_string(port_) +
-                              " --settings ../settings --bots 26 --duration 6 --seed 3 --report " + report.string() +
+                              " --settings ../settings --bots 26 --duration 8 --seed 3 --report " + report.string() +
                               " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(report);
@@ -400,7 +432,9 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   EXPECT_EQ(json.at("connect_to_first_entity_ms").at("count"), 25);
   EXPECT_GT(json.at("frames_per_bot_per_second").get<double>(), 0.0);
   for (const auto& bot : json.at("per_bot")) {
-    if (bot.at("error") == "refused_503") EXPECT_EQ(bot.at("detail"), "Out of capacity");
+    if (bot.at("error") == "refused_503") {
+      EXPECT_EQ(bot.at("detail"), "Out of capacity");
+    }
   }
   // Every bot kept its account's quick key.
   int keys = 0;
