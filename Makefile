@@ -1,6 +1,7 @@
 # make run   installs missing packages, builds, starts the server on the bundled map and settings
 # make test  installs missing packages, builds, runs every test with CTest
 # make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
+# make bench-load SERVERS=K BOTS=N DURATION=S  K servers on the load map, N bots each (bench/load/README.md)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -9,7 +10,12 @@ ARGS ?=
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+SERVERS ?= 1
+BOTS ?= 25
+DURATION ?= 60
+BENCH_LOAD_ARGS ?=
+
+.PHONY: all deps configure build run test test-sanitize bench bench-load fuzz clean
 
 all: build
 
@@ -43,6 +49,10 @@ test-sanitize: deps
 
 bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
+
+bench-load: build
+	python3 bench/load/bench_load.py --build-dir $(BUILD_DIR) --servers $(SERVERS) --bots $(BOTS) \
+	  --duration $(DURATION) $(BENCH_LOAD_ARGS)
 
 fuzz: deps
 	scripts/fuzz $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)

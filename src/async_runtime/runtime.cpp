@@ -11,6 +11,7 @@
 #include "async_runtime/runtime_asio.h"
 #include "utils/log.h"
 #include "utils/named_thread.h"
+#include "utils/parallelism.h"
 #include "utils/panic.h"
 
 namespace velmoran {
@@ -160,7 +161,7 @@ void RuntimeThread::stop() {
 }
 
 RuntimeThread start_async_runtime() {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = available_parallelism();
   std::shared_ptr<RuntimeState> state;
   try {
     state = std::make_shared<RuntimeState>(threads);

@@ -1,10 +1,10 @@
 #pragma once
 // A game client for tests and tools: a blocking WebSocket on loopback that
 // connects with a ticket and scrambles and unscrambles binary messages as the
-// game clients do (the client's side is written here independently of the
-// server's scramblers). The Beast stream lives in ws_game_client.cpp, built
-// once into velmoran_test_ws_client, so the tests that use it stay light.
-#include <algorithm>
+// game clients do (the client's side, bot/client_scrambler.h, is written
+// independently of the server's scramblers). The Beast stream lives in
+// ws_game_client.cpp, built once into velmoran_test_ws_client, so the tests
+// that use it stay light.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,37 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "bot/client_scrambler.h"
 #include "crypto/packet.h"
 
 namespace velmoran::testing {
 
 using WireBytes = std::vector<std::uint8_t>;
 
-// The game client's side of the scrambling.
-struct ClientScrambler {
-  std::string secret;
-  std::string key;
-  crypto::CryptoSettings settings;
-  std::uint64_t send_counter = 0;
-  crypto::ScramblerState receive;
-
-  ClientScrambler(std::string shared_secret, crypto::CryptoSettings crypto, const std::string& ticket)
-      : secret(std::move(shared_secret)), key(ticket), settings(std::move(crypto)), receive{ticket, 0} {}
-
-  WireBytes outgoing(WireBytes bytes) {
-    std::reverse(bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      bytes[i] ^= static_cast<std::uint8_t>(secret[i % secret.size()]) ^ static_cast<std::uint8_t>(send_counter) ^
-                  static_cast<std::uint8_t>(key[i % key.size()]);
-    }
-    ++send_counter;
-    return bytes;
-  }
-  WireBytes incoming(WireBytes bytes) {
-    crypto::unscramble_incoming_packet(receive, bytes, settings);
-    return bytes;
-  }
-};
+// The game client's side of the scrambling, shared with the bot program.
+using bot::ClientScrambler;
 
 // Header fields added to the upgrade request, in order.
 using UpgradeHeaders = std::vector<std::pair<std::string, std::string>>;

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "utils/parallelism.h"
+
 namespace velmoran::ecs {
 
 namespace {
@@ -193,10 +195,12 @@ Dispatcher DispatcherBuilder::build(std::size_t worker_threads) {
   entries_.clear();
 
   if (worker_threads == 0) {
-    const unsigned hw = std::thread::hardware_concurrency();
-    worker_threads = hw > 1 ? hw - 1 : 1;
+    const unsigned cpus = available_parallelism();
+    worker_threads = cpus > 1 ? cpus - 1 : 1;
   }
-  d.pool_ = std::make_unique<Dispatcher::Pool>(worker_threads);
+  // The pool's threads start with the first parallel run: a dispatcher that
+  // only ever runs sequentially has none.
+  d.worker_threads_ = worker_threads;
   return d;
 }
 
@@ -207,7 +211,7 @@ Dispatcher::~Dispatcher() = default;
 Dispatcher::Dispatcher(Dispatcher&&) noexcept = default;
 Dispatcher& Dispatcher::operator=(Dispatcher&&) noexcept = default;
 
-std::size_t Dispatcher::worker_threads() const { return pool_ ? pool_->size() : 0; }
+std::size_t Dispatcher::worker_threads() const { return worker_threads_; }
 
 std::size_t Dispatcher::find(std::string_view name) const {
   for (std::size_t i = 0; i < systems_.size(); ++i)
@@ -253,6 +257,7 @@ void Dispatcher::run_sequential(World& world) {
 }
 
 void Dispatcher::run_parallel(World& world) {
+  if (!pool_ && worker_threads_ > 0) pool_ = std::make_unique<Pool>(worker_threads_);
   for (const Stage& stage : stages_) {
     if (stage.size() == 1 || !pool_) {
       for (const Group& group : stage) run_group(group, world);

@@ -84,7 +84,8 @@ class DispatcherBuilder {
   DispatcherBuilder& add_boxed(std::unique_ptr<SystemBox> system, const std::vector<std::string_view>& after);
 
   // Builds the stages. worker_threads: the pool's extra threads; 0 picks the
-  // machine's hardware threads minus one (at least one).
+  // process's available CPUs minus one (at least one). The pool starts with
+  // the first parallel run.
   Dispatcher build(std::size_t worker_threads = 0);
 
  private:
@@ -141,6 +142,7 @@ class Dispatcher {
 
   std::vector<std::unique_ptr<SystemBox>> systems_;
   std::vector<Stage> stages_;
+  std::size_t worker_threads_ = 0;
   std::unique_ptr<Pool> pool_;
 };
 

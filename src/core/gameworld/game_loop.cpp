@@ -44,7 +44,12 @@ nanoseconds frame_period(float seconds, nanoseconds previous) {
   return nanoseconds(static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * 1e9)));
 }
 
-GameLoop::GameLoop(GameWorld& game, LoopClock& clock) : game_(game), clock_(clock), tick_start_(clock.now()) {
+GameLoop::GameLoop(GameWorld& game, LoopClock& clock)
+    : game_(game), clock_(clock), tick_start_(clock.now()), report_start_(tick_start_) {
+  if (log::enabled(kFrameReportTarget, log::Level::debug)) {
+    report_.emplace();
+    VLOG_DEBUG(kFrameReportTarget, "Frame statistics every {} s from the first tick", kFrameReportWindow.count());
+  }
   std::lock_guard guard(game_.world->lock);
   period_ = frame_period(game_.world->world.fetch<TimeStep>().period, period_);
 }
@@ -140,6 +145,13 @@ TickOutcome GameLoop::tick() {
     cell.world.fetch_mut<Health>().push(static_cast<std::int32_t>(ms));
     if (ms > kSlowUpdateLogMs) VLOG_TRACE(kLogTarget, "Update took: {}ms", ms);
     if (ms > kFrameDropMs) ++cell.world.fetch_mut<FrameDropStatistics>().count;
+    if (report_) {
+      report_->add_tick(work, ms > kFrameDropMs, cell.world.fetch<PerfStatistics>());
+      if (tick_start_ - report_start_ >= kFrameReportWindow) {
+        VLOG_DEBUG(kFrameReportTarget, "Frame statistics {}", report_->take_json());
+        report_start_ = tick_start_;
+      }
+    }
     cell.world.fetch_mut<PerfStatistics>().records.clear();
     last_work_ = work;
   }

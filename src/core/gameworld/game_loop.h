@@ -5,9 +5,11 @@
 // feeds and rolls the status charts and measures itself.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/gameworld/frame_report.h"
 #include "core/gameworld/game_world.h"
 
 namespace velmoran::core::gameworld {
@@ -60,6 +62,9 @@ class GameLoop {
   LoopClock::time_point tick_start_;
   std::chrono::nanoseconds last_work_{0};
   std::chrono::nanoseconds period_{50'000'000};
+  // Present only while the frame report's log target is at debug level.
+  std::optional<FrameReport> report_;
+  LoopClock::time_point report_start_;
 };
 
 // The frame period of `TimeStep` rounded to whole nanoseconds; a period that

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace velmoran::tiled {
@@ -162,6 +164,57 @@ MapObject convert_object(const MapObject& object, float pixel_height) {
   return o;
 }
 
+CellTiles CellTiles::from_layers(const TiledMap& map) {
+  // Each tile layer with the number of its rows that hold gids at all.
+  struct Source {
+    const Layer* layer;
+    std::uint32_t rows;
+  };
+  std::vector<Source> sources;
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+  for (const Layer& layer : map.layers) {
+    if (layer.kind != LayerKind::Tile || layer.width == 0 || layer.height == 0) continue;
+    const std::size_t stored_rows = (layer.gids.size() + layer.width - 1) / layer.width;
+    const auto used_rows = static_cast<std::uint32_t>(std::min<std::size_t>(layer.height, stored_rows));
+    if (used_rows == 0) continue;
+    sources.push_back({&layer, used_rows});
+    columns = std::max<std::size_t>(columns, layer.width);
+    rows = std::max<std::size_t>(rows, layer.height);
+  }
+  constexpr std::size_t kMaxSide = std::numeric_limits<std::int32_t>::max();
+  CellTiles out;
+  if (sources.empty() || columns > kMaxSide || rows > kMaxSide) return out;
+  out.columns_ = static_cast<std::int32_t>(columns);
+  out.rows_ = static_cast<std::int32_t>(rows);
+  out.offsets_.resize(columns * rows + 1);
+  out.gids_.reserve(columns * rows);
+  std::size_t cell = 0;
+  for (std::size_t row = 0; row < rows; ++row) {  // grid rows count from the bottom, Tiled rows from the top
+    for (std::size_t column = 0; column < columns; ++column, ++cell) {
+      const std::size_t first = out.gids_.size();
+      out.offsets_[cell] = static_cast<std::uint32_t>(first);
+      for (const Source& source : sources) {
+        const Layer& layer = *source.layer;
+        if (column >= layer.width || row >= layer.height) continue;
+        const std::size_t y = layer.height - 1 - row;
+        if (y >= source.rows) continue;
+        const std::size_t index = y * layer.width + column;
+        if (index >= layer.gids.size()) continue;
+        const auto tile = map.resolve_gid(layer.gids[index]);
+        if (!tile) continue;
+        if (std::find(out.gids_.begin() + std::ptrdiff_t(first), out.gids_.end(), tile->gid) == out.gids_.end()) {
+          out.gids_.push_back(tile->gid);
+        }
+      }
+      if (out.gids_.size() > first) ++out.filled_;
+    }
+  }
+  out.offsets_[cell] = static_cast<std::uint32_t>(out.gids_.size());
+  out.gids_.shrink_to_fit();
+  return out;
+}
+
 Expected<TileMap> build_tile_map(TiledMap map) {
   TileMap tm;
   const float h = float(map.height) * float(map.tile_height);
@@ -174,19 +227,19 @@ Expected<TileMap> build_tile_map(TiledMap map) {
 
   // Property texts per global id, converted once per distinct tile.
   std::map<std::uint32_t, PropertyTexts> cache;
+  tm.cells = CellTiles::from_layers(map);
+  std::unordered_set<std::uint32_t> seen;  // raw gids (flip bits kept) already looked at
   for (const Layer& layer : map.layers) {
     if (layer.kind != LayerKind::Tile) continue;
-    for (std::uint32_t x = 0; x < layer.width; ++x) {
-      for (std::uint32_t y = 0; y < layer.height; ++y) {
-        const auto tile = map.tile_at(layer, x, y);
-        if (!tile) continue;
-        if (!cache.contains(tile->gid)) {
-          const TilesetTile* entry = map.tilesets[tile->tileset_index].find_tile(tile->local_id);
-          if (entry != nullptr) cache.emplace(tile->gid, property_texts(entry->properties));
-        }
-        CellTiles& ids = tm.cells[CellCoord{std::int32_t(x), std::int32_t(layer.height - 1 - y)}];
-        if (std::find(ids.begin(), ids.end(), tile->gid) == ids.end()) ids.push_back(tile->gid);
-      }
+    const std::size_t placed = std::min<std::size_t>(layer.gids.size(), std::size_t{layer.width} * layer.height);
+    for (std::size_t i = 0; i < placed; ++i) {
+      const std::uint32_t raw = layer.gids[i];
+      if (raw == 0 || seen.contains(raw)) continue;
+      seen.insert(raw);
+      const auto tile = map.resolve_gid(raw);
+      if (!tile || cache.contains(tile->gid)) continue;
+      const TilesetTile* entry = map.tilesets[tile->tileset_index].find_tile(tile->local_id);
+      if (entry != nullptr) cache.emplace(tile->gid, property_texts(entry->properties));
     }
   }
   for (const auto& [gid, texts] : cache) {

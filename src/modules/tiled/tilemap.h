@@ -5,11 +5,10 @@
 // World units: one unit is 100 map pixels; the origin is the map's bottom-left
 // corner with y up. Tiled's y (down from the top edge) becomes (H − y) × 0.01
 // with H the map height in pixels.
-#include <boost/container/small_vector.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,9 +35,34 @@ struct CellCoordHash {
   }
 };
 
-// Global tile ids (flip bits cleared) of one cell, in the order the tile
-// layers first put them there.
-using CellTiles = boost::container::small_vector<std::uint32_t, 16>;
+// The global tile ids (flip bits cleared) of every grid cell, in the order the
+// tile layers first put them there, each id once per cell. Stored densely:
+// one offset per cell into one array of ids, so a map of a real server's size
+// (hundreds of thousands of cells) costs a few bytes per cell and is built
+// without an allocation per cell.
+class CellTiles {
+ public:
+  // Reads every tile layer of `map`; the grid spans the widest and tallest layer.
+  static CellTiles from_layers(const TiledMap& map);
+
+  // The ids of a cell; empty outside the grid or where no layer has a tile.
+  std::span<const std::uint32_t> at(CellCoord cell) const {
+    if (cell.column < 0 || cell.row < 0 || cell.column >= columns_ || cell.row >= rows_) return {};
+    const std::size_t i = std::size_t(cell.row) * std::size_t(columns_) + std::size_t(cell.column);
+    return {gids_.data() + offsets_[i], gids_.data() + offsets_[i + 1]};
+  }
+  bool contains(CellCoord cell) const { return !at(cell).empty(); }
+  // Cells with at least one tile.
+  std::size_t size() const { return filled_; }
+  bool empty() const { return filled_ == 0; }
+
+ private:
+  std::int32_t columns_ = 0;
+  std::int32_t rows_ = 0;
+  std::vector<std::uint32_t> offsets_;  // columns × rows + 1 entries, row by row from the bottom
+  std::vector<std::uint32_t> gids_;
+  std::size_t filled_ = 0;
+};
 
 // Truncates towards zero to a signed 32-bit value: NaN gives 0, beyond the range saturates.
 inline std::int32_t saturate_i32(float v) {
@@ -52,7 +76,7 @@ template <class P>
 struct Tilemap {
   std::vector<MapObject> objects;  // converted to world units
   TiledMap tiled_map;
-  std::unordered_map<CellCoord, CellTiles, CellCoordHash> cells;
+  CellTiles cells;
   // Keyed by global tile id, so equal local ids of two tilesets stay apart.
   std::unordered_map<std::uint32_t, P> tile_properties;
   std::unordered_map<std::uint32_t, PropertyTexts> object_properties;
@@ -64,9 +88,7 @@ struct Tilemap {
 
   // The properties of the first tile of the cell under (x, y) that has any.
   const P* tile_properties_at(float x, float y) const {
-    auto cell = cells.find(cell_at(x, y));
-    if (cell == cells.end()) return nullptr;
-    for (std::uint32_t gid : cell->second) {
+    for (std::uint32_t gid : cells.at(cell_at(x, y))) {
       auto it = tile_properties.find(gid);
       if (it != tile_properties.end()) return &it->second;
     }

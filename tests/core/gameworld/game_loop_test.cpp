@@ -154,6 +154,45 @@ TEST(GameLoop, SlowUpdateLineAboveHundredWholeMilliseconds) {
   }
 }
 
+// The frame statistics line of each closed window, as the load benchmark reads it.
+std::vector<std::string> frame_lines(const std::string& log_text) {
+  std::vector<std::string> lines;
+  const std::string head = "debug|velmoran::core::gameworld::frames|Frame statistics {";
+  for (std::size_t at = log_text.find(head); at != std::string::npos; at = log_text.find(head, at + 1)) {
+    const std::size_t json = at + head.size() - 1;
+    lines.push_back(log_text.substr(json, log_text.find('\n', at) - json));
+  }
+  return lines;
+}
+
+TEST(GameLoop, FrameStatisticsLineClosesEveryFiveSecondsOfTicks) {
+  // One tick a second: ticks 1 to 5 make the first window, 6 to 10 the second.
+  std::vector<nanoseconds> work = {1500us, 70ms, 250us, 2ms, nanoseconds(3'000'999), 1ms, 1ms, 1ms, 1ms, 66ms, 5ms};
+  testing::LogCapture capture;
+  LoopFixture f(work, 1.0f);
+  GameLoop loop(f.game, f.clock);
+  for (int i = 0; i < 11; ++i) loop.tick();
+  const auto lines = frame_lines(capture.text());
+  ASSERT_EQ(lines.size(), 2u) << capture.text();
+  // The line that tells the load benchmark the loop has been entered.
+  EXPECT_NE(capture.text().find("debug|velmoran::core::gameworld::frames|Frame statistics every 5 s from the first tick"),
+            std::string::npos);
+  EXPECT_TRUE(lines[0].starts_with(R"({"ticks":5,"frame_drops":1,"work_us":[1500,70000,250,2000,3000],"systems_us":{)"))
+      << lines[0];
+  EXPECT_NE(lines[0].find(R"("WorkSystem":76750)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(R"("setup":)"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(R"({"ticks":5,"frame_drops":1,"work_us":[1000,1000,1000,1000,66000],)")) << lines[1];
+  EXPECT_NE(lines[1].find(R"("WorkSystem":70000)"), std::string::npos) << lines[1];
+}
+
+TEST(GameLoop, NoFrameStatisticsBelowDebugLevel) {
+  testing::LogCapture capture(log::Level::info);
+  LoopFixture f({}, 1.0f);
+  GameLoop loop(f.game, f.clock);
+  for (int i = 0; i < 11; ++i) loop.tick();
+  EXPECT_EQ(capture.text().find("Frame statistics"), std::string::npos) << capture.text();
+}
+
 TEST(GameLoop, HealthKeepsTheLastHundredTicks) {
   std::vector<nanoseconds> work;
   for (int i = 1; i <= 101; ++i) work.push_back(std::chrono::milliseconds(i));

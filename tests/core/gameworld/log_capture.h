@@ -14,13 +14,13 @@ namespace velmoran::testing {
 
 class LogCapture {
  public:
-  LogCapture()
+  explicit LogCapture(log::Level root_level = log::Level::trace)
       : path_(std::filesystem::temp_directory_path() /
               ("velmoran_log_capture_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) + ".log")) {
     std::filesystem::remove(path_);
     log::LoggingSettings settings;
     settings.outputs.push_back({log::LogOutput::Kind::file, path_.string()});
-    settings.root_level = log::Level::trace;
+    settings.root_level = root_level;
     settings.pattern = "%l|%n|%v";
     if (auto error = log::init_logging(settings)) throw std::runtime_error(*error);
   }

@@ -68,11 +68,13 @@ TEST(Tilemap, CellsListGlobalIdsOncePerCellInLayerOrder) {
         {{3, 1}, {1}},
     };
     for (const Case& c : cases) {
-      auto it = tm.cells.find(c.cell);
-      ASSERT_NE(it, tm.cells.end()) << c.cell.column << "," << c.cell.row;
-      EXPECT_EQ(std::vector<std::uint32_t>(it->second.begin(), it->second.end()), c.gids);
+      const auto ids = tm.cells.at(c.cell);
+      EXPECT_EQ(std::vector<std::uint32_t>(ids.begin(), ids.end()), c.gids) << c.cell.column << "," << c.cell.row;
     }
     EXPECT_FALSE(tm.cells.contains(CellCoord{0, 0}));  // the empty Tiled bottom row
+    for (CellCoord outside : {CellCoord{-1, 7}, CellCoord{10, 7}, CellCoord{0, 8}, CellCoord{3, -1}}) {
+      EXPECT_TRUE(tm.cells.at(outside).empty()) << outside.column << "," << outside.row;
+    }
     EXPECT_EQ(tm.cells.size(), 10u * 8u - 8u);
   }
 }

@@ -1,0 +1,466 @@
+// The built server on the bundled map and settings, played by bots over
+// loopback WebSocket as game clients play it: what a client must see from
+// connect to walking, a kick that spares the others, a quit, a reconnect
+// that finds its saved inventory, refused tickets, and the bot program
+// filling the server to its capacity.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/bot_runner.h"
+#include "bot/client_codes.h"
+#include "core/argconfig/config_loader.h"
+#include "crypto/settings.h"
+#include "backend_client/local_store.h"
+#include "libs/backend_client/fake_backend.h"
+#include "libs/backend_client/signed_answer.h"
+#include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/settings.h"
+#include "support/loopback.h"
+#include "support/server_folder.h"
+
+namespace velmoran::bot {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using protos::AnyMessage;
+using protos::MessageType;
+
+constexpr const char* kPrivateDataSecret = "bot-end-to-end-private-data";
+
+// One HTTP/1.1 exchange on loopback: the answer's head and body as far as
+// they came before the server closed, the body's length was reached or the
+// server went quiet for two seconds; only the head of a WebSocket upgrade
+// (101), after which the connection closes.
+std::string http_exchange(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+      answer.append(buffer, static_cast<std::size_t>(n));
+      const auto head_end = answer.find("\r\n\r\n");
+      if (head_end == std::string::npos) continue;
+      if (answer.rfind("HTTP/1.1 101", 0) == 0) {
+        answer.resize(head_end + 4);
+        break;
+      }
+      // A kept-alive connection stays open: the body ends at its length.
+      std::string head = answer.substr(0, head_end);
+      std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+      const auto length_at = head.find("content-length: ");
+      if (length_at != std::string::npos &&
+          answer.size() >= head_end + 4 + std::stoul(head.substr(length_at + 16))) {
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+std::string upgrade_request(const std::string& ticket) {
+  return "GET /ws/" + ticket +
+         " HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+}
+
+// The members of the server's "/metricset" JSON, or nothing with the status
+// line when it does not answer with one.
+struct MetricSetRead {
+  std::optional<nlohmann::json> metrics;
+  std::string status_line;
+};
+MetricSetRead read_metric_set(std::uint16_t port) {
+  const std::string answer = http_exchange(port, "GET /metricset HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  MetricSetRead read;
+  read.status_line = answer.substr(0, answer.find("\r\n"));
+  const auto body = answer.find("\r\n\r\n");
+  if (read.status_line.find(" 200 ") == std::string::npos || body == std::string::npos) return read;
+  auto json = nlohmann::json::parse(answer.substr(body + 4), nullptr, false);
+  if (json.is_object()) read.metrics = std::move(json);
+  return read;
+}
+
+// Where an entity was last seen, from the transform in its adds and updates.
+struct Positions {
+  std::map<std::uint64_t, std::pair<float, float>> last;
+  std::map<std::uint64_t, std::pair<float, float>> first;
+
+  void see(const AnyMessage& m, const protos::FrameCodec& codec) {
+    auto note = [&](std::uint64_t id, const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        const auto* transform = component.as<protos::TransformComponentRepl>();
+        if (transform == nullptr || transform->position.size() != 2) continue;
+        last[id] = {transform->position[0], transform->position[1]};
+        first.emplace(id, last[id]);
+      }
+    };
+    if (const auto* add = m.as<protos::ReplicateAdd>()) note(add->id, add->messages);
+    if (const auto* update = m.as<protos::ReplicateUpdate>()) note(update->id, update->messages);
+  }
+  float travelled(std::uint64_t id) const {
+    if (!first.contains(id) || !last.contains(id)) return 0.0f;
+    return std::hypot(last.at(id).first - first.at(id).first, last.at(id).second - first.at(id).second);
+  }
+};
+
+class BotEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = velmoran::testing::make_server_folder("velmoran_bot_e2e_");
+    accounts_ = dir_ / "bot-accounts";
+    const auto probe = velmoran::testing::listen_on_loopback(1);
+    ::close(probe.fd);
+    port_ = probe.port;
+    backend_.set_reply({200,
+                        velmoran::backend::signed_answer(R"({"premium_expire_date":"2099-01-01T00:00:00Z"})",
+                                                         kPrivateDataSecret),
+                        false,
+                        {}});
+    auto config = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(config.has_value()) << config.error();
+    settings_.shared_secret = crypto::read_shared_secret(*config).value();
+    settings_.frame_mask = protos::read_frame_mask(*config).value();
+    settings_.vk_api_id = config->get_string("server.vk_api_id").value_or("");
+    settings_.vk_api_secret = config->get_string("server.vk_api_secret").value_or("");
+    store_secret_ = config->get_string("server.store_secret").value_or("");
+    ASSERT_FALSE(settings_.vk_api_secret.empty()) << "the bundled settings allow the bots' VK sign-in";
+    start_server();
+    ASSERT_TRUE(server_ready()) << log();
+  }
+  void TearDown() override {
+    if (server_ > 0) {
+      ::kill(server_, SIGKILL);
+      ::waitpid(server_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  void start_server() {
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+        {"VELMORAN__SERVER__IP", "127.0.0.1"},
+        {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+        {"VELMORAN__SERVER__BACKEND_URL", backend_.base_address()},
+        {"VELMORAN__SERVER__PRIVATE_DATA_SECRET", kPrivateDataSecret},
+    };
+    server_ = ::fork();
+    if (server_ == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("VELMORAN_OVERRIDE");
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr)) ::_exit(127);
+      ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // The server answers HTTP once its world is set up.
+  bool server_ready() const {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (http_exchange(port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  std::string log() const {
+    std::ifstream in(dir_ / "logs/server.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  BotFleet fleet() const {
+    std::string error;
+    auto fleet = BotFleet::open("127.0.0.1", port_, settings_, &error);
+    EXPECT_TRUE(fleet.has_value()) << error;
+    return std::move(*fleet);
+  }
+  BotIdentity identity(int n) const {
+    return {"e2e-" + std::to_string(n), "bot" + std::to_string(n), (accounts_ / ("bot-" + std::to_string(n) + ".key")).string()};
+  }
+
+  fs::path dir_;
+  fs::path accounts_;
+  std::uint16_t port_ = 0;
+  pid_t server_ = -1;
+  velmoran::backend::testing::FakeBackend backend_;
+  BotSettings settings_;
+  std::string store_secret_;
+};
+
+TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
+  BotFleet bots = fleet();
+  const int a = bots.add(identity(0), 11, "127.0.0.1");
+  const int b = bots.add(identity(1), 12, "127.0.0.2");
+  std::vector<MessageType> seen;
+  Positions positions;
+  std::set<std::uint64_t> added;
+  const protos::FrameCodec codec(settings_.frame_mask);
+  bots.session(a).on_message = [&](const AnyMessage& m) {
+    seen.push_back(m.type);
+    positions.see(m, codec);
+    if (const auto* add = m.as<protos::ReplicateAdd>()) added.insert(add->id);
+  };
+
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(a).spawned() && bots.session(b).spawned(); }, 30s))
+      << bots.result(a).error.value_or("") << " " << bots.result(b).error.value_or("") << "\n" << log();
+
+  // The start-up frames in order; the transport's echo of the bot's first
+  // ping and the leaderboard may come at any point.
+  std::vector<MessageType> start;
+  for (MessageType type : seen) {
+    if (type != MessageType::Ping && type != MessageType::Leaderboard && start.size() < 14) start.push_back(type);
+  }
+  std::vector<MessageType> expected(9, MessageType::ConfigurationFile);
+  expected.insert(expected.end(), {MessageType::ServerGameMode, MessageType::ServerState,
+                                   MessageType::IntegrityCheckRequest, MessageType::MapData, MessageType::MapDataPatch});
+  EXPECT_EQ(start, expected);
+
+  // Signed in by VK with the account's quick key kept for the next run.
+  EXPECT_EQ(bots.session(a).user_id(), "vkontakte:vkontakte:e2e-0");
+  std::ifstream key_file(accounts_ / "bot-0.key");
+  std::string key;
+  std::getline(key_file, key);
+  EXPECT_EQ(key.size(), 30u);
+  EXPECT_EQ(key, bots.session(a).quick_key());
+  const auto authorized = std::find(seen.begin(), seen.end(), MessageType::Authorized);
+  const auto spawned = std::find(seen.begin(), seen.end(), MessageType::PlayerSpawn);
+  EXPECT_LT(authorized, spawned) << "spawned after the sign-in";
+
+  // Its own player and other entities come in through replication, and its
+  // walk shows in the positions of its player's updates.
+  ASSERT_TRUE(bots.run_until([&] {
+    const auto own = bots.session(a).own_id();
+    return own && added.contains(*own) && positions.travelled(*own) > 1.0f;
+  }, 30s)) << [&] {
+    const auto own = bots.session(a).own_id().value_or(0);
+    std::string why = "own id " + std::to_string(own) + (added.contains(own) ? " added" : " not added");
+    if (positions.first.contains(own)) {
+      why += fmt::format(", from ({}, {}) to ({}, {})", positions.first.at(own).first, positions.first.at(own).second,
+                         positions.last.at(own).first, positions.last.at(own).second);
+    }
+    return why + ", phase " + std::to_string(static_cast<int>(bots.session(a).phase())) + "\n" + log();
+  }();
+  EXPECT_GT(added.size(), 1u) << "other entities besides its own";
+  EXPECT_TRUE(bots.result(a).first_entity_ms.has_value());
+  for (int bot : {a, b}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
+}
+
+TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyToItsSavedInventory) {
+  BotFleet bots = fleet();
+  const int kicked = bots.add(identity(0), 21, "127.0.0.1");
+  const int other = bots.add(identity(1), 22, "127.0.0.2");
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).spawned() && bots.session(other).spawned(); }, 30s))
+      << log();
+  // Let the player settle in the world (its inventory is made at spawn).
+  const auto settled = bots.session(kicked).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(kicked).counters().frames > settled + 3; }, 10s));
+
+  bots.send(kicked, {0x00, 0xff, 0x12, 0x34});
+  ASSERT_TRUE(bots.run_until([&] { return bots.finished(kicked); }, 10s));
+  const BotResult result = bots.result(kicked);
+  EXPECT_EQ(result.error, "kicked");
+  EXPECT_EQ(result.detail, "Can not decode message");
+  EXPECT_TRUE(result.disconnected);
+
+  // The other bot keeps playing: frames keep coming and nothing failed.
+  const auto frames = bots.session(other).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(other).counters().frames > frames + 6; }, 10s));
+  EXPECT_FALSE(bots.finished(other));
+  EXPECT_FALSE(bots.result(other).error.has_value());
+
+  // The kick ended the player's stay: its inventory is saved in the
+  // server's store under the account.
+  const std::string key = "entity:" + bots.session(kicked).user_id().value_or("?") + ":serialized_player_inventory";
+  velmoran::backend::LocalStoreOptions options;
+  options.path = (dir_ / "data.sqlite").string();
+  options.store_secret = store_secret_;
+  options.private_data_secret = "unused by this reader";
+  const auto store = velmoran::backend::open_local_store(options);
+  ASSERT_TRUE(store.has_value()) << store.error();
+  std::optional<std::string> saved;
+  ASSERT_TRUE(bots.run_until([&] {
+    if (auto value = velmoran::backend::local_store_get(**store, key)) saved = *value;
+    return saved.has_value();
+  }, 10s)) << key;
+  // Kept as a JSON string holding the record's text.
+  const auto record = nlohmann::json::parse(nlohmann::json::parse(*saved).get<std::string>());
+  EXPECT_EQ(record.at("state"), "disconnect");
+
+  // Back with a new connection: the kept quick key signs the same account in
+  // and the new player takes the saved inventory (the record is used up).
+  std::vector<MessageType> seen;
+  const int back = bots.add(identity(0), 23, "127.0.0.1");
+  bots.session(back).on_message = [&](const AnyMessage& m) { seen.push_back(m.type); };
+  ASSERT_TRUE(bots.run_until([&] {
+    return bots.session(back).spawned() && !velmoran::backend::local_store_get(**store, key).has_value();
+  }, 30s)) << "spawned " << bots.session(back).spawned() << "\n" << log();
+  EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), MessageType::ResponseAuthenticationData), 0)
+      << "the quick key was known";
+  EXPECT_NE(bots.session(back).session(), bots.session(kicked).session()) << "a new player";
+}
+
+TEST_F(BotEndToEnd, QuittingLowersTheCountsOfTheMetricSet) {
+  const MetricSetRead before = read_metric_set(port_);
+  if (!before.metrics) GTEST_SKIP() << "\"/metricset\" answers " << before.status_line;
+
+  BotFleet bots = fleet();
+  const int player = bots.add(identity(0), 31, "127.0.0.1");
+  // A spectator: its VK sign-in carries a key the server does not accept.
+  BotSettings wrong = settings_;
+  wrong.vk_api_secret = "not-the-server-secret";
+  std::optional<BotFleet> spectators = BotFleet::open("127.0.0.1", port_, wrong);
+  ASSERT_TRUE(spectators.has_value());
+  const int spectator = spectators->add({"e2e-spectator", "watcher", ""}, 32, "127.0.0.2");
+  // Both fleets play while either is run.
+  auto run_both = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (bots.run_until(done, 10ms) || spectators->run_until(done, 10ms)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_both([&] { return bots.session(player).spawned() && spectators->result(spectator).connected; }, 30s))
+      << log();
+  auto counts = [&] {
+    const auto read = read_metric_set(port_);
+    return read.metrics ? std::pair<int, int>{read.metrics->at("client_count").get<int>(),
+                                              read.metrics->at("players_count").get<int>()}
+                        : std::pair<int, int>{-1, -1};
+  };
+  // Read between short runs of the bots: an HTTP exchange is no reason for them to stop playing.
+  auto counts_become = [&](std::pair<int, int> wanted) {
+    auto next_read = std::chrono::steady_clock::now();
+    return run_both([&] {
+      if (std::chrono::steady_clock::now() < next_read) return false;
+      next_read = std::chrono::steady_clock::now() + 200ms;
+      return counts() == wanted;
+    }, 10s);
+  };
+  EXPECT_TRUE(counts_become({2, 1})) << counts().first << " " << counts().second;
+
+  // The spectator's clean quit ends its stay at once.
+  spectators->quit(spectator);
+  ASSERT_TRUE(run_both([&] { return spectators->finished(spectator); }, 10s));
+  EXPECT_TRUE(counts_become({1, 1})) << counts().first << " " << counts().second;
+
+  // A player leaves for good by logging out; the server kicks it "Logged out.".
+  bots.send(player, bots.session(player).codec().encode_frame(protos::RequestLogout{}));
+  ASSERT_TRUE(run_both([&] { return bots.finished(player); }, 10s));
+  EXPECT_EQ(bots.session(player).kick_reason(), "Logged out.");
+  EXPECT_TRUE(counts_become({0, 0})) << counts().first << " " << counts().second;
+}
+
+TEST_F(BotEndToEnd, BadTicketsAreRefused) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string valid = issue_ticket(settings_.shared_secret, 777, now);
+  struct Case {
+    std::string name;
+    std::string ticket;
+  };
+  const std::vector<Case> refused = {
+      {"wrong hash", "1-2-abcd"},
+      {"another secret", issue_ticket("not-the-shared-secret-24", 778, now)},
+      {"two days old", issue_ticket(settings_.shared_secret, 779, now - 2 * 86'400)},
+  };
+  for (const Case& c : refused) {
+    const std::string answer = http_exchange(port_, upgrade_request(c.ticket));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << c.name << ": " << answer;
+    EXPECT_TRUE(answer.ends_with("Banned")) << c.name << ": " << answer;
+  }
+  // A ticket is good for one connection.
+  EXPECT_EQ(http_exchange(port_, upgrade_request(valid)).rfind("HTTP/1.1 101", 0), 0u);
+  const std::string again = http_exchange(port_, upgrade_request(valid));
+  EXPECT_EQ(again.rfind("HTTP/1.1 403", 0), 0u) << again;
+}
+
+TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddress) {
+  // 26 bots: five from each of 127.0.0.1 to 127.0.0.5 and one from
+  // 127.0.0.6; the server admits 25 connections.
+  const fs::path report = dir_ / "report.json";
+  const std::string command = std::string(VELMORAN_BOT_BINARY) + " --url ws://127.0.0.1:" + std::to_string(port_) +
+                              " --settings ../settings --bots 26 --duration 8 --seed 3 --report " + report.string() +
+                              " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(report);
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(json.is_object());
+  EXPECT_EQ(json.at("bots"), 26);
+  EXPECT_EQ(json.at("connected"), 25);
+  EXPECT_EQ(json.at("spawned"), 25) << json.dump(1);
+  EXPECT_EQ(json.at("errors"), (nlohmann::json{{"refused_503", 1}})) << json.dump(1);
+  EXPECT_EQ(json.at("connect_to_first_entity_ms").at("count"), 25);
+  EXPECT_GT(json.at("frames_per_bot_per_second").get<double>(), 0.0);
+  for (const auto& bot : json.at("per_bot")) {
+    if (bot.at("error") == "refused_503") {
+      EXPECT_EQ(bot.at("detail"), "Out of capacity");
+    }
+  }
+  // Every bot kept its account's quick key.
+  int keys = 0;
+  for (const auto& entry : fs::directory_iterator(accounts_)) keys += entry.path().extension() == ".key";
+  EXPECT_EQ(keys, 25);
+}
+
+TEST_F(BotEndToEnd, TheSixthConnectionFromOneAddressIsRefused) {
+  BotFleet bots = fleet();
+  for (int i = 0; i < 6; ++i) bots.add({"same-" + std::to_string(i), "same", ""}, 40 + i, "127.0.0.1");
+  ASSERT_TRUE(bots.run_until([&] {
+    int settled = 0;
+    for (int i = 0; i < 6; ++i) settled += bots.result(i).connected || bots.finished(i);
+    return settled == 6;
+  }, 20s));
+  int connected = 0;
+  for (int i = 0; i < 6; ++i) {
+    const BotResult r = bots.result(i);
+    connected += r.connected;
+    if (!r.connected) {
+      EXPECT_EQ(r.error, "refused_403");
+      EXPECT_EQ(r.detail, "Too many active connections from same address");
+    }
+  }
+  EXPECT_EQ(connected, 5);
+}
+
+}  // namespace
+}  // namespace velmoran::bot

@@ -1,0 +1,222 @@
+// The bot's protocol apart from any connection: the codes it computes are
+// the ones the server accepts, and a scripted server conversation leads it
+// through sign-in (VK first, its quick key afterwards), spawn and walking.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "bot/bot_report.h"
+#include "bot/bot_runner.h"
+#include "bot/bot_session.h"
+#include "bot/client_codes.h"
+#include "crypto/shared_secret.h"
+#include "crypto/ticket.h"
+#include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/main.msg.h"
+
+namespace velmoran::bot {
+namespace {
+
+using protos::AnyMessage;
+using protos::MessageType;
+namespace fs = std::filesystem;
+
+constexpr const char* kSecret = "bot-test-secret-24-chars";
+
+protos::PlayerSpawn player_spawn(std::string session) {
+  protos::PlayerSpawn message;
+  message.session = std::move(session);
+  return message;
+}
+protos::AssignId assign_id(std::uint64_t id) {
+  protos::AssignId message;
+  message.id = id;
+  return message;
+}
+protos::ServerKicked server_kicked(std::string reason) {
+  protos::ServerKicked message;
+  message.reason = std::move(reason);
+  return message;
+}
+
+TEST(ClientCodes, TicketsAndSpawnCodesPassTheServersChecksAndNothingElseDoes) {
+  const auto crypto = crypto::make_crypto_settings(kSecret, 90).value();
+  const std::int64_t now = 1'900'000'000;
+  const std::string ticket = issue_ticket(kSecret, 12345, now);
+  EXPECT_EQ(ticket.rfind(std::to_string(now + 12345) + "-12345-", 0), 0u) << ticket;
+  EXPECT_TRUE(crypto::verify_ticket(ticket, crypto, now));
+  EXPECT_FALSE(crypto::verify_ticket(issue_ticket("another-secret-24-chars!", 12345, now), crypto, now));
+  EXPECT_FALSE(crypto::verify_ticket(issue_ticket(kSecret, 12345, now - 2 * 86'400), crypto, now)) << "stale stamp";
+
+  const std::string code = spawn_code(kSecret, "challenge-1");
+  EXPECT_TRUE(crypto::verify_session_token(code, "challenge-1", crypto));
+  EXPECT_FALSE(crypto::verify_session_token(code, "challenge-2", crypto));
+}
+
+// Encodes server messages for the session under test.
+class ScriptedServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.shared_secret = kSecret;
+    settings_.frame_mask = 90;
+    settings_.vk_api_id = "app";
+    settings_.vk_api_secret = "vk-secret";
+    folder_ = fs::temp_directory_path() / ("velmoran_bot_session_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  BotIdentity identity() const { return {"viewer-7", "bot7", (folder_ / "bot-7.key").string()}; }
+
+  template <class T>
+  protos::Bytes frame(const T& message) const {
+    return protos::FrameCodec(settings_.frame_mask).encode_frame(message);
+  }
+  std::vector<AnyMessage> decode(const BotSession::Frames& frames) const {
+    std::vector<AnyMessage> out;
+    for (const auto& f : frames) out.push_back(protos::FrameCodec(settings_.frame_mask).decode_message(f));
+    return out;
+  }
+  static protos::Authorized authorized(const std::string& uid, const std::string& token) {
+    protos::Authorized message;
+    message.uid = uid;
+    message.data = R"({"id":")" + uid + R"(","name":"bot7","access_token":")" + token + R"("})";
+    return message;
+  }
+
+  BotSettings settings_;
+  fs::path folder_;
+  BotSession::Clock::time_point t0_ = BotSession::Clock::now();
+};
+
+TEST_F(ScriptedServer, FirstRunSignsInByVkKeepsTheQuickKeyAndSpawnsWithTheChallengesAnswer) {
+  BotSession bot(settings_, identity(), 1);
+  const auto opening = decode(bot.start(t0_));
+  ASSERT_EQ(opening.size(), 3u);
+  EXPECT_EQ(opening[0].type, MessageType::SetViewportSize);
+  EXPECT_EQ(opening[1].type, MessageType::Ping);
+  const auto* vk = opening[2].as<protos::VKIFrameAuthentication>();
+  ASSERT_NE(vk, nullptr) << "no key kept yet: a VK sign-in";
+  EXPECT_EQ(vk->viewer_id, "viewer-7");
+  EXPECT_EQ(vk->auth_key, vk_auth_key("app", "viewer-7", "vk-secret"));
+
+  protos::IntegrityCheckRequest check;
+  check.request = "the-challenge";
+  EXPECT_TRUE(bot.receive(frame(check), t0_).empty()) << "no spawn before the sign-in";
+  const auto spawn = decode(bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "KEY30")), t0_));
+  ASSERT_EQ(spawn.size(), 1u);
+  const auto* request = spawn[0].as<protos::Spawn>();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->nickname, "bot7");
+  EXPECT_TRUE(request->session.empty());
+  EXPECT_TRUE(crypto::verify_session_token(request->spawn_code, "the-challenge",
+                                           crypto::make_crypto_settings(kSecret, 90).value()));
+  EXPECT_EQ(bot.phase(), BotPhase::Spawning);
+  std::ifstream kept(folder_ / "bot-7.key");
+  std::string key;
+  std::getline(kept, key);
+  EXPECT_EQ(key, "KEY30");
+
+  // The spawn answer, then the player's id, in one batch.
+  protos::PackedMessage batch;
+  for (const auto& part : {frame(player_spawn("session-1")), frame(assign_id(42))}) {
+    batch.sizes.push_back(static_cast<std::uint32_t>(part.size()));
+    batch.message.insert(batch.message.end(), part.begin(), part.end());
+  }
+  bot.receive(frame(batch), t0_);
+  EXPECT_EQ(bot.phase(), BotPhase::Playing);
+  EXPECT_EQ(bot.session(), "session-1");
+  EXPECT_EQ(bot.own_id(), 42u);
+  EXPECT_EQ(bot.counters().message_types.at("PlayerSpawn"), 1u);
+  EXPECT_EQ(bot.counters().frames, 3u) << "a batch is one frame";
+}
+
+TEST_F(ScriptedServer, ALaterRunUsesItsQuickKeyAndFallsBackToVkWhenTheServerForgotIt) {
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "bot-7.key") << "OLDKEY\n";
+  BotSession bot(settings_, identity(), 1);
+  const auto opening = decode(bot.start(t0_));
+  ASSERT_EQ(opening.size(), 3u);
+  const auto* quick = opening[2].as<protos::RequestKeyAuthentication>();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->qkey, "OLDKEY");
+
+  protos::ResponseAuthenticationData unknown;
+  unknown.mode = "quick";
+  const auto fallback = decode(bot.receive(frame(unknown), t0_));
+  ASSERT_EQ(fallback.size(), 1u);
+  EXPECT_NE(fallback[0].as<protos::VKIFrameAuthentication>(), nullptr);
+  // A new account's key replaces the forgotten one.
+  bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "NEWKEY")), t0_);
+  std::ifstream kept(folder_ / "bot-7.key");
+  std::string key;
+  std::getline(kept, key);
+  EXPECT_EQ(key, "NEWKEY");
+}
+
+TEST_F(ScriptedServer, APlayingBotWalksTheSameWayForTheSameSeedAndKeepsPinging) {
+  auto walk = [&](std::uint64_t seed) {
+    BotSession bot(settings_, {"viewer-7", "bot7", ""}, seed);
+    bot.start(t0_);
+    bot.receive(frame(player_spawn("s")), t0_);
+    std::vector<std::pair<float, float>> moves;
+    int pings = 0;
+    for (int ms = 0; ms <= 10'000; ms += 50) {
+      for (const AnyMessage& m : decode(bot.tick(t0_ + std::chrono::milliseconds(ms)))) {
+        if (const auto* input = m.as<protos::InputMsg>()) {
+          EXPECT_TRUE(input->move.has_value());
+          moves.emplace_back(input->move->x, input->move->y);
+        }
+        pings += m.type == MessageType::Ping;
+      }
+    }
+    EXPECT_GE(pings, 9);
+    return moves;
+  };
+  const auto first = walk(5);
+  EXPECT_GE(first.size(), 90u) << "about ten inputs a second";
+  EXPECT_EQ(first, walk(5));
+  EXPECT_NE(first, walk(6));
+  bool moving = false;
+  for (const auto& [x, y] : first) moving = moving || std::abs(std::hypot(x, y) - 1.0f) < 1e-4f;
+  EXPECT_TRUE(moving) << "the walk has unit headings";
+}
+
+TEST_F(ScriptedServer, FramesThatDoNotDecodeAreCountedNeverThrown) {
+  BotSession bot(settings_, {"viewer-7", "bot7", ""}, 1);
+  bot.start(t0_);
+  protos::PackedMessage overlong;
+  overlong.sizes = {500};
+  overlong.message = {1, 2, 3};
+  const std::vector<protos::Bytes> bad = {{}, {0x00}, {0x12, 0x34, 0x56}, frame(overlong)};
+  for (const auto& f : bad) EXPECT_TRUE(bot.receive(f, t0_).empty());
+  EXPECT_EQ(bot.undecodable_frames(), bad.size());
+  EXPECT_EQ(bot.counters().frames, bad.size());
+
+  bot.receive(frame(server_kicked("Can not decode message")), t0_);
+  EXPECT_EQ(bot.phase(), BotPhase::Kicked);
+  EXPECT_EQ(bot.kick_reason(), "Can not decode message");
+}
+
+TEST(BotRunner, BotsShareEachLoopbackAddressFiveAtATime) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "127.0.0.1"}, {4, "127.0.0.1"}, {5, "127.0.0.2"}, {25, "127.0.0.6"}, {254 * 5, "127.0.1.1"}};
+  for (const auto& [index, address] : cases) EXPECT_EQ(loopback_source_address(index, 5), address) << index;
+}
+
+TEST(BotReport, PercentilesAreNearestRank) {
+  EXPECT_EQ(percentile({}, 50), 0.0);
+  EXPECT_EQ(percentile({7}, 99), 7.0);
+  EXPECT_EQ(percentile({4, 1, 3, 2}, 50), 2.0);
+  std::vector<double> hundred;
+  for (int i = 100; i >= 1; --i) hundred.push_back(i);
+  EXPECT_EQ(percentile(hundred, 99), 99.0);
+  EXPECT_EQ(percentile(hundred, 100), 100.0);
+}
+
+}  // namespace
+}  // namespace velmoran::bot

@@ -1,0 +1,223 @@
+#include "bot_session.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <system_error>
+
+#include "client_codes.h"
+#include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/message_type.h"
+
+namespace velmoran::bot {
+
+using protos::AnyMessage;
+using protos::MessageType;
+
+namespace {
+
+// The account's quick key in the JSON text of an Authorized message; empty
+// when the text has none.
+std::string access_token_of(const std::string& data) {
+  const auto json = nlohmann::json::parse(data, nullptr, false);
+  if (!json.is_object()) return {};
+  const auto it = json.find("access_token");
+  if (it == json.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+BotSession::BotSession(const BotSettings& settings, BotIdentity identity, std::uint64_t seed)
+    : settings_(settings), identity_(std::move(identity)), codec_(settings.frame_mask), random_(seed) {
+  load_quick_key();
+}
+
+void BotSession::load_quick_key() {
+  if (identity_.key_file.empty()) return;
+  std::ifstream in(identity_.key_file);
+  std::string key;
+  if (in && std::getline(in, key)) quick_key_ = key;
+}
+
+void BotSession::keep_quick_key(const std::string& key) {
+  quick_key_ = key;
+  if (identity_.key_file.empty()) return;
+  // Written aside and renamed, so a bot stopped half-way keeps the old key.
+  namespace fs = std::filesystem;
+  const fs::path path(identity_.key_file);
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  const fs::path temporary = path.string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << key << '\n';
+    if (!out) return;
+  }
+  fs::rename(temporary, path, ec);
+}
+
+BotSession::Frames BotSession::start(Clock::time_point now) {
+  Frames out;
+  protos::SetViewportSize viewport;
+  viewport.width = settings_.viewport_width;
+  viewport.height = settings_.viewport_height;
+  out.push_back(codec_.encode_frame(viewport));
+  protos::Ping ping;
+  out.push_back(codec_.encode_frame(ping));
+  next_ping_ = now + settings_.ping_interval;
+  next_input_ = now;
+  next_turn_ = now;
+  sign_in(out);
+  return out;
+}
+
+void BotSession::sign_in(Frames& out) {
+  if (!quick_key_.empty() && !quick_key_tried_) {
+    quick_key_tried_ = true;
+    protos::RequestKeyAuthentication quick;
+    quick.qkey = quick_key_;
+    out.push_back(codec_.encode_frame(quick));
+    return;
+  }
+  protos::VKIFrameAuthentication vk;
+  vk.viewer_id = identity_.viewer_id;
+  vk.auth_key = vk_auth_key(settings_.vk_api_id, identity_.viewer_id, settings_.vk_api_secret);
+  vk.display_name = identity_.nickname;
+  out.push_back(codec_.encode_frame(vk));
+}
+
+void BotSession::send_spawn(Frames& out) {
+  if (spawn_sent_ || challenge_.empty() || !user_id_) return;
+  protos::Spawn spawn;
+  spawn.nickname = identity_.nickname;
+  spawn.spawn_code = spawn_code(settings_.shared_secret, challenge_);
+  if (resume_session_) spawn.session = *resume_session_;
+  out.push_back(codec_.encode_frame(spawn));
+  spawn_sent_ = true;
+  phase_ = BotPhase::Spawning;
+}
+
+BotSession::Frames BotSession::receive(std::span<const std::uint8_t> frame, Clock::time_point now) {
+  Frames out;
+  ++counters_.frames;
+  counters_.bytes += frame.size();
+  AnyMessage message = codec_.decode_message(frame);
+  if (message.empty()) {
+    ++undecodable_frames_;
+    return out;
+  }
+  if (const auto* packed = message.as<protos::PackedMessage>()) {
+    std::size_t at = 0;
+    for (const std::uint32_t size : packed->sizes) {
+      if (size > packed->message.size() - at) {
+        ++undecodable_frames_;
+        break;
+      }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(packed->message.data());
+      AnyMessage part = codec_.decode_message(std::span<const std::uint8_t>(bytes + at, size));
+      at += size;
+      if (part.empty()) {
+        ++undecodable_frames_;
+        continue;
+      }
+      handle(part, now, out);
+    }
+    return out;
+  }
+  handle(message, now, out);
+  return out;
+}
+
+void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames& out) {
+  ++counters_.message_types[std::string(protos::message_type_name(message.type))];
+  if (on_message) on_message(message);
+  switch (message.type) {
+    case MessageType::IntegrityCheckRequest:
+      challenge_ = message.as<protos::IntegrityCheckRequest>()->request;
+      send_spawn(out);
+      break;
+    case MessageType::Authorized: {
+      const auto* authorized = message.as<protos::Authorized>();
+      user_id_ = authorized->uid;
+      const std::string key = access_token_of(authorized->data);
+      if (!key.empty() && key != quick_key_) keep_quick_key(key);
+      send_spawn(out);
+      break;
+    }
+    case MessageType::ResponseAuthenticationData:
+      // The server no longer knows the quick key: sign in afresh.
+      if (message.as<protos::ResponseAuthenticationData>()->mode == "quick" && !user_id_) sign_in(out);
+      break;
+    case MessageType::PlayerSpawn:
+      session_ = message.as<protos::PlayerSpawn>()->session;
+      resume_session_ = session_;
+      phase_ = BotPhase::Playing;
+      break;
+    case MessageType::PlayerDespawn:
+      // Dead: a player spawns again.
+      spawn_sent_ = false;
+      resume_session_.reset();
+      send_spawn(out);
+      break;
+    case MessageType::AssignId:
+      own_id_ = message.as<protos::AssignId>()->id;
+      break;
+    case MessageType::ReplicateAdd:
+      if (!first_add_at_) first_add_at_ = now;
+      break;
+    case MessageType::ServerKicked:
+      kick_reason_ = message.as<protos::ServerKicked>()->reason;
+      phase_ = BotPhase::Kicked;
+      break;
+    case MessageType::ServerLockdown:
+      refusal_ = message.as<protos::ServerLockdown>()->msg;
+      phase_ = BotPhase::Refused;
+      break;
+    case MessageType::ServerBanned:
+      refusal_ = "banned";
+      phase_ = BotPhase::Refused;
+      break;
+    default:
+      break;
+  }
+}
+
+BotSession::Frames BotSession::tick(Clock::time_point now) {
+  Frames out;
+  if (now >= next_ping_) {
+    protos::Ping ping;
+    ping.time = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    out.push_back(codec_.encode_frame(ping));
+    next_ping_ = now + settings_.ping_interval;
+  }
+  if (phase_ != BotPhase::Playing) return out;
+  if (now >= next_turn_) {
+    // A new heading every half second to two seconds; one turn in five stands still.
+    std::uniform_real_distribution<float> angle(0.0f, 2.0f * std::numbers::pi_v<float>);
+    std::uniform_int_distribution<int> stand(0, 4);
+    std::uniform_int_distribution<int> pause_ms(500, 2000);
+    if (stand(random_) == 0) {
+      heading_ = {0.0f, 0.0f};
+    } else {
+      const float a = angle(random_);
+      heading_ = {std::cos(a), std::sin(a)};
+    }
+    next_turn_ = now + std::chrono::milliseconds(pause_ms(random_));
+  }
+  if (now >= next_input_) {
+    protos::InputMsg input;
+    input.move = protos::Vector2Msg{};
+    input.move->x = heading_.first;
+    input.move->y = heading_.second;
+    out.push_back(codec_.encode_frame(input));
+    next_input_ = now + settings_.input_interval;
+  }
+  return out;
+}
+
+}  // namespace velmoran::bot

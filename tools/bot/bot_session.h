@@ -1,0 +1,129 @@
+#pragma once
+// One bot's side of the game protocol, apart from any transport: it is given
+// every frame the server sends (already unscrambled) and the passing of time,
+// and answers with the frames to send. The bot program drives it over its own
+// WebSocket connections; the end-to-end tests drive it over theirs.
+//
+// The session plays as a returning player would: it sends its viewport and
+// keeps pinging, signs in with the quick key it kept from an earlier sign-in
+// (the first time, or when the server no longer knows the key, by a VK
+// sign-in with the application secret of the settings), keeps the account's
+// `access_token` as its quick key, spawns with a nickname once signed in and
+// then walks at random, steered by its seed.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/network/protos/codec.h"
+
+namespace velmoran::bot {
+
+// What every bot shares: the values of the settings and the pace of play.
+struct BotSettings {
+  std::string shared_secret;  // `network.shared_secret`
+  std::uint8_t frame_mask = 0;  // `network.frame_mask`
+  std::string vk_api_id;      // `server.vk_api_id`
+  std::string vk_api_secret;  // `server.vk_api_secret`
+  float viewport_width = 40.0f;
+  float viewport_height = 24.0f;
+  std::chrono::milliseconds input_interval{100};  // a client sends its input about ten times a second
+  std::chrono::milliseconds ping_interval{1000};
+};
+
+// Where a bot keeps its account between runs.
+struct BotIdentity {
+  std::string viewer_id;  // the VK player id of its first sign-in
+  std::string nickname;
+  std::string key_file;   // holds the quick key; empty: kept in memory only
+};
+
+enum class BotPhase { SigningIn, Spawning, Playing, Kicked, Refused };
+
+// Everything a bot saw, for the report.
+struct BotCounters {
+  std::uint64_t frames = 0;
+  std::uint64_t bytes = 0;
+  std::map<std::string, std::uint64_t> message_types;  // batches unpacked, by message name
+};
+
+class BotSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Frames = std::vector<protos::Bytes>;
+
+  // `settings` is kept by reference and outlives the session.
+  BotSession(const BotSettings& settings, BotIdentity identity, std::uint64_t seed);
+
+  // The frames to send once the connection is open.
+  Frames start(Clock::time_point now);
+  // One frame from the server; the frames to send in answer. Never throws:
+  // a frame that does not decode is counted (`undecodable_frames`).
+  Frames receive(std::span<const std::uint8_t> frame, Clock::time_point now);
+  // The frames due by `now` (pings and movement).
+  Frames tick(Clock::time_point now);
+
+  // Called with every message the server sent, batches unpacked, in order.
+  std::function<void(const protos::AnyMessage&)> on_message;
+
+  BotPhase phase() const { return phase_; }
+  bool signed_in() const { return user_id_.has_value(); }
+  bool spawned() const { return session_.has_value(); }
+  const std::optional<std::string>& user_id() const { return user_id_; }
+  const std::optional<std::string>& session() const { return session_; }
+  // The id of the bot's own entity (the last AssignId).
+  std::optional<std::uint64_t> own_id() const { return own_id_; }
+  const std::optional<std::string>& kick_reason() const { return kick_reason_; }
+  // The text of a ServerLockdown that refused the spawn.
+  const std::optional<std::string>& refusal() const { return refusal_; }
+  std::optional<Clock::time_point> first_add_at() const { return first_add_at_; }
+  std::uint64_t undecodable_frames() const { return undecodable_frames_; }
+  const BotCounters& counters() const { return counters_; }
+  const std::string& quick_key() const { return quick_key_; }
+  // The session to ask for at the next spawn (a reconnecting player's own).
+  void resume_session(std::string session) { resume_session_ = std::move(session); }
+  // The latest movement sent (x, y), for tests.
+  std::pair<float, float> heading() const { return heading_; }
+
+  const protos::FrameCodec& codec() const { return codec_; }
+
+ private:
+  void handle(const protos::AnyMessage& message, Clock::time_point now, Frames& out);
+  void sign_in(Frames& out);
+  void send_spawn(Frames& out);
+  void keep_quick_key(const std::string& key);
+  void load_quick_key();
+
+  const BotSettings& settings_;
+  BotIdentity identity_;
+  protos::FrameCodec codec_;
+  std::mt19937_64 random_;
+
+  BotPhase phase_ = BotPhase::SigningIn;
+  std::string quick_key_;
+  bool quick_key_tried_ = false;
+  std::string challenge_;
+  std::optional<std::string> user_id_;
+  std::optional<std::string> session_;
+  std::optional<std::string> resume_session_;
+  bool spawn_sent_ = false;
+  std::optional<std::uint64_t> own_id_;
+  std::optional<std::string> kick_reason_;
+  std::optional<std::string> refusal_;
+  std::optional<Clock::time_point> first_add_at_;
+  std::uint64_t undecodable_frames_ = 0;
+  BotCounters counters_;
+
+  Clock::time_point next_ping_{};
+  Clock::time_point next_input_{};
+  Clock::time_point next_turn_{};
+  std::pair<float, float> heading_{0.0f, 0.0f};
+};
+
+}  // namespace velmoran::bot

@@ -1,0 +1,134 @@
+// velmoran-bot: plays many bots against a running server and reports what
+// they saw.
+//   velmoran-bot --url ws://127.0.0.1:8081 --settings settings --bots N
+//                --duration SECONDS --seed S --report FILE.json
+//                [--accounts FOLDER]
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bot_report.h"
+#include "bot_runner.h"
+#include "core/argconfig/config_loader.h"
+#include "crypto/settings.h"
+#include "modules/network/protos/settings.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: velmoran-bot --url ws://HOST:PORT --settings FOLDER --bots N --duration SECONDS --seed S "
+    "--report FILE.json [--accounts FOLDER]\n";
+
+template <class T>
+std::optional<T> number(std::string_view text) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "ws://HOST:PORT" with an optional path after it, which is not used.
+bool parse_url(std::string_view url, velmoran::bot::RunPlan& plan) {
+  constexpr std::string_view kScheme = "ws://";
+  if (!url.starts_with(kScheme)) return false;
+  url.remove_prefix(kScheme.size());
+  url = url.substr(0, url.find('/'));
+  const auto colon = url.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const auto port = number<std::uint16_t>(url.substr(colon + 1));
+  if (!port || *port == 0) return false;
+  plan.host = std::string(url.substr(0, colon));
+  plan.port = *port;
+  return true;
+}
+
+int usage_error(std::string_view what) {
+  std::cerr << "velmoran-bot: " << what << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (!name.starts_with("--") || i + 1 >= argc) return usage_error("bad argument " + name);
+    options[name.substr(2)] = argv[++i];
+  }
+  for (const auto& [name, value] : options) {
+    if (name != "url" && name != "settings" && name != "bots" && name != "duration" && name != "seed" &&
+        name != "report" && name != "accounts") {
+      return usage_error("unknown option --" + name);
+    }
+  }
+  for (const char* required : {"url", "bots", "duration", "report"}) {
+    if (!options.contains(required)) return usage_error(std::string("missing --") + required);
+  }
+
+  velmoran::bot::RunPlan plan;
+  if (!parse_url(options["url"], plan)) return usage_error("--url must be ws://HOST:PORT");
+  const auto bots = number<int>(options["bots"]);
+  const auto duration = number<long>(options["duration"]);
+  const auto seed = number<std::uint64_t>(options.contains("seed") ? options["seed"] : "1");
+  if (!bots || *bots < 1) return usage_error("--bots must be a positive number");
+  if (!duration || *duration < 1) return usage_error("--duration must be a positive number of seconds");
+  if (!seed) return usage_error("--seed must be a number");
+  plan.bots = *bots;
+  plan.duration = std::chrono::seconds(*duration);
+  plan.seed = *seed;
+  if (options.contains("accounts")) plan.accounts_folder = options["accounts"];
+
+  // The values the server shares with its clients, from the same settings
+  // folder and environment overrides the server reads.
+  const std::string folder = options.contains("settings") ? options["settings"] : "settings";
+  auto config = velmoran::load_configuration_from(folder, std::nullopt, std::nullopt,
+                                                  velmoran::process_environment_variables());
+  if (!config) {
+    std::cerr << "velmoran-bot: can't read the settings in " << folder << ": " << config.error() << "\n";
+    return 1;
+  }
+  auto secret = velmoran::crypto::read_shared_secret(*config);
+  auto mask = velmoran::protos::read_frame_mask(*config);
+  if (!secret || !mask) {
+    std::cerr << "velmoran-bot: " << (!secret ? secret.error() : mask.error()) << "\n";
+    return 1;
+  }
+  velmoran::bot::BotSettings settings;
+  settings.shared_secret = *secret;
+  settings.frame_mask = *mask;
+  settings.vk_api_id = config->get_string("server.vk_api_id").value_or(std::string());
+  settings.vk_api_secret = config->get_string("server.vk_api_secret").value_or(std::string());
+  if (settings.vk_api_secret.empty()) {
+    std::cerr << "velmoran-bot: server.vk_api_secret is empty: bots without a kept quick key can't sign in\n";
+  }
+
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const auto results = velmoran::bot::run_bots(plan, settings, [&](const velmoran::bot::RunProgress& p) {
+    std::fprintf(stderr, "%s[%5.1fs/%lds] connected %d signed in %d spawned %d disconnected %d errors %d frames %llu bytes %llu%s",
+                 terminal ? "\r" : "", p.elapsed_seconds, static_cast<long>(plan.duration.count()), p.connected,
+                 p.signed_in, p.spawned, p.disconnected, p.errors, static_cast<unsigned long long>(p.frames),
+                 static_cast<unsigned long long>(p.bytes), terminal ? "   " : "\n");
+    std::fflush(stderr);
+  });
+  if (terminal) std::fputc('\n', stderr);
+
+  std::ofstream out(options["report"], std::ios::trunc);
+  out << velmoran::bot::report_json(plan, results);
+  if (!out) {
+    std::cerr << "velmoran-bot: can't write " << options["report"] << "\n";
+    return 1;
+  }
+  return 0;
+}
