@@ -6,9 +6,11 @@
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
 #include "modules/authentication/components.h"
+#include "modules/metricset/components.h"
 #include "modules/network/server_info/links.h"
 #include "modules/network/server_info/settings.h"
 #include "modules/network/startup_content.h"
+#include "modules/webcommands/components.h"
 #include "server/network_setup.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -38,15 +40,18 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   // The network step: in host mode the channels of client links, the server
   // information and the web server with the WebSocket endpoint; in relay mode
   // the relay link, through which every client arrives.
+  // One metric set, refreshed by the world and read by the web server.
+  const auto metric_set = modules::metricset::new_metric_set();
   std::optional<NetworkSetup> network;
   auto started = game->network_config.network_mode == NetworkMode::Host
-                     ? start_host_network(game->config, game->network_config, game->charts)
+                     ? start_host_network(game->config, game->network_config, game->charts, metric_set)
                      : start_relay_network(game->config, game->network_config);
   if (!started) return fail(started.error());
   network = std::move(started).value();
   log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
 
-  const std::vector<core::gameworld::WorldModule> modules = world_modules(options.group_directory, options.store_path);
+  const std::vector<core::gameworld::WorldModule> modules =
+      world_modules(options.group_directory, options.store_path, metric_set);
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
@@ -64,6 +69,8 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     w.insert_resource(modules::network::SharedServerInfo{std::move(network->server_info)});
     // Taken over by the authentication system when the dispatcher is built.
     w.insert_resource(modules::authentication::AuthPostChannel{std::move(network->auth_posts)});
+    // Taken over by the web command system when the dispatcher is built.
+    w.insert_resource(modules::webcommands::WebCommandChannel{std::move(network->web_commands)});
     // The web state (or the relay link) holds the only sender of new
     // connections; the world keeps none of it, so when the web server or the
     // link ends the channel closes and the connection system shuts the game down.

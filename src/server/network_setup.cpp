@@ -34,7 +34,8 @@ std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConf
 }
 
 Expected<NetworkSetup> start_host_network(const Config& config, const NetworkConfig& network,
-                                          const core::gameworld::StatusCharts& charts) {
+                                          const core::gameworld::StatusCharts& charts,
+                                          modules::metricset::MetricSetHandle metric_set) {
   // The ban queries go to the game's backend, which also serves the public content API.
   auto backend = read_backend_connection(config);
   if (!backend) return fail(backend.error());
@@ -43,12 +44,14 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
 
   auto connections = async::unbounded_channel<modules::network::ClientConnection>();
   auto auth_posts = async::unbounded_channel<modules::authentication::AuthPost>();
+  auto web_commands = async::unbounded_channel<core::web_command::WebCommand>();
   auto server_info = host_server_info(network);
 
   web_server::WebStateHandle record;
   const std::string ban_service = backend->backend_url;
   record.ban_list = std::make_shared<web_server::AddressBanList>(ban_service);
   record.make_ban_list = [ban_service] { return std::make_shared<web_server::AddressBanList>(ban_service); };
+  record.metric_set = std::move(metric_set);
   record.counts_chart = charts.counts;
   record.sizes_chart = charts.sizes;
   record.players_chart = charts.players;
@@ -59,6 +62,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   record.server_info = server_info;
   record.connection_sender = std::move(connections.sender);
   record.auth_posts = std::move(auth_posts.sender);
+  record.web_commands = std::move(web_commands.sender);
   record.ip_filter = modules::network::create_ip_filter(network.ip_filter);
   record.web_rate_limit_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(network.web_rate_limit_seconds, 0));
   record.web_rate_limit_burst = static_cast<std::uint32_t>(std::max<std::int32_t>(network.web_rate_limit_burst, 0));
@@ -70,6 +74,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   setup.new_connections = std::move(connections.receiver);
   setup.server_info = std::move(server_info);
   setup.auth_posts = std::move(auth_posts.receiver);
+  setup.web_commands = std::move(web_commands.receiver);
   setup.web_state = web_server::start_server_info_http(std::move(record));
   return setup;
 }

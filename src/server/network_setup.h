@@ -9,6 +9,7 @@
 #include "core/argconfig/config.h"
 #include "core/argconfig/server_settings.h"
 #include "core/gameworld/charts.h"
+#include "modules/metricset/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
 #include "modules/network/server_info/relay_list.h"
@@ -18,8 +19,8 @@
 namespace velmoran::server {
 
 // What the network step leaves to the world: the receiving ends of the
-// new-connection channel (the connection systems drain it) and of the
-// authentication posts, the shared server information and the web server's
+// new-connection channel (the connection systems drain it), of the
+// authentication posts and of the administration posts, the shared server information and the web server's
 // state. The running server holds
 // that state (and with it the new-connection sender) for as long as it runs.
 struct NetworkSetup {
@@ -28,6 +29,9 @@ struct NetworkSetup {
   // The receiving end of the authentication service's posts; the web state
   // holds the sender.
   async::Receiver<modules::authentication::AuthPost> auth_posts;
+  // The receiving end of the administration posts (host mode only: the
+  // relay forwards none, so relay mode leaves it empty).
+  async::Receiver<core::web_command::WebCommand> web_commands;
   web_server::WebState web_state;
 };
 
@@ -35,12 +39,14 @@ struct NetworkSetup {
 // key, no relay port, every counter 0.
 std::shared_ptr<modules::network::ServerInfo> host_server_info(const NetworkConfig& network);
 
-// Builds the web server's state from the settings and starts the HTTP
-// server on `server.ping_port`; must run on a runtime thread (the world
-// set-up runs inside the runtime). Fails when the shared secret is not set
+// Builds the web server's state from the settings, with the charts and the
+// metric set the world shares, and starts the HTTP server on
+// `server.ping_port`; must run on a runtime thread (the world set-up runs
+// inside the runtime). Fails when the shared secret is not set
 // up; a port that can't be bound is only logged by the server task.
 Expected<NetworkSetup> start_host_network(const Config& config, const NetworkConfig& network,
-                                          const core::gameworld::StatusCharts& charts);
+                                          const core::gameworld::StatusCharts& charts,
+                                          modules::metricset::MetricSetHandle metric_set);
 
 }  // namespace velmoran::server
 

@@ -38,6 +38,7 @@
 #include "modules/id/module.h"
 #include "modules/interaction/module.h"
 #include "modules/inventory/module.h"
+#include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
@@ -57,10 +58,12 @@
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
+#include "modules/webcommands/module.h"
 
 namespace velmoran::server {
 
-std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path) {
+std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path,
+                                                        modules::metricset::MetricSetHandle metric_set) {
   return {
       modules::id::world_module(),
       modules::transform::world_module(),
@@ -102,10 +105,12 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::environment::world_module(),
       modules::inventory::world_module(),
+      modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
       modules::crafting::world_module(),
       modules::building::world_module(),
+      modules::metricset::world_module(std::move(metric_set)),
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/gameworld/system_registry.h"
 #include "core/gameworld/world_module.h"
+#include "modules/metricset/components.h"
 
 namespace velmoran::server {
 
@@ -16,8 +17,11 @@ inline constexpr std::string_view kGroupDirectory = "./maps/groups/";
 inline constexpr std::string_view kStorePath = "./data.sqlite";
 
 // Every module of the world, in the order their start-up steps run.
+// `metric_set` is the set the web server reads; without one the world gets
+// its own.
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory),
-                                                        std::string store_path = std::string(kStorePath));
+                                                        std::string store_path = std::string(kStorePath),
+                                                        modules::metricset::MetricSetHandle metric_set = {});
 
 // Every module's systems, for the dispatcher.
 void register_module_systems(core::gameworld::SystemRegistry& registry);

@@ -82,6 +82,8 @@ Service default_request_tracing(Service inner) {
       VLOG_DEBUG(kTraceLogTarget, "{}: started processing request", span);
     }
     inner(std::move(request), [start, span = std::move(span), respond = std::move(respond)](HttpResponse response) {
+      // A failed handler has reported itself; no answer was made to trace.
+      if (response.abandoned) return respond(std::move(response));
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       VLOG_DEBUG(kTraceLogTarget, "{}: finished processing request latency={} ms status={}", span, ms, response.status);
       // Bodies are produced whole, so the stream ends with the response.

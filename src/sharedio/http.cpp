@@ -68,6 +68,13 @@ HttpResponse HttpResponse::empty(unsigned status) {
   return response;
 }
 
+HttpResponse HttpResponse::abandon() {
+  HttpResponse response;
+  response.status = 500;
+  response.abandoned = true;
+  return response;
+}
+
 HttpResponse HttpResponse::text(unsigned status, std::string body) {
   HttpResponse response;
   response.status = status;

@@ -114,8 +114,13 @@ struct HttpResponse {
   // handshake and hands the connection over. Dropping it without a call ends
   // the connection (and releases whatever the task holds).
   WebSocketTask websocket;
+  // Set by a handler whose task failed: nothing is sent for the request and
+  // the server closes the connection (an HTTP/2 stream is reset instead).
+  // Layers pass such a response on untouched and log no answer for it.
+  bool abandoned = false;
 
   static HttpResponse empty(unsigned status);
+  static HttpResponse abandon();
   static HttpResponse text(unsigned status, std::string body);  // text/plain; charset=utf-8
 };
 

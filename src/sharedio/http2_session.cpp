@@ -230,6 +230,11 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     auto* stream = find(id);
     if (!stream || stream->answered) return;
     stream->answered = true;
+    if (response.abandoned) {
+      // Only this stream ends; the connection's other streams go on.
+      nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+      return;
+    }
     auto& headers = stream->response_headers;
     headers.clear();
     headers.emplace_back(":status", std::to_string(response.status));

@@ -172,6 +172,8 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     bool keep_alive = message.keep_alive() && !oversized;
     HttpRequest request = to_request(message, peer, runtime);
     HttpResponse response = co_await call_service(*service, std::move(request));
+    // A failed handler sends nothing: leaving ends the connection.
+    if (response.abandoned) co_return;
 
     if (response.status == 101 && response.websocket && websocket::is_upgrade(message)) {
       co_await upgrade_to_websocket(stream, message, std::move(response));

@@ -94,6 +94,30 @@ Expected<std::string> fill_template_text(std::string_view text, const TemplateVa
   return out;
 }
 
+std::string json_for_script_block(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && json.substr(i, 3) == "\xE2\x80\xA8") {  // U+2028
+      out += "\\u2028";
+      i += 2;
+    } else if (c == '\xE2' && json.substr(i, 3) == "\xE2\x80\xA9") {  // U+2029
+      out += "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 Expected<std::string> fill_template(const std::string& path, const TemplateValues& values) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(std::string(kFailure) + "can't open the template file \"" + path + "\"");

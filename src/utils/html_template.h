@@ -26,4 +26,11 @@ Expected<std::string> fill_template(const std::string& path, const TemplateValue
 // The same on a template already in memory.
 Expected<std::string> fill_template_text(std::string_view text, const TemplateValues& values);
 
+// JSON text made safe to stand inside <script type="application/json">:
+// "<", ">", "&", U+2028 and U+2029 become \u escapes, so the text can neither
+// close the script element, open a comment or markup, nor end a line in a
+// script, and still parses to the same value (those characters only occur
+// inside JSON strings, where a \u escape means the same character).
+std::string json_for_script_block(std::string_view json);
+
 }  // namespace velmoran

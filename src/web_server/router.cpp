@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include "utils/log.h"
+#include "web_server/archives.h"
 #include "web_server/guards/rate_limiter.h"
+#include "web_server/metricset_handler.h"
 #include "web_server/middleware.h"
+#include "web_server/posts.h"
 #include "web_server/ws_upgrade.h"
 
 namespace velmoran::web_server {
@@ -22,13 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMaxDeclaredBody = 10240;
-
-// Routes of features that are not built yet answer so, plainly.
-Service not_implemented(std::string_view feature) {
-  return [text = std::string(feature) + " is not available on this server yet"](HttpRequest, Respond respond) {
-    respond(HttpResponse::text(501, text));
-  };
-}
 
 // The Content-Length rule of the size guard: an optional "+" and decimal
 // digits only, within 64 bits.
@@ -105,6 +101,8 @@ Service request_trace_middleware(Service inner) {
       span = fmt::format("http_request{{method={}}}", request.method);
     }
     inner(std::move(request), [start, span = std::move(span), respond = std::move(respond)](HttpResponse response) {
+      // A failed handler has reported itself; no answer was made to trace.
+      if (response.abandoned) return respond(std::move(response));
       const auto elapsed = Clock::now() - start;
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -130,17 +128,17 @@ Layer state_extension(WebState state) {
 
 Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check) {
   Router router;
-  router.route("/net", MethodRoute::get(not_implemented("The network status page")))
-      .route("/perf", MethodRoute::get(not_implemented("The performance page")))
-      .route("/request_reboot", MethodRoute::post(not_implemented("Reboot requests")))
-      .route("/set_status", MethodRoute::post(not_implemented("Status changes")))
-      .route("/cmd", MethodRoute::post(not_implemented("Web commands")))
-      .route("/metricset", MethodRoute::get(not_implemented("The metric set")))
-      .route("/auth", MethodRoute::post(not_implemented("Authentication posts")))
-      .route("/repeat_auth", MethodRoute::post(not_implemented("Repeated authentication posts")))
-      .route("/kick", MethodRoute::post(not_implemented("Kick posts")))
+  router.route("/net", MethodRoute::get(net_status_page))
+      .route("/perf", MethodRoute::get(perf_page))
+      .route("/request_reboot", MethodRoute::post(request_reboot_handler))
+      .route("/set_status", MethodRoute::post(set_status_handler))
+      .route("/cmd", MethodRoute::post(cmd_handler))
+      .route("/metricset", MethodRoute::get(metricset_handler))
+      .route("/auth", MethodRoute::post(auth_post_handler))
+      .route("/repeat_auth", MethodRoute::post(repeat_auth_handler))
+      .route("/kick", MethodRoute::post(kick_handler))
       .route("/ws/*ticket", MethodRoute::get(ws_upgrade_handler))
-      .route("/archives/*path", MethodRoute::post(not_implemented("Archive downloads")))
+      .route("/archives/*path", MethodRoute::post(serve_archive))
       .route("/", MethodRoute::get(ping_handler));
 
   const auto [seconds, burst] = rate_limit;

@@ -33,6 +33,13 @@ sharedio::Layer state_extension(WebState state);
 // "/": 200 "PING" as plain text.
 void ping_handler(sharedio::HttpRequest request, sharedio::Respond respond);
 
+// "/perf" and "/net": the status page templates read from the working
+// directory with the charts' JSON texts filled in (status_pages.cpp).
+inline constexpr std::string_view kPerfPageTemplate = "html/perf_status.html.template";
+inline constexpr std::string_view kNetPageTemplate = "html/status.html.template";
+void perf_page(sharedio::HttpRequest request, sharedio::Respond respond);
+void net_status_page(sharedio::HttpRequest request, sharedio::Respond respond);
+
 // The state attached by the state extension (nullptr off the routes).
 const WebState* request_state(const sharedio::HttpRequest& request);
 

@@ -7,8 +7,10 @@
 
 #include "async_runtime/channel.h"
 #include "charter/charter.h"
+#include "core/gameworld/web_command.h"
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
+#include "modules/metricset/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/network/server_info.h"
 #include "web_server/guards/client_address.h"
@@ -25,10 +27,13 @@ struct WebStateHandle {
   // The WebSocket admission's ban list (its own cache and HTTP client).
   std::shared_ptr<AddressBanList> ban_list;
   // The posts of the authentication service (/auth, /repeat_auth, /kick)
-  // for the authentication system; the handlers that fill it come later.
+  // for the authentication system.
   async::Sender<modules::authentication::AuthPost> auth_posts;
-  // The web command sender and the metric set belong here too; they come
-  // with the administration posts and the metrics.
+  // The administration posts (/request_reboot, /set_status, /cmd) for the
+  // web command system; without a receiver (relay mode) they are dropped.
+  async::Sender<core::web_command::WebCommand> web_commands;
+  // The metric set that `MetricSetSystem` refreshes, read by "/metricset".
+  modules::metricset::MetricSetHandle metric_set;
   charter::ChartHandle counts_chart;
   charter::ChartHandle sizes_chart;
   charter::ChartHandle players_chart;

@@ -3,6 +3,9 @@
 // test, and game clients that connect over loopback WebSocket with a ticket.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,7 +36,10 @@
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
+#include "sharedio/test_http.h"
 #include "support/loopback.h"
+#include "modules/admin/components.h"
+#include "modules/serverstate/components.h"
 #include "support/test_ticket.h"
 #include "support/ws_game_client.h"
 
@@ -253,6 +259,38 @@ class ConnectionFlow : public ::testing::Test {
   std::optional<core::gameworld::GameWorld> game_;
   std::optional<core::gameworld::GameLoop> loop_;
 };
+
+// One plain HTTP/1.0 GET on loopback; the whole answer as text.
+std::string http_get(std::uint16_t port, const std::string& target) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(ConnectionFlow, TheMetricSetTheWorldRefreshesIsTheOneTheWebServerAnswers) {
+  // The first tick registers the metric set's readers; connections count after it.
+  tick_once();
+  auto client = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return connected(w).size() == 1; }));
+  tick_once();
+  const std::string answer = http_get(port_, "/metricset");
+  EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("{\"client_count\":1,"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"connection_events\":1,"), std::string::npos) << answer;
+}
 
 TEST_F(ConnectionFlow, StartUpFramesIdBatchesInputsAndAKickThatSparesTheOtherClient) {
   auto first = connect();
@@ -607,6 +645,53 @@ std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, Mes
   }
   ADD_FAILURE() << "no message of the wanted type";
   return seen;
+}
+
+// The administration posts through the real web server: a post answered 200
+// acts in the next tick, and only with the server's secret.
+TEST_F(ConnectionFlow, AdministrationPostsActInTheNextTickWithTheServersSecret) {
+  const auto post = [&](const std::string& target, const std::string& body) {
+    velmoran::testing::RawHttpClient client(port_);
+    return client
+        .request("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)
+        .result_int();
+  };
+  const auto state = [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::serverstate::ServerStateResource>().state;
+  };
+  const auto lockdown = [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::admin::Lockdown>();
+  };
+
+  // The bundled settings leave the secret empty: nothing posted acts, not even an empty secret.
+  EXPECT_EQ(post("/set_status", "status=taken&secret="), 200);
+  EXPECT_EQ(post("/request_reboot", "secret="), 200);
+  tick_once();
+  EXPECT_EQ(state(), std::nullopt);
+  EXPECT_EQ(lockdown().text, "");
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.fetch_mut<SecretAuthKey>().secret = "admin-key";
+  }
+  EXPECT_EQ(post("/set_status", "status=Back+at+noon&secret=admin-key"), 200);
+  EXPECT_EQ(post("/request_reboot", "secret=wrong"), 200);
+  tick_once();
+  EXPECT_EQ(state(), std::optional<std::string>("Back at noon"));
+  EXPECT_EQ(lockdown().text, "");
+
+  EXPECT_EQ(post("/request_reboot", "secret=admin-key"), 200);
+  tick_once();
+  double now = 0.0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    now = game_->world->world.fetch<core::gameworld::Time>().total;
+  }
+  EXPECT_EQ(lockdown().text, "Update in progress.");
+  EXPECT_DOUBLE_EQ(lockdown().until, now + 7200.0);
 }
 
 }  // namespace

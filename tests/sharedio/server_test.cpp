@@ -74,7 +74,8 @@ Router test_router() {
         response.headers.set("Access-Control-Allow-Origin", "https://example.org");
         respond(std::move(response));
       }))
-      .route("/boom", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(500, "boom")); }));
+      .route("/boom", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(500, "boom")); }))
+      .route("/failed", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::abandon()); }));
   return apply_web_defaults(std::move(router));
 }
 
@@ -182,6 +183,25 @@ TEST_F(WebServerTest, ServerErrorsAreReportedByTheDefaultTracing) {
   EXPECT_NE(text.find("debug|velmoran_sharedio::trace|request{method=GET version=HTTP/1.1}: "
                       "finished processing request latency="),
             std::string::npos);
+}
+
+TEST_F(WebServerTest, AnAbandonedRequestGetsNoAnswerAndItsConnectionCloses) {
+  velmoran::testing::LogCapture capture;
+  RawHttpClient client(port_);
+  client.send(get_request("GET", "/failed"));
+  EXPECT_TRUE(client.closed_by_server());
+  EXPECT_EQ(capture.text().find("finished processing request"), std::string::npos) << capture.text();
+  // Over HTTP/2 only the request's stream is reset.
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/failed";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  EXPECT_EQ(curl_easy_perform(curl), CURLE_HTTP2_STREAM);
+  curl_easy_cleanup(curl);
+  RawHttpClient next(port_);
+  EXPECT_EQ(next.request(get_request("GET", "/")).body(), "PING");
 }
 
 TEST_F(WebServerTest, WebSocketUpgradeHandsTheConnectionToTheRoutesTask) {

@@ -1,4 +1,5 @@
 #include "utils/html_template.h"
+#include "utils/json_tree.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ TEST(FillTemplate, MatchingRule) {
       {"only the spaced form is replaced", "{{ players }} {{players}}", "P {{players}}"},
       {"white space needed on both sides", "{{ players}} {{players }}", "{{ players}} {{players }}"},
       {"several placeholders", "{{ counts }}/{{ players }}", "C/P"},
+      {"a name used twice", "{{ counts }}-{{ counts }}", "C-C"},
       {"name with inner space", "{{ a b }}", "AB"},
       {"tabs and line breaks", "{{\tplayers\n}}", "P"},
       {"unicode white space", "{{\u00A0players\u3000}}", "P"},
@@ -48,10 +50,55 @@ TEST(FillTemplate, MatchingRule) {
 }
 
 TEST(FillTemplate, MissingValueFails) {
-  const Expected<std::string> result = fill_template_text("ok {{ players }} {{ nobody }}", kValues);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().rfind("Expected Result to be Ok", 0), 0u) << result.error();
-  EXPECT_NE(result.error().find("\"nobody\""), std::string::npos) << result.error();
+  // The values of a page: only plain names.
+  const TemplateValues page = {{"players", "P"}, {"counts", "C"}};
+  struct Case {
+    const char* text;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"ok {{ players }} {{ nobody }}", "\"nobody\""},
+      // Two white-space characters before the braces: the name keeps one.
+      {"{{ players  }}", "\"players \""},
+      {"{{ counts\t\n}}", "\"counts\t\""},
+      {"{{ Counts }}", "\"Counts\""},
+  };
+  for (const Case& c : cases) {
+    const Expected<std::string> result = fill_template_text(c.text, page);
+    ASSERT_FALSE(result.has_value()) << c.text;
+    EXPECT_EQ(result.error().rfind("Expected Result to be Ok", 0), 0u) << result.error();
+    EXPECT_NE(result.error().find(c.missing), std::string::npos) << result.error();
+  }
+}
+
+TEST(JsonForScriptBlock, EscapesWhatCouldEndTheBlockAndKeepsTheValue) {
+  struct Case {
+    std::string json;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"([{"frame":{"data":{"net":1}},"timestamp":5}])", R"([{"frame":{"data":{"net":1}},"timestamp":5}])"},
+      {R"({"</script><b>":1})", R"({"\u003c/script\u003e\u003cb\u003e":1})"},
+      {R"({"<!--&amp;":-2})", R"({"\u003c!--\u0026amp;":-2})"},
+      {"{\"a\u2028b\u2029c\":0}", R"({"a\u2028b\u2029c":0})"},
+      // Other characters of the same lead bytes, and escapes already there, stay.
+      {"{\"\u2027\u202A\u00E9\\\\<\":0}", "{\"\u2027\u202A\u00E9\\\\\\u003c\":0}"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string escaped = json_for_script_block(c.json);
+    EXPECT_EQ(escaped, c.expected) << c.json;
+    if (c.json.empty()) continue;
+    // Still JSON, and the same value.
+    const auto before = json::parse_json_tree(c.json, 8);
+    const auto after = json::parse_json_tree(escaped, 8);
+    ASSERT_TRUE(before.has_value() && after.has_value()) << escaped;
+    ASSERT_EQ(before->kind, after->kind);
+    const auto& a = before->kind == json::JsonValue::Kind::array ? before->array[0].object : before->object;
+    const auto& b = after->kind == json::JsonValue::Kind::array ? after->array[0].object : after->object;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].first, b[i].first) << escaped;
+  }
 }
 
 class TemplateFile : public ::testing::Test {

@@ -72,25 +72,117 @@ TEST(RouterTest, RouteTableMethodsFallbackAndCrossOrigin) {
   }
 }
 
-TEST(RouterTest, FeaturesNotBuiltYetSaySoInsteadOfSucceeding) {
+std::string form_post(const std::string& target, const std::string& body) {
+  return post_request(target, body, "Content-Type: application/x-www-form-urlencoded\r\n");
+}
+
+template <class T>
+std::vector<T> drain(async::Receiver<T>& receiver) {
+  std::vector<T> items;
+  for (auto got = receiver.try_recv(); got.has_item(); got = receiver.try_recv()) items.push_back(std::move(*got.item));
+  return items;
+}
+
+TEST(PostsTest, EachPostReachesItsChannelAsOneMessage) {
   WebServerFixture server;
   RawHttpClient client(server.port);
+  namespace wc = core::web_command;
+  namespace auth = modules::authentication;
   for (const std::string& request :
-       {get_request("GET", "/net"), get_request("GET", "/perf"), get_request("GET", "/metricset"),
-        post_request("/request_reboot", ""), post_request("/set_status", ""), post_request("/cmd", ""),
-        post_request("/auth", ""), post_request("/repeat_auth", ""), post_request("/kick", ""),
-        post_request("/archives/x.zip", "")}) {
+       {form_post("/set_status", "status=Back+at+noon&secret=k"), form_post("/set_status", "secret=k&x=1"),
+        form_post("/request_reboot", "secret=k"), form_post("/cmd", "command=kick_all&secret=k"),
+        form_post("/cmd", "command=ban+bob+10&secret=wrong"),
+        form_post("/auth", "request_token=t1&user=%7B%22id%22%3A%22u1%22%7D&secret=a.b"),
+        form_post("/repeat_auth", "request_token=t2&secret=c.d"), form_post("/kick", "user=u3&secret=e.f")}) {
+    SCOPED_TRACE(request);
     auto answer = client.request(request);
-    EXPECT_EQ(answer.result_int(), 501) << request;
-    EXPECT_NE(answer.body().find("not available"), std::string::npos);
+    // The same bare answer whatever the secret: a caller learns nothing from it.
+    EXPECT_EQ(answer.result_int(), 200);
+    EXPECT_EQ(answer.body(), "");
+    EXPECT_EQ(answer[http::field::content_type], "");
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], "*");
   }
+
+  const auto commands = drain(server.web_commands);
+  ASSERT_EQ(commands.size(), 5u);
+  const auto& set = std::get<wc::ServerStatus>(commands[0]);
+  EXPECT_EQ(set.status, std::optional<std::string>("Back at noon"));
+  EXPECT_EQ(set.secret, "k");
+  EXPECT_EQ(std::get<wc::ServerStatus>(commands[1]).status, std::nullopt);
+  EXPECT_EQ(std::get<wc::RequestReboot>(commands[2]).secret, "k");
+  EXPECT_EQ(std::get<wc::Cheat>(commands[3]).command, "kick_all");
+  EXPECT_EQ(std::get<wc::Cheat>(commands[4]).command, "ban bob 10");
+  EXPECT_EQ(std::get<wc::Cheat>(commands[4]).secret, "wrong");
+
+  const auto posts = drain(server.auth_posts);
+  ASSERT_EQ(posts.size(), 3u);
+  const auto& proceed = std::get<auth::post::Proceed>(posts[0].command);
+  EXPECT_EQ(proceed.request_token, "t1");
+  EXPECT_EQ(proceed.user, R"({"id":"u1"})");
+  EXPECT_EQ(posts[0].secret, "a.b");
+  EXPECT_EQ(std::get<auth::post::Repeat>(posts[1].command).request_token, "t2");
+  EXPECT_EQ(posts[1].secret, "c.d");
+  EXPECT_EQ(std::get<auth::post::Kick>(posts[2].command).user, "u3");
+  EXPECT_EQ(posts[2].secret, "e.f");
+}
+
+TEST(PostsTest, UnreadableFormsAreRefusedAndSendNothing) {
+  WebServerFixture server;
+  RawHttpClient client(server.port);
+  struct Case {
+    std::string request;
+    unsigned status;
+    std::string body;
+  };
+  const std::string kType = "Failed to deserialize query string. Expected something of type `";
+  const Case cases[] = {
+      {post_request("/cmd", "command=x&secret=k"), 415,
+       "Form requests must have `Content-Type: x-www-form-urlencoded`"},
+      {post_request("/kick", "user=u&secret=k", "Content-Type: text/plain\r\n"), 415,
+       "Form requests must have `Content-Type: x-www-form-urlencoded`"},
+      {form_post("/auth", ""), 422, kType + "velmoran::web_server::router::AuthForm`. Error: missing field `request_token`"},
+      {form_post("/repeat_auth", "request_token=t"), 422,
+       kType + "velmoran::web_server::router::RepeatAuthForm`. Error: missing field `secret`"},
+      {form_post("/kick", "secret=k"), 422, kType + "velmoran::web_server::router::KickForm`. Error: missing field `user`"},
+      {form_post("/request_reboot", "secret=a&secret=b"), 422,
+       kType + "velmoran::core::web_command::RequestReboot`. Error: duplicate field `secret`"},
+      {form_post("/set_status", "status=x"), 422,
+       kType + "velmoran::core::web_command::ServerStatus`. Error: missing field `secret`"},
+      {form_post("/cmd", "secret=k"), 422, kType + "velmoran::core::web_command::Cheat`. Error: missing field `command`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto answer = client.request(c.request);
+    EXPECT_EQ(answer.result_int(), c.status);
+    EXPECT_EQ(answer.body(), c.body);
+    EXPECT_EQ(answer[http::field::content_type], "text/plain; charset=utf-8");
+  }
+  EXPECT_TRUE(drain(server.web_commands).empty());
+  EXPECT_TRUE(drain(server.auth_posts).empty());
+}
+
+TEST(PostsTest, AGoneReceiverIsLoggedForAuthOnlyAndStillAnswered) {
+  WebServerFixture server;
+  server.auth_posts.reset();
+  server.web_commands.reset();
+  velmoran::testing::LogCapture capture;
+  RawHttpClient client(server.port);
+  EXPECT_EQ(client.request(form_post("/cmd", "command=x&secret=k")).result_int(), 200);
+  EXPECT_EQ(client.request(form_post("/kick", "user=u&secret=k")).result_int(), 200);
+  EXPECT_EQ(capture.text().find("Failed to send"), std::string::npos) << capture.text();
+  EXPECT_EQ(client.request(form_post("/auth", "request_token=t&user=u&secret=k")).result_int(), 200);
+  EXPECT_NE(
+      capture.text().find("error|velmoran::web_server::router|Failed to send auth command: sending on a closed channel"),
+      std::string::npos)
+      << capture.text();
 }
 
 TEST(RouterTest, SizeGuardRefusesDeclaredAndReadBodiesOverTheLimit) {
   WebServerFixture server;
   {
     RawHttpClient client(server.port);
-    EXPECT_EQ(client.request(post_request("/cmd", std::string(10240, 'a'))).result_int(), 501);
+    // Past the guard; the form reader then refuses a body without a form type.
+    EXPECT_EQ(client.request(post_request("/cmd", std::string(10240, 'a'))).result_int(), 415);
   }
   {
     RawHttpClient client(server.port);
@@ -216,7 +308,7 @@ TEST(RouterTest, BanFilterRefusesBannedAddressesOnBanPathsAndTwoUserAgents) {
   EXPECT_EQ(banned.body(), "");
   EXPECT_EQ(client.request(get_request("GET", "/news")).result_int(), 403) << "a plain substring test";
   EXPECT_EQ(client.request(get_request("GET", "/WS/abc")).result_int(), 404) << "letter case counts";
-  EXPECT_EQ(client.request(get_request("GET", "/net")).result_int(), 501);
+  EXPECT_EQ(client.request(get_request("GET", "/")).result_int(), 200);
   EXPECT_EQ(server.middleware_bans.queries.load(), 1) << "one query, then the cache";
   EXPECT_EQ(server.admission_bans.queries.load(), 0) << "the middleware has its own list";
 
@@ -224,8 +316,8 @@ TEST(RouterTest, BanFilterRefusesBannedAddressesOnBanPathsAndTwoUserAgents) {
     std::string value;
     unsigned status;
   };
-  for (const auto& agent : std::vector<Agent>{{"axios/1.6.0", 403}, {"Wget/1.21", 501}, {"curl wget", 403}}) {
-    auto answer = client.request(get_request("GET", "/net", "User-Agent: " + agent.value + "\r\n"));
+  for (const auto& agent : std::vector<Agent>{{"axios/1.6.0", 403}, {"Wget/1.21", 200}, {"curl wget", 403}}) {
+    auto answer = client.request(get_request("GET", "/", "User-Agent: " + agent.value + "\r\n"));
     EXPECT_EQ(answer.result_int(), agent.status) << agent.value;
   }
   const std::string text = capture.text();
@@ -250,7 +342,7 @@ TEST(RouterTest, RequestTracingLines) {
   WebServerFixture server;
   velmoran::testing::LogCapture capture;
   RawHttpClient client(server.port);
-  client.request(get_request("GET", "/net?q=1"));
+  client.request(get_request("GET", "/?q=1"));
   client.request(get_request("GET", "/missing"));
   // Written in absolute form, a WebSocket path still keeps its ticket out of the log.
   const std::string ticket = testing::make_ticket();
@@ -258,12 +350,12 @@ TEST(RouterTest, RequestTracingLines) {
   const std::string text = capture.text();
   EXPECT_EQ(text.find(ticket), std::string::npos) << text;
   EXPECT_NE(text.find("matched_path=\"/ws/*ticket\"}: request: GET /ws/<ticket>\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/net\"}: request: GET /net\n"),
+  EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET matched_path=\"/\"}: request: GET /\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("http_request{method=GET matched_path=\"/net\"}: finished processing request latency="),
+  EXPECT_NE(text.find("http_request{method=GET matched_path=\"/\"}: finished processing request latency="),
             std::string::npos);
-  EXPECT_NE(text.find(" μs status=501"), std::string::npos);
+  EXPECT_NE(text.find(" μs status=200"), std::string::npos);
   EXPECT_NE(text.find("info|velmoran::web_server::router|http_request{method=GET}: request: GET /missing"),
             std::string::npos);
 }

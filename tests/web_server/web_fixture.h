@@ -78,6 +78,7 @@ class WebServerFixture {
     connections = std::move(channel.receiver);
     WebStateHandle record;
     record.ban_list = std::make_shared<AddressBanList>("https://bans.invalid", admission_bans.query());
+    record.metric_set = modules::metricset::new_metric_set();
     const auto chart = [] { return charter::charter_new(std::chrono::seconds(30), 240); };
     record.counts_chart = chart();
     record.sizes_chart = chart();
@@ -89,6 +90,12 @@ class WebServerFixture {
     record.server_info = std::make_shared<modules::network::ServerInfo>();
     record.server_info->connections_limit = options.connections_limit;
     record.connection_sender = std::move(channel.sender);
+    auto posts = async::unbounded_channel<modules::authentication::AuthPost>();
+    auth_posts = std::move(posts.receiver);
+    record.auth_posts = std::move(posts.sender);
+    auto commands = async::unbounded_channel<core::web_command::WebCommand>();
+    web_commands = std::move(commands.receiver);
+    record.web_commands = std::move(commands.sender);
     record.trusted_proxies = trusted_proxies_of(options.filter);
     record.ip_filter = modules::network::create_ip_filter(options.filter);
     record.web_rate_limit_seconds = options.rate_seconds;
@@ -111,6 +118,8 @@ class WebServerFixture {
   FakeBanService middleware_bans;
   WebState state;
   async::Receiver<modules::network::ClientConnection> connections;
+  async::Receiver<modules::authentication::AuthPost> auth_posts;
+  async::Receiver<core::web_command::WebCommand> web_commands;
   std::uint16_t port = 0;
 };
 

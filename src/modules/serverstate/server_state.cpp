@@ -1,20 +1,8 @@
 #include "modules/serverstate/components.h"
 
+#include "core/gameworld/web_command.h"
+
 namespace velmoran::modules::serverstate {
-namespace {
-
-// Compares two texts in time that depends only on their lengths, so the
-// server's secret can't be guessed byte by byte from answer times.
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
-  }
-  return diff == 0;
-}
-
-}  // namespace
 
 void set_server_state(ServerStateResource& resource, std::optional<std::string_view> text) {
   if (text && !text->empty()) {
@@ -33,7 +21,7 @@ void apply_server_state_event(ServerStateResource& resource, std::string_view to
 
 bool apply_server_status_command(ServerStateResource& resource, std::string_view server_secret,
                                  std::string_view secret, const std::optional<std::string>& status) {
-  if (server_secret.empty() || !same_secret(server_secret, secret)) return false;
+  if (!core::web_command::web_command_secret_accepted(server_secret, secret)) return false;
   if (status) {
     set_server_state(resource, std::string_view(*status));
   } else {

@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/gameworld/web_command.h"
+#include "modules/accounts/components.h"
+#include "modules/admin/components.h"
 #include "modules/inventory/item_stack.h"
 #include "modules/inventory/saved_inventory.h"
 
@@ -61,7 +64,10 @@ struct SerializationWorld {
     info->instance_label = "eu-1";
     world.insert_resource(network::SharedServerInfo{info});
     adds = world.insert_resource(ecs::EventChannel<inventory::InventoryAddEvent>{}).register_reader();
-    system.setup(world);
+    world.register_component<accounts::AutoSaveComponent>();
+    world.insert_resource(admin::Lockdown{});
+    world.insert_resource(core::web_command::WebCommandQueue{});
+    world.insert_resource(SecretAuthKey{"k"});
     system.run(world);  // the spawn reader starts here
   }
 
@@ -296,6 +302,51 @@ TEST(SerializationRestore, KeysFollowTheGameModeAndAGoneEntityGetsNothing) {
   (void)f.handed_back();
   f.world.maintain();
   EXPECT_TRUE(f.handed_back().empty());
+}
+
+TEST(SerializationReboot, ARequestWithTheServersSecretSavesEveryoneAndLocksTheServer) {
+  namespace wc = core::web_command;
+  struct Case {
+    const char* name;
+    std::string server_secret;
+    std::vector<wc::WebCommand> commands;
+    gamemode::GameMode mode = gamemode::GameMode::Standard;
+    bool rebooting;
+  };
+  const Case cases[] = {
+      {"right secret", "k", {wc::RequestReboot{"k"}}, gamemode::GameMode::Standard, true},
+      {"wrong secret", "k", {wc::RequestReboot{"K"}}, gamemode::GameMode::Standard, false},
+      {"secret with more bytes", "k", {wc::RequestReboot{"k "}}, gamemode::GameMode::Standard, false},
+      {"a wrong one, then a right one", "k", {wc::RequestReboot{"x"}, wc::Cheat{"a", "k"}, wc::RequestReboot{"k"}},
+       gamemode::GameMode::Standard, true},
+      {"other kinds with the right secret", "k", {wc::ServerStatus{"s", "k"}, wc::Cheat{"kick_all", "k"}},
+       gamemode::GameMode::Standard, false},
+      {"empty server secret refuses an empty secret", "", {wc::RequestReboot{""}}, gamemode::GameMode::Standard, false},
+      {"modes that keep no inventories skip the run", "k", {wc::RequestReboot{"k"}}, gamemode::GameMode::Pvp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerializationWorld f;
+    const ecs::Entity ann = f.player("ann");
+    const ecs::Entity bob = f.player("bob");
+    const ecs::Entity guest = f.player(std::nullopt);
+    f.world.insert(ann, accounts::AutoSaveComponent{});
+    f.world.insert(bob, accounts::AutoSaveComponent{});
+    f.world.fetch_mut<SecretAuthKey>().secret = c.server_secret;
+    f.world.fetch_mut<gamemode::GameModeResource>().mode = c.mode;
+    f.world.fetch_mut<core::gameworld::Time>().total = 100.0;
+    f.world.fetch_mut<core::web_command::WebCommandQueue>().commands = c.commands;
+    f.run();
+
+    const admin::Lockdown& lockdown = f.world.fetch<admin::Lockdown>();
+    EXPECT_EQ(lockdown.text, c.rebooting ? "Update in progress." : "");
+    EXPECT_EQ(lockdown.until, c.rebooting ? 7300.0 : 0.0);
+    EXPECT_EQ(lockdown.active(7299.0), c.rebooting);
+    EXPECT_FALSE(lockdown.active(7300.0));
+    EXPECT_EQ(f.world.get<accounts::AutoSaveComponent>(ann)->save, c.rebooting);
+    EXPECT_EQ(f.world.get<accounts::AutoSaveComponent>(bob)->save, c.rebooting);
+    EXPECT_EQ(f.world.get<accounts::AutoSaveComponent>(guest), nullptr);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/inventory/saved_inventory.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velmoran::modules::serialization";
 constexpr std::string_view kRestoreReason = "deserialize";
+constexpr std::string_view kRebootLockdownText = "Update in progress.";
+constexpr double kRebootLockdownSeconds = 7200.0;
 
 bool keeps_no_inventories(gamemode::GameMode mode) {
   return mode == gamemode::GameMode::Pvp || mode == gamemode::GameMode::BattleRoyale;
@@ -38,11 +41,6 @@ std::optional<std::string> owner_of(ecs::World& world, ecs::Entity entity) {
 
 }  // namespace
 
-void SerializationSystem::setup(ecs::World&) {
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Reboot requests of the web interface are not built yet: the server is never locked for an update");
-}
-
 void SerializationSystem::run(ecs::World& world) {
   const gamemode::GameMode mode = world.fetch<gamemode::GameModeResource>().mode;
   if (keeps_no_inventories(mode)) return;
@@ -50,9 +48,28 @@ void SerializationSystem::run(ecs::World& world) {
     if (!spawn_reader_) {
       spawn_reader_ = world.fetch_mut<ecs::EventChannel<network::PlayerSpawnedEvent>>().register_reader();
     }
+    handle_reboot_request(world);
     ask_for_saved_inventories(world, static_cast<std::uint32_t>(mode));
     restore_answers(world, static_cast<std::uint32_t>(mode));
   });
+}
+
+void SerializationSystem::handle_reboot_request(ecs::World& world) {
+  const auto* queue = world.try_fetch<core::web_command::WebCommandQueue>();
+  if (queue == nullptr) return;
+  const std::string& server_secret = world.fetch<SecretAuthKey>().secret;
+  for (const core::web_command::WebCommand& command : queue->commands) {
+    const auto* reboot = std::get_if<core::web_command::RequestReboot>(&command);
+    if (reboot == nullptr || !core::web_command::web_command_secret_accepted(server_secret, reboot->secret)) continue;
+    ecs::join(world.write<accounts::AutoSaveComponent>()).each([](accounts::AutoSaveComponent& save) {
+      save.save = true;
+    });
+    auto& lockdown = world.fetch_mut<admin::Lockdown>();
+    lockdown.text = std::string(kRebootLockdownText);
+    lockdown.until = world.fetch<core::gameworld::Time>().total + kRebootLockdownSeconds;
+    // Later requests of the tick have nothing left to do.
+    return;
+  }
 }
 
 void SerializationSystem::ask_for_saved_inventories(ecs::World& world, std::uint32_t mode) {

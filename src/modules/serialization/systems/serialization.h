@@ -3,14 +3,20 @@
 // new player entity, its saved records are taken (read and removed) from the
 // local store; an accepted record replaces the new player's inventory, and
 // what the new grid held before is handed back as items given to the player.
+// The same system acts on the web interface's reboot request: every player is
+// marked for saving and the server is locked against new spawns for two hours.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/ecs/event_channel.h"
+#include "core/argconfig/server_settings.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "core/gameworld/web_command.h"
+#include "modules/accounts/components.h"
+#include "modules/admin/components.h"
 #include "modules/authentication/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/inventory/components.h"
@@ -26,18 +32,20 @@ class SerializationSystem {
   static constexpr std::string_view timer_name = "SerializationSystem";
   using Reads = ecs::Types<gamemode::GameModeResource, ecs::EventChannel<network::PlayerSpawnedEvent>,
                            authentication::ResponseQueue, authentication::AuthenticationComponent,
-                           network::SharedServerInfo, authentication::RepositoryChannel>;
+                           network::SharedServerInfo, authentication::RepositoryChannel,
+                           core::web_command::WebCommandQueue, SecretAuthKey, core::gameworld::Time>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, authentication::AuthCache, inventory::InventoryComponent,
-                            ecs::EventChannel<inventory::InventoryAddEvent>>;
+                            ecs::EventChannel<inventory::InventoryAddEvent>, admin::Lockdown,
+                            accounts::AutoSaveComponent>;
 
   SerializationSystem() = default;
   // Reads saved stacks against `database` instead of the process-wide one.
   explicit SerializationSystem(const inventory::ItemsDatabase& database) : database_(&database) {}
 
-  void setup(ecs::World& world);
   void run(ecs::World& world);
 
  private:
+  void handle_reboot_request(ecs::World& world);
   void ask_for_saved_inventories(ecs::World& world, std::uint32_t mode);
   void restore_answers(ecs::World& world, std::uint32_t mode);
 

@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/argconfig/server_settings.h"
 #include "core/ecs/event_channel.h"
+#include "core/gameworld/web_command.h"
 #include "modules/accounts/components.h"
 
 #include "modules/network/protos/main.msg.h"
@@ -201,6 +203,85 @@ TEST(ServerState, BroadcastsToEveryClientOncePerChange) {
   system.run(s.world);
   EXPECT_EQ(broadcast_texts(s), (std::vector<std::string>{"maintenance at noon", ""}));
   EXPECT_TRUE(s.world.fetch<core::gameworld::PerfStatistics>().records.contains("ServerStateSystem"));
+}
+
+// A world with the inputs of the server state system: the server's secret,
+// the publish/subscribe channel and the web command queue.
+struct ServerStateInputs {
+  SessionWorld s;
+  ServerStateSystem system;
+
+  explicit ServerStateInputs(std::string server_secret) {
+    s.world.insert_resource(SecretAuthKey{std::move(server_secret)});
+    s.world.insert_resource(ecs::EventChannel<accounts::PubSubIncomingEvent>{});
+    s.world.insert_resource(core::web_command::WebCommandQueue{});
+  }
+
+  void publish(std::string channel, std::string data) {
+    s.world.fetch_mut<ecs::EventChannel<accounts::PubSubIncomingEvent>>().write(
+        accounts::PubSubIncomingEvent{std::move(data), std::move(channel)});
+  }
+
+  // One tick: the queue holds exactly `commands`, then the system runs.
+  std::vector<std::string> tick(std::vector<core::web_command::WebCommand> commands) {
+    s.world.fetch_mut<core::web_command::WebCommandQueue>().commands = std::move(commands);
+    s.world.fetch_mut<NetworkBroadcastQueue>().items.clear();
+    system.run(s.world);
+    return broadcast_texts(s);
+  }
+};
+
+TEST(ServerState, StatusPostsActOnlyWithTheServersSecret) {
+  using core::web_command::Cheat;
+  using core::web_command::RequestReboot;
+  using core::web_command::ServerStatus;
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string server_secret;
+    std::vector<core::web_command::WebCommand> commands;
+    Texts broadcasts;
+    std::optional<std::string> state;
+  };
+  const std::optional<std::string> old = "old";
+  const Case cases[] = {
+      {"right secret sets", "k", {ServerStatus{"open", "k"}}, {"open"}, "open"},
+      {"wrong secret is passed over", "k", {ServerStatus{"open", "K"}}, {}, old},
+      {"longer secret is passed over", "k", {ServerStatus{"open", "kk"}}, {}, old},
+      {"absent status clears", "k", {ServerStatus{std::nullopt, "k"}}, {""}, std::nullopt},
+      {"empty status clears", "k", {ServerStatus{"", "k"}}, {""}, std::nullopt},
+      {"other kinds are passed over", "k", {RequestReboot{"k"}, Cheat{"kick_all", "k"}}, {}, old},
+      {"last right one wins, one broadcast", "k",
+       {ServerStatus{"a", "k"}, ServerStatus{"b", "wrong"}, ServerStatus{"c", "k"}}, {"c"}, "c"},
+      {"empty server secret refuses an empty secret", "", {ServerStatus{"hijack", ""}}, {}, old},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerStateInputs world(c.server_secret);
+    world.s.world.fetch_mut<serverstate::ServerStateResource>().state = old;
+    EXPECT_EQ(world.tick(c.commands), c.broadcasts);
+    EXPECT_EQ(world.s.world.fetch<serverstate::ServerStateResource>().state, c.state);
+    // The queue is read, not consumed: it is the web command system's to empty.
+    EXPECT_EQ(world.s.world.fetch<core::web_command::WebCommandQueue>().commands.size(), c.commands.size());
+  }
+}
+
+TEST(ServerState, PublishedStateMessagesFromTheFirstRunOn) {
+  ServerStateInputs world("k");
+  world.publish("server_state", "before the first run");
+  EXPECT_EQ(world.tick({}), std::vector<std::string>{});
+
+  world.publish("server_state", "from the link");
+  world.publish("server_states", "ignored");
+  EXPECT_EQ(world.tick({}), std::vector<std::string>{"from the link"});
+
+  // A post of the same tick is applied after the messages and wins.
+  world.publish("server_state", "loses");
+  EXPECT_EQ(world.tick({core::web_command::ServerStatus{"posted", "k"}}), std::vector<std::string>{"posted"});
+
+  world.publish("server_state", "");
+  EXPECT_EQ(world.tick({}), std::vector<std::string>{""});
+  EXPECT_EQ(world.s.world.fetch<serverstate::ServerStateResource>().state, std::nullopt);
 }
 
 }  // namespace
