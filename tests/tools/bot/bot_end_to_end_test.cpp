@@ -341,7 +341,7 @@ TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyT
 
 TEST_F(BotEndToEnd, QuittingLowersTheCountsOfTheMetricSet) {
   const MetricSetRead before = read_metric_set(port_);
-  if (!before.metrics) GTEST_SKIP() << "\"/metricset\" answers " << before.status_line;
+  ASSERT_TRUE(before.metrics.has_value()) << "\"/metricset\" answers " << before.status_line;
 
   BotFleet bots = fleet();
   const int player = bots.add(identity(0), 31, "127.0.0.1");
