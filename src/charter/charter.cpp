@@ -2,33 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "utils/json_text.h"
+
 namespace velmoran::charter {
 namespace {
 
 std::chrono::system_clock::time_point read_clock(const Charter& chart) {
   return chart.clock ? chart.clock() : std::chrono::system_clock::now();
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
 }
 
 void append_frame(std::string& out, const std::unordered_map<std::string, std::int64_t>& data,
@@ -38,7 +18,7 @@ void append_frame(std::string& out, const std::unordered_map<std::string, std::i
   for (const auto& [key, value] : data) {
     if (!first) out.push_back(',');
     first = false;
-    append_json_string(out, key);
+    json_text::append_string(out, key);
     out.push_back(':');
     out += fmt::format("{}", value);
   }

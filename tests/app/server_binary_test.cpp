@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/fake_http_service.h"
+#include "support/loopback.h"
 #include "support/server_folder.h"
 
 namespace {
@@ -37,22 +38,6 @@ int free_port() {
 }
 
 // One HTTP/1.1 request on loopback; the whole answer, or "" when nobody listens.
-std::string http_exchange(int port, const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return answer;
-}
-
 std::string read(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -237,9 +222,9 @@ TEST_F(ServerBinaryTest, AnswersOnItsHttpPortWhileItRuns) {
   std::string ping;
   for (int i = 0; i < 100 && ping.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ping = http_exchange(ping_port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ping = testing::exchange_on_loopback(ping_port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   }
-  const std::string refused = http_exchange(
+  const std::string refused = testing::exchange_on_loopback(
       ping_port_,
       "GET /ws/1-2-abcd HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
       "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nConnection: close\r\n\r\n");

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <cstdint>
+#include <string>
 
 namespace velmoran::testing {
 
@@ -31,6 +34,27 @@ inline LoopbackSocket listen_on_loopback(int backlog) {
   }
   socket.port = ntohs(address.sin_port);
   return socket;
+}
+
+// Sends `request` to 127.0.0.1:`port` and returns everything the server
+// sent before it closed ("" when nobody listens). A server that stays silent
+// for `timeout_seconds` ends the read.
+inline std::string exchange_on_loopback(std::uint16_t port, const std::string& request, long timeout_seconds = 10) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{timeout_seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
 }
 
 }  // namespace velmoran::testing
