@@ -68,6 +68,23 @@ struct InventoryAddEvent {
   bool drop_overflow = false;
 };
 
+// Where a worn-out item was taken from: a grid slot or the shield slot.
+struct BrokenSlot {
+  bool is_shield = false;
+  std::uint64_t grid_index = 0;  // used when not the shield slot
+
+  static BrokenSlot grid(std::uint64_t index) { return {false, index}; }
+  static BrokenSlot shield() { return {true, 0}; }
+};
+
+// A stack worn out in a player's hands or shield slot; the writer has already
+// taken it out of its place. The break handler refills the place from the grid.
+struct BreakItemEvent {
+  BrokenSlot broken_slot;
+  ecs::Entity entity;
+  ItemType item_type = kNoItem;
+};
+
 // A map object that keeps offering one item from weighted drop sets. Only
 // `chance` and `items` of its sets are used.
 struct ItemPlatformComponent {
