@@ -37,7 +37,6 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-// One HTTP/1.1 request on loopback; the whole answer, or "" when nobody listens.
 std::string read(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -222,9 +221,10 @@ TEST_F(ServerBinaryTest, AnswersOnItsHttpPortWhileItRuns) {
   std::string ping;
   for (int i = 0; i < 100 && ping.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ping = testing::exchange_on_loopback(ping_port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ping = velmoran::testing::exchange_on_loopback(ping_port_,
+                                                   "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   }
-  const std::string refused = testing::exchange_on_loopback(
+  const std::string refused = velmoran::testing::exchange_on_loopback(
       ping_port_,
       "GET /ws/1-2-abcd HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
       "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nConnection: close\r\n\r\n");

@@ -45,12 +45,8 @@ std::string read(const fs::path& path) {
 // One HTTP/1.1 exchange on loopback: everything the server sent before it
 // closed ("" when it closed without a byte or nobody listens).
 std::string http_exchange(std::uint16_t port, const std::string& target) {
-  return testing::exchange_on_loopback(
-      port, "GET " + target + " HTTP/1.1
-Host: 127.0.0.1
-Connection: close
-
-");
+  return velmoran::testing::exchange_on_loopback(
+      port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 struct BrowserRun {
