@@ -97,6 +97,10 @@ struct HttpRequest {
   unsigned version = 11;  // 10, 11 or 20
   HttpHeaders headers;
   std::string body;
+  // Set when the body could not be read to its end (a broken chunk, a
+  // connection that ended early): the transport's error text. `body` then
+  // holds only what arrived, and the connection closes after the answer.
+  std::optional<std::string> body_error;
   std::optional<PeerAddress> peer;  // attached by the server to every request it reads
   Extensions extensions;
   RuntimeHandle runtime;  // the runtime serving the connection

@@ -152,28 +152,35 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     // answers it, and the connection closes after that answer.
     const auto declared = parser.content_length();
     const bool oversized = declared && *declared > kMaxRequestBodyBytes;
+    std::optional<std::string> body_error;
     if (!oversized && !parser.is_done()) {
       // Bytes actually read count, whatever the framing (chunked included).
       parser.body_limit(kMaxRequestBodyBytes);
       stream.expires_after(std::chrono::seconds(kBodyReadSeconds));
       co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) {
-        if (ec == http::error::body_limit) {
-          HttpResponse refusal = server_answer(403);
-          co_await write_response(stream, std::move(refusal), 11, false, false);
-        }
+      if (ec == http::error::body_limit) {
+        HttpResponse refusal = server_answer(403);
+        co_await write_response(stream, std::move(refusal), 11, false, false);
         co_return;
       }
+      // A timed-out stream is closed already: nothing can be answered.
+      if (ec == beast::error::timeout || ec == asio::error::operation_aborted) co_return;
+      // Any other failure still reaches the route, which may answer it (the
+      // form posts do, with a 400); the connection cannot carry on after it.
+      if (ec) body_error = ec.message();
     }
     stream.expires_never();
 
     const auto& message = parser.get();
     const bool head = message.method() == http::verb::head;
-    bool keep_alive = message.keep_alive() && !oversized;
+    bool keep_alive = message.keep_alive() && !oversized && !body_error;
     HttpRequest request = to_request(message, peer, runtime);
+    request.body_error = body_error;
     HttpResponse response = co_await call_service(*service, std::move(request));
     // A failed handler sends nothing: leaving ends the connection.
     if (response.abandoned) co_return;
+    // No upgrade over a connection whose request could not be read whole.
+    if (body_error && response.status == 101) co_return;
 
     if (response.status == 101 && response.websocket && websocket::is_upgrade(message)) {
       co_await upgrade_to_websocket(stream, message, std::move(response));

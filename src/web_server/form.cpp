@@ -116,10 +116,14 @@ std::vector<std::pair<std::string, std::string>> parse_urlencoded(std::string_vi
 }
 
 Expected<FormValues, FormRejection> read_form(std::optional<std::string_view> content_type, std::string_view body,
-                                              const FormRecord& record) {
+                                              const FormRecord& record, std::optional<std::string_view> body_error) {
   if (!content_type || !content_type->starts_with(kFormContentType)) {
     return Unexpected<FormRejection>{
         FormRejection{415, "Form requests must have `Content-Type: x-www-form-urlencoded`"}};
+  }
+  if (body_error) {
+    return Unexpected<FormRejection>{
+        FormRejection{400, "Failed to buffer the request body: " + std::string(*body_error)}};
   }
   FormValues values(record.fields.size());
   for (auto& [name, value] : parse_urlencoded(body)) {

@@ -4,9 +4,8 @@
 // space, percent escapes are bytes, the bytes are UTF-8 with invalid
 // sequences replaced by U+FFFD), then filled into a record of text fields.
 //
-// The HTTP server buffers a request's whole body before the route runs (a
-// body that can't be read ends the connection there), so a handler only ever
-// sees the content type and complete bytes.
+// The HTTP server buffers a request's whole body before the route runs; a
+// body it could not read to its end comes with the transport's error text.
 #include <optional>
 #include <span>
 #include <string>
@@ -48,9 +47,11 @@ using FormValues = std::vector<std::optional<std::string>>;
 std::vector<std::pair<std::string, std::string>> parse_urlencoded(std::string_view body);
 
 // Checks the content type (absent or not beginning with the form type, byte
-// for byte: 415), decodes the body and fills the record: keys of no field are
-// ignored, a field given twice or a required field not given is a 422.
+// for byte: 415), then that the body was read whole (`body_error` set: 400),
+// decodes the body and fills the record: keys of no field are ignored, a
+// field given twice or a required field not given is a 422.
 Expected<FormValues, FormRejection> read_form(std::optional<std::string_view> content_type, std::string_view body,
-                                              const FormRecord& record);
+                                              const FormRecord& record,
+                                              std::optional<std::string_view> body_error = std::nullopt);
 
 }  // namespace velmoran::web_server

@@ -38,7 +38,7 @@ constexpr FormRecord kKickForm{"velmoran::web_server::router::KickForm", kKickFi
 template <class Send>
 void handle_form(const HttpRequest& request, const Respond& respond, const FormRecord& record, Send&& send) {
   const WebState* state = request_state(request);
-  auto values = read_form(request.headers.get("content-type"), request.body, record);
+  auto values = read_form(request.headers.get("content-type"), request.body, record, request.body_error);
   if (!values) {
     respond(HttpResponse::text(values.error().status, values.error().body));
     return;

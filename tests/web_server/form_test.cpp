@@ -34,6 +34,7 @@ TEST(FormReader, RecordsAndRejections) {
     unsigned status;  // 0: read
     std::string text;  // the rejection body
     FormValues values;
+    std::optional<std::string_view> body_error = std::nullopt;  // the transport's, when the body was cut short
   };
   const Case cases[] = {
       {"all fields", kForm, "request_token=t&user=u&secret=s", &kAuth, 0, "", {"t", "u", "s"}},
@@ -66,10 +67,13 @@ TEST(FormReader, RecordsAndRejections) {
       {"overlong and surrogate forms replaced per byte", kForm, "status=%C0%AF%ED%A0%80&secret=s", &kStatus, 0, "",
        {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "s"}},
       {"cut sequence then ASCII", kForm, "status=%E2%82x&secret=s", &kStatus, 0, "", {"\xEF\xBF\xBDx", "s"}},
+      {"body not read to its end", kForm, "secret=s", &kStatus, 400, "Failed to buffer the request body: bad chunk", {},
+       "bad chunk"},
+      {"content type checked before the body", "text/plain", "", &kAuth, 415, kUnsupported, {}, "partial message"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = read_form(c.content_type, c.body, *c.record);
+    auto read = read_form(c.content_type, c.body, *c.record, c.body_error);
     if (c.status == 0) {
       ASSERT_TRUE(read.has_value()) << read.error().body;
       EXPECT_EQ(*read, c.values);

@@ -157,6 +157,31 @@ TEST(PostsTest, UnreadableFormsAreRefusedAndSendNothing) {
     EXPECT_EQ(answer.body(), c.body);
     EXPECT_EQ(answer[http::field::content_type], "text/plain; charset=utf-8");
   }
+
+  // Bodies that cannot be read to their end: the transport's error text, and
+  // the connection closes after the answer.
+  struct CutBody {
+    std::string request;
+    std::string error;
+  };
+  const std::string kFormHead = "Host: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  const CutBody cut_bodies[] = {
+      {"POST /set_status HTTP/1.1\r\n" + kFormHead + "Transfer-Encoding: chunked\r\n\r\n8\r\nsecret=k\r\nzz\r\n\r\n",
+       "bad chunk"},
+      {"POST /kick HTTP/1.1\r\n" + kFormHead + "Content-Length: 40\r\n\r\nuser=u&secret=k", "partial message"},
+  };
+  for (const CutBody& c : cut_bodies) {
+    SCOPED_TRACE(c.request);
+    RawHttpClient cut(server.port);
+    cut.send(c.request);
+    // The client sends nothing more: the server reads to the end of the stream.
+    cut.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send);
+    const auto answer = cut.read();
+    EXPECT_EQ(answer.result_int(), 400);
+    EXPECT_EQ(answer.body(), "Failed to buffer the request body: " + c.error);
+    EXPECT_EQ(answer[http::field::content_type], "text/plain; charset=utf-8");
+    EXPECT_TRUE(cut.closed_by_server());
+  }
   EXPECT_TRUE(drain(server.web_commands).empty());
   EXPECT_TRUE(drain(server.auth_posts).empty());
 }

@@ -49,9 +49,6 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
   if (!world.has_resource<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
     world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
   }
-  VLOG_INFO(kAuthLogTarget,
-            "[STARTUP] The authentication service's posts (/auth, /repeat_auth, /kick) are not served yet: "
-            "browser logins wait for the web handlers");
   VLOG_INFO(kAuthLogTarget, "[STARTUP] Paying users' premium is not extended by game events yet");
   return true;
 }
