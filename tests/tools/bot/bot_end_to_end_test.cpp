@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +31,7 @@
 #include "bot/bot_runner.h"
 #include "bot/client_codes.h"
 #include "core/argconfig/config_loader.h"
+#include "core/gameworld/system_registry.h"
 #include "crypto/settings.h"
 #include "backend_client/local_store.h"
 #include "libs/backend_client/fake_backend.h"
@@ -42,6 +41,7 @@
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
 #include "support/loopback.h"
+#include "server/world_modules.h"
 #include "support/server_folder.h"
 
 namespace velmoran::bot {
@@ -115,27 +115,43 @@ MetricSetRead read_metric_set(std::uint16_t port) {
   return read;
 }
 
-// Where an entity was last seen, from the transform in its adds and updates.
-struct Positions {
-  std::map<std::uint64_t, std::pair<float, float>> last;
-  std::map<std::uint64_t, std::pair<float, float>> first;
+// The bot's own player as replication shows it: whether the player entity
+// (the one assigned after the spawn; before it the connection's spectator
+// held the id) was added, and the path its position took in the updates
+// that followed.
+struct OwnPlayerTrack {
+  bool spawned = false;
+  std::optional<std::uint64_t> id;
+  bool added = false;
+  std::optional<std::pair<float, float>> at;
+  float path = 0.0f;  // summed distance between successive update positions
+  int moves = 0;      // updates that carried a position
 
   void see(const AnyMessage& m, const protos::FrameCodec& codec) {
-    auto note = [&](std::uint64_t id, const auto& elements) {
+    if (m.type == MessageType::PlayerSpawn) spawned = true;
+    if (const auto* assign = m.as<protos::AssignId>(); assign && spawned) id = assign->id;
+    if (!id) return;
+    auto position = [&](const auto& elements) -> std::optional<std::pair<float, float>> {
       for (const auto& element : elements) {
         const AnyMessage component = codec.decode_message(element.msg);
         const auto* transform = component.as<protos::TransformComponentRepl>();
-        if (transform == nullptr || transform->position.size() != 2) continue;
-        last[id] = {transform->position[0], transform->position[1]};
-        first.emplace(id, last[id]);
+        if (transform != nullptr && transform->position.size() == 2) {
+          return std::pair{transform->position[0], transform->position[1]};
+        }
       }
+      return std::nullopt;
     };
-    if (const auto* add = m.as<protos::ReplicateAdd>()) note(add->id, add->messages);
-    if (const auto* update = m.as<protos::ReplicateUpdate>()) note(update->id, update->messages);
-  }
-  float travelled(std::uint64_t id) const {
-    if (!first.contains(id) || !last.contains(id)) return 0.0f;
-    return std::hypot(last.at(id).first - first.at(id).first, last.at(id).second - first.at(id).second);
+    if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == *id) {
+      added = true;
+      if (auto p = position(add->messages)) at = p;
+    }
+    if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == *id && added) {
+      if (auto p = position(update->messages)) {
+        if (at) path += std::hypot(p->first - at->first, p->second - at->second);
+        at = p;
+        ++moves;
+      }
+    }
   }
 };
 
@@ -226,17 +242,17 @@ class BotEndToEnd : public ::testing::Test {
   std::string store_secret_;
 };
 
-TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
+TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsAndSeesItsPlayerAndTheWorld) {
   BotFleet bots = fleet();
   const int a = bots.add(identity(0), 11, "127.0.0.1");
   const int b = bots.add(identity(1), 12, "127.0.0.2");
   std::vector<MessageType> seen;
-  Positions positions;
+  OwnPlayerTrack own;
   std::set<std::uint64_t> added;
   const protos::FrameCodec codec(settings_.frame_mask);
   bots.session(a).on_message = [&](const AnyMessage& m) {
     seen.push_back(m.type);
-    positions.see(m, codec);
+    own.see(m, codec);
     if (const auto* add = m.as<protos::ReplicateAdd>()) added.insert(add->id);
   };
 
@@ -265,23 +281,41 @@ TEST_F(BotEndToEnd, ABotSeesTheStartUpSignsInSpawnsSeesTheWorldAndWalks) {
   const auto spawned = std::find(seen.begin(), seen.end(), MessageType::PlayerSpawn);
   EXPECT_LT(authorized, spawned) << "spawned after the sign-in";
 
-  // Its own player and other entities come in through replication, and its
-  // walk shows in the positions of its player's updates.
-  ASSERT_TRUE(bots.run_until([&] {
-    const auto own = bots.session(a).own_id();
-    return own && added.contains(*own) && positions.travelled(*own) > 1.0f;
-  }, 30s)) << [&] {
-    const auto own = bots.session(a).own_id().value_or(0);
-    std::string why = "own id " + std::to_string(own) + (added.contains(own) ? " added" : " not added");
-    if (positions.first.contains(own)) {
-      why += fmt::format(", from ({}, {}) to ({}, {})", positions.first.at(own).first, positions.first.at(own).second,
-                         positions.last.at(own).first, positions.last.at(own).second);
-    }
-    return why + ", phase " + std::to_string(static_cast<int>(bots.session(a).phase())) + "\n" + log();
-  }();
+  // Its own player, assigned after the spawn, and other entities come in
+  // through replication.
+  ASSERT_TRUE(bots.run_until([&] { return own.added; }, 10s))
+      << "own id " << (own.id ? std::to_string(*own.id) : "none") << "\n" << log();
+  EXPECT_EQ(own.id, bots.session(a).own_id());
+  EXPECT_TRUE(own.at.has_value()) << "the player's add carries its position";
   EXPECT_GT(added.size(), 1u) << "other entities besides its own";
   EXPECT_TRUE(bots.result(a).first_entity_ms.has_value());
   for (int bot : {a, b}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
+}
+
+TEST_F(BotEndToEnd, ABotsWalkShowsInTheReplicatedPositionsOfItsPlayer) {
+  // A player's input turns into motion through the walking system; a build
+  // without it has nothing to show here.
+  core::gameworld::SystemRegistry systems;
+  server::register_module_systems(systems);
+  if (systems.find("character_normal_move") == nullptr) {
+    GTEST_SKIP() << "players do not walk in this build: the walking system (character_normal_move) is not built";
+  }
+
+  BotFleet bots = fleet();
+  const int a = bots.add(identity(0), 11, "127.0.0.1");
+  OwnPlayerTrack own;
+  const protos::FrameCodec codec(settings_.frame_mask);
+  bots.session(a).on_message = [&](const AnyMessage& m) { own.see(m, codec); };
+  ASSERT_TRUE(bots.run_until([&] { return own.added; }, 30s)) << bots.result(a).error.value_or("") << "\n" << log();
+
+  // The bot walks at random, turning every half second to two seconds: the
+  // path its player's updates trace grows even where a heading runs into an
+  // obstacle. Only updates after the player's own add count, so neither the
+  // spawn nor the spectator that held the id before can pass for a walk.
+  ASSERT_TRUE(bots.run_until([&] { return own.path > 1.0f; }, 30s))
+      << "own id " << own.id.value_or(0) << ", " << own.moves << " position updates, path " << own.path
+      << ", phase " << static_cast<int>(bots.session(a).phase()) << "\n" << log();
+  EXPECT_FALSE(bots.result(a).error.has_value()) << *bots.result(a).error;
 }
 
 TEST_F(BotEndToEnd, AGarbageSenderIsKickedWhileOthersPlayAndComesBackByQuickKeyToItsSavedInventory) {
