@@ -17,6 +17,7 @@
 #include "modules/building/systems/build_system.h"
 #include "modules/crafting/pipeline.h"
 #include "modules/hierarchy/components.h"
+#include "modules/interaction/components.h"
 #include "modules/inventory/item_stack.h"
 #include "modules/network/protos/build.msg.h"
 
@@ -45,6 +46,7 @@ struct Bench {
     world.register_component<building::FastBuildMarkerComponent>();
     world.register_component<hierarchy::ParentComponent>();
     world.register_component<hierarchy::ChildComponent>();
+    world.register_component<interaction::PlaceComponent>();
     world.insert_resource(core::gameworld::Time{0.05, 10.0});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(authentication::AuthCache{});

@@ -92,7 +92,7 @@ constexpr records::FieldRow<BuildingRecord> kBuildingFields[] = {
     {"level", &records::level_field<BuildingRecord, &BuildingRecord::level>},
     {"limit", &read_limit},
     {"unlock", &records::bool_field<BuildingRecord, &BuildingRecord::unlock>},
-    {"event", &records::text_field<BuildingRecord, &BuildingRecord::event>},
+    {"event", &records::event_field<BuildingRecord, &BuildingRecord::event>},
     {"require_auth", &records::bool_field<BuildingRecord, &BuildingRecord::require_auth>},
     {"zones", &read_zones},
     {"gamemodes", &read_gamemodes},

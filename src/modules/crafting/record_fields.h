@@ -6,6 +6,7 @@
 // a settings error naming the field's full key. Fields that no row names are
 // left for the clients, which get the same files.
 // Include only in .cpp files: it brings in nlohmann/json.
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
 #include "modules/crafting/components.h"
+#include "modules/gamemode/game_event_kind.h"
 #include "utils/expected.h"
 
 namespace velmoran::modules::crafting::records {
@@ -87,6 +89,18 @@ Expected<bool> text_field(const Json& value, Record& record) {
   auto text = as_text(value);
   if (!text) return fail(text.error());
   record.*Member = std::move(*text);
+  return true;
+}
+
+// A game event by its kind name ("halloween", "christmas", ...), letter case ignored.
+template <class Record, std::optional<std::string> Record::*Member>
+Expected<bool> event_field(const Json& value, Record& record) {
+  auto text = as_text(value);
+  if (!text) return fail(text.error());
+  std::string name = *text;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!gamemode::game_event_kind_type(name)) return fail("unknown variant `" + *text + "`");
+  record.*Member = std::move(name);
   return true;
 }
 

@@ -93,7 +93,7 @@ constexpr records::FieldRow<Recipe> kRecipeFields[] = {
      }},
     {"level", &records::level_field<Recipe, &Recipe::level>},
     {"unlock", &records::bool_field<Recipe, &Recipe::unlock>},
-    {"event", &records::text_field<Recipe, &Recipe::event>},
+    {"event", &records::event_field<Recipe, &Recipe::event>},
 };
 
 constexpr records::FieldRow<Product> kProductFields[] = {
@@ -105,7 +105,7 @@ constexpr records::FieldRow<Product> kProductFields[] = {
        return true;
      }},
     {"unlock", &records::bool_field<Product, &Product::unlock>},
-    {"event", &records::text_field<Product, &Product::event>},
+    {"event", &records::event_field<Product, &Product::event>},
 };
 
 // Every entry of an item-keyed section read by `rows`.

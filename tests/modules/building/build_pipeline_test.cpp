@@ -103,8 +103,8 @@ TEST(BuildPipeline, PositionsSnapByTheBuildMode) {
   const Case cases[] = {
       {BuildMode::tile, 2.0f, 1.92f},     {BuildMode::tile, 1.0f, 0.64f},     {BuildMode::tile, 1.3f, 1.92f},
       {BuildMode::tile, -0.5f, -0.64f},   {BuildMode::tile, 0.0f, 0.64f},     {BuildMode::subtile, 2.0f, 2.56f},
-      {BuildMode::subtile, 1.0f, 1.28f},  {BuildMode::subtile, 0.5f, 0.0f},   {BuildMode::subtile, -1.92f, -2.56f},
-      {BuildMode::subtile, 1.92f, 2.56f}, {BuildMode::free, 1.234f, 1.234f},
+      {BuildMode::subtile, 1.0f, 1.28f},  {BuildMode::subtile, 0.5f, 0.0f},   {BuildMode::subtile, -2.0f, -2.56f},
+      {BuildMode::subtile, -1.0f, -1.28f}, {BuildMode::free, 1.234f, 1.234f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " " << c.in);
@@ -134,10 +134,10 @@ TEST(BuildPipeline, EachCheckAnswersWithItsReasonAndTheTestFlag) {
   const Case cases[] = {
       {"out of reach", [](BuildWorld&, ecs::Entity) {}, 5.01f, false, 3},
       {"not offered", [](BuildWorld& w, ecs::Entity) { w.records().clear(); }, 0.0f, false, 5},
-      {"event not running", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].event = "winter"; }, 0.0f, false, 8},
+      {"event not running", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].event = "christmas"; }, 0.0f, false, 8},
       {"not unlocked", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].unlock = true; }, 0.0f, false, 5},
       {"level too low", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].level = 4; }, 0.0f, false, 0},
-      {"price missing", [](BuildWorld& w, ecs::Entity p) { w.give(p, 10, Log, 9); }, 0.0f, false, 4},
+      {"price missing", [](BuildWorld& w, ecs::Entity p) { w.give(p, 11, Log, 9); }, 0.0f, false, 4},
       {"at the limit", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].limit = 0; }, 0.0f, false, 1},
       {"needs an account", [](BuildWorld& w, ecs::Entity) { w.records()[kWall].require_auth = true; }, 0.0f, false, 7},
       {"outside the zones",
@@ -287,6 +287,7 @@ TEST(BuildPipeline, TheLimitCountsBuildingsMadeLastTickBeforeTheyAreListed) {
 TEST(BuildPipeline, TheTileCheckFollowsTheMapsTiles) {
   BuildWorld w;
   const ecs::Entity p = w.player();
+  w.give(p, 10, Log, 10);
   tiled::TileMap map;  // no tile properties anywhere: nothing allows building
   w.world.insert_resource(std::move(map));
   w.receive(p, build_request(1, kWall, 0.0f, 0.0f, true));

@@ -15,7 +15,7 @@ Config config(const std::string& json) { return Config::from_json_text(json).val
 TEST(BuildSection, ReadsEveryFieldTheChecksCompare) {
   const auto buildings = read_buildings_configuration(config(R"({"build": {
     "woodwall": {"price": [{"item": "log", "count": 10}], "mode": "tile", "level": 2, "limit": 50,
-                 "unlock": true, "event": "winter", "require_auth": true, "zones": ["buildings", "Units"],
+                 "unlock": true, "event": "christmas", "require_auth": true, "zones": ["buildings", "Units"],
                  "gamemodes": ["standard", "pvp"], "build_time": 2.5, "size": 0.5, "description": "kept for clients"},
     "trap": {}}})"));
   ASSERT_TRUE(buildings.has_value()) << buildings.error();
@@ -26,7 +26,7 @@ TEST(BuildSection, ReadsEveryFieldTheChecksCompare) {
   EXPECT_EQ(wall.level, 2);
   EXPECT_EQ(wall.limit, 50u);
   EXPECT_TRUE(wall.unlock);
-  EXPECT_EQ(wall.event, "winter");
+  EXPECT_EQ(wall.event, "christmas");
   EXPECT_TRUE(wall.require_auth);
   EXPECT_EQ(wall.zones, (std::vector{tags::Tag::Buildings, tags::Tag::Units}));
   EXPECT_EQ(wall.gamemodes, (std::vector{gamemode::GameMode::Standard, gamemode::GameMode::Pvp}));

@@ -14,19 +14,11 @@
 #include "modules/building/systems/scaffold_system.h"
 #include "modules/crafting/pipeline.h"
 #include "modules/crafting/pipeline_world.h"
-#include "modules/network/protos/build.msg.h"
 
 namespace velmoran::modules::building {
 namespace {
 
 using entities::EntityType;
-
-protos::InputBuildRequest trap_request(std::int32_t id) {
-  protos::InputBuildRequest m;
-  m.id = id;
-  m.build_type = entities::entity_type_code(EntityType::Trap);
-  return m;
-}
 
 TEST(SuspectBuildRequests, RefusedTrapsCountAndTheClientIsKickedAbove1000) {
   crafting::testing::PipelineWorld w;
@@ -71,7 +63,9 @@ TEST(SuspectBuildRequests, RefusedTrapsCountAndTheClientIsKickedAbove1000) {
     EXPECT_EQ(w.world.get<BuilderComponent>(p)->suspect_build_requests, s.count_after);
     const auto kicks = w.kicks();
     ASSERT_EQ(kicks.size(), s.kicked ? 1u : 0u);
-    if (s.kicked) EXPECT_EQ(kicks[0].reason, "ASBR");
+    if (s.kicked) {
+      EXPECT_EQ(kicks[0].reason, "ASBR");
+    }
   }
 }
 
@@ -138,7 +132,9 @@ TEST(Scaffold, CountsDownByTheBuildersSpeedAndThenBecomesTheBuilding) {
       w.world.write<ScaffoldComponent>().get_mut(site)->timeout.dirty = false;
       system.run(w.world);
       ++ticks;
-      if (w.world.is_alive(site)) EXPECT_TRUE(w.world.get<ScaffoldComponent>(site)->timeout.dirty);
+      if (w.world.is_alive(site)) {
+        EXPECT_TRUE(w.world.get<ScaffoldComponent>(site)->timeout.dirty);
+      }
       w.world.maintain();
     }
     EXPECT_EQ(ticks, c.ticks_to_finish);

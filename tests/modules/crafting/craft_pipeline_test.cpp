@@ -131,8 +131,10 @@ TEST(CraftPipeline, EachCheckAnswersWithItsReason) {
        [](CraftWorld& w, ecs::Entity p) {
          auto& recipe = w.world.fetch_mut<Recipes>().recipes[Sword];
          recipe.level = 1;
-         recipe.event = "spring";
-         w.world.fetch_mut<gameevents::EventManager>().active["spring"] = gameevents::GameEvent{};
+         recipe.event = "christmas";
+         gameevents::GameEvent running;
+         running.kind.type = gamemode::GameEventKind::Type::Christmas;
+         w.world.fetch_mut<gameevents::EventManager>().active["e-17"] = running;
          w.give(p, 10, Log, 10);
          w.give(p, 11, Rock, 2);
        },

@@ -54,7 +54,7 @@ TEST(ReadBuildItems, ReadsAListOrFailsOnTheFirstBadElement) {
 TEST(CraftAndShopSections, ReadTheirRecords) {
   const Config c = config(R"({
     "craft": {"sword": {"items": [{"item": "log", "count": 10}], "level": 3, "unlock": true,
-                        "event": "halloween", "icon": "for the client"},
+                        "event": "Halloween", "icon": "for the client"},
               "log": {"count": 5}},
     "shop": {"sword": {"price": 250, "unlock": true}, "log": {"price": 0}}})");
   const auto recipes = read_recipes_configuration(c);
@@ -90,6 +90,7 @@ TEST(CraftAndShopSections, ABadSectionFailsNamingTheKey) {
       {R"({"craft": {"sword": {"level": -1}}})", false, "Bad setting craft.sword.level: invalid value: -1 is out of range"},
       {R"({"craft": {"sword": {"count": 0}}})", false, "Bad setting craft.sword.count: invalid value: 0 is out of range"},
       {R"({"craft": {"sword": {"unlock": "yes"}}})", false, "Bad setting craft.sword.unlock: invalid type: expected a boolean"},
+      {R"({"craft": {"sword": {"event": "spring"}}})", false, "Bad setting craft.sword.event: unknown variant `spring`"},
       {R"({"craft": {"sword": 5}})", false, "Bad setting craft.sword: invalid type: number, expected a map"},
       {R"({"shop": {"sword": {}}})", true, "Bad setting shop.sword: missing field `price`"},
       {R"({"shop": {"sword": {"price": 3000000000}}})", true,

@@ -20,6 +20,7 @@
 #include "modules/gamemode/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
+#include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/inventory/item_stack.h"
@@ -65,6 +66,7 @@ struct PipelineWorld {
     world.register_component<building::FastBuildMarkerComponent>();
     world.register_component<hierarchy::ParentComponent>();
     world.register_component<hierarchy::ChildComponent>();
+    world.register_component<interaction::PlaceComponent>();  // of the kind the tests build
     world.insert_resource(core::gameworld::Time{0.05, 10.0});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(Recipes{});

@@ -317,7 +317,9 @@ TEST(RepairPipeline, SlotsBeyondTheGridAndUnrepairableItems) {
     w.repair_tick();
     const auto answers = w.answers<protos::RepairResponse>(p);
     ASSERT_EQ(answers.size(), c.answered ? 1u : 0u);
-    if (c.answered) EXPECT_EQ(answers[0].reason, c.reason);
+    if (c.answered) {
+      EXPECT_EQ(answers[0].reason, c.reason);
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include "modules/crafting/systems/repair_input.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "core/gameworld/system_registry.h"
@@ -40,12 +39,14 @@ RepairQuote quote_repair(const inventory::Slot& slot, const inventory::ItemsData
   const inventory::ItemInfo* record = inventory::find_item_info(database, slot.stack->kind());
   // A full durability of 0 would divide by zero below: such an item is not repairable.
   if (record == nullptr || !record->has_durability || record->durability <= 0) return {kNotRepairable, std::nullopt};
-  const double full = record->durability;
-  const double left = std::clamp<double>(slot.stack->item.durability, 0.0, full);
-  if (left > 0.9 * full) return {kHardlyWorn, std::nullopt};
+  const std::int64_t full = record->durability;
+  const std::int64_t left = std::clamp<std::int64_t>(slot.stack->item.durability, 0, full);
+  if (left * 10 > full * 9) return {kHardlyWorn, std::nullopt};
   if (record->repair_price <= 0) return {kNoPrice, std::nullopt};
-  const double price = std::trunc(record->repair_price * (1.0 - left / full));
-  return {0, static_cast<std::int32_t>(std::clamp(price, 1.0, static_cast<double>(record->repair_price)))};
+  // price x (1 - left / full), cut to a whole number, in whole numbers so that
+  // no rounding of the fraction takes a coin off.
+  const std::int64_t price = std::int64_t{record->repair_price} * (full - left) / full;
+  return {0, static_cast<std::int32_t>(std::max<std::int64_t>(price, 1))};
 }
 
 void RepairSystemNetworkInput::run(ecs::World& world) {
