@@ -81,7 +81,7 @@ Expected<bool> read_build_time(const Json& value, BuildingRecord& record) {
 Expected<bool> read_size(const Json& value, BuildingRecord& record) {
   auto size = records::as_number(value);
   if (!size) return fail(size.error());
-  if (!std::isfinite(*size) || *size <= 0.0 || *size > 1000.0) return fail("invalid value: expected a half side above 0");
+  if (!std::isfinite(*size) || *size <= 0.0 || *size > 64.0) return fail("invalid value: expected a half side above 0, at most 64");
   record.size = static_cast<float>(*size);
   return true;
 }

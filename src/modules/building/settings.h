@@ -17,8 +17,9 @@ void read_build_radius(BuilderComponent& builder, std::string_view prefix, const
 // "unlock", "require_auth" (default false), "event" (default none), "zones":
 // build-zone tag names (default none), "gamemodes": game mode names (default
 // every mode), "build_time": seconds, not negative (default 0), "size": half
-// side of the square the building needs free (default 0.64)}. A missing
-// section, a name that is no kind or a malformed field fails naming the key.
+// side of the square the building needs free, above 0 and at most 64 (default
+// 0.64)}. A missing section, a name that is no kind or a malformed field fails
+// naming the key.
 Expected<BuildingsConfiguration> read_buildings_configuration(const Config& config);
 
 // "<prefix>.buildzone.radius" (a number) into `radius` and

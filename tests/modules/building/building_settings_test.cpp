@@ -54,7 +54,7 @@ TEST(BuildSection, ABadEntryStopsTheStartNamingTheKey) {
       {R"({"build": {"woodwall": {"build_time": -1}}})",
        "Bad setting build.woodwall.build_time: invalid value: expected seconds, not negative"},
       {R"({"build": {"woodwall": {"limit": -2}}})", "Bad setting build.woodwall.limit: invalid value: -2 is out of range"},
-      {R"({"build": {"woodwall": {"size": 0}}})", "Bad setting build.woodwall.size: invalid value: expected a half side above 0"},
+      {R"({"build": {"woodwall": {"size": 0}}})", "Bad setting build.woodwall.size: invalid value: expected a half side above 0, at most 64"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

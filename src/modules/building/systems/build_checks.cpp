@@ -168,15 +168,40 @@ bool tile_allows(BuildView& view, ecs::Entity, const BuildRequest& request) {
 }
 
 // The buildings of this tick are made at the next maintenance, after every
-// place test of the tick: two requests must not take the same place.
+// place test of the tick: two requests must not take the same place. The
+// squares taken so far are kept by cell, so a tick of many requests looks at
+// the neighbours of each only.
+namespace {
+constexpr float kTakenCell = 2.56f;
+
+std::int64_t taken_cell(float c) {
+  return static_cast<std::int64_t>(std::floor(std::clamp(c / kTakenCell, -1.0e9f, 1.0e9f)));
+}
+
+std::uint64_t taken_key(std::int64_t column, std::int64_t row) {
+  return (static_cast<std::uint64_t>(column) << 32) ^ static_cast<std::uint64_t>(row & 0xffffffff);
+}
+}  // namespace
+
 bool place_free_this_tick(BuildView& view, ecs::Entity, const BuildRequest& request) {
   const BuildingRecord* record = view.record(request);
   if (record == nullptr) return false;
-  for (const TakenSquare& other : view.taken) {
-    const float reach = other.half + record->size;
-    if (std::abs(other.x - request.x) < reach && std::abs(other.y - request.y) < reach) return false;
+  const float reach = record->size + view.largest_taken;
+  for (std::int64_t column = taken_cell(request.x - reach); column <= taken_cell(request.x + reach); ++column) {
+    for (std::int64_t row = taken_cell(request.y - reach); row <= taken_cell(request.y + reach); ++row) {
+      const auto cell = view.taken.find(taken_key(column, row));
+      if (cell == view.taken.end()) continue;
+      for (const TakenSquare& other : cell->second) {
+        const float apart = other.half + record->size;
+        if (std::abs(other.x - request.x) < apart && std::abs(other.y - request.y) < apart) return false;
+      }
+    }
   }
-  if (!request.test_pass) view.taken.push_back(TakenSquare{request.x, request.y, record->size});
+  if (!request.test_pass) {
+    view.taken[taken_key(taken_cell(request.x), taken_cell(request.y))].push_back(
+        TakenSquare{request.x, request.y, record->size});
+    view.largest_taken = std::max(view.largest_taken, record->size);
+  }
   return true;
 }
 

@@ -76,8 +76,10 @@ struct BuildView {
   BuilderComponent* builder = nullptr;
   std::unordered_map<inventory::ItemType, std::uint64_t> reserved_items;
   std::unordered_map<std::uint16_t, std::uint64_t> claimed_kinds;
-  // Over the run: squares taken by requests that passed the realtime place test.
-  std::vector<TakenSquare> taken;
+  // Over the run: squares taken by requests that passed the realtime place
+  // test, by grid cell of their centre, and the largest half side among them.
+  std::unordered_map<std::uint64_t, std::vector<TakenSquare>> taken;
+  float largest_taken = 0.0f;
 };
 
 namespace build_rules {
