@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::building {
-// BuilderComponent, BuildZoneSensorComponent.
+// Building: its component kinds, the "build" section and the build pipeline.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::building

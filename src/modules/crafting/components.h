@@ -2,6 +2,9 @@
 // Crafting, repair and shop: the players' pending requests and the repair and
 // smelting stations.
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ecs/component.h"
@@ -24,10 +27,12 @@ struct CraftComponent {
   std::vector<CraftRequest> requests;
 };
 
-// A request to repair the item in one inventory slot.
+// A request to repair the item in one inventory slot. The input stage fills
+// in the price once the item has passed its tests.
 struct RepairItemsRequest {
   std::int32_t id = 0;
-  std::uint32_t slot_index = 0;  // a grid slot, or from the grid's size up to 99 the one slot outside it
+  std::uint32_t slot_index = 0;  // a grid slot, or from the grid's size up to 99 the shield slot
+  std::int32_t price = 0;        // coins, at least 1
 };
 
 // A player's pending repair requests; nothing pending by default.
@@ -49,6 +54,40 @@ struct ShopComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   std::vector<ShopRequest> requests;
+};
+
+// An item kind and a number of items: one line of a building's price or a
+// recipe's ingredients.
+struct ItemAmount {
+  inventory::ItemType item = inventory::kNoItem;
+  std::int64_t count = 0;
+};
+using ItemAmounts = std::vector<ItemAmount>;
+
+// What the craft checks compare for one craftable kind.
+struct Recipe {
+  ItemAmounts items;                 // the ingredients of one craft
+  std::uint64_t count = 1;           // items one craft makes
+  std::int32_t level = 0;            // lowest player level that may craft it
+  bool unlock = false;               // true: only for accounts that unlocked it
+  std::optional<std::string> event;  // the game event it is bound to
+};
+
+// World resource: the recipes of the "craft" section by the kind they make.
+struct Recipes {
+  std::unordered_map<inventory::ItemType, Recipe> recipes;
+};
+
+// What the shop checks compare for one kind on sale.
+struct Product {
+  std::int64_t price = 0;            // coins per item
+  bool unlock = false;
+  std::optional<std::string> event;
+};
+
+// World resource: the products of the "shop" section by kind.
+struct Products {
+  std::unordered_map<inventory::ItemType, Product> products;
 };
 
 // A repair box: every `timeout` seconds it repairs the items it holds by

@@ -1,11 +1,15 @@
 #include "modules/crafting/settings.h"
 
+#include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
+#include "modules/crafting/record_fields.h"
 
 namespace velmoran::modules::crafting {
 namespace {
@@ -78,7 +82,110 @@ Expected<SmelterRecipe> read_recipe(const Json& recipe, const std::string& key, 
   return out;
 }
 
+constexpr records::FieldRow<Recipe> kRecipeFields[] = {
+    {"items", &records::items_field<Recipe, &Recipe::items>},
+    {"count",
+     [](const Json& value, Recipe& recipe) -> Expected<bool> {
+       auto count = records::as_int(value, 1, std::numeric_limits<std::uint32_t>::max());
+       if (!count) return fail(count.error());
+       recipe.count = static_cast<std::uint64_t>(*count);
+       return true;
+     }},
+    {"level", &records::level_field<Recipe, &Recipe::level>},
+    {"unlock", &records::bool_field<Recipe, &Recipe::unlock>},
+    {"event", &records::event_field<Recipe, &Recipe::event>},
+};
+
+constexpr records::FieldRow<Product> kProductFields[] = {
+    {"price",
+     [](const Json& value, Product& product) -> Expected<bool> {
+       auto price = records::as_int(value, 0, std::numeric_limits<std::int32_t>::max());
+       if (!price) return fail(price.error());
+       product.price = *price;
+       return true;
+     }},
+    {"unlock", &records::bool_field<Product, &Product::unlock>},
+    {"event", &records::event_field<Product, &Product::event>},
+};
+
+// Every entry of an item-keyed section read by `rows`.
+template <class Record>
+std::unordered_map<inventory::ItemType, Record> read_item_section(const Config& config, std::string_view section,
+                                                                   std::span<const records::FieldRow<Record>> rows,
+                                                                   std::initializer_list<std::string_view> required) {
+  std::unordered_map<inventory::ItemType, Record> out;
+  for (const auto& [name, node] : records::section_table(config, section).entries) {
+    const std::string key = std::string(section) + "." + name;
+    const auto kind = inventory::parse_item_type(name);
+    if (!kind) throw settings::SettingsError(key, "Can't parse item type: " + name);
+    for (const std::string_view field : required) {
+      if (node.value.is_object() && !node.value.contains(std::string(field))) {
+        throw settings::SettingsError(key, "missing field `" + std::string(field) + "`");
+      }
+    }
+    out.emplace(*kind, records::read_record(node.value, rows, key));
+  }
+  return out;
+}
+
 }  // namespace
+
+namespace records {
+
+Expected<ItemAmounts> read_item_amounts(const Json& value) {
+  if (!value.is_array()) return fail("invalid type: " + std::string(value.type_name()) + ", expected a sequence");
+  ItemAmounts out;
+  out.reserve(value.size());
+  for (const Json& element : value) {
+    if (!element.is_object()) return fail("invalid type: " + std::string(element.type_name()) + ", expected a map");
+    const auto item = element.find("item");
+    if (item == element.end()) return fail("missing field `item`");
+    auto name = as_text(*item);
+    if (!name) return fail(name.error());
+    const auto kind = inventory::parse_item_type(*name);
+    if (!kind) return fail("Can't parse item type: " + *name);
+    const auto count_value = element.find("count");
+    if (count_value == element.end()) return fail("missing field `count`");
+    // A negative count would pay the player for building or crafting.
+    auto count = as_int(*count_value, 0, std::numeric_limits<std::int64_t>::max());
+    if (!count) return fail(count.error());
+    out.push_back(ItemAmount{*kind, *count});
+  }
+  return out;
+}
+
+const ConfigNode& section_table(const Config& config, std::string_view section) {
+  const ConfigNode* node = config.node(section);
+  if (node == nullptr) throw settings::SettingsError(std::string(section), "missing");
+  if (!node->is_table()) throw settings::SettingsError(std::string(section), "invalid type: " + describe_value(*node) + ", expected a map");
+  return *node;
+}
+
+}  // namespace records
+
+Expected<ItemAmounts> read_build_items(const Config& config, std::string_view key) {
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr) return fail(std::string(key) + ": missing");
+  auto items = records::read_item_amounts(node->value);
+  if (!items && !node->value.is_array()) return fail(std::string(key) + ": " + items.error());
+  return items;
+}
+
+Expected<Recipes> read_recipes_configuration(const Config& config) {
+  try {
+    return Recipes{read_item_section<Recipe>(config, "craft", kRecipeFields, {})};
+  } catch (const settings::SettingsError& error) {
+    return fail(error.what());
+  }
+}
+
+Expected<Products> read_shop_config(const Config& config) {
+  try {
+    return Products{read_item_section<Product>(config, "shop", kProductFields, {"price"})};
+  } catch (const settings::SettingsError& error) {
+    return fail(error.what());
+  }
+}
 
 void read_repair_component(RepairComponent& repair, std::string_view prefix, const Config& config) {
   settings::read_keys(std::span(kRepairKeys), repair, prefix, config);

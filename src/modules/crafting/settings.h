@@ -9,6 +9,26 @@
 
 namespace velmoran::modules::crafting {
 
+// The list at `key`: tables with "item" (an item kind name) and "count" (a
+// whole number, not negative). Fails with "<key>: invalid type: ..., expected
+// a sequence" when the value is no list, "missing field `item`" (or
+// `count`), "Can't parse item type: <name>" for a name that is no kind, or a
+// type error; the first failing element fails the list. It reads building
+// prices, recipes' ingredients and bundles.
+Expected<ItemAmounts> read_build_items(const Config& config, std::string_view key);
+
+// The "craft" section: a table from the crafted kind's name to its recipe
+// {"items": ingredients as read_build_items reads them, "count": items one
+// craft makes (1 to 2^32-1, default 1), "level" (default 0), "unlock"
+// (default false), "event" (a game event name, default none)}. A missing
+// section or a malformed record fails naming the key.
+Expected<Recipes> read_recipes_configuration(const Config& config);
+
+// The "shop" section: a table from the kind's name to its product {"price":
+// coins per item (0 to 2^31-1, required), "unlock", "event"}. A missing
+// section or a malformed record fails naming the key.
+Expected<Products> read_shop_config(const Config& config);
+
 // "<prefix>.repair.timeout" into `timeout` and `timer` (a new box starts with
 // a full countdown) and "<prefix>.repair.speed"; each missing or unusable
 // value keeps its field.

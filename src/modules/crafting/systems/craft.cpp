@@ -1,0 +1,91 @@
+#include "modules/crafting/systems/craft.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/argconfig/settings_reader.h"
+#include "core/ecs/join.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/crafting/inventory_items.h"
+#include "modules/crafting/rule_helpers.h"
+#include "modules/crafting/systems/craft_checks.h"
+#include "modules/inventory/item_stack.h"
+#include "utils/log.h"
+#include "utils/random.h"
+
+namespace velmoran::modules::crafting {
+namespace {
+
+constexpr std::string_view kLogTarget = "velmoran::modules::crafting";
+
+const Recipe* find_recipe(const Recipes* recipes, inventory::ItemType kind) {
+  if (recipes == nullptr) return nullptr;
+  const auto found = recipes->recipes.find(kind);
+  return found == recipes->recipes.end() ? nullptr : &found->second;
+}
+
+const inventory::ItemsDatabase& database_or_process(const inventory::ItemsDatabase* database) {
+  return database != nullptr ? *database : inventory::items_database();
+}
+
+}  // namespace
+
+void CraftSystemLimitByInventoryPlaces::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    const auto* recipes = world.try_fetch<Recipes>();
+    const auto* inventories = pipeline::storage_if<inventory::InventoryComponent>(world);
+    ecs::join(world.entities(), world.write<CraftComponent>()).each([&](ecs::Entity player, CraftComponent& craft) {
+      for (CraftRequest& request : craft.requests) {
+        const Recipe* recipe = find_recipe(recipes, request.item_type);
+        const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
+        const auto* item = inventory::find_item_info(database_or_process(database_), request.item_type);
+        if (recipe == nullptr || inventory == nullptr || item == nullptr || request.count == 0) continue;
+        const std::uint64_t wanted = saturating_mul(recipe->count, request.count);
+        const std::uint64_t crafts = fitting_count(*inventory, *item, wanted) / recipe->count;
+        request.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(crafts, 1, request.count));
+      }
+    });
+  });
+}
+
+CraftSystem::CraftSystem(const Config& config)
+    : every_n_send_(read_every_n_send(config, "analytics.every_n_craft_send")) {}
+
+void CraftSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    const auto* recipes = world.try_fetch<Recipes>();
+    auto& adds = world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>();
+    auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
+    auto& inventories = world.write<inventory::InventoryComponent>();
+    auto& networks = world.write<network::NetworkComponent>();
+    ecs::join(world.entities(), world.write<CraftComponent>(), ecs::maybe(networks))
+        .each([&](ecs::Entity player, CraftComponent& craft, network::NetworkComponent* network) {
+          for (const CraftRequest& request : craft.requests) {
+            const Recipe* recipe = find_recipe(recipes, request.item_type);
+            auto* inventory = inventories.get_mut(player);
+            const auto* item = inventory::find_item_info(database_or_process(database_), request.item_type);
+            // The checks have passed the request; what fails here is a world
+            // without the player's inventory or an unconfigured kind, and the
+            // request then leaves without an answer rather than a false one.
+            if (recipe == nullptr || inventory == nullptr || item == nullptr) {
+              VLOG_WARN(kLogTarget, "craft of {} for {} dropped: no recipe, inventory or item record",
+                        inventory::item_type_display_name(request.item_type), player);
+              continue;
+            }
+            if (!take_all_items(inventory->grid, recipe->items, request.count)) continue;
+            const std::uint64_t made = saturating_mul(recipe->count, request.count);
+            if (made > 0) adds.write(inventory::InventoryAddEvent{inventory::make_item_stack(*item, made), "craft", player, true});
+            if (network != nullptr) network::queue_message(*network, CraftPipeline::answer(request, true, CraftPipeline::kCrafted));
+            if (analytics != nullptr && sample_one_in(every_n_send_)) {
+              analytics->write(accounts::AnalyticsEvent{
+                  player,
+                  std::string("player_craft"),
+                  {{"item_type", std::string(inventory::item_type_name(request.item_type))}, {"count", std::to_string(made)}}});
+            }
+          }
+          craft.requests.clear();
+        });
+  });
+}
+
+}  // namespace velmoran::modules::crafting

@@ -1,0 +1,30 @@
+#pragma once
+// The common step of the pipelines' input stages: the first `limit` messages
+// of one type in each client's inbox become pending requests of the player's
+// holder component; a message that `convert` turns into nothing is dropped
+// without an answer, and later messages of the tick are not looked at.
+#include <cstddef>
+#include <optional>
+
+#include "core/ecs/join.h"
+#include "core/ecs/world.h"
+#include "modules/network/components.h"
+
+namespace velmoran::modules::crafting {
+
+template <class Message, class Holder, class Convert>
+void take_requests(ecs::World& world, std::size_t limit, Convert&& convert) {
+  ecs::join(world.entities(), world.write<network::NetworkComponent>(), world.write<Holder>())
+      .each([&](ecs::Entity player, network::NetworkComponent& network, Holder& holder) {
+        std::size_t taken = 0;
+        for (const network::AnyMessage& received : network.received) {
+          if (taken == limit) break;
+          const Message* message = received.as<Message>();
+          if (message == nullptr) continue;
+          ++taken;
+          if (auto request = convert(player, network, *message)) holder.requests.push_back(std::move(*request));
+        }
+      });
+}
+
+}  // namespace velmoran::modules::crafting

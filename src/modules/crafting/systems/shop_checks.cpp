@@ -1,0 +1,52 @@
+#include "modules/crafting/systems/shop_checks.h"
+
+#include <limits>
+
+#include "modules/crafting/rule_helpers.h"
+
+namespace velmoran::modules::crafting {
+
+ShopView::ShopView(ecs::World& world)
+    : products(world.try_fetch<Products>()), events(world.try_fetch<gameevents::EventManager>()), accounts(world) {}
+
+const Product* ShopView::product(inventory::ItemType kind) const {
+  if (products == nullptr) return nullptr;
+  const auto found = products->products.find(kind);
+  return found == products->products.end() ? nullptr : &found->second;
+}
+
+std::optional<std::int32_t> total_price(std::int64_t unit, std::uint32_t count) {
+  if (unit < 0) return std::nullopt;
+  const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+  if (count != 0 && unit > limit / static_cast<std::int64_t>(count)) return std::nullopt;
+  return static_cast<std::int32_t>(unit * static_cast<std::int64_t>(count));
+}
+
+namespace shop_rules {
+
+bool on_sale(ShopView& view, ecs::Entity, const ShopRequest& request) {
+  return view.product(request.item_type) != nullptr;
+}
+
+bool event_running(ShopView& view, ecs::Entity, const ShopRequest& request) {
+  const Product* product = view.product(request.item_type);
+  return product != nullptr && event_allows(view.events, product->event);
+}
+
+bool unlocked(ShopView& view, ecs::Entity player, const ShopRequest& request) {
+  const Product* product = view.product(request.item_type);
+  return product != nullptr && (!product->unlock || view.accounts.has_unlocked(player, &backend::UserData::unlocked_recipes,
+                                                                               request.item_type));
+}
+
+// Coins live in the account: a player who is not signed in has none to pay with.
+bool can_pay(ShopView& view, ecs::Entity player, const ShopRequest& request) {
+  const Product* product = view.product(request.item_type);
+  const backend::UserData* account = view.accounts.account(player);
+  if (product == nullptr || account == nullptr) return false;
+  const auto price = total_price(product->price, request.count);
+  return price && *price <= account->coins;
+}
+
+}  // namespace shop_rules
+}  // namespace velmoran::modules::crafting
