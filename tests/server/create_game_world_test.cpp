@@ -39,7 +39,8 @@ constexpr std::string_view kBase = R"({
              "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
-  "skins": {}, "weapon-skins": {}
+  "skins": {}, "weapon-skins": {},
+  "build": {}, "craft": {}, "shop": {}
 })";
 
 Config config_with(std::string server_extra = "", std::string width = "60") {
@@ -109,7 +110,8 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
           "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
-          "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {}})").value(),
+          "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {},
+          "build": {}, "craft": {}, "shop": {}})").value(),
        "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
