@@ -7,7 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/gameworld/log_capture.h"
 #include "drop_world.h"
+#include "modules/drop/module.h"
 
 namespace velmoran::modules::drop {
 namespace {
@@ -34,6 +36,7 @@ struct LimitWorld {
       world.insert(e, environment::LifetimeComponent{kStart});
       items.push_back(e);
     }
+    world.maintain();  // lying since an earlier tick
   }
   std::vector<double> lifetimes() const {
     std::vector<double> out;
@@ -86,6 +89,7 @@ TEST(DropLimit, ItemsHeldByPlatformsAreNeitherCountedNorTouched) {
   holding.item = w.items[0];
   holding.state = 1;
   w.world.insert(platform, holding);
+  w.world.maintain();
   constexpr double kNever = std::numeric_limits<double>::max();
   w.world.get_mut<environment::LifetimeComponent>(w.items[0])->lifetime = kNever;
 
@@ -102,6 +106,31 @@ TEST(DropLimit, ReadsItsLimitsFromTheSettings) {
   system.run(w.world);
   EXPECT_EQ(w.lifetimes(), (std::vector<double>{0.0, kStart}));
   EXPECT_TRUE(w.world.fetch<core::gameworld::PerfStatistics>().records.contains("DropLimitSystem"));
+}
+
+TEST(DropModule, MissingLimitKeysAreWarnedAboutAtStartUp) {
+  struct Case {
+    const char* settings;
+    std::vector<const char*> warned;
+  } cases[] = {
+      {R"({"drop": {"soft_limit": 10, "hard_limit": 20, "time_multiplier": 2}})", {}},
+      {R"({"drop": {"soft_limit": 10}})", {"drop.hard_limit", "drop.time_multiplier"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    velmoran::testing::LogCapture log;
+    ecs::World world;
+    const Config config = Config::from_json_text(c.settings).value();
+    const CommandLine command_line;
+    ASSERT_TRUE(world_module().set_up_world(world, {command_line, config}));
+    EXPECT_TRUE(world.has_resource<ecs::EventChannel<DropEvent>>());
+    EXPECT_TRUE(world.has_resource<DropRateManager>());
+    const std::string text = log.text();
+    std::size_t warnings = 0;
+    for (auto at = text.find("warning|"); at != std::string::npos; at = text.find("warning|", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.warned.size()) << text;
+    for (const char* key : c.warned) EXPECT_NE(text.find(std::string("[STARTUP] ") + key), std::string::npos) << key;
+  }
 }
 
 }  // namespace

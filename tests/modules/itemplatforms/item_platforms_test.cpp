@@ -116,6 +116,7 @@ struct PlatformWorld {
     platform.timeout = timeout;
     world.insert(e, platform);
     world.insert(e, TransformComponent(at, 0.0f));
+    world.maintain();  // joins see the platform from here on, as after a map load
     return e;
   }
   ItemPlatformComponent& of(ecs::Entity e) { return *world.get_mut<ItemPlatformComponent>(e); }
@@ -257,7 +258,9 @@ TEST(ItemPlatformSystem, EveryItemOfOneEntryGetsItsOwnIdentity) {
   w.of(b).sets = w.of(a).sets;
   std::set<std::string> identities;
   for (int round = 0; round < 3; ++round) {
-    while (w.of(a).state != 1 || w.of(b).state != 1) w.tick();
+    do {
+      w.tick();
+    } while (w.of(a).state != 1 || w.of(b).state != 1);
     for (const ecs::Entity p : {a, b}) {
       identities.insert(w.world.get<drop::DropComponent>(*w.of(p).item)->uuid);
       w.take_item(p);
