@@ -94,7 +94,7 @@ TEST(ItemPrefabs, ADeferredItemGetsItsComponentsAtTheNextMaintenanceUnlessDelete
   EXPECT_TRUE(w.world.is_alive(kept)) << "alive at once";
   EXPECT_EQ(w.component_count(kept), 0u) << "no components before the maintenance";
 
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   w.world.delete_entity(deleted);
   w.world.maintain();
   EXPECT_EQ(w.component_count(kept), 9u);
