@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
@@ -57,6 +58,8 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
     {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
     {EntityType::Place, built<build_place, spawn_place>},
+    {EntityType::Item, built<build_item, spawn_item>},
+    {EntityType::ItemPlatform, built<build_item_platform, spawn_item_platform>},
 };
 
 constexpr std::array<Prefab, kMaxEntityTypeCode + 1> kPrefabByCode = [] {

@@ -28,6 +28,7 @@
 #include "modules/culling/module.h"
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
+#include "modules/drop/module.h"
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
 #include "modules/experience/module.h"
@@ -40,6 +41,8 @@
 #include "modules/id/module.h"
 #include "modules/interaction/module.h"
 #include "modules/inventory/module.h"
+#include "modules/inventory/systems/module.h"
+#include "modules/itemplatforms/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
@@ -108,9 +111,12 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::environment::world_module(),
       modules::inventory::world_module(),
+      modules::inventory::systems_module(),
       modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
+      modules::drop::world_module(),
+      modules::itemplatforms::world_module(),
       modules::crafting::world_module(),
       modules::building::world_module(),
       modules::metricset::world_module(std::move(metric_set)),

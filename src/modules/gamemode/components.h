@@ -21,6 +21,10 @@ struct GameModeResource {
   GameMode mode = GameMode::Standard;
 };
 
+// Asks every fort spawner to spawn at once (the battle-royale reset raises
+// it); item platforms that are counting down end their wait as well.
+struct FortSpawnAllEvent {};
+
 // "standard", "trade", "solo", "pvp", "battleroyale", "vizedivizi" or
 // "mode036" in any case; nothing for any other text.
 std::optional<GameMode> parse_game_mode(std::string_view text);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -73,20 +74,25 @@ std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks) 
     if (!seen.insert(stack.uuid).second) stack.uuid = new_uuid_text();
   }
 
-  // 2. Stackable kinds merge into the first stack of their kind, past the limit.
+  // 2. Stackable kinds merge into the first stack of their kind with the same
+  // owner tag, past the limit. Stacks bound to different players (or bound and
+  // unbound) stay apart: merging would hand one player's items to another.
   std::vector<ItemStack> merged;
-  std::unordered_map<ItemType, std::size_t> merged_index;
+  std::unordered_map<ItemType, std::vector<std::size_t>> merged_by_kind;
   std::vector<ItemStack> kept;
   for (ItemStack& stack : stacks) {
     if (stack.stack_limit() < 2 || stack.kind() == item::Coin) {
       kept.push_back(std::move(stack));
       continue;
     }
-    const auto [at, inserted] = merged_index.try_emplace(stack.kind(), merged.size());
-    if (inserted) {
-      merged.push_back(std::move(stack));
+    std::vector<std::size_t>& same_kind = merged_by_kind[stack.kind()];
+    const auto taken = std::find_if(same_kind.begin(), same_kind.end(),
+                                    [&](std::size_t at) { return merged[at].lock_hash == stack.lock_hash; });
+    if (taken != same_kind.end()) {
+      merged[*taken].count += stack.count;
     } else {
-      merged[at->second].count += stack.count;
+      same_kind.push_back(merged.size());
+      merged.push_back(std::move(stack));
     }
   }
 

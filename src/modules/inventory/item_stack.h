@@ -44,8 +44,8 @@ inline ItemStack clone_item_stack(const ItemStack& stack) { return stack; }
 
 // The list to drop for a list of stacks: repeated identities are renewed,
 // stackable kinds (stack limit 2 or more, coins excepted) merged into one
-// stack per kind with no upper bound, and single-item kinds split into
-// stacks of one. Result: the merged stacks (in no defined order), then the
+// stack per kind and owner tag (`lock_hash`) with no upper bound, and
+// single-item kinds split into stacks of one. Result: the merged stacks (in no defined order), then the
 // kept stacks in input order, then the split-off copies.
 std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks);
 

@@ -2,7 +2,6 @@
 
 #include "core/ecs/event_channel.h"
 #include "modules/inventory/components.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -14,9 +13,6 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 
 Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
   world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
-  VLOG_INFO("velmoran::modules::inventory",
-            "[STARTUP] Adding items to inventories is not built yet: items given to a player (a restored "
-            "player's earlier grid included) are not placed");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/transform/replicated_field.h"
 
@@ -56,5 +57,20 @@ struct KillCounterComponent {
   std::uint32_t kills = 0;
   ReplicatedField<bool> kill_badge;
 };
+
+// Quest progress of an entity, for the quest step. What `count`, `tag`, `a`
+// and `b` mean depends on `kind`.
+struct QuestEvent {
+  ecs::Entity entity;
+  std::uint32_t count = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t tag = 0;
+  std::uint16_t a = 0;
+  std::uint16_t b = 0;
+};
+
+// The quest kind that reports how many items of kind `a` the entity now holds
+// in its grid (`count`).
+inline constexpr std::uint8_t kQuestItemCount = 8;
 
 }  // namespace velmoran::modules::progression

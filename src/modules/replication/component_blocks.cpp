@@ -9,6 +9,7 @@
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
+#include "modules/drop/components.h"
 #include "modules/crafting/components.h"
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
@@ -146,6 +147,20 @@ struct InventoryBlock {
     clear_dirty(c.active_hat_type, c.active_item_type, c.active_item_skin_idx, c.active_shield_type,
                 c.active_shield_skin_idx);
   }
+};
+
+// A lying item: its kind, count and owner tag. A lock hash that was cleared
+// goes out as "" in the changed form: the item may be taken by anyone now.
+struct DropBlock {
+  using Component = drop::DropComponent;
+  using Message = protos::DropComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put(m.item_type, c.item_type, full);
+    put(m.item_count, c.item_count, full);
+    put_optional(m.lock_hash, c.lock_hash, full);
+  }
+  static bool changed(const Component& c) { return any_dirty(c.item_type, c.item_count, c.lock_hash); }
+  static void clear(Component& c) { clear_dirty(c.item_type, c.item_count, c.lock_hash); }
 };
 
 struct HealthBlock {
@@ -461,7 +476,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<TransformBlock>("TransformComponent"),
     block<NameBlock>("NameComponent"),
     block<InventoryBlock>("InventoryComponent"),
-    not_built("DropComponent"),
+    block<DropBlock>("DropComponent"),
     block<HealthBlock>("HealthComponent"),
     block<ExperienceBlock>("ExperienceComponent"),
     block<TrapBlock>("TrapComponent"),
@@ -518,8 +533,8 @@ void FrameSink::append(protos::MessageType type, const protos::ProtoMessage& mes
 std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 
 void register_block_storages(ecs::World& world) {
-  register_storages<TransformBlock, NameBlock, InventoryBlock, HealthBlock, ExperienceBlock, TrapBlock, TeamBlock,
-                    ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock, CharacterBlock,
+  register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
+                    TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock, CharacterBlock,
                     VisibilityBlock, KillCounterBlock, GrapplingBlock, ProgressBarBlock, ElectricalBlock,
                     CasinoBlock, TileImageBlock, BuffBlock, SkillTreeBlock, SmelterBlock>(world);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,39 @@ TEST(NormalizeStacksForDrop, MergesStackableKindsPastTheirLimit) {
   EXPECT_EQ(three[0].count, 27u);  // no limit applies to the merged stack
 
   EXPECT_TRUE(normalize_stacks_for_drop({}).empty());
+}
+
+TEST(NormalizeStacksForDrop, MergesOnlyStacksOfTheSameOwner) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::string>> locks;  // one stack of 5 logs each, in this order
+    std::vector<std::uint64_t> counts;               // per distinct owner, in first-seen order
+  } cases[] = {
+      {"one owner merges", {"aaaa1111", "aaaa1111"}, {10}},
+      {"two owners stay apart", {"aaaa1111", "bbbb2222"}, {5, 5}},
+      {"bound and unbound stay apart", {std::nullopt, "aaaa1111"}, {5, 5}},
+      {"interleaved owners each merge", {"aaaa1111", std::nullopt, "aaaa1111", std::nullopt, "bbbb2222"}, {10, 10, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ItemStack> in;
+    for (const auto& lock : c.locks) {
+      in.push_back(stack_of(item::Log, 20, 5));
+      in.back().lock_hash = lock;
+    }
+    const auto out = normalize_stacks_for_drop(in);
+    ASSERT_EQ(out.size(), c.counts.size());
+    // The merged stacks come in no defined order: compare per owner.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const auto first = std::find(c.locks.begin(), c.locks.end(), out[i].lock_hash);
+      ASSERT_NE(first, c.locks.end());
+      std::size_t owner = 0;
+      for (auto it = c.locks.begin(); it != first; ++it) {
+        if (std::find(c.locks.begin(), it, *it) == it) ++owner;
+      }
+      EXPECT_EQ(out[i].count, c.counts[owner]) << "owner " << out[i].lock_hash.value_or("none");
+    }
+  }
 }
 
 TEST(NormalizeStacksForDrop, SplitsSingleItemKindsWithNewIdentities) {

@@ -11,6 +11,7 @@
 #include "entities/components.h"
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
+#include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
@@ -100,6 +101,44 @@ TEST(ReplicationTest, FullStateOnEnteringThenOnlyChangedValuesAndNothingWithoutC
 
   w.tick();
   EXPECT_THAT(w.messages(a), IsEmpty()) << "a change goes out once";
+}
+
+TEST(ReplicationTest, ALyingItemShowsItsKindCountAndOwnerTagThenOnlyWhatChanged) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity item = w.spawn({502.0f, 500.0f});
+  drop::DropComponent lying;
+  lying.item_type.value = inventory::item::Log;
+  lying.item_count.value = 4000000000u;
+  lying.lock_hash.value = "ab12cd34";
+  w.world.insert(item, lying);
+  const std::uint64_t id = w.id_of(item);
+
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto shown = w.components_of(*add);
+  ASSERT_THAT(shown, SizeIs(2));
+  const auto* full = shown[1].as<protos::DropComponentRepl>();
+  ASSERT_NE(full, nullptr) << "the drop block follows the transform";
+  ASSERT_TRUE(full->item_type && full->item_count && full->lock_hash);
+  EXPECT_EQ(full->item_type->value, static_cast<std::int32_t>(inventory::item::Log));
+  EXPECT_EQ(full->item_count->value, 4000000000u) << "counts above 2^31 stay unsigned";
+  EXPECT_EQ(full->lock_hash->value, "ab12cd34");
+
+  auto* changing = w.world.get_mut<drop::DropComponent>(item);
+  changing->lock_hash.value.reset();
+  changing->lock_hash.dirty = true;
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto changed = w.components_of(*update);
+  ASSERT_THAT(changed, SizeIs(1));
+  const auto* unlocked = changed[0].as<protos::DropComponentRepl>();
+  ASSERT_NE(unlocked, nullptr);
+  EXPECT_FALSE(unlocked->item_type || unlocked->item_count) << "unchanged values are left out";
+  ASSERT_TRUE(unlocked->lock_hash) << "a cleared owner tag must reach the client";
+  EXPECT_EQ(unlocked->lock_hash->value, "");
 }
 
 TEST(ReplicationTest, OneClientsMessagesComeEarlierQueuedThenPrivateThenUpdatesRemovesAdds) {
@@ -469,7 +508,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
-              ElementsAre("DropComponent", "DoorComponent", "BagComponent", "ConsumerComponent", "PortalComponent",
+              ElementsAre("DoorComponent", "BagComponent", "ConsumerComponent", "PortalComponent",
                           "ProducerComponent", "PlateComponent", "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }
