@@ -1,7 +1,12 @@
 #include "modules/inventory/module.h"
 
 #include "core/ecs/event_channel.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/inventory/bag.h"
+#include "modules/inventory/chest.h"
 #include "modules/inventory/components.h"
+#include "modules/inventory/systems/inventory_input.h"
+#include "modules/inventory/systems/inventory_replication.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::inventory {
@@ -10,7 +15,18 @@ namespace {
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"InventoryComponent", &core::gameworld::register_kind<InventoryComponent>},
     {"ItemPlatformComponent", &core::gameworld::register_kind<ItemPlatformComponent>},
+    {"ChestComponent", &core::gameworld::register_kind<ChestComponent>},
+    {"BagComponent", &core::gameworld::register_kind<BagComponent>},
+    {"ChestTemplate", &core::gameworld::register_kind<ChestTemplate>},
 };
+
+// The break handler and the chest maintenance are built but wait for their
+// inputs: nothing writes BreakItemEvent or builds containers with a
+// ChestTemplate yet. They join the schedule when their writers land.
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<InventoryInputSystem>(registry);
+  core::gameworld::register_system<InventoryReplicationSystem>(registry);
+}
 
 Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
   world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
@@ -23,7 +39,10 @@ Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldS
 }  // namespace
 
 core::gameworld::WorldModule world_module() {
-  return {.name = "inventory", .component_kinds = kKinds, .set_up_world = set_up_inventory};
+  return {.name = "inventory",
+          .component_kinds = kKinds,
+          .register_systems = register_systems,
+          .set_up_world = set_up_inventory};
 }
 
 }  // namespace velmoran::modules::inventory
