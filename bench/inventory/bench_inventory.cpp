@@ -1,5 +1,5 @@
 // One inventory tick on one core: 1,000 players, each with one request in
-// its inbox (a swap of grid slot 3 with the cursor, so one slot and the
+// its inbox (a swap of grid slot 2 with the cursor, so one slot and the
 // cursor change every tick). Measured: the input system and the inventory
 // replication together, with the encoding of the queued records left to the
 // send pass; the queues are emptied outside the timed region as the send
@@ -51,7 +51,7 @@ struct InventoryBenchWorld {
       const ecs::Entity e = world.create_entity();
       network::NetworkComponent network;
       protos::InputSwapItemAndCursor swap;
-      swap.index = 3;
+      swap.index = 2;
       network.received.push_back(protos::make_message(swap));
       world.insert(e, std::move(network));
       inventory::InventoryComponent inv;
@@ -73,22 +73,31 @@ struct InventoryBenchWorld {
     replication.run(world);
   }
 
-  void drain() {
+  // Empties the queues; returns how many records they held.
+  std::size_t drain() {
+    std::size_t queued = 0;
     ecs::join(world.entities(), world.write<network::NetworkComponent>())
-        .each([](ecs::Entity, network::NetworkComponent& n) { n.outgoing.clear(); });
+        .each([&](ecs::Entity, network::NetworkComponent& n) {
+          queued += n.outgoing.size();
+          n.outgoing.clear();
+        });
     world.maintain();
+    return queued;
   }
 };
 
 void BM_InventoryInputAndReplication(benchmark::State& state) {
   InventoryBenchWorld bench;
+  std::size_t queued = 0;
   for (auto _ : state) {
     bench.tick();
     state.PauseTiming();
-    bench.drain();
+    queued += bench.drain();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPlayers);
+  // Two per player and tick: the changed slot (62) and the cursor (66).
+  state.counters["records_per_tick"] = double(queued) / double(state.iterations());
 }
 BENCHMARK(BM_InventoryInputAndReplication)->Unit(benchmark::kMicrosecond);
 

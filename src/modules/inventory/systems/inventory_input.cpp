@@ -34,7 +34,7 @@ void swap_special_slot(InventoryComponent& inventory, ReplicatedField<Slot>& spe
   if (!held) {
     if (!special.value.stack) return;
   } else {
-    if (!stack_usable_by_tag(*held, player.owner_tag_once())) return;
+    if (!player.may_use(*held)) return;
     if (held->item.item_action.kind != wanted) return;
   }
   std::swap(held, special.value.stack);
@@ -54,6 +54,10 @@ std::optional<std::string_view> Requester::owner_tag_once() {
     if (user_id) tag = owner_tag(*user_id);
   }
   return tag ? std::optional<std::string_view>(*tag) : std::nullopt;
+}
+
+bool Requester::may_use(const ItemStack& stack) {
+  return !stack.lock_hash || stack_usable_by_tag(stack, owner_tag_once());
 }
 
 InventoryInputSystem::InventoryInputSystem(const Config& config)
@@ -98,7 +102,7 @@ void InventoryInputSystem::handle_player(ecs::World& world, const network::Netwo
     const std::optional<ItemStack>& held = inventory.cursor.value.stack;
     if (!slot.stack && !held) return;
     // Taking out of the own grid is never refused; putting a stack down is.
-    if (held && !stack_usable_by_tag(*held, player.owner_tag_once())) return;
+    if (held && !player.may_use(*held)) return;
     grid.is_dirty = true;
     exchange_with_cursor(slot, inventory.cursor, request.half);
   });

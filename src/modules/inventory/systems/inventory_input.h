@@ -41,6 +41,9 @@ struct Requester {
   bool tag_known = false;
 
   std::optional<std::string_view> owner_tag_once();
+  // stack_usable_by for this player; the owner tag is computed only for a
+  // bound stack.
+  bool may_use(const ItemStack& stack);
 };
 
 class InventoryInputSystem {

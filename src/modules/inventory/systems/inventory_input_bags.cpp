@@ -39,7 +39,7 @@ bool bag_accepts(const BagComponent& bag, const std::optional<ItemStack>& stack,
     case kBagTakesAnyStack:
       return true;
     case kBagTakesUsableStacks:
-      return stack_usable_by_tag(*stack, player.owner_tag_once());
+      return player.may_use(*stack);
     default:
       return !stack->lock_hash;
   }
@@ -115,7 +115,7 @@ void InventoryInputSystem::handle_bag_requests(ecs::World& world, const network:
     if (!slot.stack && !cursor.value.stack) return;
     if (!bag_accepts(*bag, cursor.value.stack, player)) return;
     // What the player may not use stays in the bag, as with the take requests.
-    if (slot.stack && !stack_usable_by_tag(*slot.stack, player.owner_tag_once())) return;
+    if (slot.stack && !player.may_use(*slot.stack)) return;
     flag_bag(*bag);
     exchange_with_cursor(slot, cursor, request.half);
     if (cursor.value.stack) bind_personal(*cursor.value.stack, player);
@@ -127,7 +127,7 @@ void InventoryInputSystem::handle_bag_requests(ecs::World& world, const network:
     flag_bag(*bag);
     for (Slot& slot : bag->grid.value.slots) {
       if (!slot.stack) continue;
-      if (!stack_usable_by_tag(*slot.stack, player.owner_tag_once())) continue;
+      if (!player.may_use(*slot.stack)) continue;
       if (!stack_fits_grid(inventory.grid, *slot.stack)) continue;
       slot.is_dirty = true;
       ItemStack stack = std::move(*slot.stack);
@@ -143,7 +143,7 @@ void InventoryInputSystem::handle_bag_requests(ecs::World& world, const network:
     Grid& grid = bag->grid.value;
     if (!grid_index_in_range(request.index, grid.slots.size())) return;
     Slot& slot = grid.slots[static_cast<std::size_t>(request.index)];
-    if (!slot.stack || !stack_usable_by_tag(*slot.stack, player.owner_tag_once())) return;
+    if (!slot.stack || !player.may_use(*slot.stack)) return;
     flag_bag(*bag);
     if (!stack_fits_grid(inventory.grid, *slot.stack)) return;
     slot.is_dirty = true;
