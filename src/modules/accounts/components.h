@@ -22,6 +22,11 @@ struct AutoSaveComponent {
   bool save = false;
 };
 
+// Restarts the auto-save timer of a player whose inventory changed.
+struct ResetAutosaveEvent {
+  ecs::Entity entity;
+};
+
 // A player's character skin, its two colours and the skin chosen per item kind.
 struct AppearanceComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;

@@ -2,6 +2,7 @@
 
 #include "core/ecs/event_channel.h"
 #include "modules/accounts/components.h"
+#include "modules/accounts/storage_bags.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::accounts {
@@ -11,6 +12,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"AutoSaveComponent", &core::gameworld::register_kind<AutoSaveComponent>},
     {"AppearanceComponent", &core::gameworld::register_kind<AppearanceComponent>},
     {"AmplitudeComponent", &core::gameworld::register_kind<AmplitudeComponent>},
+    {"StorageChestComponent", &core::gameworld::register_kind<StorageChestComponent>},
 };
 
 // The publish/subscribe link's channels and state exist for the systems that

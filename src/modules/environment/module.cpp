@@ -1,5 +1,6 @@
 #include "modules/environment/module.h"
 
+#include "modules/environment/anchor.h"
 #include "modules/environment/components.h"
 
 namespace velmoran::modules::environment {
@@ -23,6 +24,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"MonumentComponent", &register_kind<MonumentComponent>},
     {"VacuumComponent", &register_kind<VacuumComponent>},
     {"RecoverComponent", &register_kind<RecoverComponent>},
+    {"Anchor", &register_kind<Anchor>},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "modules/inventory/module.h"
 
 #include "core/ecs/event_channel.h"
+#include "modules/inventory/bag.h"
+#include "modules/inventory/chest.h"
 #include "modules/inventory/components.h"
 
 namespace velmoran::modules::inventory {
@@ -9,6 +11,9 @@ namespace {
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"InventoryComponent", &core::gameworld::register_kind<InventoryComponent>},
     {"ItemPlatformComponent", &core::gameworld::register_kind<ItemPlatformComponent>},
+    {"ChestComponent", &core::gameworld::register_kind<ChestComponent>},
+    {"BagComponent", &core::gameworld::register_kind<BagComponent>},
+    {"ChestTemplate", &core::gameworld::register_kind<ChestTemplate>},
 };
 
 Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
@@ -19,7 +24,9 @@ Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldS
 }  // namespace
 
 core::gameworld::WorldModule world_module() {
-  return {.name = "inventory", .component_kinds = kKinds, .set_up_world = set_up_inventory};
+  return {.name = "inventory",
+          .component_kinds = kKinds,
+          .set_up_world = set_up_inventory};
 }
 
 }  // namespace velmoran::modules::inventory

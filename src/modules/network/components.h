@@ -130,6 +130,14 @@ struct TradeLink {
   float distance = 0.0f;
 };
 
+// A bag the player may use through the inventory's bag requests: the entity
+// whose bag it is (an opened chest, or the player itself) and the reach kept
+// with it by the opener.
+struct OpenBag {
+  ecs::Entity container;
+  float distance = 0.0f;
+};
+
 struct NetworkComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
   static constexpr bool ecs_tracked = true;
@@ -158,6 +166,8 @@ struct NetworkComponent {
   std::optional<ClientConnection> connection;
   MessageLimiter message_limiter;
   std::unordered_map<ecs::Entity, TradeLink> trade_links;
+  // Bags the player has opened, by bag entity; the openers add entries.
+  std::unordered_map<ecs::Entity, OpenBag> open_bags;
   // Shown to the client in this tick, and in the previous one.
   EntitySet in_view;
   EntitySet previous_in_view;

@@ -4,6 +4,7 @@
 namespace velmoran::modules::inventory {
 // The inventory systems, apart from the inventory module's records: they
 // read the records of the network, account and drop modules, which link the
-// inventory module themselves. Registers `inventoryadd`.
+// inventory module themselves. Registers `inventoryadd`, `inventory_input` and
+// `inventory_replication`.
 core::gameworld::WorldModule systems_module();
 }  // namespace velmoran::modules::inventory

@@ -1,0 +1,81 @@
+#include "modules/inventory/systems/break_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "modules/inventory/systems/inventory_world.h"
+
+namespace velmoran::modules::inventory {
+namespace {
+
+using testing::InventoryWorld;
+using testing::stack;
+
+// Slot index -> kind of the slots that hold a stack.
+std::map<std::size_t, ItemType> kinds(const Grid& grid) {
+  std::map<std::size_t, ItemType> out;
+  for (std::size_t i = 0; i < grid.slots.size(); ++i) {
+    if (grid.slots[i].stack) out[i] = grid.slots[i].stack->kind();
+  }
+  return out;
+}
+
+TEST(BreakHandler, TheLowestStackOfTheKindTakesTheEmptiedPlace) {
+  struct Case {
+    const char* name;
+    std::map<std::size_t, ItemType> before;
+    BrokenSlot broken;
+    ItemType kind;
+    std::map<std::size_t, ItemType> after;
+    bool into_shield;
+  };
+  const ItemType S = item::Sword;
+  const ItemType L = item::Log;
+  const ItemType H = item::SimpleShield;
+  const std::vector<Case> cases = {
+      {"sword in slot 2, swords in 7 and 12", {{7, S}, {12, S}}, BrokenSlot::grid(2), S, {{2, S}, {12, S}}, false},
+      {"slot refilled before the handler ran", {{2, L}, {7, S}}, BrokenSlot::grid(2), S, {{2, L}, {7, S}}, false},
+      {"no other stack of the kind", {{7, L}}, BrokenSlot::grid(2), S, {{7, L}}, false},
+      {"index beyond the grid", {{7, S}}, BrokenSlot::grid(45), S, {{7, S}}, false},
+      {"shield from slot 30", {{30, H}, {40, H}}, BrokenSlot::shield(), H, {{40, H}}, true},
+  };
+  for (const Case& c : cases) {
+    InventoryWorld w;
+    BreakItemHandlerSystem system;
+    system.run(w.world);  // registers its reader
+    const auto p = w.player();
+    InventoryComponent& inv = w.inventory(p);
+    for (const auto& [index, kind] : c.before) inv.grid.slots[index].stack = stack(kind, 1);
+    w.world.fetch_mut<ecs::EventChannel<BreakItemEvent>>().write(BreakItemEvent{c.broken, p, c.kind});
+    system.run(w.world);
+    EXPECT_EQ(kinds(inv.grid), c.after) << c.name;
+    EXPECT_EQ(inv.shield_slot.value.stack.has_value(), c.into_shield) << c.name;
+    EXPECT_EQ(inv.shield_slot.dirty && inv.shield_slot.is_setted, c.into_shield) << c.name;
+    const bool moved = kinds(inv.grid) != c.before;
+    EXPECT_EQ(inv.grid.is_dirty, moved) << c.name;
+  }
+}
+
+TEST(BreakHandler, AnOccupiedShieldSlotAndMissingPlayersAreSkipped) {
+  InventoryWorld w;
+  BreakItemHandlerSystem system;
+  system.run(w.world);
+  const auto p = w.player();
+  const ecs::Entity gone = w.player();
+  w.world.delete_entity(gone);
+  w.world.maintain();
+  InventoryComponent& inv = w.inventory(p);
+  inv.shield_slot.value.stack = stack(item::SimpleShield, 1);
+  inv.grid.slots[5].stack = stack(item::SimpleShield, 1);
+  auto& channel = w.world.fetch_mut<ecs::EventChannel<BreakItemEvent>>();
+  channel.write(BreakItemEvent{BrokenSlot::shield(), p, item::SimpleShield});
+  channel.write(BreakItemEvent{BrokenSlot::grid(0), gone, item::SimpleShield});
+  system.run(w.world);
+  EXPECT_TRUE(inv.grid.slots[5].stack);
+  EXPECT_FALSE(inv.grid.is_dirty);
+}
+
+}  // namespace
+}  // namespace velmoran::modules::inventory
