@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/argconfig/config.h"
+#include "modules/inventory/item_actions.h"
 #include "modules/inventory/item_info.h"
 #include "utils/expected.h"
 
@@ -23,32 +24,15 @@ struct ItemsDatabase {
   std::unordered_map<ItemType, ItemInfo> records;
 };
 
-// The message of a settings fault that stops the process at once rather than
-// failing the one item (a name that is no tag or no entity kind inside the
-// lists and tag tables of an action).
-inline constexpr std::string_view kUnwrapFailure = "called `Result::unwrap()` on an `Err` value";
-
-// Thrown by the record readers for such a fault; `what()` starts with kUnwrapFailure.
-class ItemSettingsFatal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The crate and key kinds (bronze, silver, golden crate and key) have no
 // record of their own: their lookups answer with the record of "log".
 bool is_crate_or_key_kind(ItemType type);
 // The kind whose record a lookup of `type` answers with.
 ItemType record_kind_of(ItemType type);
 
-// One item's action from the keys under `prefix` (".type" and the settings of
-// the selected kind, read in their fixed order; the first required key that
-// is missing or unusable ends the reading with its error). Throws
-// ItemSettingsFatal for the faults described there.
-Expected<ItemAction> read_item_action_config(const Config& config, std::string_view prefix);
-
 // One item's record from ".stack", ".personal", ".weight", ".repair_price",
 // ".durability", ".item_type" and the ".item_action" section under `prefix`.
-// Throws ItemSettingsFatal as read_item_action_config.
+// Throws ItemSettingsFatal as read_item_action_config (item_actions.h).
 Expected<ItemInfo> read_item_config(const Config& config, std::string_view prefix);
 
 // The database from the configuration's `items` table. Errors:

@@ -4,6 +4,7 @@
 #include "modules/inventory/bag.h"
 #include "modules/inventory/chest.h"
 #include "modules/inventory/components.h"
+#include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -17,6 +18,9 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 };
 
 Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
+  // Built here rather than at its first lookup, so that a broken items table
+  // stops start-up (naming the section and key) instead of a running game.
+  (void)items_database();
   world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
   return true;
 }

@@ -15,8 +15,11 @@ void bind_to_owner(inventory::ItemStack& stack, const std::optional<std::string>
   if (info != nullptr && info->personal) stack.lock_hash = *tag;
 }
 
+// The saved slot replaces the live one; what the live slot held joins the
+// stacks handed back.
 void restore_slot(ReplicatedField<inventory::Slot>& live, const inventory::Slot& saved, const std::optional<std::string>& tag,
-                  const inventory::ItemsDatabase& database) {
+                  const inventory::ItemsDatabase& database, std::vector<inventory::ItemStack>& previous) {
+  if (live.value.stack) previous.push_back(*std::exchange(live.value.stack, std::nullopt));
   inventory::Slot slot{saved.stack, true};
   if (slot.stack) bind_to_owner(*slot.stack, tag, database);
   live.set(std::move(slot));
@@ -49,9 +52,11 @@ std::vector<inventory::ItemStack> restore_saved_inventory(inventory::InventoryCo
   }
 
   restore_field(live.active_index, saved.active_index);
-  restore_slot(live.cursor, saved.cursor.value, tag, database);
-  restore_slot(live.hat_slot, saved.hat_slot.value, tag, database);
-  restore_slot(live.shield_slot, saved.shield_slot.value, tag, database);
+  // The live cursor, hat and shield are handed back after the grid: a player
+  // who took an item up or put on a hat before the record came loses nothing.
+  restore_slot(live.cursor, saved.cursor.value, tag, database, previous);
+  restore_slot(live.hat_slot, saved.hat_slot.value, tag, database, previous);
+  restore_slot(live.shield_slot, saved.shield_slot.value, tag, database, previous);
   restore_field(live.active_hat_type, saved.active_hat_type);
   restore_field(live.active_item_type, saved.active_item_type);
   restore_field(live.active_shield_type, saved.active_shield_type);

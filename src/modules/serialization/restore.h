@@ -13,9 +13,9 @@ namespace velmoran::modules::serialization {
 // index and shown kinds by the saved ones, flagging all of it for the client
 // (the saved change flags are not used); the two skin numbers stay live.
 // Personal stacks without an owner tag are bound to `owner` (a user id) when
-// one is given. What the live cursor, hat and shield slots held is discarded;
-// the stacks the live grid held come back, in slot order and bound by the same
-// rule, for the caller to hand back to the player.
+// one is given. The stacks the live grid held come back in slot order, then
+// those of the live cursor, hat and shield slots, bound by the same rule, for
+// the caller to hand back to the player.
 std::vector<inventory::ItemStack> restore_saved_inventory(inventory::InventoryComponent& live,
                                                           const inventory::InventoryComponent& saved,
                                                           std::optional<std::string_view> owner,

@@ -180,6 +180,55 @@ TEST(SerializationRestore, AcceptsByStateOrServerAndDropsEverythingElseSilently)
   }
 }
 
+// A stored text that does not read whole restores nothing: the live
+// inventory keeps every stack and nothing is handed back.
+TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAlone) {
+  InventoryComponent saved;
+  saved.grid.slots[0].stack = stack_of(item::Log, 9);
+  const std::string good = saved_text("disconnect", "eu-1", saved);
+  // The good text with the first `from` after the first stack tuple's start
+  // (or after `anchor`) replaced.
+  auto with = [&](const std::string& from, const std::string& to, const std::string& anchor = "\"stack\": [") {
+    std::string text = good;
+    const auto at = text.find(from, text.find(anchor));
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty text", ""},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"not an object", "[1, 2, 3]"},
+      {"kind number 27", with("2,", "27,")},
+      {"kind without an items record", with("2,", "9,")},
+      {"negative count", with("9,", "-9,")},
+      {"a tuple of five", with("null,", "")},
+      {"active kind as a number", with("\"active_item_type\": null", "\"active_item_type\": 1", "")},
+      {"no skin number", with("\"active_item_skin_idx\": 0,", "", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerializationWorld f;
+    const ecs::Entity e = f.player("ann");
+    auto& live = *f.world.get_mut<InventoryComponent>(e);
+    live.grid.slots[3].stack = stack_of(item::Log, 5);
+    live.cursor.value.stack = stack_of(item::Sword, 1);
+    const std::size_t slots = live.grid.slots.size();
+    f.answer(e, "serialized_player_inventory", c.text);
+    f.run();
+    const InventoryComponent& inv = f.inventory_of(e);
+    EXPECT_EQ(inv.grid.slots.size(), slots);
+    ASSERT_TRUE(inv.grid.slots[3].stack.has_value());
+    EXPECT_EQ(inv.grid.slots[3].stack->count, 5u);
+    EXPECT_FALSE(inv.grid.slots[0].stack.has_value());
+    EXPECT_TRUE(inv.cursor.value.stack.has_value());
+    EXPECT_TRUE(f.handed_back().empty());
+  }
+}
+
 TEST(SerializationRestore, AServerWithoutIdentityAcceptsNoRecordByServer) {
   InventoryComponent saved;
   saved.grid.slots[2].stack = stack_of(item::Log, 9);
@@ -191,7 +240,7 @@ TEST(SerializationRestore, AServerWithoutIdentityAcceptsNoRecordByServer) {
   EXPECT_FALSE(f.inventory_of(e).grid.slots[2].stack.has_value()) << "an empty server text names no server";
 }
 
-TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackTheGridItHeld) {
+TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackWhatItHeld) {
   InventoryComponent first;
   first.grid.slots[0].stack = stack_of(item::Log, 3);
   first.grid.slots[1].stack = stack_of(item::Sword, 1);  // personal, no owner yet
@@ -209,8 +258,10 @@ TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackTheGridItHeld) {
   const ecs::Entity e = f.player("ann");
   auto& live = *f.world.get_mut<InventoryComponent>(e);
   live.active_item_skin_idx.value = 4;
-  live.hat_slot.value.stack = stack_of(item::Log, 2);  // lost by the restore
-  live.grid.slots[7].stack = stack_of(item::Log, 1);   // the start items, say
+  live.grid.slots[7].stack = stack_of(item::Log, 1);    // the start items, say
+  live.cursor.value.stack = stack_of(item::Log, 4);     // taken up before the record came
+  live.hat_slot.value.stack = stack_of(item::Log, 2);   // put on before the record came
+  live.shield_slot.value.stack = stack_of(item::Sword, 1);
 
   // Both records in one tick: applied in order; the first one's grid is handed back.
   f.answer(e, "serialized_player_inventory", saved_text("disconnect", "eu-1", first));
@@ -229,13 +280,20 @@ TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackTheGridItHeld) {
   EXPECT_EQ(inv.cursor.value.stack->count, 1u);
   EXPECT_FALSE(inv.hat_slot.value.stack.has_value());
   EXPECT_TRUE(inv.hat_slot.dirty);
+  EXPECT_FALSE(inv.shield_slot.value.stack.has_value());
 
+  // The live grid, cursor, hat and shield before the first record, then the
+  // first record's grid before the second: nothing the player held is lost.
   const auto back = f.handed_back();
-  ASSERT_EQ(back.size(), 4u) << "the start item, then the first record's grid";
-  EXPECT_EQ(back[0].stack.count, 1u);
-  EXPECT_EQ(back[1].stack.kind(), item::Log);
-  EXPECT_EQ(back[2].stack.lock_hash, inventory::owner_tag("ann")) << "personal stacks are bound to the user";
-  EXPECT_EQ(back[3].stack.lock_hash, "0badf00d");
+  std::vector<std::pair<ItemType, std::uint64_t>> kinds;
+  for (const auto& add : back) kinds.emplace_back(add.stack.kind(), add.stack.count);
+  EXPECT_EQ(kinds, (std::vector<std::pair<ItemType, std::uint64_t>>{
+                       {item::Log, 1}, {item::Log, 4}, {item::Log, 2}, {item::Sword, 1},
+                       {item::Log, 3}, {item::Sword, 1}, {item::Sword, 1}}));
+  ASSERT_EQ(back.size(), 7u);
+  EXPECT_EQ(back[3].stack.lock_hash, inventory::owner_tag("ann")) << "the live shield, bound to the user";
+  EXPECT_EQ(back[5].stack.lock_hash, inventory::owner_tag("ann")) << "personal stacks are bound to the user";
+  EXPECT_EQ(back[6].stack.lock_hash, "0badf00d");
   for (const auto& add : back) {
     EXPECT_EQ(add.reason, "deserialize");
     EXPECT_EQ(add.entity, e);
@@ -317,6 +375,10 @@ TEST(SerializationReboot, ARequestWithTheServersSecretSavesEveryoneAndLocksTheSe
       {"right secret", "k", {wc::RequestReboot{"k"}}, gamemode::GameMode::Standard, true},
       {"wrong secret", "k", {wc::RequestReboot{"K"}}, gamemode::GameMode::Standard, false},
       {"secret with more bytes", "k", {wc::RequestReboot{"k "}}, gamemode::GameMode::Standard, false},
+      {"a prefix of the secret", "s3cret", {wc::RequestReboot{"s3cre"}}, gamemode::GameMode::Standard, false},
+      {"the last byte differs", "s3cret", {wc::RequestReboot{"s3creT"}}, gamemode::GameMode::Standard, false},
+      {"the whole long secret", "s3cret", {wc::RequestReboot{"s3cret"}}, gamemode::GameMode::Standard, true},
+      {"empty server secret refuses any secret", "", {wc::RequestReboot{"k"}}, gamemode::GameMode::Standard, false},
       {"a wrong one, then a right one", "k", {wc::RequestReboot{"x"}, wc::Cheat{"a", "k"}, wc::RequestReboot{"k"}},
        gamemode::GameMode::Standard, true},
       {"other kinds with the right secret", "k", {wc::ServerStatus{"s", "k"}, wc::Cheat{"kick_all", "k"}},
