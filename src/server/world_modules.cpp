@@ -40,6 +40,7 @@
 #include "modules/id/module.h"
 #include "modules/interaction/module.h"
 #include "modules/inventory/module.h"
+#include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
@@ -111,6 +112,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
+      modules::lootbox::world_module(),
       modules::crafting::world_module(),
       modules::building::world_module(),
       modules::metricset::world_module(std::move(metric_set)),

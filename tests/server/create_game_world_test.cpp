@@ -39,13 +39,14 @@ constexpr std::string_view kBase = R"({
              "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
-  "skins": {}, "weapon-skins": {}
+  "skins": {}, "weapon-skins": {}, "bundles": %s
 })";
 
-Config config_with(std::string server_extra = "", std::string width = "60") {
+Config config_with(std::string server_extra = "", std::string width = "60", std::string bundles = "{}") {
   std::string text(kBase);
   text.replace(text.find("%s"), 2, server_extra);
   text.replace(text.find("%s"), 2, width);
+  text.replace(text.find("%s"), 2, bundles);
   return Config::from_json_text(text).value();
 }
 
@@ -118,6 +119,9 @@ TEST(CreateGameWorld, StartUpFailures) {
        "network.shared_secret"},
       {"no store secret", config_with(R"(, "store_secret": "")"), "server.store_secret"},
       {"no private data secret", config_with(R"(, "private_data_secret": "")"), "server.private_data_secret"},
+      {"bundles not a table", config_with("", "60", "[]"), "bundles"},
+      {"bundle naming no item", config_with("", "60", R"({"startpack": [{"item": "swrod", "count": 1}]})"),
+       "bundles.startpack"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
