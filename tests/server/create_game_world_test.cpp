@@ -110,7 +110,8 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"width missing", config_with("", R"("x")"), "viewport.width_limit"},
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
           "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
-          "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {}})").value(),
+          "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {},
+          "bundles": {}})").value(),
        "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
@@ -240,6 +241,7 @@ TEST(RunGameLoop, AWebServerThatEndsShutsTheGameDown) {
   std::string text(kBase);
   text.replace(text.find(R"("ping_port": 0 %s)"), 17, fmt::format(R"("ping_port": {})", held.port));
   text.replace(text.find("%s"), 2, "60");
+  text.replace(text.find("%s"), 2, "{}");
   auto game = create_in_runtime(Config::from_json_text(text).value(), "standard", CommandLine{}, test_options());
   ASSERT_TRUE(game.has_value()) << game.error();
   velmoran::testing::InstantClock clock;
