@@ -43,6 +43,7 @@
 #include "modules/inventory/module.h"
 #include "modules/inventory/systems/module.h"
 #include "modules/itemplatforms/module.h"
+#include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/network/module.h"
@@ -117,6 +118,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::dropset::world_module(),
       modules::drop::world_module(),
       modules::itemplatforms::world_module(),
+      modules::lootbox::world_module(),
       modules::crafting::world_module(),
       modules::building::world_module(),
       modules::metricset::world_module(std::move(metric_set)),

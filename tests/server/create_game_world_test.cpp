@@ -39,14 +39,15 @@ constexpr std::string_view kBase = R"({
              "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
-  "skins": {}, "weapon-skins": {},
+  "skins": {}, "weapon-skins": {}, "bundles": %s,
   "build": {}, "craft": {}, "shop": {}
 })";
 
-Config config_with(std::string server_extra = "", std::string width = "60") {
+Config config_with(std::string server_extra = "", std::string width = "60", std::string bundles = "{}") {
   std::string text(kBase);
   text.replace(text.find("%s"), 2, server_extra);
   text.replace(text.find("%s"), 2, width);
+  text.replace(text.find("%s"), 2, bundles);
   return Config::from_json_text(text).value();
 }
 
@@ -111,7 +112,7 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
           "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
           "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {},
-          "build": {}, "craft": {}, "shop": {}})").value(),
+          "build": {}, "craft": {}, "shop": {}, "bundles": {}})").value(),
        "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
@@ -120,6 +121,9 @@ TEST(CreateGameWorld, StartUpFailures) {
        "network.shared_secret"},
       {"no store secret", config_with(R"(, "store_secret": "")"), "server.store_secret"},
       {"no private data secret", config_with(R"(, "private_data_secret": "")"), "server.private_data_secret"},
+      {"bundles not a table", config_with("", "60", "[]"), "bundles"},
+      {"bundle naming no item", config_with("", "60", R"({"startpack": [{"item": "swrod", "count": 1}]})"),
+       "bundles.startpack"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +242,7 @@ TEST(RunGameLoop, AWebServerThatEndsShutsTheGameDown) {
   std::string text(kBase);
   text.replace(text.find(R"("ping_port": 0 %s)"), 17, fmt::format(R"("ping_port": {})", held.port));
   text.replace(text.find("%s"), 2, "60");
+  text.replace(text.find("%s"), 2, "{}");
   auto game = create_in_runtime(Config::from_json_text(text).value(), "standard", CommandLine{}, test_options());
   ASSERT_TRUE(game.has_value()) << game.error();
   velmoran::testing::InstantClock clock;

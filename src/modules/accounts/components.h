@@ -81,6 +81,13 @@ struct AnalyticsEvent {
   std::unordered_map<std::string, std::string> properties;
 };
 
+// Items put into the world (dropped by a death, gathered, spawned by a hat),
+// for the usage statistics: the kind and how many.
+struct EmissionEvent {
+  inventory::ItemType item = inventory::kNoItem;
+  std::uint32_t count = 0;
+};
+
 // A message received on the publish/subscribe link: its payload and the
 // channel it came on.
 struct PubSubIncomingEvent {

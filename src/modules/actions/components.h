@@ -19,6 +19,12 @@ struct FreeFormChanceAction {
   std::shared_ptr<const ConfigNode> args;
 };
 
+// Marks an entity made by the "spawn" native action: such entities never
+// roll a crate when they die, and their number is kept in check.
+struct ActionSpawnMarker {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
 // Every `timeout` seconds the emitter invokes the native action `action` with
 // `args` on every entity within `radius` of it.
 struct AOEEmitter {

@@ -104,6 +104,9 @@ Expected<DropSet> read_drop_set_entry(const Json& table, std::uint64_t id, const
     if (!value) return fail(value.error());
     *out = *value;
   }
+  // A negative weight would break the choice among sets for every death of
+  // the kind; the entry is refused here instead.
+  if (set.chance < 0) return fail("\"%\" holds a negative chance " + std::to_string(set.chance));
   for (const auto& [name, value] : table.items()) {
     if (name == "ty" || name == "%" || name == "^" || name == "#" || name == "$") continue;
     const auto kind = inventory::parse_item_type(name);

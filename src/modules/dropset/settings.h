@@ -18,9 +18,9 @@ using ItemRecordLookup = std::function<std::optional<inventory::ItemInfo>(invent
 
 // The list of drop-set tables at `key`, each entry numbered by its position.
 // An entry is a table: "ty" the schedule (a name, or for the event schedules
-// a one-member table {"event": <game event kind>}), "%" the chance (required),
-// "^" limit (-1), "#" level (0), "$" cost (1), every other key an item name
-// with its count. One failing entry fails the list. An item name that names no
+// a one-member table {"event": <game event kind>}), "%" the chance (required,
+// 0 or more), "^" limit (-1), "#" level (0), "$" cost (1), every other key an
+// item name with its count (0 or more). One failing entry fails the list. An item name that names no
 // item kind throws settings::SettingsError naming `key`; a kind without a
 // record from `records` fails the list.
 Expected<std::vector<DropSet>> read_drop_set_list(const Config& config, std::string_view key,

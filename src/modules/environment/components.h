@@ -22,6 +22,20 @@ struct BorderControllerComponent {
   ReplicatedField<bool> is_in_borders{false, true, false};
 };
 
+// World resource: the in-game clock. The hour runs from 0 to 24 at `tick`
+// in-game hours per real second; it is night when the hour is at or after
+// `night_start` or at or before `night_end`. The day/night step that advances
+// it comes with the world-interaction work; until then the clock stands still.
+struct DayTime {
+  double tick = 0.0;
+  float hour = 0.0f;
+  std::int32_t day = 0;
+  float night_start = 0.0f;
+  float night_end = 0.0f;
+  bool hour_changed = false;
+  bool day_changed = false;
+};
+
 // A player's temperature, sent to that player alone.
 struct TemperatureComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;

@@ -127,14 +127,23 @@ const ItemInfo& item_info(const ItemsDatabase& database, ItemType type) {
   return *info;
 }
 
-ItemInfo item_info_cloned(const ItemsDatabase& database, ItemType type) { return item_info(database, type); }
+ItemInfo item_info_cloned(const ItemsDatabase& database, ItemType type) {
+  ItemInfo copy = item_info(database, type);
+  copy.item_type = type;
+  return copy;
+}
+
+std::optional<ItemInfo> find_item_record_in(const ItemsDatabase& database, ItemType type) {
+  const ItemInfo* info = find_item_info(database, type);
+  if (info == nullptr) return std::nullopt;
+  ItemInfo copy = *info;
+  copy.item_type = type;
+  return copy;
+}
 
 const ItemInfo& item_info(ItemType type) { return item_info(items_database(), type); }
-ItemInfo item_info_cloned(ItemType type) { return item_info(items_database(), type); }
+ItemInfo item_info_cloned(ItemType type) { return item_info_cloned(items_database(), type); }
 
-std::optional<ItemInfo> find_item_record(ItemType type) {
-  if (const ItemInfo* info = find_item_info(items_database(), type)) return *info;
-  return std::nullopt;
-}
+std::optional<ItemInfo> find_item_record(ItemType type) { return find_item_record_in(items_database(), type); }
 
 }  // namespace velmoran::modules::inventory

@@ -44,14 +44,18 @@ Expected<ItemsDatabase> load_items_database(const Config& config);
 // The process-wide database; built on first use (see above).
 const ItemsDatabase& items_database();
 
-// Lookups with the crate and key rule applied.
+// Lookups with the crate and key rule applied. The shared record of a crate or
+// key kind is that of logs, `item_type` included; the owned copies below are
+// made for new stacks and carry the kind asked for, so a crate stays a crate.
 // The record, or nullptr when the database holds none for the kind.
 const ItemInfo* find_item_info(const ItemsDatabase& database, ItemType type);
 // The record; stops the process naming the kind when there is none (every
 // kind handed to it must be configured).
 const ItemInfo& item_info(const ItemsDatabase& database, ItemType type);
-// An owned copy of the record; stops the process as item_info.
+// An owned copy of the record with `item_type` = `type`; stops the process as item_info.
 ItemInfo item_info_cloned(const ItemsDatabase& database, ItemType type);
+// The same copy, or nothing when the kind has none.
+std::optional<ItemInfo> find_item_record_in(const ItemsDatabase& database, ItemType type);
 
 // The same against the process-wide database.
 const ItemInfo& item_info(ItemType type);

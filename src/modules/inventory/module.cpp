@@ -1,7 +1,10 @@
 #include "modules/inventory/module.h"
 
+#include <utility>
+
 #include "core/ecs/event_channel.h"
 #include "modules/inventory/bag.h"
+#include "modules/inventory/bundle.h"
 #include "modules/inventory/chest.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
@@ -17,10 +20,13 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ChestTemplate", &core::gameworld::register_kind<ChestTemplate>},
 };
 
-Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext&) {
+Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext& context) {
   // Built here rather than at its first lookup, so that a broken items table
   // stops start-up (naming the section and key) instead of a running game.
   (void)items_database();
+  auto bundles = read_bundles_config(context.config);
+  if (!bundles) return fail("Can't read bundles: " + bundles.error());
+  world.insert_resource(std::move(*bundles));
   world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
   return true;
 }

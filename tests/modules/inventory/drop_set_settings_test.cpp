@@ -7,6 +7,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "modules/dropset/settings.h"
+#include "modules/inventory/items_database.h"
 #include "modules/inventory/settings.h"
 #include "support/entity_settings.h"
 
@@ -109,6 +110,7 @@ TEST(DropSetRecords, OneBrokenEntryFailsTheList) {
       R"([{"ty": "allday", "%": 1}, {"ty": "allday"}])",              // no chance
       R"([{"%": 1}])",                                               // no schedule
       R"([{"ty": "allday", "%": 3000000000}])",                      // beyond 32 bits
+      R"([{"ty": "allday", "%": 1}, {"ty": "allday", "%": -1}])",    // a negative chance
       R"([{"ty": "allday", "%": 1, "^": 3000000000}])",
       R"([{"ty": "allday", "%": 1, "#": -3000000000}])",
       R"([{"ty": "allday", "%": 1, "$": [1]}])",
@@ -130,6 +132,23 @@ TEST(DropSetRecords, AnItemNameThatNamesNoKindIsASettingsError) {
     EXPECT_EQ(error.key(), "entities.tree.dropset.sets");
     EXPECT_NE(std::string(error.what()).find("logs"), std::string::npos);
   }
+}
+
+TEST(DropSetRecords, CrateAndKeyItemsKeepTheirKind) {
+  auto items = Config::from_json_text(R"({"items": {
+      "log": {"stack": 20, "weight": 1, "item_type": "log", "item_action": {"type": "none"}}}})");
+  ASSERT_TRUE(items);
+  const auto database = inventory::load_items_database(*items);
+  ASSERT_TRUE(database) << database.error();
+  const Config config = testing::entity_section_config(
+      "tree", R"({"dropset": {"sets": [{"ty": "allday", "%": 1, "bronzekey": 2, "goldencrate": 1}]}})");
+  const auto sets = read_drop_set_list(config, "entities.tree.dropset.sets",
+                                       [&](ItemType type) { return inventory::find_item_record_in(*database, type); });
+  ASSERT_TRUE(sets) << sets.error();
+  ASSERT_EQ((*sets)[0].items.size(), 2u);
+  EXPECT_EQ((*sets)[0].items[0].kind(), item::BronzeKey);
+  EXPECT_EQ((*sets)[0].items[1].kind(), item::GoldenCrate);
+  EXPECT_EQ((*sets)[0].items[1].stack_limit(), 20u);
 }
 
 TEST(DropSetComponentReader, SetsReplaceThePresetOnlyWhole) {

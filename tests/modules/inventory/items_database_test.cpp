@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/argconfig/config_json.h"
+#include "modules/inventory/item_stack.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -59,6 +60,25 @@ TEST(ItemsDatabaseLoad, RecordsComeFromTheirItemTypeWithDefaultsAndTheCrateRule)
   }
   EXPECT_EQ(find_item_info(*database, item::Axe), nullptr);
   EXPECT_EQ(item_info_cloned(*database, item::Sword).item_action.kind, ItemActionKind::hat);
+}
+
+TEST(ItemsDatabaseLoad, CopiesForNewStacksKeepTheCrateOrKeyKind) {
+  const auto database = load_items_database(config_of(R"({"items": {
+      "log": {"stack": 20, "weight": 1.5, "item_type": "log", "item_action": {"type": "none"}}}})"));
+  ASSERT_TRUE(database) << database.error();
+  for (ItemType type : {item::BronzeCrate, item::SilverCrate, item::GoldenCrate, item::BronzeKey, item::SilverKey,
+                        item::GoldenKey, item::Log}) {
+    // A rolled crate is a crate and a given key a key, with the log's other properties.
+    const ItemInfo cloned = item_info_cloned(*database, type);
+    EXPECT_EQ(cloned.item_type, type);
+    EXPECT_EQ(cloned.stack, 20u);
+    EXPECT_FLOAT_EQ(cloned.weight, 1.5f);
+    const auto found = find_item_record_in(*database, type);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->item_type, type);
+    EXPECT_EQ(make_item_stack(*found, 1).kind(), type);
+  }
+  EXPECT_FALSE(find_item_record_in(*database, item::Sword).has_value());
 }
 
 TEST(ItemsDatabaseLoad, EmptyTableIsAnEmptyDatabase) {
