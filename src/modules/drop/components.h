@@ -60,13 +60,4 @@ struct DropRateManager {
   std::map<inventory::ItemType, double> interval;
 };
 
-// True unless `kind` is rate-limited and dropped within its interval before
-// `now` (Time total); a kind never dropped counts as dropped at 0.
-inline bool drop_rate_allows(const DropRateManager& rates, inventory::ItemType kind, double now) {
-  const auto interval = rates.interval.find(kind);
-  if (interval == rates.interval.end()) return true;
-  const auto last = rates.last_drop_time.find(kind);
-  return now > interval->second + (last == rates.last_drop_time.end() ? 0.0 : last->second);
-}
-
 }  // namespace velmoran::modules::drop

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/gameworld/system_registry.h"
+#include "modules/drop/drop_rules.h"
 #include "modules/dropset/choosing.h"
 #include "utils/random.h"
 
