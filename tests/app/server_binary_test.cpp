@@ -22,6 +22,10 @@
 
 namespace {
 
+// How long a server started by a test runs before it is stopped: long enough
+// for start-up and a few ticks on a busy machine.
+constexpr int kRunWindow = 8;
+
 namespace fs = std::filesystem;
 
 // A port nobody listens on now: bound to port 0, read back, released.
@@ -169,7 +173,7 @@ TEST_F(ServerBinaryTest, MissingLoggingSettingsStopBeforeTheConfiguration) {
 }
 
 TEST_F(ServerBinaryTest, PrintsTheSettingsNamedInTheEnvironment) {
-  const RunResult r = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server, viewport' ", 3);
+  const RunResult r = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server, viewport' ", kRunWindow);
   EXPECT_EQ(r.status, kStoppedByTimeout) << r.err;
   EXPECT_NE(r.out.find("server: {\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    fps: Integer(20),"), std::string::npos) << r.out;
@@ -180,12 +184,12 @@ TEST_F(ServerBinaryTest, PrintsTheSettingsNamedInTheEnvironment) {
   EXPECT_FALSE(fs::exists(dir_ / "logs"));
 
   // Neither a key nor a name without a table is a section.
-  const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server.fps, world' ", 3);
+  const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server.fps, world' ", kRunWindow);
   EXPECT_EQ(not_table.out, "server.fps: ERROR\nworld: ERROR\n");
 }
 
 TEST_F(ServerBinaryTest, StartsOnTheBundledMapAndTicksUntilStopped) {
-  const RunResult r = run("", "", 3);
+  const RunResult r = run("", "", kRunWindow);
   EXPECT_EQ(r.status, kStoppedByTimeout) << r.err;
   const std::string text = log();
   EXPECT_NE(text.find("info|velmoran|[STARTUP] Server started, load configuration.."), std::string::npos) << text;
@@ -217,9 +221,9 @@ TEST_F(ServerBinaryTest, RunsOnWhenStandardOutputIsClosed) {
 // The started server answers on its HTTP port: "PING" on "/", the WebSocket
 // endpoint refuses a ticket that does not verify.
 TEST_F(ServerBinaryTest, AnswersOnItsHttpPortWhileItRuns) {
-  std::thread server([&] { run("", "", 6); });
+  std::thread server([&] { run("", "", kRunWindow + 4); });
   std::string ping;
-  for (int i = 0; i < 100 && ping.empty(); ++i) {
+  for (int i = 0; i < 200 && ping.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ping = velmoran::testing::exchange_on_loopback(ping_port_, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   }
