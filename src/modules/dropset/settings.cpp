@@ -117,6 +117,8 @@ Expected<DropSet> read_drop_set_entry(const Json& table, std::uint64_t id, const
     if (!count || *count < 0) return fail("\"" + name + "\" holds no item count");
     auto record = records(*kind);
     if (!record) return fail("no item record for \"" + name + "\"");
+    // Crates and keys are read with the log record but stay what they are named.
+    record->item_type = *kind;
     set.items.push_back(inventory::make_item_stack(std::move(*record), static_cast<std::uint64_t>(*count)));
   }
   return set;

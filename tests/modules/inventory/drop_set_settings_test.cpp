@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/argconfig/settings_reader.h"
@@ -18,8 +20,11 @@ using inventory::ItemInfo;
 using inventory::ItemType;
 namespace item = inventory::item;
 
-// Records for logs (20 a stack) and swords (1 a stack); no record for anything else.
+// Records for logs (20 a stack) and swords (1 a stack); crates and keys get
+// the log record, kind included, as the items database answers them; no
+// record for anything else.
 std::optional<ItemInfo> test_records(ItemType type) {
+  if (type == item::BronzeCrate || type == item::GoldenKey) type = item::Log;
   if (type != item::Log && type != item::Sword) return std::nullopt;
   ItemInfo info;
   info.item_type = type;
@@ -122,6 +127,19 @@ TEST(DropSetRecords, OneBrokenEntryFailsTheList) {
   };
   for (const char* sets : broken) EXPECT_FALSE(read_sets(sets).has_value()) << sets;
   EXPECT_TRUE(read_sets("[]").has_value());
+}
+
+TEST(DropSetRecords, CratesAndKeysStayCratesAndKeysWithTheLogRecord) {
+  const auto sets = read_sets(R"([{"ty": "allday", "%": 1, "bronzecrate": 2, "goldenkey": 1, "log": 4}])");
+  ASSERT_TRUE(sets.has_value()) << sets.error();
+  ASSERT_EQ(sets->size(), 1u);
+  std::multiset<std::pair<ItemType, std::uint64_t>> items;
+  for (const auto& stack : (*sets)[0].items) {
+    items.insert({stack.kind(), stack.count});
+    EXPECT_EQ(stack.stack_limit(), 20u) << stack.kind();
+  }
+  EXPECT_EQ(items, (std::multiset<std::pair<ItemType, std::uint64_t>>{
+                       {item::BronzeCrate, 2}, {item::GoldenKey, 1}, {item::Log, 4}}));
 }
 
 TEST(DropSetRecords, AnItemNameThatNamesNoKindIsASettingsError) {

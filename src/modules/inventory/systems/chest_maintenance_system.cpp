@@ -26,7 +26,10 @@ BagComponent fill_chest_bag(Grid grid, const std::vector<ChestItem>& items, cons
     const ItemInfo* info = find_item_info(database, item.kind);
     if (info == nullptr) continue;
     bag.grid.dirty = true;
-    (void)add_stack_to_grid(bag.grid.value, make_item_stack(*info, item.count));
+    ItemStack stack = make_item_stack(*info, item.count);
+    // Crates and keys use the log record but stay crates and keys.
+    stack.item.item_type = item.kind;
+    (void)add_stack_to_grid(bag.grid.value, std::move(stack));
   }
   return bag;
 }

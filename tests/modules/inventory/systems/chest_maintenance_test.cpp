@@ -59,6 +59,12 @@ TEST(ChestMaintenance, FillsANewBagFromTheTemplate) {
        {{0, {item::Rock, 3}}, {1, {item::Log, 100}}, {2, {item::Log, 50}}}},
       {"repair box keeps the first kind only", 1, {{item::Sword, 1}, {item::Log, 4}}, {{0, {item::Sword, 1}}}},
       {"a kind without items record is left out", 3, {{item::Diamond, 2}, {item::Log, 4}}, {{0, {item::Log, 4}}}},
+      // Crates and keys use the log record but stay crates and keys, apart
+      // from logs and from each other.
+      {"crates and keys keep their kind",
+       4,
+       {{item::BronzeCrate, 2}, {item::GoldenKey, 1}, {item::Log, 3}},
+       {{0, {item::BronzeCrate, 2}}, {1, {item::GoldenKey, 1}}, {2, {item::Log, 3}}}},
       {"no items", 9, {}, {}},
   };
   for (const Case& c : cases) {
