@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,13 @@
 
 #include "client_codes.h"
 #include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/build.msg.h"
+#include "modules/network/protos/craft.msg.h"
+#include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/message_type.h"
+#include "modules/network/protos/repair.msg.h"
+#include "modules/network/protos/shop.msg.h"
 
 namespace velmoran::bot {
 
@@ -28,6 +34,25 @@ std::string access_token_of(const std::string& data) {
   const auto it = json.find("access_token");
   if (it == json.end() || !it->is_string()) return {};
   return it->get<std::string>();
+}
+
+// The slots of a ReplicateInventory into the grid; entries beyond the
+// shortest of the four lists, or with a negative index, are left out.
+std::size_t apply_grid(const protos::ReplicateInventory& message, std::vector<SlotView>& grid) {
+  const std::size_t n = std::min({message.index.size(), message.count.size(), message.type.size(),
+                                  message.durability.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (message.index[i] < 0) continue;
+    const auto at = static_cast<std::size_t>(message.index[i]);
+    if (at >= grid.size()) grid.resize(at + 1);
+    grid[at] = SlotView{message.count[i], message.type[i], message.durability[i]};
+  }
+  return n;
+}
+
+template <class Answer>
+RequestAnswer answer_of(const Answer& answer) {
+  return RequestAnswer{answer.id, answer.flag, answer.reason, false};
 }
 
 }  // namespace
@@ -169,6 +194,43 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
       break;
     case MessageType::ReplicateAdd:
       if (!first_add_at_) first_add_at_ = now;
+      break;
+    case MessageType::ReplicateInventory:
+      inventory_.grid_messages.push_back(apply_grid(*message.as<protos::ReplicateInventory>(), inventory_.grid));
+      break;
+    case MessageType::ReplicateInventoryActiveSlot:
+      inventory_.active_index = message.as<protos::ReplicateInventoryActiveSlot>()->index;
+      break;
+    case MessageType::ReplicateInventoryHatSlot:
+      inventory_.hat = message.as<protos::ReplicateInventoryHatSlot>()->type;
+      break;
+    case MessageType::ReplicateInventoryShieldSlot: {
+      const auto* shield = message.as<protos::ReplicateInventoryShieldSlot>();
+      inventory_.shield = shield->type;
+      inventory_.shield_durability = shield->durability;
+      break;
+    }
+    case MessageType::ReplicateInventoryCursor: {
+      const auto* cursor = message.as<protos::ReplicateInventoryCursor>();
+      inventory_.cursor = SlotView{cursor->count, cursor->type, cursor->durability};
+      ++inventory_.cursor_messages;
+      break;
+    }
+    case MessageType::BuildResponse: {
+      const auto* build = message.as<protos::BuildResponse>();
+      RequestAnswer answer = answer_of(*build);
+      answer.test_pass = build->test_pass;
+      answers_.builds.push_back(answer);
+      break;
+    }
+    case MessageType::CraftResponse:
+      answers_.crafts.push_back(answer_of(*message.as<protos::CraftResponse>()));
+      break;
+    case MessageType::ShopResponse:
+      answers_.shops.push_back(answer_of(*message.as<protos::ShopResponse>()));
+      break;
+    case MessageType::RepairResponse:
+      answers_.repairs.push_back(answer_of(*message.as<protos::RepairResponse>()));
       break;
     case MessageType::ServerKicked:
       kick_reason_ = message.as<protos::ServerKicked>()->reason;

@@ -9,8 +9,11 @@
 // (the first time, or when the server no longer knows the key, by a VK
 // sign-in with the application secret of the settings), keeps the account's
 // `access_token` as its quick key, spawns with a nickname once signed in and
-// then walks at random, steered by its seed.
+// then walks at random, steered by its seed. It keeps its inventory and the
+// answers to build, craft, shop and repair requests as the server tells them,
+// for a driver that sends such requests through the connection.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +48,47 @@ struct BotIdentity {
 };
 
 enum class BotPhase { SigningIn, Spawning, Playing, Kicked, Refused };
+
+// One inventory slot as the client is told it: an empty slot has count 0,
+// type -1 and durability -1.
+struct SlotView {
+  std::int32_t count = 0;
+  std::int32_t type = -1;
+  std::int32_t durability = -1;
+  friend bool operator==(const SlotView&, const SlotView&) = default;
+};
+
+// The player's own inventory as its client knows it from the inventory
+// messages, and how many grid slots each ReplicateInventory carried: the
+// whole grid comes once, then only the slots that changed.
+struct InventoryView {
+  std::vector<SlotView> grid;  // as long as the highest slot index sent
+  std::vector<std::size_t> grid_messages;  // slots carried, per ReplicateInventory
+  std::optional<std::int32_t> active_index;
+  std::int32_t hat = -1;            // the hat's kind; -1 when none
+  std::int32_t shield = -1;         // the shield's kind; -1 when none
+  std::int32_t shield_durability = -1;
+  SlotView cursor;
+  std::size_t cursor_messages = 0;
+};
+
+// The server's answer to one build, craft, shop or repair request.
+struct RequestAnswer {
+  std::int32_t id = 0;
+  bool flag = false;
+  std::uint32_t reason = 0;
+  bool test_pass = false;  // build answers only
+  friend bool operator==(const RequestAnswer&, const RequestAnswer&) = default;
+};
+
+// The answers the bot got, by pipeline, in arrival order. The bot's own play
+// sends no such requests; a driver that sends them reads the answers here.
+struct RequestAnswers {
+  std::vector<RequestAnswer> builds;
+  std::vector<RequestAnswer> crafts;
+  std::vector<RequestAnswer> shops;
+  std::vector<RequestAnswer> repairs;
+};
 
 // Everything a bot saw, for the report.
 struct BotCounters {
@@ -85,6 +129,8 @@ class BotSession {
   std::optional<Clock::time_point> first_add_at() const { return first_add_at_; }
   std::uint64_t undecodable_frames() const { return undecodable_frames_; }
   const BotCounters& counters() const { return counters_; }
+  const InventoryView& inventory() const { return inventory_; }
+  const RequestAnswers& answers() const { return answers_; }
   const std::string& quick_key() const { return quick_key_; }
   // The session to ask for at the next spawn (a reconnecting player's own).
   void resume_session(std::string session) { resume_session_ = std::move(session); }
@@ -119,6 +165,8 @@ class BotSession {
   std::optional<Clock::time_point> first_add_at_;
   std::uint64_t undecodable_frames_ = 0;
   BotCounters counters_;
+  InventoryView inventory_;
+  RequestAnswers answers_;
 
   Clock::time_point next_ping_{};
   Clock::time_point next_input_{};

@@ -1,8 +1,10 @@
 // The built server on the bundled map and settings, played by bots over
 // loopback WebSocket as game clients play it: what a client must see from
 // connect to walking, a kick that spares the others, a quit, a reconnect
-// that finds its saved inventory, refused tickets, and the bot program
-// filling the server to its capacity.
+// that finds its saved inventory, refused tickets, the bot program filling
+// the server to its capacity, and (over settings that give a player items)
+// the inventory as the client is told it, lying items, the answers to craft,
+// shop and build requests and the items a returning player finds.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,10 +39,16 @@
 #include "backend_client/local_store.h"
 #include "libs/backend_client/fake_backend.h"
 #include "libs/backend_client/signed_answer.h"
+#include "entities/kinds.h"
+#include "modules/inventory/item_kinds.h"
 #include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/build.msg.h"
+#include "modules/network/protos/craft.msg.h"
 #include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/settings.h"
+#include "modules/network/protos/shop.msg.h"
 #include "support/loopback.h"
 #include "server/world_modules.h"
 #include "support/server_folder.h"
@@ -51,6 +60,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using protos::AnyMessage;
 using protos::MessageType;
+namespace inventory = modules::inventory;
 
 constexpr const char* kPrivateDataSecret = "bot-end-to-end-private-data";
 
@@ -176,6 +186,10 @@ class BotEndToEnd : public ::testing::Test {
     settings_.vk_api_secret = config->get_string("server.vk_api_secret").value_or("");
     store_secret_ = config->get_string("server.store_secret").value_or("");
     ASSERT_FALSE(settings_.vk_api_secret.empty()) << "the bundled settings allow the bots' VK sign-in";
+    if (const std::string extra = override_settings(); !extra.empty()) {
+      override_file_ = dir_ / "test-override.json";
+      std::ofstream(override_file_) << extra;
+    }
     start_server();
     ASSERT_TRUE(server_ready()) << log();
   }
@@ -201,7 +215,12 @@ class BotEndToEnd : public ::testing::Test {
       ::unsetenv("VELMORAN_OVERRIDE");
       for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr)) ::_exit(127);
-      ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+      if (override_file_.empty()) {
+        ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+      } else {
+        ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, "--override", override_file_.c_str(),
+                static_cast<char*>(nullptr));
+      }
       ::_exit(127);
     }
   }
@@ -233,8 +252,12 @@ class BotEndToEnd : public ::testing::Test {
     return {"e2e-" + std::to_string(n), "bot" + std::to_string(n), (accounts_ / ("bot-" + std::to_string(n) + ".key")).string()};
   }
 
+  // Settings the server reads over the bundled ones (a JSON text); none by default.
+  virtual std::string override_settings() const { return {}; }
+
   fs::path dir_;
   fs::path accounts_;
+  fs::path override_file_;
   std::uint16_t port_ = 0;
   pid_t server_ = -1;
   velmoran::backend::testing::FakeBackend backend_;
@@ -494,6 +517,223 @@ TEST_F(BotEndToEnd, TheSixthConnectionFromOneAddressIsRefused) {
     }
   }
   EXPECT_EQ(connected, 5);
+}
+
+// The server over settings that give a new player something to hold. The
+// bundled settings give a new player no items and offer nothing to craft,
+// buy or build; here five rocks are crafted from nothing, rocks are for sale
+// and a monument (a kind the server can make) may be built.
+class BotEndToEndWithItems : public BotEndToEnd {
+ protected:
+  std::string override_settings() const override {
+    return R"({
+      "items": {"rock": {"stack": 100, "weight": 1.0, "item_type": "rock", "item_action": {"type": "none"}}},
+      "craft": {"rock": {"items": [], "count": 5}},
+      "shop": {"rock": {"price": 100}},
+      "build": {"monument": {}}
+    })";
+  }
+
+  // Sends `message` as bot `bot`'s client would.
+  template <class Message>
+  static void send(BotFleet& bots, int bot, const Message& message) {
+    bots.send(bot, bots.session(bot).codec().encode_frame(message));
+  }
+  static protos::InputCraftRequest craft(std::int32_t id, inventory::ItemType kind, std::uint32_t count) {
+    protos::InputCraftRequest request;
+    request.id = id;
+    request.item_type = kind;
+    request.count = count;
+    return request;
+  }
+  static protos::InputSwapItemAndCursor swap(std::int32_t index, bool half) {
+    protos::InputSwapItemAndCursor request;
+    request.index = index;
+    request.half = half;
+    return request;
+  }
+
+  static constexpr std::int32_t kRock = inventory::item::Rock;
+};
+
+// Items lying in the world as a client is told of them: by entity id, the
+// kind and count of its DropComponentRepl.
+struct LyingItems {
+  std::map<std::uint64_t, std::pair<std::int32_t, std::uint32_t>> items;
+  std::vector<std::uint64_t> order;  // ids in the order they first came into view
+
+  void see(const AnyMessage& m, const protos::FrameCodec& codec) {
+    const auto* add = m.as<protos::ReplicateAdd>();
+    if (add == nullptr || add->type != entities::entity_type_code(entities::EntityType::Item)) return;
+    for (const auto& element : add->messages) {
+      const AnyMessage component = codec.decode_message(element.msg);
+      const auto* drop = component.as<protos::DropComponentRepl>();
+      if (drop == nullptr || !drop->item_type || !drop->item_count) continue;
+      if (!items.contains(add->id)) order.push_back(add->id);
+      items[add->id] = {drop->item_type->value, drop->item_count->value};
+    }
+  }
+};
+
+TEST_F(BotEndToEndWithItems, APlayerSeesItsWholeInventoryOnceThenEachChangeOfACraftASwapAndTwoDrops) {
+  BotFleet bots = fleet();
+  const int a = bots.add(identity(0), 51, "127.0.0.1");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  LyingItems lying;
+  std::set<std::uint64_t> items_before;
+  bots.session(a).on_message = [&](const AnyMessage& m) { lying.see(m, codec); };
+  const InventoryView& held = bots.session(a).inventory();
+
+  // The whole grid once, at spawn: 45 empty slots and the active slot.
+  ASSERT_TRUE(bots.run_until([&] { return !held.grid_messages.empty() && held.active_index; }, 30s))
+      << bots.result(a).error.value_or("") << "\n" << log();
+  EXPECT_EQ(held.grid_messages, (std::vector<std::size_t>{45}));
+  EXPECT_EQ(held.grid, std::vector<SlotView>(45));
+  EXPECT_EQ(held.active_index, 0);
+  // Then nothing while nothing changes.
+  const auto frames = bots.session(a).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(a).counters().frames > frames + 20; }, 10s));
+  EXPECT_EQ(held.grid_messages.size(), 1u);
+  EXPECT_EQ(held.cursor_messages, 0u);
+  for (const auto& [id, item] : lying.items) items_before.insert(id);
+
+  // A craft from nothing is answered and its five rocks arrive in one slot:
+  // slot 10, the first past the ten slots kept for items that have an action.
+  send(bots, a, craft(-7, kRock, 1));
+  ASSERT_TRUE(bots.run_until([&] { return !bots.session(a).answers().crafts.empty() && held.grid_messages.size() > 1; }, 10s))
+      << log();
+  EXPECT_EQ(bots.session(a).answers().crafts, (std::vector<RequestAnswer>{{-7, true, 4, false}}));
+  EXPECT_EQ(held.grid_messages.back(), 1u);
+  constexpr int kSlot = 10;
+  ASSERT_EQ(held.grid.size(), 45u);
+  EXPECT_EQ(held.grid[kSlot].count, 5);
+  EXPECT_EQ(held.grid[kSlot].type, kRock);
+
+  // Half of the slot (rounded down) onto the cursor.
+  send(bots, a, swap(kSlot, true));
+  ASSERT_TRUE(bots.run_until([&] { return held.cursor_messages == 1 && held.grid[kSlot].count == 3; }, 10s))
+      << "cursor messages " << held.cursor_messages << ", the slot holds " << held.grid[kSlot].count;
+  EXPECT_EQ(held.cursor.count, 2);
+  EXPECT_EQ(held.cursor.type, kRock);
+
+  // The cursor's two rocks dropped, then the three of the slot, selected
+  // first: each comes into view as a lying item, and the inventory empties.
+  send(bots, a, protos::InputDropFromCursor{});
+  ASSERT_TRUE(bots.run_until([&] { return held.cursor_messages == 2 && lying.order.size() > items_before.size(); }, 10s))
+      << "cursor messages " << held.cursor_messages << ", items seen " << lying.order.size() << "\n" << log();
+  EXPECT_EQ(held.cursor, SlotView{});
+  protos::InputSelectInventoryMessage select;
+  select.index = kSlot;
+  send(bots, a, select);
+  send(bots, a, protos::InputDropCurrentItem{});
+  ASSERT_TRUE(bots.run_until([&] { return held.grid[kSlot] == SlotView{} && lying.order.size() > items_before.size() + 1; }, 10s))
+      << "items seen " << lying.order.size() << "\n" << log();
+  EXPECT_EQ(held.active_index, kSlot);
+  std::vector<std::pair<std::int32_t, std::uint32_t>> dropped;
+  for (const std::uint64_t id : lying.order) {
+    if (!items_before.contains(id)) dropped.push_back(lying.items.at(id));
+  }
+  EXPECT_EQ(dropped, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{kRock, 2}, {kRock, 3}}));
+  // Every change after the first whole grid carried one slot.
+  EXPECT_EQ(held.grid_messages, (std::vector<std::size_t>{45, 1, 1, 1}));
+  EXPECT_FALSE(bots.result(a).error.has_value()) << *bots.result(a).error;
+}
+
+TEST_F(BotEndToEndWithItems, RequestsAreAnsweredWithTheirIdAFlagAndTheDecidingReason) {
+  BotFleet bots = fleet();
+  const int a = bots.add(identity(0), 52, "127.0.0.1");
+  OwnPlayerTrack own;
+  std::vector<std::pair<float, float>> monuments;  // where monuments came into view
+  const protos::FrameCodec codec(settings_.frame_mask);
+  bots.session(a).on_message = [&](const AnyMessage& m) {
+    own.see(m, codec);
+    const auto* add = m.as<protos::ReplicateAdd>();
+    if (add == nullptr || add->type != entities::entity_type_code(entities::EntityType::Monument)) return;
+    for (const auto& element : add->messages) {
+      const auto* at = codec.decode_message(element.msg).as<protos::TransformComponentRepl>();
+      if (at != nullptr && at->position.size() == 2) monuments.emplace_back(at->position[0], at->position[1]);
+    }
+  };
+  ASSERT_TRUE(bots.run_until([&] { return own.at.has_value(); }, 30s)) << log();
+
+  const RequestAnswers& answers = bots.session(a).answers();
+  auto build = [&](std::int32_t id, entities::EntityType kind) {
+    protos::InputBuildRequest request;
+    request.id = id;
+    request.build_type = entities::entity_type_code(kind);
+    // Within the player's reach, clear of its own body.
+    request.x = own.at->first + 2.0f;
+    request.y = own.at->second;
+    request.test_pass = true;
+    send(bots, a, request);
+  };
+  auto shop = [&](std::int32_t id, inventory::ItemType kind) {
+    protos::InputShopRequest request;
+    request.id = id;
+    request.item_type = kind;
+    request.count = 1;
+    send(bots, a, request);
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> request;
+    const std::vector<RequestAnswer>* answers;
+    RequestAnswer expected;
+  };
+  const std::vector<Case> cases = {
+      {"craft from nothing", [&] { send(bots, a, craft(11, kRock, 1)); }, &answers.crafts, {11, true, 4, false}},
+      {"craft without a recipe", [&] { send(bots, a, craft(12, inventory::item::Sword, 1)); }, &answers.crafts,
+       {12, false, 2, false}},
+      {"buy without coins", [&] { shop(-13, kRock); }, &answers.shops, {-13, false, 0, false}},
+      {"buy what is not sold", [&] { shop(14, inventory::item::Sword); }, &answers.shops, {14, false, 2, false}},
+      {"test build", [&] { build(-15, entities::EntityType::Monument); }, &answers.builds, {-15, true, 6, true}},
+      {"test build of what is not offered", [&] { build(16, entities::EntityType::SlotMachine); }, &answers.builds,
+       {16, false, 5, true}},
+  };
+  // One at a time: each answer is awaited before the next request goes.
+  for (const Case& c : cases) {
+    const std::size_t before = c.answers->size();
+    c.request();
+    ASSERT_TRUE(bots.run_until([&] { return c.answers->size() > before; }, 10s)) << c.name << "\n" << log();
+    EXPECT_EQ(c.answers->back(), c.expected) << c.name << ": reason " << c.answers->back().reason;
+  }
+
+  // The test builds built nothing where they asked.
+  const auto frames = bots.session(a).counters().frames;
+  ASSERT_TRUE(bots.run_until([&] { return bots.session(a).counters().frames > frames + 20; }, 10s));
+  for (const auto& [x, y] : monuments) {
+    EXPECT_GT(std::hypot(x - own.at->first, y - own.at->second), 1.0f) << "a monument at " << x << ", " << y;
+  }
+  EXPECT_FALSE(bots.result(a).error.has_value()) << *bots.result(a).error;
+}
+
+TEST_F(BotEndToEndWithItems, APlayerKickedWithItemsFindsThemWhenItComesBack) {
+  BotFleet bots = fleet();
+  const int kicked = bots.add(identity(0), 53, "127.0.0.1");
+  const InventoryView& before = bots.session(kicked).inventory();
+  ASSERT_TRUE(bots.run_until([&] { return !before.grid_messages.empty(); }, 30s)) << log();
+  send(bots, kicked, craft(1, kRock, 1));
+  constexpr int kSlot = 10;  // where crafted rocks go
+  ASSERT_TRUE(bots.run_until([&] { return before.grid.size() == 45 && before.grid[kSlot].count == 5; }, 10s)) << log();
+  send(bots, kicked, swap(kSlot, true));
+  ASSERT_TRUE(bots.run_until([&] { return before.cursor.count == 2 && before.grid[kSlot].count == 3; }, 10s));
+
+  bots.send(kicked, {0x00, 0xff, 0x12, 0x34});
+  ASSERT_TRUE(bots.run_until([&] { return bots.finished(kicked); }, 10s));
+
+  const int back = bots.add(identity(0), 54, "127.0.0.1");
+  const InventoryView& after = bots.session(back).inventory();
+  ASSERT_TRUE(bots.run_until([&] {
+    return after.grid.size() == 45 && after.grid[kSlot].count == 3 && after.cursor.count == 2;
+  }, 30s)) << "spawned " << bots.session(back).spawned() << ", the slot holds "
+           << (after.grid.size() > kSlot ? after.grid[kSlot].count : -1) << ", cursor " << after.cursor.count << "\n"
+           << log();
+  EXPECT_EQ(after.grid[kSlot].type, kRock);
+  EXPECT_EQ(after.cursor.type, kRock);
+  for (std::size_t i = 0; i < after.grid.size(); ++i) {
+    if (i != kSlot) EXPECT_EQ(after.grid[i], SlotView{}) << "slot " << i;
+  }
+  EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
 }
 
 }  // namespace

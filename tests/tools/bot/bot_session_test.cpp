@@ -1,6 +1,7 @@
 // The bot's protocol apart from any connection: the codes it computes are
 // the ones the server accepts, and a scripted server conversation leads it
-// through sign-in (VK first, its quick key afterwards), spawn and walking.
+// through sign-in (VK first, its quick key afterwards), spawn and walking,
+// keeping its inventory and the answers to its requests as it is told them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,7 +17,11 @@
 #include "crypto/shared_secret.h"
 #include "crypto/ticket.h"
 #include "modules/network/protos/auth.msg.h"
+#include "modules/network/protos/build.msg.h"
+#include "modules/network/protos/craft.msg.h"
+#include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/shop.msg.h"
 
 namespace velmoran::bot {
 namespace {
@@ -200,6 +205,67 @@ TEST_F(ScriptedServer, FramesThatDoNotDecodeAreCountedNeverThrown) {
   bot.receive(frame(server_kicked("Can not decode message")), t0_);
   EXPECT_EQ(bot.phase(), BotPhase::Kicked);
   EXPECT_EQ(bot.kick_reason(), "Can not decode message");
+}
+
+TEST_F(ScriptedServer, TheInventoryAndTheAnswersAreKeptAsTheServerSendsThem) {
+  BotSession bot(settings_, {"viewer-7", "bot7", ""}, 1);
+  bot.start(t0_);
+  protos::ReplicateInventory whole;
+  for (int i = 0; i < 45; ++i) {
+    whole.index.push_back(i);
+    whole.count.push_back(0);
+    whole.type.push_back(-1);
+    whole.durability.push_back(-1);
+  }
+  protos::ReplicateInventory change;
+  change.index = {3, 44};
+  change.count = {5, 1};
+  change.type = {2, 1};
+  change.durability = {-1, 80};
+  // Lists of unequal length and a negative index: only the usable entries.
+  protos::ReplicateInventory ragged;
+  ragged.index = {-1, 7, 8};
+  ragged.count = {9, 9};
+  ragged.type = {2, 2, 2};
+  ragged.durability = {-1, -1, -1};
+  protos::ReplicateInventoryCursor cursor;
+  cursor.count = 2;
+  cursor.type = 2;
+  cursor.durability = -1;
+  protos::ReplicateInventoryActiveSlot active;
+  active.index = 50;
+  protos::BuildResponse build;
+  build.id = -3;
+  build.flag = true;
+  build.reason = 6;
+  build.test_pass = true;
+  protos::CraftResponse craft;
+  craft.id = 9;
+  craft.flag = true;
+  craft.reason = 4;
+  protos::ShopResponse shop;
+  shop.id = 10;
+  shop.reason = 0;
+  for (const auto& f : {frame(whole), frame(change), frame(ragged), frame(cursor), frame(active), frame(build),
+                        frame(craft), frame(shop)}) {
+    bot.receive(f, t0_);
+  }
+
+  const InventoryView& inventory = bot.inventory();
+  EXPECT_EQ(inventory.grid_messages, (std::vector<std::size_t>{45, 2, 2}));
+  ASSERT_EQ(inventory.grid.size(), 45u);
+  EXPECT_EQ(inventory.grid[3], (SlotView{5, 2, -1}));
+  EXPECT_EQ(inventory.grid[44], (SlotView{1, 1, 80}));
+  EXPECT_EQ(inventory.grid[7], (SlotView{9, 2, -1}));
+  EXPECT_EQ(inventory.grid[8], SlotView{}) << "beyond the shortest list";
+  EXPECT_EQ(inventory.grid[0], SlotView{});
+  EXPECT_EQ(inventory.cursor, (SlotView{2, 2, -1}));
+  EXPECT_EQ(inventory.cursor_messages, 1u);
+  EXPECT_EQ(inventory.active_index, 50);
+  EXPECT_EQ(bot.answers().builds, (std::vector<RequestAnswer>{{-3, true, 6, true}}));
+  EXPECT_EQ(bot.answers().crafts, (std::vector<RequestAnswer>{{9, true, 4, false}}));
+  EXPECT_EQ(bot.answers().shops, (std::vector<RequestAnswer>{{10, false, 0, false}}));
+  EXPECT_TRUE(bot.answers().repairs.empty());
 }
 
 TEST(BotRunner, BotsShareEachLoopbackAddressFiveAtATime) {
