@@ -163,14 +163,6 @@ const ConfigNode& section_table(const Config& config, std::string_view section) 
 
 }  // namespace records
 
-Expected<ItemAmounts> read_build_items(const Config& config, std::string_view key) {
-  const ConfigNode* node = config.node(key);
-  if (node == nullptr) return fail(std::string(key) + ": missing");
-  auto items = records::read_item_amounts(node->value);
-  if (!items && !node->value.is_array()) return fail(std::string(key) + ": " + items.error());
-  return items;
-}
-
 Expected<Recipes> read_recipes_configuration(const Config& config) {
   try {
     return Recipes{read_item_section<Recipe>(config, "craft", kRecipeFields, {})};

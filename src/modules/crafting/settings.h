@@ -9,16 +9,8 @@
 
 namespace velmoran::modules::crafting {
 
-// The list at `key`: tables with "item" (an item kind name) and "count" (a
-// whole number, not negative). Fails with "<key>: invalid type: ..., expected
-// a sequence" when the value is no list, "missing field `item`" (or
-// `count`), "Can't parse item type: <name>" for a name that is no kind, or a
-// type error; the first failing element fails the list. It reads building
-// prices, recipes' ingredients and bundles.
-Expected<ItemAmounts> read_build_items(const Config& config, std::string_view key);
-
 // The "craft" section: a table from the crafted kind's name to its recipe
-// {"items": ingredients as read_build_items reads them, "count": items one
+// {"items": ingredients, a list of {"item": name, "count": n} tables, "count": items one
 // craft makes (1 to 2^32-1, default 1), "level" (default 0), "unlock"
 // (default false), "event" (a game event name, default none)}. A missing
 // section or a malformed record fails naming the key.

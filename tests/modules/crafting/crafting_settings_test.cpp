@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/argconfig/config_json.h"
+#include "modules/crafting/record_fields.h"
 #include "modules/crafting/settings.h"
 
 namespace velmoran::modules::crafting {
@@ -15,7 +17,8 @@ using inventory::item::Sword;
 
 Config config(const std::string& json) { return Config::from_json_text(json).value(); }
 
-TEST(ReadBuildItems, ReadsAListOrFailsOnTheFirstBadElement) {
+// Item lists inside the records of the build, craft and shop sections.
+TEST(ReadItemAmounts, ReadsAListOrFailsOnTheFirstBadElement) {
   struct Case {
     const char* what;
     const char* value;
@@ -24,7 +27,7 @@ TEST(ReadBuildItems, ReadsAListOrFailsOnTheFirstBadElement) {
   const Case cases[] = {
       {"two lines", R"([{"item": "log", "count": 10}, {"item": "Rock", "count": 2}])", nullptr},
       {"empty", R"([])", nullptr},
-      {"not a list", R"({"item": "log", "count": 1})", "price: invalid type: object, expected a sequence"},
+      {"not a list", R"({"item": "log", "count": 1})", "invalid type: object, expected a sequence"},
       {"item missing", R"([{"count": 1}])", "missing field `item`"},
       {"count missing", R"([{"item": "log"}])", "missing field `count`"},
       {"unknown item", R"([{"item": "log", "count": 1}, {"item": "lgo", "count": 1}])", "Can't parse item type: lgo"},
@@ -35,7 +38,7 @@ TEST(ReadBuildItems, ReadsAListOrFailsOnTheFirstBadElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto items = read_build_items(config(std::string(R"({"price": )") + c.value + "}"), "price");
+    const auto items = records::read_item_amounts(nlohmann::json::parse(c.value));
     if (c.error == nullptr) {
       EXPECT_TRUE(items.has_value()) << items.error();
     } else {
@@ -43,7 +46,7 @@ TEST(ReadBuildItems, ReadsAListOrFailsOnTheFirstBadElement) {
       EXPECT_EQ(items.error(), c.error);
     }
   }
-  const auto items = read_build_items(config(R"({"p": [{"item": "log", "count": 10}, {"item": "rock", "count": 2}]})"), "p");
+  const auto items = records::read_item_amounts(nlohmann::json::parse(R"([{"item": "log", "count": 10}, {"item": "rock", "count": 2}])"));
   ASSERT_TRUE(items.has_value());
   ASSERT_EQ(items->size(), 2u);
   EXPECT_EQ((*items)[0].item, Log);
