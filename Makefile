@@ -48,6 +48,7 @@ test-sanitize: deps
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -LE fuzz
 
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velmoran_benchmarks
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
 
 bench-load: build

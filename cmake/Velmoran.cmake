@@ -95,10 +95,16 @@ function(velmoran_test name)
   endif()
 endfunction()
 
-# velmoran_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark binary, built, not run by CTest.
+# velmoran_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark binary, not run by
+# CTest and not part of the default build (the tests do not need it): the target
+# velmoran_benchmarks (`make bench`) builds every one.
 function(velmoran_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  if(NOT TARGET velmoran_benchmarks)
+    add_custom_target(velmoran_benchmarks)
+  endif()
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  add_dependencies(velmoran_benchmarks ${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/libs)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
   target_compile_options(${name} PRIVATE ${VELMORAN_TEST_DEBUG_INFO})
