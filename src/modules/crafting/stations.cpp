@@ -67,10 +67,12 @@ void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::
     std::int32_t& durability = slot.stack->item.durability;
     if (durability >= full) continue;
     const auto gain = static_cast<std::int64_t>(std::ceil(static_cast<double>(full) * box.speed / 100.0));
+    if (gain == 0) continue;  // a box of speed 0 changes nothing and shows no work
     durability = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{durability} + gain, 0, full));
     slot.is_dirty = true;
     items.is_dirty = true;
-    if (durability < full) {
+    // The bar shows the items still on their way up to full.
+    if (gain > 0 && durability < full) {
       fractions += static_cast<double>(durability) / full;
       ++still_worn;
     }

@@ -43,6 +43,7 @@ TEST(RepairBox, RepairsByItsSpeedEveryTimeout) {
       {"rounds the gain up", 3, 100, 106, true},
       {"never past full", 50, 150, 200, false},
       {"a full item stays", 10, 200, 200, false},
+      {"a box of speed 0 shows no work", 0, 100, 100, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
