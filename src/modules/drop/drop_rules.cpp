@@ -3,8 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "utils/log.h"
+
 namespace velmoran::modules::drop {
 namespace {
+
+constexpr std::string_view kLogTarget = "velmoran::modules::drop";
 
 std::int32_t spot_coordinate(float value) {
   if (std::isnan(value)) return 0;
@@ -30,8 +34,14 @@ std::vector<inventory::ItemStack> split_for_items(inventory::ItemStack stack) {
     pieces.push_back(std::move(stack));
     return pieces;
   }
+  constexpr std::uint64_t kMostDropped = inventory::kMaxDropPiecesPerStack * kMaxItemCount;
   std::uint64_t rest = stack.count;
-  pieces.reserve(static_cast<std::size_t>(rest / kMaxItemCount) + 1);
+  if (rest > kMostDropped) {
+    VLOG_WARN(kLogTarget, "A stack of {} items of kind {} drops as {} items; the rest is discarded", rest,
+              static_cast<std::uint32_t>(stack.kind()), kMostDropped);
+    rest = kMostDropped;
+  }
+  pieces.reserve(static_cast<std::size_t>((rest - 1) / kMaxItemCount) + 1);
   stack.count = kMaxItemCount;
   rest -= kMaxItemCount;
   pieces.push_back(stack);

@@ -21,8 +21,10 @@ std::pair<std::int32_t, std::int32_t> spot_of(Vec2f position);
 inline constexpr std::uint64_t kMaxItemCount = 0xFFFFFFFFull;
 
 // The stack as the items to create: itself when its count fits 32 bits,
-// otherwise pieces of kMaxItemCount and a last piece with the rest. The first
-// piece keeps the stack's identity; every further piece gets a new one.
+// otherwise pieces of kMaxItemCount and a last piece with the rest, at most
+// inventory::kMaxDropPiecesPerStack pieces (the rest is discarded with a
+// warning). The first piece keeps the stack's identity; every further piece
+// gets a new one.
 std::vector<inventory::ItemStack> split_for_items(inventory::ItemStack stack);
 
 // Writes the stack into an item's record: kind, count (its low 32 bits),

@@ -7,16 +7,19 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "utils/log.h"
 #include "utils/panic.h"
 
 namespace velmoran::modules::inventory {
 namespace {
 
+constexpr std::string_view kLogTarget = "velmoran::modules::inventory";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void fill_from_os(std::array<unsigned char, 16>& bytes) {
@@ -85,10 +88,11 @@ std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks) 
       kept.push_back(std::move(stack));
       continue;
     }
+    // The last stack of the kind and tag is the one still taking counts.
     std::vector<std::size_t>& same_kind = merged_by_kind[stack.kind()];
-    const auto taken = std::find_if(same_kind.begin(), same_kind.end(),
+    const auto taken = std::find_if(same_kind.rbegin(), same_kind.rend(),
                                     [&](std::size_t at) { return merged[at].lock_hash == stack.lock_hash; });
-    if (taken != same_kind.end()) {
+    if (taken != same_kind.rend() && merged[*taken].count <= std::numeric_limits<std::uint64_t>::max() - stack.count) {
       merged[*taken].count += stack.count;
     } else {
       same_kind.push_back(merged.size());
@@ -100,6 +104,11 @@ std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks) 
   std::vector<ItemStack> copies;
   for (ItemStack& stack : kept) {
     if (stack.stack_limit() > 1 || stack.count < 2 || stack.kind() == item::Coin) continue;
+    if (stack.count > kMaxDropPiecesPerStack) {
+      VLOG_WARN(kLogTarget, "A stack of {} single items of kind {} drops as {}; the rest is discarded", stack.count,
+                static_cast<std::uint32_t>(stack.kind()), kMaxDropPiecesPerStack);
+      stack.count = kMaxDropPiecesPerStack;
+    }
     for (std::uint64_t i = 1; i < stack.count; ++i) {
       ItemStack copy = stack;
       copy.count = 1;

@@ -42,11 +42,19 @@ ItemStack make_item_stack(ItemInfo item, std::uint64_t count);
 // A deep copy of every field, identity included.
 inline ItemStack clone_item_stack(const ItemStack& stack) { return stack; }
 
+// The most stacks one stack may turn into when it is dropped. Counts this far
+// above any stack limit come only from damaged records or faulty settings;
+// the bound keeps one such stack from making billions of items. What lies
+// beyond it is discarded with a warning.
+inline constexpr std::uint64_t kMaxDropPiecesPerStack = 4096;
+
 // The list to drop for a list of stacks: repeated identities are renewed,
 // stackable kinds (stack limit 2 or more, coins excepted) merged into one
-// stack per kind and owner tag (`lock_hash`) with no upper bound, and
-// single-item kinds split into stacks of one. Result: the merged stacks (in no defined order), then the
-// kept stacks in input order, then the split-off copies.
+// stack per kind and owner tag (`lock_hash`) past the stack limit (a sum that
+// would pass 2^64-1 starts a further stack instead of wrapping), and
+// single-item kinds split into stacks of one, at most kMaxDropPiecesPerStack
+// per stack. Result: the merged stacks (in no defined order), then the kept
+// stacks in input order, then the split-off copies.
 std::vector<ItemStack> normalize_stacks_for_drop(std::vector<ItemStack> stacks);
 
 }  // namespace velmoran::modules::inventory

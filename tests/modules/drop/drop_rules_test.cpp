@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -70,6 +71,12 @@ TEST(DropCounts, AStackAboveTheItemCountIsCutIntoSeveralItems) {
     EXPECT_EQ(identities.size(), pieces.size()) << "each piece is a stack of its own";
     EXPECT_EQ(pieces.front().uuid, stack.uuid);
   }
+}
+
+TEST(DropCounts, AStackBeyondThePieceBoundDropsThePieceBoundOnly) {
+  const auto pieces = split_for_items(stack_of(Log, std::numeric_limits<std::uint64_t>::max()));
+  ASSERT_EQ(pieces.size(), inventory::kMaxDropPiecesPerStack);
+  EXPECT_TRUE(std::all_of(pieces.begin(), pieces.end(), [](const auto& p) { return p.count == kMaxItemCount; }));
 }
 
 TEST(DropComponents, AnItemStandsForTheStackItWasMadeFrom) {

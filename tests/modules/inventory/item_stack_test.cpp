@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -150,6 +151,26 @@ TEST(NormalizeStacksForDrop, SplitsSingleItemKindsWithNewIdentities) {
   small.push_back(stack_of(item::Sword, 1, 0));
   small.push_back(stack_of(item::Sword, 1, 1));
   EXPECT_EQ(counts(normalize_stacks_for_drop(small)), (std::vector<std::uint64_t>{0, 1}));
+}
+
+// Counts far beyond any stack limit come from damaged records: they must
+// neither wrap around nor turn into billions of stacks.
+TEST(NormalizeStacksForDrop, HugeCountsNeitherWrapNorExplode) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::vector<ItemStack> stackable;
+  stackable.push_back(stack_of(item::Log, 20, kMax - 5));
+  stackable.push_back(stack_of(item::Log, 20, 10));
+  stackable.push_back(stack_of(item::Log, 20, 3));
+  const auto merged = normalize_stacks_for_drop(stackable);
+  std::vector<std::uint64_t> merged_counts = counts(merged);
+  std::sort(merged_counts.begin(), merged_counts.end());
+  EXPECT_EQ(merged_counts, (std::vector<std::uint64_t>{13, kMax - 5})) << "a sum past 2^64-1 starts a further stack";
+
+  std::vector<ItemStack> single;
+  single.push_back(stack_of(item::Sword, 1, kMax));
+  const auto out = normalize_stacks_for_drop(single);
+  EXPECT_EQ(out.size(), kMaxDropPiecesPerStack);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](const ItemStack& s) { return s.count == 1; }));
 }
 
 TEST(NormalizeStacksForDrop, LeavesCoinsAlone) {

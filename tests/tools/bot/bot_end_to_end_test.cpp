@@ -650,7 +650,9 @@ TEST_F(BotEndToEndWithItems, RequestsAreAnsweredWithTheirIdAFlagAndTheDecidingRe
     const auto* add = m.as<protos::ReplicateAdd>();
     if (add == nullptr || add->type != entities::entity_type_code(entities::EntityType::Monument)) return;
     for (const auto& element : add->messages) {
-      const auto* at = codec.decode_message(element.msg).as<protos::TransformComponentRepl>();
+      // The decoded message must outlive the pointer into it.
+      const AnyMessage decoded = codec.decode_message(element.msg);
+      const auto* at = decoded.as<protos::TransformComponentRepl>();
       if (at != nullptr && at->position.size() == 2) monuments.emplace_back(at->position[0], at->position[1]);
     }
   };
@@ -731,7 +733,9 @@ TEST_F(BotEndToEndWithItems, APlayerKickedWithItemsFindsThemWhenItComesBack) {
   EXPECT_EQ(after.grid[kSlot].type, kRock);
   EXPECT_EQ(after.cursor.type, kRock);
   for (std::size_t i = 0; i < after.grid.size(); ++i) {
-    if (i != kSlot) EXPECT_EQ(after.grid[i], SlotView{}) << "slot " << i;
+    if (i != kSlot) {
+      EXPECT_EQ(after.grid[i], SlotView{}) << "slot " << i;
+    }
   }
   EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
 }
