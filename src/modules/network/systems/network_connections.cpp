@@ -122,7 +122,7 @@ void NetworkConnectionsSystem::setup(ecs::World& world) {
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
             "location) but no analytics event is sent");
   VLOG_INFO(kTarget,
-            "[STARTUP] The building hand-over, statistics and team steps of the final quit are not built yet");
+            "[STARTUP] The statistics and team steps of the final quit are not built yet");
 }
 
 void NetworkConnectionsSystem::run(ecs::World& world) {

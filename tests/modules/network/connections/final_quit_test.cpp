@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "modules/authentication/components.h"
+#include "modules/building/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/network/protos/main.msg.h"
 #include "modules/inventory/grid.h"
 #include "modules/inventory/saved_inventory.h"
 #include "modules/network/connections/connections_fixture.h"
@@ -139,6 +142,54 @@ TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattl
     EXPECT_EQ(record->inventory.grid.slots[4].stack->count, 7u);
     EXPECT_EQ(std::get<request::DeleteUserEntity>(requests[1]).uid, "user-1");
   }
+}
+
+// A quitting player's buildings go to a team mate, who is told of each.
+TEST(FinalQuitBuildings, TheTeamMateThatTakesABuildingIsToldOfIt) {
+  QuitWorld f;
+  f.world.register_component<hierarchy::ParentComponent>();
+  f.world.register_component<hierarchy::ChildComponent>();
+  f.world.insert_resource(teams::TeamManager{});
+  f.world.insert_resource(building::BuildingsConfiguration{});
+  f.world.fetch_mut<building::BuildingsConfiguration>().buildings[entities::EntityType::Place] = {};
+  auto [leaving, leaving_client] = f.admitted();
+  auto [mate, mate_client] = f.admitted("10.0.0.8");
+  f.make_player(leaving, "Ann", true);
+  f.make_player(mate, "Bob", true);
+  auto& table = f.world.fetch_mut<id::EntityTable>();
+  auto& teams = f.world.fetch_mut<teams::TeamManager>();
+  std::uint64_t next_id = 100;
+  auto with_id = [&](ecs::Entity e) {
+    f.world.write<id::IdComponent>().insert(e, id::IdComponent{next_id});
+    id::register_in_entity_table(table, next_id, e);
+    return next_id++;
+  };
+  const std::uint64_t leaving_id = with_id(leaving), mate_id = with_id(mate);
+  teams.members[1] = {leaving_id, mate_id};
+  teams.member_to_team[leaving_id] = teams.member_to_team[mate_id] = 1;
+  const ecs::Entity place = f.world.create_entity();
+  f.world.insert(place, entities::EntityTypeComponent{entities::EntityType::Place});
+  hierarchy::ChildComponent link;
+  link.parent = leaving;
+  f.world.insert(place, link);
+  f.world.insert(leaving, hierarchy::ParentComponent{{place}});
+  const std::uint64_t place_id = with_id(place);
+  f.world.maintain();
+
+  f.network(mate).outgoing.clear();
+  leaving_client.send(InboundEvent::close("bye"));
+  f.tick(61.0);
+  f.tick(61.0);
+  ASSERT_FALSE(f.world.is_alive(leaving));
+  ASSERT_TRUE(f.world.is_alive(place)) << "the building stays in the world with its new owner";
+  EXPECT_EQ(f.world.get<hierarchy::ChildComponent>(place)->parent, mate);
+  std::vector<protos::ReplicateChildAdded> told;
+  for (const auto& message : f.network(mate).outgoing) {
+    if (const auto* added = message.as<protos::ReplicateChildAdded>()) told.push_back(*added);
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].id, place_id);
+  EXPECT_EQ(told[0].ty, entities::entity_type_code(entities::EntityType::Place));
 }
 
 }  // namespace
