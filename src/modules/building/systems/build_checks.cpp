@@ -109,7 +109,10 @@ bool level_reached(BuildView& view, ecs::Entity player, const BuildRequest& requ
 }
 
 // The price of the player's earlier requests of the tick is set aside first,
-// so that three requests in a tick cannot spend one stock three times.
+// so that three requests in a tick cannot spend one stock three times. Each
+// row runs on its own, so a request refused by a later row keeps its share set
+// aside for the rest of the tick: a later request may then be refused although
+// it could have been paid, but no stock is ever spent twice.
 bool can_pay(BuildView& view, ecs::Entity player, const BuildRequest& request) {
   const BuildingRecord* record = view.record(request);
   const auto* inventory = view.inventories == nullptr ? nullptr : view.inventories->get(player);
