@@ -10,29 +10,69 @@ const ecs::Storage<T>* storage_if_registered(const ecs::World& world) {
 
 }  // namespace
 
-EntityRelations::EntityRelations(const ecs::World& world)
+EntityRelations::EntityRelations(const ecs::World& world, RelationMemo* memo)
     : children_(storage_if_registered<hierarchy::ChildComponent>(world)),
       table_(world.try_fetch<id::EntityTable>()),
       teams_(world.try_fetch<teams::TeamManager>()),
       vehicles_(storage_if_registered<transport::TransportComponent>(world)),
-      seats_(storage_if_registered<transport::TransportSeatComponent>(world)) {}
+      seats_(storage_if_registered<transport::TransportSeatComponent>(world)),
+      memo_(memo) {}
+
+RelationMemo::Slot& EntityRelations::memo_slot(ecs::Entity e) const {
+  if (e.index >= memo_->slots_.size()) memo_->slots_.resize(static_cast<std::size_t>(e.index) + 1);
+  RelationMemo::Slot& slot = memo_->slots_[e.index];
+  if (slot.run != memo_->run_ || slot.entity != e) slot = RelationMemo::Slot{.run = memo_->run_, .entity = e};
+  return slot;
+}
 
 std::optional<ecs::Entity> EntityRelations::parent_of(ecs::Entity e) const {
-  const hierarchy::ChildComponent* link = children_ ? children_->get(e) : nullptr;  // nothing for a dead entity
-  return link ? std::optional(link->parent) : std::nullopt;
+  const auto look_up = [&]() -> std::optional<ecs::Entity> {
+    const hierarchy::ChildComponent* link = children_ ? children_->get(e) : nullptr;  // nothing for a dead entity
+    return link ? std::optional(link->parent) : std::nullopt;
+  };
+  if (memo_ == nullptr) return look_up();
+  RelationMemo::Slot& slot = memo_slot(e);
+  if (!slot.parent_known) {
+    slot.parent = look_up();
+    slot.parent_known = true;
+  }
+  return slot.parent;
 }
 
 std::optional<std::uint64_t> EntityRelations::id_of(ecs::Entity e) const {
-  return table_ ? table_->id_of(e) : std::nullopt;
+  if (memo_ == nullptr) return table_ ? table_->id_of(e) : std::nullopt;
+  RelationMemo::Slot& slot = memo_slot(e);
+  if (!slot.id_known) {
+    slot.id = table_ ? table_->id_of(e) : std::nullopt;
+    slot.team = slot.id ? team_of(*slot.id) : std::nullopt;
+    slot.id_known = true;
+  }
+  if (slot.id) {
+    recent_[next_recent_] = {true, *slot.id, slot.team};
+    next_recent_ ^= 1u;
+  }
+  return slot.id;
+}
+
+std::optional<std::uint64_t> EntityRelations::team_of(std::uint64_t id) const {
+  if (!teams_) return std::nullopt;
+  const auto team = teams_->member_to_team.find(id);
+  return team == teams_->member_to_team.end() ? std::nullopt : std::optional(team->second);
 }
 
 bool EntityRelations::are_teammates(std::uint64_t a, std::uint64_t b) const {
   if (a == b) return true;
   if (!teams_) return false;
-  const auto ta = teams_->member_to_team.find(a);
-  if (ta == teams_->member_to_team.end()) return false;
-  const auto tb = teams_->member_to_team.find(b);
-  return tb != teams_->member_to_team.end() && ta->second == tb->second;
+  const auto known = [this](std::uint64_t id) {
+    for (const RecentTeam& recent : recent_) {
+      if (recent.known && recent.id == id) return recent.team;
+    }
+    return team_of(id);
+  };
+  const auto ta = known(a);
+  if (!ta) return false;
+  const auto tb = known(b);
+  return tb && *ta == *tb;
 }
 
 std::optional<std::uint64_t> EntityRelations::team_leader_of(std::uint64_t id) const {

@@ -27,12 +27,36 @@ namespace velmoran::modules::damage {
 
 namespace relation = core::gameworld::relation;
 
+// Lookups a system keeps between relation tests of one run: the id and team
+// of each entity asked about, by entity index. Owned by the system so that its
+// memory is reused; `next_run` forgets everything at once.
+class RelationMemo {
+ public:
+  void next_run() { ++run_; }
+
+ private:
+  friend class EntityRelations;
+  struct Slot {
+    std::uint32_t run = 0;
+    ecs::Entity entity;
+    bool id_known = false;
+    bool parent_known = false;
+    std::optional<std::uint64_t> id;
+    std::optional<std::uint64_t> team;
+    std::optional<ecs::Entity> parent;
+  };
+  std::vector<Slot> slots_;
+  std::uint32_t run_ = 1;
+};
+
 // The world-backed view the relation test in core/gameworld reads. Holds
 // pointers into the world: build it at the start of a run and drop it before
 // the world's next maintenance.
 class EntityRelations {
  public:
-  explicit EntityRelations(const ecs::World& world);
+  // With a memo, the ids and teams of the entities asked about are looked up
+  // once per run of the memo's system.
+  explicit EntityRelations(const ecs::World& world, RelationMemo* memo = nullptr);
 
   // The relation flags of (first, second); 0 when unrelated.
   std::uint8_t relation(ecs::Entity first, ecs::Entity second) const {
@@ -60,6 +84,19 @@ class EntityRelations {
   const teams::TeamManager* teams_ = nullptr;
   const ecs::Storage<transport::TransportComponent>* vehicles_ = nullptr;
   const ecs::Storage<transport::TransportSeatComponent>* seats_ = nullptr;
+  RelationMemo* memo_ = nullptr;
+  // The teams of the ids most recently looked up through the memo, so that the
+  // team test after an id lookup needs no search.
+  struct RecentTeam {
+    bool known = false;
+    std::uint64_t id = 0;
+    std::optional<std::uint64_t> team;
+  };
+  mutable RecentTeam recent_[2];
+  mutable unsigned next_recent_ = 0;
+
+  std::optional<std::uint64_t> team_of(std::uint64_t id) const;
+  RelationMemo::Slot& memo_slot(ecs::Entity e) const;
 };
 
 // True when the relation flags say the two are the same entity, linked as

@@ -5,13 +5,14 @@
 // its hits were on related entities, such as only its own children, they
 // stand.
 #include <string_view>
-#include <unordered_set>
 
 #include "core/ecs/entity.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/damage/components.h"
 #include "modules/damage/damage_event.h"
+#include "modules/damage/relation.h"
+#include "modules/damage/systems/entity_marks.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/teams/components.h"
@@ -28,9 +29,10 @@ class DamageChildFilterSystem {
   void run(ecs::World& world);
 
  private:
-  // Kept between runs so that their memory is reused; emptied every run.
-  std::unordered_set<ecs::Entity> related_hit_;
-  std::unordered_set<ecs::Entity> unrelated_hit_;
+  // The attackers of the run that hit a related and an unrelated receiver;
+  // kept between runs so that their memory is reused, emptied every run.
+  EntityMarks attackers_;
+  RelationMemo memo_;
 };
 
 }  // namespace velmoran::modules::damage

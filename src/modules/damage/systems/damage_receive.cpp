@@ -25,9 +25,15 @@ constexpr std::uint8_t kSparedRelations = relation::second_is_parent | relation:
 
 void record_recent_hit(progression::StatisticsCollectorComponent& collector, double now,
                        inventory::ItemType item, inventory::ItemType second_item, float damage) {
-  std::erase_if(collector.recent_hits, [now](const progression::RecentHit& hit) { return hit.expires_at < now; });
+  // Hits are kept in the order they were taken, so the expired ones lead.
+  auto& hits = collector.recent_hits;
+  if (!hits.empty() && hits.front().expires_at < now) {
+    const auto first_kept = std::find_if(hits.begin(), hits.end(),
+                                         [now](const progression::RecentHit& hit) { return hit.expires_at >= now; });
+    hits.erase(hits.begin(), first_kept);
+  }
   if (item == inventory::kNoItem && second_item == inventory::kNoItem) return;
-  collector.recent_hits.push_back({now + kRecentHitSeconds, item, second_item, damage});
+  hits.push_back({now + kRecentHitSeconds, item, second_item, damage});
 }
 
 void DamageReceiveSystem::run(ecs::World& world) {
@@ -40,11 +46,12 @@ void DamageReceiveSystem::run(ecs::World& world) {
       if (DamageReceiverComponent* receiver = receivers.get_mut(event.entity)) receiver->damage_history.clear();
     }
 
-    earned_experience_.clear();
+    earned_experience_.next_run();
+    memo_.next_run();
     const std::vector<DamageEvent>& events = world.fetch<DamageEvents>().events;
     if (events.empty()) return;
 
-    const EntityRelations relations(world);
+    const EntityRelations relations(world, &memo_);
     const auto& tags = world.fetch<tags::Tags>();
     const auto& ids = world.read<id::IdComponent>();
     const auto& transforms = world.read<TransformComponent>();
@@ -170,7 +177,7 @@ void DamageReceiveSystem::run(ecs::World& world) {
 
       // 7.-8. Damage experience: once per unrelated attacker and run.
       if (!target_dead && !tags.has_tag(to.index, Tag::IgnoreExp) && !event.no_credit && flags == 0 &&
-          !earned_experience_.contains(from)) {
+          earned_experience_.marks(from) == 0) {
         std::int32_t level_difference = 0;
         const auto* attacker_level = levels.get(from);
         const auto* target_level = levels.get(to);
@@ -182,7 +189,7 @@ void DamageReceiveSystem::run(ecs::World& world) {
         }
         experience_events.write(experience::ExperienceEvent{
             .kind = experience::ExperienceKind::Damage, .amount = level_difference, .entity = from});
-        earned_experience_.insert(from);
+        earned_experience_.mark(from, 1);
       }
 
       // 9. Extra experience for hitting it with the right kind of attacker.

@@ -7,7 +7,6 @@
 // no hits and decides no deaths (the death step picks up health at 0).
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/ecs/entity.h"
 #include "core/ecs/event_channel.h"
@@ -16,6 +15,8 @@
 #include "modules/actions/invocations.h"
 #include "modules/damage/components.h"
 #include "modules/damage/damage_event.h"
+#include "modules/damage/relation.h"
+#include "modules/damage/systems/entity_marks.h"
 #include "modules/death/components.h"
 #include "modules/experience/components.h"
 #include "modules/fire/request_fire_event.h"
@@ -60,7 +61,8 @@ class DamageReceiveSystem {
   std::optional<ecs::ReaderId> restored_reader_;
   // Attackers that earned damage experience in the current run; emptied at
   // the start of every run, its memory kept.
-  std::unordered_set<ecs::Entity> earned_experience_;
+  EntityMarks earned_experience_;
+  RelationMemo memo_;
 };
 
 // Remembers a weapon hit in a player's statistics for kRecentHitSeconds,
