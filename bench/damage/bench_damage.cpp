@@ -6,10 +6,12 @@
 // tick's hits and emptying what the step queued for the network and the
 // native actions happen outside the timed region.
 //
-// "allocs/tick" counts the heap allocations inside the timed region, and
-// "receive allocs/notice" those of damage_receive alone per damage notice:
-// every notice is one message record handed to the network queue; the
-// system's own working memory is reused once warm.
+// "allocs/tick" counts the calls of the global operator new inside the timed
+// region, and "receive allocs/notice" those of damage_receive alone per damage
+// notice. Message records come from their own allocator and are not counted;
+// what is left are the pending native actions the hits queue (their table is
+// emptied every tick here, as the native-action walk would). The filters' and
+// the damage step's own working memory is reused once warm.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
