@@ -28,6 +28,7 @@
 #include "modules/culling/module.h"
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
+#include "modules/damage/systems/module.h"
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
@@ -91,6 +92,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::network::world_module(),
       modules::health::world_module(),
       modules::damage::world_module(),
+      modules::damage::systems_module(),
       modules::resurrection::world_module(),
       modules::traps::world_module(),
       modules::actions::world_module(),

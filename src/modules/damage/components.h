@@ -39,6 +39,17 @@ struct DamageReceiverComponent {
   bool takes_power = false;
 };
 
+// An entity that loses no health to others; its children are protected with
+// it. A god attacker still hurts a god target.
+struct GodMarkerComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
+// An attacker whose hits take all the remaining health of what they hit.
+struct OneShotMarkerComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
 // The share of each hit the carrier takes that goes back to the attacker.
 struct MirrorDamageComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;

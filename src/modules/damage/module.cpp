@@ -10,6 +10,8 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"MirrorDamageComponent", &core::gameworld::register_kind<MirrorDamageComponent>},
     {"BuiltInShieldComponent", &core::gameworld::register_kind<BuiltInShieldComponent>},
     {"ExplosionComponent", &core::gameworld::register_kind<ExplosionComponent>},
+    {"GodMarkerComponent", &core::gameworld::register_kind<GodMarkerComponent>},
+    {"OneShotMarkerComponent", &core::gameworld::register_kind<OneShotMarkerComponent>},
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 // Experience and levels of the entities that grow (the player and the
 // levelling creatures and units), and the experience a killed entity is worth.
 #include <cstdint>
+#include <optional>
 
 #include "core/deserializeable/formula.h"
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "modules/tags/components.h"
 #include "modules/transform/replicated_field.h"
 
@@ -54,6 +56,27 @@ struct AdditionalExpirienceComponent {
 
   std::int32_t additional_expirience = 0;
   tags::Tag additional_expirience_tag = tags::Tag::Units;
+};
+
+// What an experience grant is for; the experience step turns each into an
+// amount by its own rule.
+enum class ExperienceKind : std::uint32_t {
+  Build = 0,
+  Craft = 1,
+  Damage = 2,  // a hit on an unrelated entity; `amount` carries the level difference
+  Kill = 3,    // `amount` plus the receiver's kill experience
+  Repair = 4,
+  Direct = 5,  // exactly `amount`
+};
+
+// One experience grant, written to the world's ExperienceEvent channel.
+struct ExperienceEvent {
+  ExperienceKind kind = ExperienceKind::Direct;
+  std::int32_t amount = 0;
+  // The entity the experience is for.
+  ecs::Entity entity;
+  // The killed entity of a kill grant.
+  std::optional<ecs::Entity> source;
 };
 
 }  // namespace velmoran::modules::experience

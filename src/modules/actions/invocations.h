@@ -1,0 +1,98 @@
+#pragma once
+// Pending native-action calls. Systems that want an action performed do not
+// call it: they leave an invocation for the invoking entity here, one per
+// action name, and the native-action walk performs and removes it.
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/entity.h"
+#include "modules/transform/vec2.h"
+
+namespace velmoran::modules::actions {
+
+// The target of an invocation: the invoking entity itself, a point, or a set
+// of entities (without repeats when built by add_action_target).
+struct ActionTargetThis {};
+struct ActionTargetPosition {
+  Vec2 point;
+};
+struct ActionTargetEntities {
+  std::vector<ecs::Entity> entities;
+};
+using ActionTarget = std::variant<ActionTargetThis, ActionTargetPosition, ActionTargetEntities>;
+
+inline constexpr std::uint16_t kNoActiveItem = 345;
+
+struct ActionInvocation {
+  // The argument value the handler builds its argument record from; null is
+  // the empty value. Shared, never changed after reading.
+  std::shared_ptr<const ConfigNode> args;
+  ActionTarget target;
+  // The item that must be in the active slot and is used up when the action
+  // is performed; kNoActiveItem for none.
+  std::uint16_t active_item = kNoActiveItem;
+  // Only check that the action could be performed.
+  bool dry_run = false;
+  // How many more runs the invocation may take.
+  std::int32_t energy = 1;
+  // `args` is new: the handler parses it again.
+  bool args_changed = true;
+};
+
+// Looks names up without building a string.
+struct ActionNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+struct EntityInvocations {
+  std::unordered_map<std::string, ActionInvocation, ActionNameHash, std::equal_to<>> invocations;
+  std::chrono::steady_clock::time_point created_at;
+};
+
+// World resource.
+struct ActionInvocations {
+  std::unordered_map<ecs::Entity, EntityInvocations> entities;
+
+  // The entity's pending invocation of `action`, created with `args` and
+  // `target` (energy 1, no active item, no dry run) when none is pending; a
+  // pending one is returned unchanged and the new data dropped.
+  ActionInvocation& queue_if_absent(ecs::Entity entity, std::string_view action,
+                                    const std::shared_ptr<const ConfigNode>& args, ActionTarget target) {
+    auto [entry, created] = entities.try_emplace(entity);
+    if (created) entry->second.created_at = std::chrono::steady_clock::now();
+    auto& invocations = entry->second.invocations;
+    auto found = invocations.find(action);
+    if (found != invocations.end()) return found->second;
+    ActionInvocation invocation;
+    invocation.args = args;
+    invocation.target = std::move(target);
+    return invocations.emplace(std::string(action), std::move(invocation)).first->second;
+  }
+};
+
+// Adds `target` to the targets of an invocation owned by `owner`: never the
+// owner itself, never twice. A target of the owner itself or of a point
+// becomes [owner, target]. True when the target was added.
+inline bool add_action_target(ActionInvocation& invocation, ecs::Entity owner, ecs::Entity target) {
+  if (target == owner) return false;
+  if (auto* list = std::get_if<ActionTargetEntities>(&invocation.target)) {
+    for (const ecs::Entity& e : list->entities) {
+      if (e == target) return false;
+    }
+    list->entities.push_back(target);
+    return true;
+  }
+  invocation.target = ActionTargetEntities{{owner, target}};
+  return true;
+}
+
+}  // namespace velmoran::modules::actions

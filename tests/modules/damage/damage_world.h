@@ -1,0 +1,97 @@
+#pragma once
+// A small world for the damage systems: every storage and resource they
+// declare, entities built from the parts a case needs, and hits appended to
+// the damage list.
+#include <cstdint>
+#include <utility>
+
+#include "core/ecs/system.h"
+#include "core/ecs/world.h"
+#include "modules/damage/components.h"
+#include "modules/damage/damage_event.h"
+#include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/tags/tags.h"
+#include "modules/teams/components.h"
+
+namespace velmoran::modules::damage::testing {
+
+template <class S>
+void ensure_access(ecs::World& world) {
+  const ecs::SystemAccess access = ecs::access_of<S>();
+  for (const auto& item : access.reads) item.ensure(world);
+  for (const auto& item : access.writes) item.ensure(world);
+}
+
+struct DamageWorld {
+  ecs::World world;
+  std::uint64_t next_id = 1;
+
+  template <class... Systems>
+  void prepare() {
+    (ensure_access<Systems>(world), ...);
+  }
+
+  // A damageable entity with health and an id.
+  ecs::Entity receiver(float health = 100.0f) {
+    const ecs::Entity e = world.create_entity();
+    world.register_component<DamageReceiverComponent>();
+    world.insert(e, DamageReceiverComponent{});
+    if (world.has_storage<health::HealthComponent>()) {
+      health::HealthComponent hp;
+      hp.health.value = health;
+      hp.max_health.value = 100.0f;
+      world.insert(e, hp);
+    }
+    give_id(e);
+    return e;
+  }
+  // An entity that only attacks.
+  ecs::Entity attacker() {
+    const ecs::Entity e = world.create_entity();
+    give_id(e);
+    return e;
+  }
+  void give_id(ecs::Entity e) {
+    const std::uint64_t id = next_id++;
+    if (world.has_storage<id::IdComponent>()) world.insert(e, id::IdComponent{id});
+    if (!world.has_resource<id::EntityTable>()) world.insert_resource(id::EntityTable{});
+    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
+  }
+  ecs::Entity child_of(ecs::Entity parent) {
+    const ecs::Entity e = receiver();
+    world.register_component<hierarchy::ChildComponent>();
+    world.insert(e, hierarchy::ChildComponent{parent, {}});
+    return e;
+  }
+  void same_team(std::initializer_list<ecs::Entity> members) {
+    if (!world.has_resource<teams::TeamManager>()) world.insert_resource(teams::TeamManager{});
+    auto& teams = world.fetch_mut<teams::TeamManager>();
+    const std::uint64_t team = teams.members.size() + 100;
+    for (ecs::Entity e : members) {
+      const std::uint64_t id = *world.fetch<id::EntityTable>().id_of(e);
+      teams.member_to_team[id] = team;
+      teams.members[team].push_back(id);
+    }
+  }
+  void tag(ecs::Entity e, std::initializer_list<tags::Tag> list) {
+    if (!world.has_resource<tags::Tags>()) world.insert_resource(tags::Tags{});
+    world.fetch_mut<tags::Tags>().set_entity_tags(e.index, std::span(list.begin(), list.size()));
+  }
+
+  DamageEvent& hit(ecs::Entity from, ecs::Entity to, float damage = 10.0f) {
+    DamageEvent event;
+    event.from = from;
+    event.to = to;
+    event.damage = damage;
+    auto& events = world.fetch_mut<DamageEvents>().events;
+    events.push_back(std::move(event));
+    return events.back();
+  }
+  std::vector<DamageEvent>& events() { return world.fetch_mut<DamageEvents>().events; }
+  float health_of(ecs::Entity e) const { return world.get<health::HealthComponent>(e)->health.value; }
+};
+
+}  // namespace velmoran::modules::damage::testing
