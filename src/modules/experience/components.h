@@ -5,6 +5,7 @@
 
 #include "core/deserializeable/formula.h"
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "modules/tags/components.h"
 #include "modules/transform/replicated_field.h"
 
@@ -54,6 +55,20 @@ struct AdditionalExpirienceComponent {
 
   std::int32_t additional_expirience = 0;
   tags::Tag additional_expirience_tag = tags::Tag::Units;
+};
+
+// What an experience grant is for; the experience step turns each kind into
+// its base amount.
+enum class ExperienceKind : std::uint32_t { Build = 0, Craft = 1, Damage = 2, Kill = 3, Repair = 4, Direct = 5 };
+
+// One experience grant to `entity`. `amount` counts only for `Kill` (added to
+// the receiver's `exp_kill`) and `Direct`; `source` is the killed entity of a
+// `Kill` grant and carries no meaning for the other kinds.
+struct ExperienceEvent {
+  ExperienceKind kind = ExperienceKind::Direct;
+  std::int32_t amount = 0;
+  ecs::Entity source;
+  ecs::Entity entity;
 };
 
 }  // namespace velmoran::modules::experience
