@@ -1,14 +1,25 @@
 #pragma once
-// Deaths: the event written once per death, which the systems after the death
-// step read, and the mark of an entity whose death has been announced.
+// Deaths as the systems after the death step see them. The death step itself
+// comes with the combat work; until then nothing writes these events.
 #include <chrono>
 #include <optional>
 
 #include "core/ecs/component.h"
+
 #include "core/ecs/entity.h"
 #include "modules/transform/vec2.h"
 
 namespace velmoran::modules::death {
+
+// Present on every entity whose death has been announced; only the death
+// events step inserts it, only revival rules remove it. The damage step sends
+// no notice, no one-shot and no experience for hits on such an entity.
+struct DeadComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  // The monotonic clock at the run that announced the death.
+  std::chrono::steady_clock::time_point died_at;
+};
 
 // One death, written once when an entity's health is no longer above 0.
 struct DeathEvent {
@@ -19,16 +30,6 @@ struct DeathEvent {
   std::optional<ecs::Entity> killer;
   // It will be revived in place, so the death systems leave it in the world.
   bool recovers = false;
-};
-
-// On every entity whose death has been announced; only the death step inserts
-// it, and only revival rules take it off. Its presence stops damage notices
-// and experience for the entity.
-struct DeadComponent {
-  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
-
-  // The monotonic clock when the death was announced.
-  std::chrono::steady_clock::time_point died_at{};
 };
 
 }  // namespace velmoran::modules::death

@@ -2,6 +2,7 @@
 // Experience and levels of the entities that grow (the player and the
 // levelling creatures and units), and the experience a killed entity is worth.
 #include <cstdint>
+#include <optional>
 
 #include "core/deserializeable/formula.h"
 #include "core/ecs/component.h"
@@ -57,18 +58,25 @@ struct AdditionalExpirienceComponent {
   tags::Tag additional_expirience_tag = tags::Tag::Units;
 };
 
-// What an experience grant is for; the experience step turns each kind into
-// its base amount.
-enum class ExperienceKind : std::uint32_t { Build = 0, Craft = 1, Damage = 2, Kill = 3, Repair = 4, Direct = 5 };
+// What an experience grant is for; the experience step turns each into an
+// amount by its own rule.
+enum class ExperienceKind : std::uint32_t {
+  Build = 0,
+  Craft = 1,
+  Damage = 2,  // a hit on an unrelated entity; `amount` carries the level difference
+  Kill = 3,    // `amount` plus the receiver's kill experience
+  Repair = 4,
+  Direct = 5,  // exactly `amount`
+};
 
-// One experience grant to `entity`. `amount` counts only for `Kill` (added to
-// the receiver's `exp_kill`) and `Direct`; `source` is the killed entity of a
-// `Kill` grant and carries no meaning for the other kinds.
+// One experience grant, written to the world's ExperienceEvent channel.
 struct ExperienceEvent {
   ExperienceKind kind = ExperienceKind::Direct;
   std::int32_t amount = 0;
-  ecs::Entity source;
+  // The entity the experience is for.
   ecs::Entity entity;
+  // The killed entity of a kill grant.
+  std::optional<ecs::Entity> source;
 };
 
 }  // namespace velmoran::modules::experience

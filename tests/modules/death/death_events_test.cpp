@@ -93,13 +93,6 @@ struct DeathWorld {
     for (const auto& e : read<accounts::AnalyticsEvent>(analytics)) names.push_back(e.name.value_or(""));
     return names;
   }
-  std::vector<std::int32_t> kill_experience() {
-    std::vector<std::int32_t> out;
-    for (const auto& e : read<experience::ExperienceEvent>(experience)) {
-      if (e.kind == experience::ExperienceKind::Kill) out.push_back(e.amount);
-    }
-    return out;
-  }
   const stats::UserStatisticsData& statistics(ecs::Entity e) {
     return stats::find_statistics(world.fetch_mut<stats::StatisticsData>(), world.get<id::IdComponent>(e)->id);
   }
@@ -155,7 +148,12 @@ TEST(DeathEvents, KillExperienceGrowsWithTheVictimsLevel) {
     }
     w.hit(victim, killer);
     w.run();
-    EXPECT_EQ(w.kill_experience(), std::vector<std::int32_t>{c.experience}) << "level " << c.level;
+    const auto grants = w.read<experience::ExperienceEvent>(w.experience);
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0].kind, experience::ExperienceKind::Kill);
+    EXPECT_EQ(grants[0].amount, c.experience) << "level " << c.level;
+    EXPECT_EQ(grants[0].entity, killer);
+    EXPECT_EQ(grants[0].source, victim);
   }
 }
 

@@ -193,14 +193,14 @@ void DeathEventSendSystem::credit_killer(ecs::World& world, ecs::Entity dead, ec
       const float base = static_cast<float>(drops != nullptr ? drops->experience : 0);
       const float l = static_cast<float>(level != nullptr ? level->level.value : 1);
       experience.write(experience::ExperienceEvent{experience::ExperienceKind::Kill,
-                                                   saturating_i32(base * ((l - 1.0f) * 0.8f + 1.0f)), dead, killer});
+                                                   saturating_i32(base * ((l - 1.0f) * 0.8f + 1.0f)), killer, dead});
     }
     if (const auto* reward = world.get<score::ScoreReward>(dead)) {
       auto* score = killer_alive ? world.get_mut<score::ScoreComponent>(killer) : nullptr;
       if (score != nullptr) add_score(*score, reward->score);
     }
     if (const auto* reward = world.get<experience::ExpirienceReward>(dead)) {
-      experience.write(experience::ExperienceEvent{experience::ExperienceKind::Direct, reward->exp, dead, killer});
+      experience.write(experience::ExperienceEvent{experience::ExperienceKind::Direct, reward->exp, killer, dead});
     }
     const auto* killer_level = killer_alive ? world.get<experience::ExperienceComponent>(killer) : nullptr;
     const auto* dead_level = world.get<experience::ExperienceComponent>(dead);
