@@ -29,6 +29,8 @@
 #include "modules/creatures/module.h"
 #include "modules/damage/module.h"
 #include "modules/damage/systems/module.h"
+#include "modules/death/module.h"
+#include "modules/deathspawn/module.h"
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
@@ -118,6 +120,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
+      modules::death::world_module(),
+      modules::deathspawn::world_module(),
       modules::drop::world_module(),
       modules::itemplatforms::world_module(),
       modules::lootbox::world_module(),

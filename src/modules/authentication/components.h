@@ -17,6 +17,7 @@
 #include "core/ecs/entity.h"
 #include "modules/authentication/repository.h"
 #include "modules/authentication/repository_queue.h"
+#include "modules/stats/components.h"
 #include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::authentication::components {
@@ -85,6 +86,15 @@ struct ResponseQueue {
 // Written when a login is applied to an entity.
 struct AuthorizedEvent {
   ecs::Entity entity;
+};
+
+// Written when a signed-in player's life ended: its statistics, to be added to
+// the user's lifetime statistics.
+struct AddGlobalStatisticEvent {
+  std::string uid;
+  ecs::Entity entity;
+  stats::UserStatisticsData statistics;
+  std::uint64_t id = 0;
 };
 
 // What the authentication service and the operators post to the web server.
