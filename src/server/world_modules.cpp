@@ -22,7 +22,9 @@
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/buff/module.h"
+#include "modules/bullet/module.h"
 #include "modules/building/module.h"
+#include "modules/collisiondamage/module.h"
 #include "modules/character/module.h"
 #include "modules/crafting/module.h"
 #include "modules/culling/module.h"
@@ -30,11 +32,13 @@
 #include "modules/damage/module.h"
 #include "modules/damage/systems/module.h"
 #include "modules/death/module.h"
+#include "modules/deathoncollision/module.h"
 #include "modules/deathspawn/module.h"
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
 #include "modules/experience/module.h"
+#include "modules/fire/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
@@ -122,6 +126,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::dropset::world_module(),
       modules::death::world_module(),
       modules::deathspawn::world_module(),
+      modules::bullet::world_module(),
+      modules::collisiondamage::world_module(),
+      modules::deathoncollision::world_module(),
+      modules::fire::world_module(),
       modules::drop::world_module(),
       modules::itemplatforms::world_module(),
       modules::lootbox::world_module(),

@@ -148,5 +148,20 @@ TEST(DamageClearEvents, EmptiesBothListsKeepingTheirRoom) {
   EXPECT_GE(losses.capacity(), 12u);
 }
 
+// Nothing performs chance actions yet: the invocations of entities that are
+// gone must not pile up.
+TEST(DamageClearEvents, DropsThePendingActionsOfEntitiesThatAreGone) {
+  FilterWorld w;
+  auto& invocations = w.world.fetch_mut<actions::ActionInvocations>();
+  invocations.queue_if_absent(w.player, "heal", nullptr, actions::ActionTargetThis{});
+  invocations.queue_if_absent(w.stranger, "heal", nullptr, actions::ActionTargetThis{});
+  w.world.delete_entity(w.stranger);
+  w.world.maintain();
+  DamageClearEventsSystem clear;
+  clear.run(w.world);
+  EXPECT_TRUE(invocations.entities.contains(w.player));
+  EXPECT_FALSE(invocations.entities.contains(w.stranger));
+}
+
 }  // namespace
 }  // namespace velmoran::modules::damage

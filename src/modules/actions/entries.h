@@ -1,0 +1,30 @@
+#pragma once
+// Readers of the native-action entries that entity settings name: a plain
+// call {action, args} and a call made with a chance {action, args, chance}.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/argconfig/config.h"
+#include "modules/actions/components.h"
+#include "utils/expected.h"
+
+namespace velmoran::modules::actions {
+
+// One call of a native action with its arguments (null: nil).
+struct ActionEntry {
+  std::string action;
+  std::shared_ptr<const ConfigNode> args;
+};
+
+// "<key>.action" (text) and "<key>.args" (any value, nil when missing). No
+// action name gives none; an action that is not text fails.
+Expected<std::optional<ActionEntry>> read_action_entries(const Config& config, std::string_view key);
+
+// "<key>.action", "<key>.args" and "<key>.chance" (a number; absent reads as
+// 0). No action name gives none; an action that is not text or a chance that
+// is not a number fails the whole entry.
+Expected<std::optional<FreeFormChanceAction>> read_chance_action_config(const Config& config, std::string_view key);
+
+}  // namespace velmoran::modules::actions

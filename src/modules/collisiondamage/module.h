@@ -1,0 +1,10 @@
+#pragma once
+// Contact damage: CollisionDamageComponent, its settings reader, the
+// resolution of contact events to entities and the `collision_damage` system.
+#include "core/gameworld/world_module.h"
+
+namespace velmoran::modules::collisiondamage {
+
+core::gameworld::WorldModule world_module();
+
+}  // namespace velmoran::modules::collisiondamage
