@@ -7,6 +7,8 @@
 #include "modules/building/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::building {
 namespace {
@@ -79,6 +81,26 @@ std::vector<HandedBuilding> collect_player_buildings(ecs::World& world, ecs::Ent
     handed.push_back(HandedBuilding{*taker, building_id.value_or(0), entities::entity_type_code(*kind)});
   }
   return handed;
+}
+
+void tell_new_owners(ecs::World& world, const std::vector<HandedBuilding>& handed) {
+  for (const HandedBuilding& building : handed) {
+    if (building.kind == 0) break;
+    if (!world.is_alive(building.new_owner)) continue;
+    auto* owner = world.get_mut<network::NetworkComponent>(building.new_owner);
+    if (owner == nullptr) continue;
+    protos::ReplicateChildAdded added;
+    added.id = building.building_id;
+    added.ty = building.kind;
+    network::queue_message(*owner, std::move(added));
+  }
+}
+
+void hand_over_buildings(ecs::World& world, ecs::Entity leaving) {
+  const auto* teams = world.try_fetch<teams::TeamManager>();
+  const auto* table = world.try_fetch<id::EntityTable>();
+  if (teams == nullptr || table == nullptr) return;
+  tell_new_owners(world, collect_player_buildings(world, leaving, *teams, *table));
 }
 
 }  // namespace velmoran::modules::building

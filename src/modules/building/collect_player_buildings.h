@@ -24,4 +24,12 @@ struct HandedBuilding {
 std::vector<HandedBuilding> collect_player_buildings(ecs::World& world, ecs::Entity leaving,
                                                      const teams::TeamManager& teams, const id::EntityTable& table);
 
+// Tells each new owner that is alive and connected of the building it took
+// (`ReplicateChildAdded`), in list order, up to the first entry of kind 0.
+void tell_new_owners(ecs::World& world, const std::vector<HandedBuilding>& handed);
+
+// Both steps at once, for a player that leaves the game for good. Nothing
+// happens in a world without teams or an entity table.
+void hand_over_buildings(ecs::World& world, ecs::Entity leaving);
+
 }  // namespace velmoran::modules::building

@@ -5,6 +5,7 @@
 #include "core/gameworld/system_registry.h"
 #include "entities/spectator.h"
 #include "modules/authentication/user_cache.h"
+#include "modules/building/collect_player_buildings.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/saved_inventory.h"
 #include "modules/network/protos/main.msg.h"
@@ -28,8 +29,7 @@ bool is_player(const ecs::World& world, ecs::Entity entity) {
 
 void DeathNetworkSystem::setup(ecs::World&) {
   VLOG_INFO(kTarget,
-            "[STARTUP] The building hand-over and team join requests are not built yet: a dead player keeps its "
-            "buildings and its join requests stay");
+            "[STARTUP] Team join requests are not built yet: a dead player's join requests are not removed");
 }
 
 void DeathNetworkSystem::run(ecs::World& world) {
@@ -84,6 +84,13 @@ void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
     }
   }
 
+  std::vector<building::HandedBuilding> buildings;
+  if (const auto* teams = world.try_fetch<teams::TeamManager>()) {
+    if (const auto* table = world.try_fetch<id::EntityTable>()) {
+      buildings = building::collect_player_buildings(world, dead, *teams, *table);
+    }
+  }
+
   world.delete_entity(dead);
 
   const auto* own_id = world.get<id::IdComponent>(dead);
@@ -127,6 +134,8 @@ void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
 
   auto& delayed = world.fetch_mut<network::DelayedDisconnects>().entries;
   if (delayed.erase(dead) > 0) delayed[spectator] = kSpectatorDisconnectSeconds;
+
+  building::tell_new_owners(world, buildings);
 }
 
 }  // namespace velmoran::modules::death

@@ -8,7 +8,6 @@
 #include "modules/building/collect_player_buildings.h"
 #include "modules/inventory/grid.h"
 #include "modules/inventory/saved_inventory.h"
-#include "modules/network/protos/main.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/network/systems/network_connections.h"
 #include "utils/log.h"
@@ -47,28 +46,10 @@ void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserDa
   inventory::clear_inventory(*inventory);
 }
 
-// Hands the player's buildings to its team and tells each new owner of the
-// building it took.
-void hand_over_buildings(ecs::World& world, ecs::Entity entity) {
-  const auto* teams = world.try_fetch<teams::TeamManager>();
-  const auto* table = world.try_fetch<id::EntityTable>();
-  if (teams == nullptr || table == nullptr) return;
-  for (const building::HandedBuilding& handed : building::collect_player_buildings(world, entity, *teams, *table)) {
-    if (handed.kind == 0) break;
-    if (!world.is_alive(handed.new_owner)) continue;
-    auto* owner = world.get_mut<NetworkComponent>(handed.new_owner);
-    if (owner == nullptr) continue;
-    protos::ReplicateChildAdded added;
-    added.id = handed.building_id;
-    added.ty = handed.kind;
-    queue_message(*owner, std::move(added));
-  }
-}
-
 }  // namespace
 
 void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity) {
-  hand_over_buildings(world, entity);
+  building::hand_over_buildings(world, entity);
   world.fetch_mut<DelayedDisconnects>().entries.erase(entity);
   if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
     analytics->write(accounts::AnalyticsEvent{entity, std::string("player_disconnected"), {}});
