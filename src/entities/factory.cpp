@@ -6,15 +6,15 @@
 
 #include "entities/items.h"
 #include "entities/landmarks.h"
+#include "entities/log_target.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
 #include "entities/vehicles.h"
 #include "utils/log.h"
 
 namespace velmoran::entities {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::entities";
+namespace {
 
 // A bag starts with no components at all, not even its kind: whoever asked
 // for it adds them.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "entities/bundle.h"
+#include "entities/log_target.h"
 #include "modules/environment/settings.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/settings.h"
@@ -11,9 +12,8 @@
 #include "utils/log.h"
 
 namespace velmoran::entities {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::entities";
+namespace {
 
 // What an item's section decides. The drop system builds hundreds of items a
 // tick from the one section, so the reads are shared per settings revision.

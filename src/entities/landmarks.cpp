@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "entities/bundle.h"
+#include "entities/log_target.h"
 #include "modules/damage/settings.h"
 #include "modules/dropset/settings.h"
 #include "modules/environment/settings.h"
@@ -16,9 +17,8 @@
 #include "utils/log.h"
 
 namespace velmoran::entities {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::entities";
+namespace {
 
 template <class Bundle>
 ecs::Entity spawn_logged(ecs::World& world, Bundle bundle) {

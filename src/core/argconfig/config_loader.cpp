@@ -38,7 +38,7 @@ bool is_file(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string lower(std::string_view text) {
+std::string lower_name(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
@@ -77,8 +77,8 @@ void add_environment(Config::Impl& impl, const EnvironmentVariables& environment
   auto origin = std::make_shared<const std::string>(kEnvironmentOrigin);
   std::vector<std::pair<std::string, std::string>> keys;
   for (const auto& [name, value] : environment) {
-    if (name.size() <= kEnvPrefix.size() || lower(name.substr(0, kEnvPrefix.size())) != kEnvPrefix) continue;
-    std::string key = lower(std::string_view(name).substr(kEnvPrefix.size()));
+    if (name.size() <= kEnvPrefix.size() || lower_name(name.substr(0, kEnvPrefix.size())) != kEnvPrefix) continue;
+    std::string key = lower_name(std::string_view(name).substr(kEnvPrefix.size()));
     std::string dotted;
     for (std::size_t i = 0; i < key.size(); ++i) {
       if (key[i] == '_' && i + 1 < key.size() && key[i + 1] == '_') {
@@ -165,7 +165,7 @@ void print_value(std::ostream& out, const ConfigNode& node, int depth) {
 }  // namespace
 
 bool is_secret_key_name(std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = lower_name(name);
   for (std::string_view marker : {"secret", "password", "passwd", "token", "api_key", "apikey", "private_key",
                                   "access_key", "auth_key", "credential"}) {
     if (contains(n, marker)) return true;

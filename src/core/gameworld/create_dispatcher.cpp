@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/gameworld/log_target.h"
 #include "utils/log.h"
 
 namespace velmoran::core::gameworld {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+namespace {
 
 Expected<std::int32_t> read_required_i32(const Config& config, std::string_view key) {
   auto value = config.get_int(key);

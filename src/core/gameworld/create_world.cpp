@@ -3,17 +3,13 @@
 #include <vector>
 
 #include "core/gameworld/component_kinds.h"
+#include "core/gameworld/log_target.h"
 #include "core/gameworld/resources.h"
 #include "core/gameworld/shared_world.h"
 #include "core/gameworld/termination.h"
 #include "utils/log.h"
 
 namespace velmoran::core::gameworld {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
-
-}  // namespace
 
 std::size_t register_component_kinds(ecs::World& world, std::span<const WorldModule> modules) {
   std::vector<const ComponentKind*> provided;

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/gameworld/log_target.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 
 namespace velmoran::core::gameworld {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+namespace {
 
 using std::chrono::nanoseconds;
 

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/gameworld/log_target.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 #include "utils/named_thread.h"
 
 namespace velmoran::core::gameworld {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::core::gameworld";
+namespace {
 
 sigset_t termination_signals() {
   sigset_t set;

@@ -21,7 +21,8 @@ enum class SendStatus { sent, full, closed };
 // never waits: a full queue refuses it at once.
 class RepositoryQueue {
  public:
-  explicit RepositoryQueue(std::size_t capacity = kRepositoryQueueCapacity) : capacity_(capacity) {}
+  explicit RepositoryQueue(std::size_t capacity = kRepositoryQueueCapacity);
+  ~RepositoryQueue();
 
   SendStatus push(RepositoryRequest request);
   // The next request; waits while the queue is open and empty. Nothing once
@@ -51,9 +52,8 @@ class RepositorySender {
  public:
   RepositorySender() = default;
   explicit RepositorySender(std::shared_ptr<RepositoryQueue> queue) : queue_(std::move(queue)) {}
-  SendStatus send(RepositoryRequest request) const {
-    return queue_ ? queue_->push(std::move(request)) : SendStatus::closed;
-  }
+  // Closed when the sender has no queue.
+  SendStatus send(RepositoryRequest request) const;
 
  private:
   std::shared_ptr<RepositoryQueue> queue_;

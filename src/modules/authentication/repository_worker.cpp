@@ -10,6 +10,10 @@
 
 namespace velmoran::modules::authentication {
 
+RepositoryQueue::RepositoryQueue(std::size_t capacity) : capacity_(capacity) {}
+
+RepositoryQueue::~RepositoryQueue() = default;
+
 SendStatus RepositoryQueue::push(RepositoryRequest request) {
   {
     std::lock_guard lock(mutex_);
@@ -19,6 +23,10 @@ SendStatus RepositoryQueue::push(RepositoryRequest request) {
   }
   changed_.notify_one();
   return SendStatus::sent;
+}
+
+SendStatus RepositorySender::send(RepositoryRequest request) const {
+  return queue_ ? queue_->push(std::move(request)) : SendStatus::closed;
 }
 
 std::optional<RepositoryRequest> RepositoryQueue::pop() {

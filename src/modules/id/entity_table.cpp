@@ -4,13 +4,13 @@
 
 namespace velmoran::modules::id {
 namespace {
-constexpr std::string_view kLogTarget = "velmoran::modules::id::entity_table";
+constexpr std::string_view kEntityTableLogTarget = "velmoran::modules::id::entity_table";
 }
 
 void register_in_entity_table(EntityTable& table, std::uint64_t id, ecs::Entity entity) {
   table.entity_to_id.insert_or_assign(entity, id);
   table.id_to_entity.insert_or_assign(id, entity);
-  VLOG_TRACE(kLogTarget, "[EntityTable] Entity registered in the table: {} {}", entity, id);
+  VLOG_TRACE(kEntityTableLogTarget, "[EntityTable] Entity registered in the table: {} {}", entity, id);
 }
 
 void remove_dead_from_entity_table(EntityTable& table) {
@@ -25,7 +25,7 @@ void remove_dead_from_entity_table(EntityTable& table) {
       table.id_to_entity.erase(rev);
     }
     if (registered_again) continue;
-    VLOG_TRACE(kLogTarget, "[EntityTable] Entity removed from the table: {}", entity);
+    VLOG_TRACE(kEntityTableLogTarget, "[EntityTable] Entity removed from the table: {}", entity);
   }
 }
 

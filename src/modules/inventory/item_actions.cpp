@@ -541,7 +541,7 @@ Expected<ItemAction> read_item_action_config(const Config& config, std::string_v
   if (row == std::end(kActionKinds)) return fail(not_found(std::string(prefix)));
   auto settings = row->read(config, prefix);
   if (!settings) return fail(settings.error());
-  return ItemAction{.kind = row->kind, .settings = std::move(*settings)};
+  return ItemAction(row->kind, std::move(*settings));
 }
 
 }  // namespace velmoran::modules::inventory

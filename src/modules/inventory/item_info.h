@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -203,6 +204,17 @@ struct ItemAction {
   using Settings = std::variant<std::monostate, MeleeWeaponAction, RangedWeaponAction, TripleBulletWeaponAction,
                                 ThrowingWeaponAction, SprayWeaponAction, ToolAction, OpenAction, AoeHealWeaponAction,
                                 SpawnAction, UseAction, ShieldAction, GrapplingAction, SuicideAction>;
+
+  // The special members are defined in item_info.cpp: the variant's copy,
+  // move and destruction code is then compiled once, not in every file that
+  // copies an item record.
+  ItemAction();
+  ItemAction(ItemActionKind kind, Settings settings);
+  ItemAction(const ItemAction& other);
+  ItemAction(ItemAction&& other) noexcept(std::is_nothrow_move_constructible_v<Settings>);
+  ItemAction& operator=(const ItemAction& other);
+  ItemAction& operator=(ItemAction&& other) noexcept(std::is_nothrow_move_assignable_v<Settings>);
+  ~ItemAction();
 
   ItemActionKind kind = ItemActionKind::none;
   Settings settings;

@@ -7,10 +7,10 @@
 namespace velmoran::modules::spatial {
 namespace {
 
-const physics::QueryFilter kEveryGroup{physics::kQueryAllGroups, true};
+const physics::QueryFilter kAllGroupsFilter{physics::kQueryAllGroups, true};
 
 // The top 24 bits scaled into [0, 1).
-float unit(std::uint32_t v) { return static_cast<float>(v >> 8) * (1.0f / 16777216.0f); }
+float unit_fraction(std::uint32_t v) { return static_cast<float>(v >> 8) * (1.0f / 16777216.0f); }
 
 bool strictly_inside(const tiled::WorldBorders& b, Vec2 p) {
   return b.min_x < p.x && p.x < b.max_x && b.min_y < p.y && p.y < b.max_y;
@@ -24,7 +24,7 @@ bool clear_of_colliders(const PlacementView& view, Vec2 spot, const Clearance& r
   }
   if (view.physics == nullptr) return true;
   std::vector<physics::ColliderHandle> found;
-  view.physics->query_aabb({{spot.x - d, spot.y - d}, {spot.x + d, spot.y + d}}, kEveryGroup, found);
+  view.physics->query_aabb({{spot.x - d, spot.y - d}, {spot.x + d, spot.y + d}}, kAllGroupsFilter, found);
   return std::none_of(found.begin(), found.end(), [&](physics::ColliderHandle h) {
     const auto info = view.physics->collider(h);
     if (!info) return false;
@@ -83,13 +83,13 @@ std::optional<Vec2> find_position_by_rules(std::span<const PlacementRule> rules,
     if (around != nullptr && around->exact_first && attempt == 0) {
       candidate = around->point;
     } else if (around != nullptr) {
-      const float ux = unit(random());
-      const float uy = unit(random());
+      const float ux = unit_fraction(random());
+      const float uy = unit_fraction(random());
       candidate = {around->point.x + (ux - 0.5f) * 2.0f * around->distance,
                    around->point.y + (uy - 0.5f) * 2.0f * around->distance};
     } else {
-      const float ux = unit(random());
-      const float uy = unit(random());
+      const float ux = unit_fraction(random());
+      const float uy = unit_fraction(random());
       candidate = {b.min_x + ux * (b.max_x - b.min_x), b.min_y + uy * (b.max_y - b.min_y)};
     }
     if (!strictly_inside(b, candidate)) continue;

@@ -15,7 +15,7 @@
 namespace velmoran::web_server {
 namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::web_server::router";
+constexpr std::string_view kRateLimitLogTarget = "velmoran::web_server::router";
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
 // A part of the table is first searched for idle entries when it reaches this
@@ -41,12 +41,12 @@ WebRateLimiter::WebRateLimiter(std::uint64_t period_seconds, std::uint32_t burst
                                std::size_t max_addresses)
     : burst_(std::max<std::uint32_t>(burst, 1)), clock_(or_steady_clock(std::move(clock))), start_(clock_()) {
   if (period_seconds == 0 || burst == 0) {
-    VLOG_WARN(kLogTarget, "Web rate limit with period {} s and burst {}: zero taken as 1", period_seconds, burst);
+    VLOG_WARN(kRateLimitLogTarget, "Web rate limit with period {} s and burst {}: zero taken as 1", period_seconds, burst);
   }
   const Wide period = Wide{std::max<std::uint64_t>(period_seconds, 1)} * kNanosPerSecond;
   const Wide tolerance = period * burst_;
   if (tolerance > kMax) {
-    VLOG_WARN(kLogTarget,
+    VLOG_WARN(kRateLimitLogTarget,
               "Web rate limit period {} s x burst {} reaches 2^64 ns; the tolerance is capped at {} ns",
               period_seconds, burst_, kMax);
   }

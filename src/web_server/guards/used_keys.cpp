@@ -7,7 +7,7 @@
 namespace velmoran::web_server {
 namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::web_server::router";
+constexpr std::string_view kUsedKeysLogTarget = "velmoran::web_server::router";
 // Bounds how far ahead a key is scheduled; a key still valid then is looked at
 // again, so a far-off valid_until costs one more look, never a lost claim.
 constexpr std::chrono::nanoseconds kLongestSchedule = std::chrono::hours(24 * 365);
@@ -63,7 +63,7 @@ void UsedKeyRegister::drop_expired(std::chrono::nanoseconds now, std::chrono::sy
 void UsedKeyRegister::warn_full(std::chrono::nanoseconds now) {
   if (last_full_warning_ && now - *last_full_warning_ < kFullWarningInterval) return;
   last_full_warning_ = now;
-  VLOG_WARN(kLogTarget, "Used ticket register is full");
+  VLOG_WARN(kUsedKeysLogTarget, "Used ticket register is full");
 }
 
 bool UsedKeyRegister::claim(std::string_view key, std::chrono::system_clock::time_point valid_until) {

@@ -17,7 +17,7 @@ namespace {
 
 using testing::FakeBackend;
 
-constexpr const char* kSecret = "data-secret";
+constexpr const char* kDataSecret = "data-secret";
 const std::string kFetched = R"({"badges":[7],"community_active":true})";
 
 class UserDataOperationsTest : public ::testing::Test {
@@ -26,12 +26,12 @@ class UserDataOperationsTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("velmoran_ops_" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    backend_.set_reply({200, signed_answer(kFetched, kSecret), false, {}});
+    backend_.set_reply({200, signed_answer(kFetched, kDataSecret), false, {}});
     LocalStoreOptions options;
     options.path = path();
     options.backend_address = backend_.base_address();
     options.store_secret = "store-secret";
-    options.private_data_secret = kSecret;
+    options.private_data_secret = kDataSecret;
     options.fetch_timeout = std::chrono::milliseconds(5000);
     options.busy_timeout = std::chrono::milliseconds(50);
     auto opened = open_local_store(options);

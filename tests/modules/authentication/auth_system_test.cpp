@@ -40,7 +40,7 @@ protos::YandexAuthentication yandex(std::string signature, std::string id = "ya4
   m.name = "Yana";
   return m;
 }
-std::string yandex_signature(std::string_view data, std::string_view secret) {
+std::string signed_yandex_data(std::string_view data, std::string_view secret) {
   const auto mac = hmac_sha256(secret, data);
   return base64_encode(std::string_view(reinterpret_cast<const char*>(mac.data()), mac.size())) + "." +
          base64_encode(data);
@@ -217,7 +217,7 @@ TEST(AuthSignIn, VkAndYandexChecks) {
   no_vk.vk_api_secret.clear();
   AuthSettings no_yandex = AuthWorld::default_settings();
   no_yandex.yandex_secret.clear();
-  const std::string good_ya = yandex_signature(data, "ya-secret");
+  const std::string good_ya = signed_yandex_data(data, "ya-secret");
   const Case cases[] = {
       {"vk lower-case key", [&](AuthWorld& w, ecs::Entity e) { w.receive(e, vk(vk_key)); },
        AuthWorld::default_settings(), true},
@@ -231,13 +231,13 @@ TEST(AuthSignIn, VkAndYandexChecks) {
        AuthWorld::default_settings(), false},
       {"yandex blank after colon",
        [&](AuthWorld& w, ecs::Entity e) {
-         w.receive(e, yandex(yandex_signature(R"({"uniqueID": "ya42"})", "ya-secret")));
+         w.receive(e, yandex(signed_yandex_data(R"({"uniqueID": "ya42"})", "ya-secret")));
        },
        AuthWorld::default_settings(), false},
       {"yandex other id", [&](AuthWorld& w, ecs::Entity e) { w.receive(e, yandex(good_ya, "ya4")); },
        AuthWorld::default_settings(), false},
       {"yandex without secret",
-       [&](AuthWorld& w, ecs::Entity e) { w.receive(e, yandex(yandex_signature(data, ""))); }, no_yandex, false},
+       [&](AuthWorld& w, ecs::Entity e) { w.receive(e, yandex(signed_yandex_data(data, ""))); }, no_yandex, false},
   };
   for (const Case& c : cases) {
     AuthWorld w(c.settings);

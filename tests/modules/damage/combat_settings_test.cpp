@@ -20,9 +20,9 @@ using modules::damage::MirrorDamageComponent;
 using modules::tags::Tag;
 using modules::tags::TagMultipliers;
 
-constexpr const char* kPrefix = "entities.barrel";
+constexpr const char* kBarrelPrefix = "entities.barrel";
 
-Config config_of(const std::string& section) { return testing::entity_section_config("barrel", section); }
+Config barrel_config(const std::string& section) { return testing::entity_section_config("barrel", section); }
 
 TEST(DamageReceiverSettings, TypesReplaceBothFlagsOnlyWhenEveryNameIsKnown) {
   struct Case {
@@ -52,7 +52,7 @@ TEST(DamageReceiverSettings, TypesReplaceBothFlagsOnlyWhenEveryNameIsKnown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     DamageReceiverComponent receiver;
-    modules::damage::read_damage_receiver_types(receiver, kPrefix, config_of(c.section));
+    modules::damage::read_damage_receiver_types(receiver, kBarrelPrefix, barrel_config(c.section));
     EXPECT_EQ(receiver.takes_damage, c.takes_damage);
     EXPECT_EQ(receiver.takes_power, c.takes_power);
   }
@@ -62,8 +62,8 @@ TEST(DamageReceiverSettings, RejectedTypesKeepThePresetNotTheDefault) {
   DamageReceiverComponent receiver;
   receiver.takes_damage = false;
   receiver.takes_power = true;
-  modules::damage::read_damage_receiver_types(receiver, kPrefix,
-                                              config_of(R"({"damage_receiver": {"types": ["damage", "fire"]}})"));
+  modules::damage::read_damage_receiver_types(receiver, kBarrelPrefix,
+                                              barrel_config(R"({"damage_receiver": {"types": ["damage", "fire"]}})"));
   EXPECT_FALSE(receiver.takes_damage);
   EXPECT_TRUE(receiver.takes_power);
 }
@@ -89,7 +89,7 @@ TEST(TagMultiplierTable, ReadsNamesInAnyCaseAndNumbersOfAnyForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
-    const auto table = modules::tags::read_tag_multiplier_table(config_of(c.section), "entities.barrel.mul");
+    const auto table = modules::tags::read_tag_multiplier_table(barrel_config(c.section), "entities.barrel.mul");
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(*table, c.expected);
   }
@@ -109,12 +109,12 @@ TEST(TagMultiplierTable, FailsWithoutATableOfNumbers) {
   };
   for (const char* section : sections) {
     SCOPED_TRACE(section);
-    EXPECT_FALSE(modules::tags::read_tag_multiplier_table(config_of(section), "entities.barrel.mul").has_value());
+    EXPECT_FALSE(modules::tags::read_tag_multiplier_table(barrel_config(section), "entities.barrel.mul").has_value());
   }
 }
 
 TEST(TagMultiplierTable, UnknownTagNameThrowsNamingTheKey) {
-  const Config config = config_of(R"({"mul": {"units": 2.0, "unicorns": 0.5}})");
+  const Config config = barrel_config(R"({"mul": {"units": 2.0, "unicorns": 0.5}})");
   try {
     (void)modules::tags::read_tag_multiplier_table(config, "entities.barrel.mul");
     FAIL() << "no SettingsError";
@@ -140,7 +140,7 @@ TEST(MirrorDamageSettings, ValueOrPreset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     MirrorDamageComponent mirror;
-    modules::damage::read_mirror_damage_component(mirror, kPrefix, config_of(c.section));
+    modules::damage::read_mirror_damage_component(mirror, kBarrelPrefix, barrel_config(c.section));
     EXPECT_EQ(mirror.value, c.expected);
   }
 }
@@ -161,7 +161,7 @@ TEST(BuiltInShieldSettings, ItemNameOrSword) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     BuiltInShieldComponent shield;
-    modules::damage::read_builtin_shield_component(shield, kPrefix, config_of(c.section));
+    modules::damage::read_builtin_shield_component(shield, kBarrelPrefix, barrel_config(c.section));
     EXPECT_EQ(shield.item, c.expected);
   }
 }
@@ -169,8 +169,8 @@ TEST(BuiltInShieldSettings, ItemNameOrSword) {
 TEST(ExplosionSettings, EachKeyStandsAlone) {
   ExplosionComponent explosion;
   modules::damage::read_explosion_component(
-      explosion, kPrefix,
-      config_of(R"({"explosion": {"damage": 80, "radius": "blast", "push": 2.5, "ignore_shield_chance": 0.75,
+      explosion, kBarrelPrefix,
+      barrel_config(R"({"explosion": {"damage": 80, "radius": "blast", "push": 2.5, "ignore_shield_chance": 0.75,
                                   "tag_mul": {"Buildings": 4.0}}})"));
   EXPECT_EQ(explosion.damage, 80.0f);
   EXPECT_EQ(explosion.radius, 0.0f);
@@ -189,7 +189,7 @@ TEST(ExplosionSettings, UnreadableTagTableKeepsThePresetTable) {
     SCOPED_TRACE(section);
     ExplosionComponent explosion;
     explosion.tag_mul = {{Tag::Units, 9.0f}};
-    modules::damage::read_explosion_component(explosion, kPrefix, config_of(section));
+    modules::damage::read_explosion_component(explosion, kBarrelPrefix, barrel_config(section));
     EXPECT_EQ(explosion.tag_mul, (TagMultipliers{{Tag::Units, 9.0f}}));
   }
 }
@@ -197,8 +197,8 @@ TEST(ExplosionSettings, UnreadableTagTableKeepsThePresetTable) {
 TEST(ExplosionSettings, UnknownTagNameThrowsNamingTheFullKey) {
   ExplosionComponent explosion;
   try {
-    modules::damage::read_explosion_component(explosion, kPrefix,
-                                              config_of(R"({"explosion": {"tag_mul": {"unicorns": 2.0}}})"));
+    modules::damage::read_explosion_component(explosion, kBarrelPrefix,
+                                              barrel_config(R"({"explosion": {"tag_mul": {"unicorns": 2.0}}})"));
     FAIL() << "no SettingsError";
   } catch (const settings::SettingsError& error) {
     EXPECT_EQ(error.key(), "entities.barrel.explosion.tag_mul");

@@ -19,9 +19,9 @@ using modules::replication::CullingComponent;
 using modules::tags::Tag;
 using modules::tags::TagMultipliers;
 
-constexpr const char* kPrefix = "entities.wolf";
+constexpr const char* kWolfPrefix = "entities.wolf";
 
-Config config_of(const std::string& section) { return testing::entity_section_config("wolf", section); }
+Config wolf_config(const std::string& section) { return testing::entity_section_config("wolf", section); }
 
 BehaviorComponent behavior_of(const std::string& section) {
   return testing::read_section<BehaviorComponent>(modules::creatures::read_behavior_component, "wolf", section);
@@ -90,7 +90,7 @@ TEST(BehaviorSettings, WeaponIsOptionalAndAnUnknownNameKeepsThePreset) {
     SCOPED_TRACE(c.section);
     BehaviorComponent behavior;
     behavior.weapon = c.preset;
-    EXPECT_NO_THROW(modules::creatures::read_behavior_component(behavior, kPrefix, config_of(c.section)));
+    EXPECT_NO_THROW(modules::creatures::read_behavior_component(behavior, kWolfPrefix, wolf_config(c.section)));
     EXPECT_EQ(behavior.weapon, c.expected);
   }
 }
@@ -109,8 +109,8 @@ TEST(BehaviorSettings, BadValuesLeaveTheirFieldAndTheFollowingKeysAreRead) {
 TEST(BehaviorSettings, UnknownTagInTheMultipliersThrowsNamingTheKey) {
   BehaviorComponent behavior;
   try {
-    modules::creatures::read_behavior_component(behavior, kPrefix,
-                                                config_of(R"({"behavior": {"aoe_tag_mul": {"wolves": 2.0}}})"));
+    modules::creatures::read_behavior_component(behavior, kWolfPrefix,
+                                                wolf_config(R"({"behavior": {"aoe_tag_mul": {"wolves": 2.0}}})"));
     FAIL() << "no SettingsError";
   } catch (const settings::SettingsError& error) {
     EXPECT_EQ(error.key(), "entities.wolf.behavior.aoe_tag_mul");
@@ -132,7 +132,7 @@ TEST(CullingSettings, TimeoutOrPreset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     CullingComponent culling;
-    modules::replication::read_culling_component(culling, kPrefix, config_of(c.section));
+    modules::replication::read_culling_component(culling, kWolfPrefix, wolf_config(c.section));
     EXPECT_EQ(culling.timeout, c.expected);
     EXPECT_EQ(culling.remaining, 0.0);
   }

@@ -19,9 +19,9 @@ using modules::actions::AOEEmitter;
 using modules::tags::Tag;
 using modules::traps::TrapComponent;
 
-Config config_of(const std::string& section) { return testing::entity_section_config("trap", section); }
+Config trap_config(const std::string& section) { return testing::entity_section_config("trap", section); }
 
-constexpr const char* kPrefix = "entities.trap";
+constexpr const char* kTrapPrefix = "entities.trap";
 
 TEST(TrapSettings, TagListReplacesThePresetWholeWhenItReads) {
   struct Case {
@@ -40,15 +40,15 @@ TEST(TrapSettings, TagListReplacesThePresetWholeWhenItReads) {
     SCOPED_TRACE(c.section);
     TrapComponent trap;
     trap.tags = preset;
-    modules::traps::read_trap_component(trap, kPrefix, config_of(c.section));
+    modules::traps::read_trap_component(trap, kTrapPrefix, trap_config(c.section));
     EXPECT_EQ(trap.tags, c.expected);
   }
 }
 
 TEST(TrapSettings, DamageAndAutoDestroyAndTheTrapStaysFree) {
   TrapComponent trap;
-  modules::traps::read_trap_component(trap, kPrefix,
-                                      config_of(R"({"trap": {"damage": 25, "auto_destroy": true}})"));
+  modules::traps::read_trap_component(trap, kTrapPrefix,
+                                      trap_config(R"({"trap": {"damage": 25, "auto_destroy": true}})"));
   EXPECT_EQ(trap.damage, 25.0f);
   EXPECT_TRUE(trap.auto_destroy);
   EXPECT_FALSE(trap.held.has_value());
@@ -57,8 +57,8 @@ TEST(TrapSettings, DamageAndAutoDestroyAndTheTrapStaysFree) {
   EXPECT_FALSE(trap.trapped_id.dirty);
 
   TrapComponent unread;
-  modules::traps::read_trap_component(unread, kPrefix,
-                                      config_of(R"({"trap": {"damage": "ouch", "auto_destroy": "perhaps"}})"));
+  modules::traps::read_trap_component(unread, kTrapPrefix,
+                                      trap_config(R"({"trap": {"damage": "ouch", "auto_destroy": "perhaps"}})"));
   EXPECT_EQ(unread.damage, 0.0f);
   EXPECT_FALSE(unread.auto_destroy);
 }
@@ -66,7 +66,7 @@ TEST(TrapSettings, DamageAndAutoDestroyAndTheTrapStaysFree) {
 TEST(TrapSettings, UnknownTagNameThrowsNamingTheKey) {
   TrapComponent trap;
   try {
-    modules::traps::read_trap_component(trap, kPrefix, config_of(R"({"trap": {"tags": ["units", "ghosts"]}})"));
+    modules::traps::read_trap_component(trap, kTrapPrefix, trap_config(R"({"trap": {"tags": ["units", "ghosts"]}})"));
     FAIL() << "no SettingsError";
   } catch (const settings::SettingsError& error) {
     EXPECT_EQ(error.key(), "entities.trap.trap.tags");
@@ -76,8 +76,8 @@ TEST(TrapSettings, UnknownTagNameThrowsNamingTheKey) {
 TEST(AOEEmitterSettings, ArgsAreKeptWholeAndTheTimeoutFillsBothFields) {
   AOEEmitter emitter;
   modules::actions::read_aoe_emitter_component(
-      emitter, kPrefix,
-      config_of(R"({"aoe": {"radius": 4.5, "action": "slow", "timeout": 30,
+      emitter, kTrapPrefix,
+      trap_config(R"({"aoe": {"radius": 4.5, "action": "slow", "timeout": 30,
                             "args": {"speed": 0.5, "effect": {"kind": "ice", "stacks": [1, 2]}}}})"));
   EXPECT_EQ(emitter.radius, 4.5f);
   EXPECT_EQ(emitter.action, "slow");
@@ -104,7 +104,7 @@ TEST(AOEEmitterSettings, ArgsOfAnyKindAndNoneWithoutTheKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     AOEEmitter emitter;
-    modules::actions::read_aoe_emitter_component(emitter, kPrefix, config_of(c.section));
+    modules::actions::read_aoe_emitter_component(emitter, kTrapPrefix, trap_config(c.section));
     if (c.expected == nullptr) {
       EXPECT_EQ(emitter.args, nullptr);
     } else {
@@ -120,7 +120,7 @@ TEST(AOEEmitterSettings, ArgsOfAnyKindAndNoneWithoutTheKey) {
 TEST(AOEEmitterSettings, ActionThatIsNoTextKeepsThePreset) {
   AOEEmitter emitter;
   emitter.action = "poison";
-  modules::actions::read_aoe_emitter_component(emitter, kPrefix, config_of(R"({"aoe": {"action": ["slow"]}})"));
+  modules::actions::read_aoe_emitter_component(emitter, kTrapPrefix, trap_config(R"({"aoe": {"action": ["slow"]}})"));
   EXPECT_EQ(emitter.action, "poison");
 }
 

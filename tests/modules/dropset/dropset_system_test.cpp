@@ -36,7 +36,7 @@ const inventory::ItemsDatabase& database() {
   return db;
 }
 
-ItemStack stack_of(ItemType kind, std::uint64_t count) {
+ItemStack dropped_stack(ItemType kind, std::uint64_t count) {
   return inventory::make_item_stack(inventory::item_info_cloned(database(), kind), count);
 }
 
@@ -99,7 +99,7 @@ struct DropWorld {
     return e;
   }
 
-  void wear(ecs::Entity e, ItemType hat) { world.get_mut<inventory::InventoryComponent>(e)->hat_slot.value.stack = stack_of(hat, 1); }
+  void wear(ecs::Entity e, ItemType hat) { world.get_mut<inventory::InventoryComponent>(e)->hat_slot.value.stack = dropped_stack(hat, 1); }
 
   std::vector<drop::DropEvent> die(ecs::Entity dead, std::optional<ecs::Entity> killer = {},
                                    std::optional<Vec2> at = Vec2{3.0f, 4.0f}) {
@@ -144,7 +144,7 @@ TEST(DropSetSystem, KillerBonusesAndTheirExceptions) {
   };
   for (const Case& c : cases) {
     DropWorld w;
-    auto sets = drops_giving({stack_of(item::Log, 1)});
+    auto sets = drops_giving({dropped_stack(item::Log, 1)});
     sets.prevent_bonus_allowance = c.prevent_bonus;
     std::vector<tags::Tag> carried;
     if (c.ignores_increase) carried.push_back(tags::Tag::IgnoreDropIncrease);
@@ -179,7 +179,7 @@ TEST(DropSetSystem, LevelAndIncreasedDropEventsSetTheAllowance) {
   };
   for (const Case& c : cases) {
     DropWorld w;
-    const ecs::Entity victim = w.creature(drops_giving({stack_of(item::Log, 1)}, {2, 4}));
+    const ecs::Entity victim = w.creature(drops_giving({dropped_stack(item::Log, 1)}, {2, 4}));
     if (c.level > 0) {
       experience::ExperienceComponent experience;
       experience.level.value = c.level;
@@ -208,7 +208,7 @@ TEST(DropSetSystem, KillerSkinAndMoneyHatMultiplyCoins) {
   for (const Case& c : cases) {
     DropWorld w;
     const ecs::Entity victim = w.creature(
-        drops_giving({stack_of(item::Coin, 5), stack_of(item::PolarCoin, 5), stack_of(item::HalloweenCoin, 5)}));
+        drops_giving({dropped_stack(item::Coin, 5), dropped_stack(item::PolarCoin, 5), dropped_stack(item::HalloweenCoin, 5)}));
     const ecs::Entity killer = w.player();
     w.world.get_mut<accounts::AppearanceComponent>(killer)->skin_idx.value = c.skin;
     if (c.money_hat) w.wear(killer, item::MoneyHat);
@@ -222,7 +222,7 @@ TEST(DropSetSystem, KillerSkinAndMoneyHatMultiplyCoins) {
 TEST(DropSetSystem, DropsFallAtTheDeathWithTheirOwnDirections) {
   DropWorld w;
   random::seed_thread_generator(3);
-  const ecs::Entity victim = w.creature(drops_giving({stack_of(item::Sword, 3), stack_of(item::Log, 7)}));
+  const ecs::Entity victim = w.creature(drops_giving({dropped_stack(item::Sword, 3), dropped_stack(item::Log, 7)}));
   const auto dropped = w.die(victim, std::nullopt, Vec2{-2.5f, 8.0f});
   // Swords are single items: one drop each; logs merge into one.
   ASSERT_EQ(dropped.size(), 4u);
@@ -251,13 +251,13 @@ TEST(DropSetSystem, DropsFallAtTheDeathWithTheirOwnDirections) {
 
 TEST(DropSetSystem, DeathsThatDropNothing) {
   DropWorld w;
-  const ecs::Entity no_position = w.creature(drops_giving({stack_of(item::Log, 1)}));
+  const ecs::Entity no_position = w.creature(drops_giving({dropped_stack(item::Log, 1)}));
   EXPECT_TRUE(w.die(no_position, std::nullopt, std::nullopt).empty());
 
   const ecs::Entity no_sets = w.entity(EntityType::Wolf);
   EXPECT_TRUE(w.die(no_sets).empty());
 
-  const ecs::Entity gone = w.creature(drops_giving({stack_of(item::Log, 1)}));
+  const ecs::Entity gone = w.creature(drops_giving({dropped_stack(item::Log, 1)}));
   w.world.delete_entity(gone);
   w.world.maintain();
   EXPECT_TRUE(w.die(gone).empty());
@@ -266,13 +266,13 @@ TEST(DropSetSystem, DeathsThatDropNothing) {
   auto& rates = w.world.fetch_mut<drop::DropRateManager>();
   rates.interval[item::Log] = 30.0;
   rates.last_drop_time[item::Log] = 80.0;  // now is 100
-  const ecs::Entity limited = w.creature(drops_giving({stack_of(item::Log, 1), stack_of(item::Sword, 1)}));
+  const ecs::Entity limited = w.creature(drops_giving({dropped_stack(item::Log, 1), dropped_stack(item::Sword, 1)}));
   EXPECT_EQ(counts(w.die(limited)), (std::map<ItemType, std::uint64_t>{{item::Sword, 1}}));
   EXPECT_EQ(w.emitted().size(), 1u);
 
   // A dying player drops its sets but writes no emission record.
   const ecs::Entity player = w.player();
-  w.world.insert(player, drops_giving({stack_of(item::Sword, 1)}));
+  w.world.insert(player, drops_giving({dropped_stack(item::Sword, 1)}));
   EXPECT_EQ(w.die(player).size(), 1u);
   EXPECT_TRUE(w.emitted().empty());
 }

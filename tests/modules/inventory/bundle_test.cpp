@@ -10,7 +10,7 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-Config config_of(const std::string& json) {
+Config bundle_config(const std::string& json) {
   auto config = Config::from_json_text(json);
   EXPECT_TRUE(config) << json;
   return config ? std::move(config).value() : Config{};
@@ -23,7 +23,7 @@ std::vector<std::pair<ItemType, std::uint64_t>> pairs(const std::vector<BundleIt
 }
 
 TEST(Bundles, NamedListsInConfiguredOrder) {
-  const auto bundles = read_bundles_config(config_of(R"({"bundles": {
+  const auto bundles = read_bundles_config(bundle_config(R"({"bundles": {
       "startpack": [{"item": "sword", "count": 1}, {"item": "log", "count": 20}, {"item": "Sword", "count": 2}],
       "vip": []}})"));
   ASSERT_TRUE(bundles) << bundles.error();
@@ -36,7 +36,7 @@ TEST(Bundles, NamedListsInConfiguredOrder) {
   EXPECT_TRUE(bundles->find("vip")->empty());
   EXPECT_EQ(bundles->find("missing"), nullptr);
 
-  const auto none = read_bundles_config(config_of(R"({"bundles": {}})"));
+  const auto none = read_bundles_config(bundle_config(R"({"bundles": {}})"));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->bundles.empty());
 }
@@ -59,7 +59,7 @@ TEST(Bundles, AnyBadBundleIsAnErrorNamingItsKey) {
       {R"({"bundles": {"ok": [], "vip": [{"item": ["log"], "count": 1}]}})", "bundles.vip", "invalid type"},
   };
   for (const Case& c : cases) {
-    const auto bundles = read_bundles_config(config_of(c.json));
+    const auto bundles = read_bundles_config(bundle_config(c.json));
     ASSERT_FALSE(bundles) << c.json;
     EXPECT_NE(bundles.error().find(c.key), std::string::npos) << bundles.error();
     EXPECT_NE(bundles.error().find(c.detail), std::string::npos) << bundles.error();

@@ -8,7 +8,7 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-Config config_of(const std::string& json) {
+Config chest_config(const std::string& json) {
   auto config = Config::from_json_text(json);
   EXPECT_TRUE(config) << json;
   return config ? *config : Config{};
@@ -40,7 +40,7 @@ TEST(ChestItemsReader, ReadsTheListAndTheJsonTextForms) {
       {"count as text in the list form", R"([{"item": "log", "count": "12"}])", {{item::Log, 12}}},
   };
   for (const Case& c : cases) {
-    const Config config = config_of(R"({"entities": {"chest": {"chest": {"items": )" + c.items + "}}}}");
+    const Config config = chest_config(R"({"entities": {"chest": {"chest": {"items": )" + c.items + "}}}}");
     ChestTemplate chest;
     read_chest_config(chest, "entities.chest", config);
     ASSERT_TRUE(chest.items) << c.name;
@@ -73,7 +73,7 @@ TEST(ChestItemsReader, AnyFaultLeavesTheItemsAsTheyWere) {
       {"a table instead of a list", R"({"a": 1})", "entities.chest.chest.items"},
   };
   for (const Case& c : cases) {
-    const Config config = config_of(R"({"entities": {"chest": {"chest": {"items": )" + c.items + "}}}}");
+    const Config config = chest_config(R"({"entities": {"chest": {"chest": {"items": )" + c.items + "}}}}");
     const auto read = read_chest_items(config, "entities.chest.chest.items");
     ASSERT_FALSE(read) << c.name;
     EXPECT_NE(read.error().find(c.error), std::string::npos) << c.name << ": " << read.error();

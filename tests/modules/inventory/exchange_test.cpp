@@ -12,7 +12,7 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-ItemStack stack_of(ItemType kind, std::uint64_t limit, std::uint64_t count, std::optional<std::string> lock_hash = {}) {
+ItemStack exchange_stack(ItemType kind, std::uint64_t limit, std::uint64_t count, std::optional<std::string> lock_hash = {}) {
   ItemInfo info;
   info.item_type = kind;
   info.stack = limit;
@@ -32,7 +32,7 @@ Side sword() { return {item::Sword, 1}; }
 
 std::optional<ItemStack> make(Side side) {
   if (side.kind == kNoItem) return std::nullopt;
-  return stack_of(side.kind, side.kind == item::Sword ? 1 : 100, side.count);
+  return exchange_stack(side.kind, side.kind == item::Sword ? 1 : 100, side.count);
 }
 
 Side seen(const std::optional<ItemStack>& stack) {
@@ -77,7 +77,7 @@ TEST(ExchangeWithCursor, MovesSplitsMergesAndSwaps) {
 }
 
 TEST(ExchangeWithCursor, SplitHalvesKeepTheIdentityAndOwner) {
-  Slot slot{stack_of(item::Log, 100, 9, std::string("abcd1234")), false};
+  Slot slot{exchange_stack(item::Log, 100, 9, std::string("abcd1234")), false};
   ReplicatedField<Slot> cursor;
   exchange_with_cursor(slot, cursor, true);
   ASSERT_TRUE(slot.stack && cursor.value.stack);
@@ -103,7 +103,7 @@ TEST(StackUsableBy, OnlyTheOwnerUsesABoundStack) {
       {"the tag is compared, not the user id", std::string("alice"), "alice", false},
   };
   for (const Case& c : cases) {
-    const ItemStack stack = stack_of(item::Log, 100, 1, c.lock_hash);
+    const ItemStack stack = exchange_stack(item::Log, 100, 1, c.lock_hash);
     EXPECT_EQ(stack_usable_by(stack, c.user), c.usable) << c.name;
     const std::optional<std::string> tag = c.user ? std::optional(owner_tag(*c.user)) : std::nullopt;
     EXPECT_EQ(stack_usable_by_tag(stack, tag ? std::optional<std::string_view>(*tag) : std::nullopt), c.usable)

@@ -10,7 +10,7 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-ItemStack stack_of(ItemType kind, std::uint64_t limit, std::uint64_t count,
+ItemStack grid_stack(ItemType kind, std::uint64_t limit, std::uint64_t count,
                    ItemActionKind action = ItemActionKind::none, std::optional<std::string> lock_hash = {}) {
   ItemInfo info;
   info.item_type = kind;
@@ -20,7 +20,7 @@ ItemStack stack_of(ItemType kind, std::uint64_t limit, std::uint64_t count,
 }
 
 ItemStack logs(std::uint64_t count, std::optional<std::string> lock_hash = {}) {
-  return stack_of(item::Log, 20, count, ItemActionKind::none, std::move(lock_hash));
+  return grid_stack(item::Log, 20, count, ItemActionKind::none, std::move(lock_hash));
 }
 
 // Slot index -> count of the slots that hold a stack.
@@ -70,7 +70,7 @@ TEST(GridAdd, PlacesMergesAndHandsBackTheRest) {
 TEST(GridAdd, FullSlotsOfTheKindAreFlaggedAndOthersKeepTheirOwnIdentity) {
   Grid grid = new_grid(3);
   grid.slots[0].stack = logs(20);
-  grid.slots[1].stack = stack_of(item::Rock, 20, 20);
+  grid.slots[1].stack = grid_stack(item::Rock, 20, 20);
   grid.slots[2].stack = logs(20);
   clean(grid);
   const auto rest = add_stack_to_grid(grid, logs(4));
@@ -99,7 +99,7 @@ TEST(PutItemsIntoInventory, MaterialsTrySlotsTenOnFirstAndRespectOwnerTags) {
   // Slots 10-44 full but for one partial stack of another owner: the first
   // pass fills nothing there, the second merges wherever the kind is.
   InventoryComponent full;
-  for (std::size_t i = 10; i < kPlayerGridSlots; ++i) full.grid.slots[i].stack = stack_of(item::Rock, 20, 20);
+  for (std::size_t i = 10; i < kPlayerGridSlots; ++i) full.grid.slots[i].stack = grid_stack(item::Rock, 20, 20);
   full.grid.slots[44].stack = logs(10, "aaaaaaaa");
   full.grid.slots[2].stack = logs(5);
   EXPECT_FALSE(put_items_into_inventory(full, logs(20)));
@@ -116,14 +116,14 @@ TEST(PutItemsIntoInventory, MaterialsTrySlotsTenOnFirstAndRespectOwnerTags) {
 
   // Weapons start at slot 0.
   InventoryComponent armed;
-  EXPECT_FALSE(put_items_into_inventory(armed, stack_of(item::Sword, 1, 1, ItemActionKind::meleeweapon)));
+  EXPECT_FALSE(put_items_into_inventory(armed, grid_stack(item::Sword, 1, 1, ItemActionKind::meleeweapon)));
   EXPECT_TRUE(armed.grid.slots[0].stack);
 }
 
 TEST(PutItemsIntoInventory, HatsAndShieldsTakeTheirEmptySpecialSlotOneItemAtATime) {
   InventoryComponent inventory;
   inventory.hat_slot.dirty = false;
-  const ItemStack hats = stack_of(item::SpeedHat, 1, 3, ItemActionKind::hat);
+  const ItemStack hats = grid_stack(item::SpeedHat, 1, 3, ItemActionKind::hat);
   EXPECT_FALSE(put_items_into_inventory(inventory, hats));
   ASSERT_TRUE(inventory.hat_slot.value.stack);
   EXPECT_EQ(inventory.hat_slot.value.stack->count, 1u);
@@ -134,11 +134,11 @@ TEST(PutItemsIntoInventory, HatsAndShieldsTakeTheirEmptySpecialSlotOneItemAtATim
   EXPECT_EQ(inventory.grid.slots[1].stack->uuid, hats.uuid);
 
   // The hat slot taken: the next hat goes to the grid.
-  EXPECT_FALSE(put_items_into_inventory(inventory, stack_of(item::BushHat, 1, 1, ItemActionKind::hat)));
+  EXPECT_FALSE(put_items_into_inventory(inventory, grid_stack(item::BushHat, 1, 1, ItemActionKind::hat)));
   EXPECT_EQ(inventory.hat_slot.value.stack->kind(), item::SpeedHat);
   EXPECT_EQ(inventory.grid.slots[2].stack->kind(), item::BushHat);
 
-  EXPECT_FALSE(put_items_into_inventory(inventory, stack_of(item::SimpleShield, 1, 1, ItemActionKind::shield)));
+  EXPECT_FALSE(put_items_into_inventory(inventory, grid_stack(item::SimpleShield, 1, 1, ItemActionKind::shield)));
   EXPECT_EQ(inventory.shield_slot.value.stack->kind(), item::SimpleShield);
 }
 
@@ -146,7 +146,7 @@ TEST(ClearAndTakeHalf, ClearResetsShownKindsAndTakeHalfLeavesTheLargerHalf) {
   InventoryComponent inventory;
   inventory.grid.slots[5].stack = logs(3);
   inventory.cursor.value.stack = logs(1);
-  inventory.hat_slot.value.stack = stack_of(item::SpeedHat, 1, 1, ItemActionKind::hat);
+  inventory.hat_slot.value.stack = grid_stack(item::SpeedHat, 1, 1, ItemActionKind::hat);
   inventory.active_index.value = 5;
   inventory.active_item_type.value = item::Log;
   inventory.active_item_skin_idx.value = 4;

@@ -13,7 +13,7 @@
 namespace velmoran::tiled {
 namespace {
 
-constexpr float kEps = 1e-5f;
+constexpr float kZoneEps = 1e-5f;
 
 TEST(TileProperties, ReadsTextsWithDefaultsFieldByField) {
   struct Case {
@@ -230,9 +230,9 @@ TEST(MapObjects, ColliderPlacementAtZeroAndNinetyDegrees) {
     EXPECT_FLOAT_EQ(shape->half_width, 1.0f);
     EXPECT_FLOAT_EQ(shape->half_height, 0.5f);
     const ColliderPlacement at = collider_placement(c.object, *shape);
-    EXPECT_NEAR(at.x, c.x, kEps) << c.what;
-    EXPECT_NEAR(at.y, c.y, kEps) << c.what;
-    EXPECT_NEAR(at.angle, c.angle, kEps) << c.what;
+    EXPECT_NEAR(at.x, c.x, kZoneEps) << c.what;
+    EXPECT_NEAR(at.y, c.y, kZoneEps) << c.what;
+    EXPECT_NEAR(at.angle, c.angle, kZoneEps) << c.what;
   }
 }
 
@@ -274,8 +274,8 @@ TEST(MapObjects, FixtureZonesLandWhereTheEditorDrewThem) {
   EXPECT_FALSE(contains(*g, {0.32f, 2.5f}));
   const auto& ring = std::get<GeoPolygon>(*g).ring;
   ASSERT_EQ(ring.size(), 4u);
-  EXPECT_NEAR(ring[1].x, 0.42f, kEps);
-  EXPECT_NEAR(ring[1].y, 1.72f, kEps);
+  EXPECT_NEAR(ring[1].x, 0.42f, kZoneEps);
+  EXPECT_NEAR(ring[1].y, 1.72f, kZoneEps);
 }
 
 }  // namespace

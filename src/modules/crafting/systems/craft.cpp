@@ -7,6 +7,7 @@
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/inventory_items.h"
+#include "modules/crafting/log_target.h"
 #include "modules/crafting/rule_helpers.h"
 #include "modules/crafting/systems/craft_checks.h"
 #include "modules/inventory/item_stack.h"
@@ -14,9 +15,8 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::crafting {
-namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::modules::crafting";
+namespace {
 
 const Recipe* find_recipe(const Recipes* recipes, inventory::ItemType kind) {
   if (recipes == nullptr) return nullptr;

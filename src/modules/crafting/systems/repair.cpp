@@ -2,16 +2,12 @@
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/crafting/log_target.h"
 #include "modules/crafting/systems/repair_input.h"
 #include "modules/crafting/transaction_records.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::crafting {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::modules::crafting";
-
-}  // namespace
 
 protos::RepairResponse RepairPipeline::answer(const RepairItemsRequest& request, bool flag, std::uint32_t reason) {
   return repair_answer(request.id, flag, reason);

@@ -7,17 +7,17 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/accounts_view.h"
 #include "modules/crafting/inventory_items.h"
+#include "modules/crafting/log_target.h"
 #include "modules/crafting/systems/shop_checks.h"
 #include "modules/crafting/transaction_records.h"
 #include "modules/inventory/item_stack.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::crafting {
+
 namespace {
 
-constexpr std::string_view kLogTarget = "velmoran::modules::crafting";
-
-const inventory::ItemsDatabase& database_or_process(const inventory::ItemsDatabase* database) {
+const inventory::ItemsDatabase& items_database_or_process(const inventory::ItemsDatabase* database) {
   return database != nullptr ? *database : inventory::items_database();
 }
 
@@ -29,7 +29,7 @@ void ShopSystemLimitByInventoryPlaces::run(ecs::World& world) {
     ecs::join(world.entities(), world.write<ShopComponent>()).each([&](ecs::Entity player, ShopComponent& shop) {
       for (ShopRequest& request : shop.requests) {
         const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
-        const auto* item = inventory::find_item_info(database_or_process(database_), request.item_type);
+        const auto* item = inventory::find_item_info(items_database_or_process(database_), request.item_type);
         if (inventory == nullptr || item == nullptr) continue;
         const std::uint64_t fits = fitting_count(*inventory, *item, request.count);
         request.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fits, 1, request.count));
@@ -64,7 +64,7 @@ void ShopSystem::finish_answered(ecs::World& world) {
                           purchase->price, inventory::item_type_display_name(purchase->item), purchase->count);
       continue;
     }
-    const auto* item = inventory::find_item_info(database_or_process(database_), purchase->item);
+    const auto* item = inventory::find_item_info(items_database_or_process(database_), purchase->item);
     if (paid && item != nullptr && adds != nullptr) {
       adds->write(inventory::InventoryAddEvent{inventory::make_item_stack(*item, purchase->count), "shop",
                                                done->entity, true});

@@ -12,13 +12,6 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-template <class T>
-void for_each_request(const network::NetworkComponent& network, auto&& handle) {
-  for (const network::AnyMessage& received : network.received) {
-    if (const T* request = received.as<T>()) handle(*request);
-  }
-}
-
 void flag_field(ReplicatedField<Slot>& field) {
   field.value.is_dirty = true;
   field.dirty = true;

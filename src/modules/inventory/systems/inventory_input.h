@@ -88,4 +88,12 @@ std::optional<ecs::Entity> resolve_accessible_entity(const ecs::World& world, co
                                                      ecs::Entity player, Vec2 position, std::uint64_t id,
                                                      float search_radius_max);
 
+// Calls `handle` with each received request of type T, in arrival order.
+template <class T>
+void for_each_request(const network::NetworkComponent& network, auto&& handle) {
+  for (const network::AnyMessage& received : network.received) {
+    if (const T* request = received.as<T>()) handle(*request);
+  }
+}
+
 }  // namespace velmoran::modules::inventory

@@ -15,13 +15,6 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-template <class T>
-void for_each_request(const network::NetworkComponent& network, auto&& handle) {
-  for (const network::AnyMessage& received : network.received) {
-    if (const T* request = received.as<T>()) handle(*request);
-  }
-}
-
 // Items taken out of a bag become bound to the taker when their kind is
 // personal; a taker without a user id leaves them unbound.
 bool bind_personal(ItemStack& stack, Requester& player) {

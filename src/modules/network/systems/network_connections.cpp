@@ -20,10 +20,8 @@
 namespace velmoran::modules::network {
 namespace {
 
-constexpr std::string_view kTarget = kConnectionsLogTarget;
-
 // Where a spectator starts when the map has no spawn point.
-constexpr Vec2 kDefaultSpawnPoint{5.0f, 5.0f};
+constexpr Vec2 kDefaultSpectatorPoint{5.0f, 5.0f};
 constexpr int kSpectatorPlacementAttempts = 100;
 constexpr float kSpectatorClearance = 3.0f;
 constexpr float kSpectatorSpread = 50.0f;
@@ -33,7 +31,7 @@ Vec2 choose_spawn_point(const ecs::World& world) {
   const auto& transforms = world.read<TransformComponent>();
   ecs::join(world.read<entities::SpawnPointComponent>().mask(), transforms)
       .each([&](std::uint32_t, const TransformComponent& t) { points.push_back(t.position.get()); });
-  if (points.empty()) return kDefaultSpawnPoint;
+  if (points.empty()) return kDefaultSpectatorPoint;
   std::uniform_int_distribution<std::size_t> pick(0, points.size() - 1);
   thread_local std::mt19937 generator{std::random_device{}()};
   return points[pick(generator)];
@@ -91,7 +89,7 @@ std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
 
 void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
   if (const std::string* name = name_of(world, entity)) {
-    VLOG_INFO(kTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", loggable_text(*name), text);
+    VLOG_INFO(kConnectionsLogTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", loggable_text(*name), text);
   }
 }
 
@@ -103,10 +101,10 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
   if (!replace && delayed.contains(entity)) return;
   if (network.session && is_player(world, entity)) {
-    VLOG_TRACE(kTarget, "Delay disconnect: {} 30sec", entity);
+    VLOG_TRACE(kConnectionsLogTarget, "Delay disconnect: {} 30sec", entity);
     delayed[entity] = kPlayerDisconnectDelay;
   } else {
-    VLOG_TRACE(kTarget, "Delay disconnect: {} -1sec", entity);
+    VLOG_TRACE(kConnectionsLogTarget, "Delay disconnect: {} -1sec", entity);
     delayed[entity] = -1.0;
   }
 }
@@ -117,11 +115,11 @@ NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
-  VLOG_INFO(kTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
-  VLOG_INFO(kTarget,
+  VLOG_INFO(kConnectionsLogTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
+  VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
             "location) but no analytics event is sent");
-  VLOG_INFO(kTarget,
+  VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] The statistics and team steps of the final quit are not built yet");
 }
 
@@ -150,12 +148,12 @@ void NetworkConnectionsSystem::take_new_connections(ecs::World& world) {
     auto next = channel.receiver.try_recv();
     if (next.status == async::RecvStatus::Empty) return;
     if (next.status == async::RecvStatus::Closed) {
-      VLOG_INFO(kTarget, "Client handle channel disconnected. Shutting down");
+      VLOG_INFO(kConnectionsLogTarget, "Client handle channel disconnected. Shutting down");
       shutdown_.send();
       new_connections_closed_ = true;
       return;
     }
-    VLOG_TRACE(kTarget, "Client connected");
+    VLOG_TRACE(kConnectionsLogTarget, "Client connected");
     admit(world, std::move(*next.item));
   }
 }
@@ -192,7 +190,7 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
   deliver_frame(connection, build_map_data_patch(map_data, codec));
 
   if (ServerInfo* info = server_info(world)) {
-    VLOG_TRACE(kTarget, "Client count: {}", info->raise_client_count());
+    VLOG_TRACE(kConnectionsLogTarget, "Client count: {}", info->raise_client_count());
   }
 
   const Vec2 spawn_point = choose_spawn_point(world);
@@ -233,7 +231,7 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
 
     if (auto it = delayed.find(*entity); it != delayed.end()) {
       if (const std::string* name = name_of(world, *entity)) {
-        VLOG_INFO(kTarget, "[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname {} finally quitted.",
+        VLOG_INFO(kConnectionsLogTarget, "[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname {} finally quitted.",
                   loggable_text(*name));
       }
       it->second = -1.0;
@@ -242,7 +240,7 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
       kicked.reason = kick.reason.value_or("unknown");
       send_now(*network->connection, world.fetch<NetworkCodec>().codec, kicked);
       close_connection(*network->connection);
-      VLOG_TRACE(kTarget, "Delay disconnect: {} -1sec", *entity);
+      VLOG_TRACE(kConnectionsLogTarget, "Delay disconnect: {} -1sec", *entity);
       delayed[*entity] = -1.0;
     }
     network->received.clear();
@@ -256,7 +254,7 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
 void NetworkConnectionsSystem::note_request_totals(const RateLimitStats& totals) {
   if (totals.total() <= request_record_) return;
   request_record_ = totals.total();
-  VLOG_WARN(kTarget, "New rate limit record: RateLimitStats {{ auth: {}, take_inbox_entries: {}, input_shop_requests: {} }}",
+  VLOG_WARN(kConnectionsLogTarget, "New rate limit record: RateLimitStats {{ auth: {}, take_inbox_entries: {}, input_shop_requests: {} }}",
             totals.auth, totals.take_inbox_entries, totals.input_shop_requests);
 }
 

@@ -12,8 +12,6 @@
 namespace velmoran::modules::network {
 namespace {
 
-constexpr std::string_view kTarget = kConnectionsLogTarget;
-
 struct InboundContext {
   ecs::World& world;
   const protos::FrameCodec& codec;
@@ -34,7 +32,7 @@ void kick_for(InboundContext& ctx, ecs::Entity entity, std::string_view reason) 
 // Takes one frame; false when the client must not be read further this tick.
 bool take_frame(InboundContext& ctx, ecs::Entity entity, NetworkComponent& network, const Bytes& frame) {
   if (!network.message_limiter.admit(MessageLimiter::Clock::now())) {
-    VLOG_INFO(kTarget, "Rate limit exceeded for entity {}", entity);
+    VLOG_INFO(kConnectionsLogTarget, "Rate limit exceeded for entity {}", entity);
     report_connection_error(ctx.world, entity, kMessageCountExceeded);
     kick_for(ctx, entity, kMessageCountExceeded);
     return false;
@@ -60,7 +58,7 @@ bool take_frame(InboundContext& ctx, ecs::Entity entity, NetworkComponent& netwo
 }
 
 void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& network, const std::string& reason) {
-  VLOG_TRACE(kTarget, "Disconnection from channel received!");
+  VLOG_TRACE(kConnectionsLogTarget, "Disconnection from channel received!");
   const auto* type = ctx.world.get<entities::EntityTypeComponent>(entity);
   const bool player = type != nullptr && type->kind == entities::EntityType::Player;
   if (network.session && player) {
@@ -71,7 +69,7 @@ void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& n
       input->primary_action = false;
     }
     if (const auto* name = ctx.world.get<teams::NameComponent>(entity)) {
-      VLOG_INFO(kTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
+      VLOG_INFO(kConnectionsLogTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
                 loggable_text(name->name), loggable_text(reason));
     }
   }
@@ -83,7 +81,7 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
     auto next = network.connection->inbound.try_recv();
     if (next.status == async::RecvStatus::Empty) return;
     if (next.status == async::RecvStatus::Closed || next.item->kind == InboundEvent::Kind::Broken) {
-      VLOG_WARN(kTarget, "Broken client connection, addr: {}", address_debug_text(network.connection->address));
+      VLOG_WARN(kConnectionsLogTarget, "Broken client connection, addr: {}", address_debug_text(network.connection->address));
       network.connection.reset();
       // A transport that ends without a close still ends the client: its
       // quit is scheduled as a close would (a close seen before keeps its

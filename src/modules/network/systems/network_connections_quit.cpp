@@ -15,8 +15,6 @@
 namespace velmoran::modules::network {
 namespace {
 
-constexpr std::string_view kTarget = kConnectionsLogTarget;
-
 // Keeps a quitting player's inventory for its return: the record under the
 // game mode's key, and the per-server record removed. Every quit saves, a kick
 // included: a kicked player comes back to its items. A record that cannot be
@@ -30,7 +28,7 @@ void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserDa
   auto text = inventory::write_saved_inventory(
       inventory::SerializedPlayerInventory{*inventory, std::string(inventory::kSavedStateDisconnect), server});
   if (!text) {
-    VLOG_ERROR(kTarget, "Saved inventory of {} can't be written ({}); the stored one is kept", entity, text.error());
+    VLOG_ERROR(kConnectionsLogTarget, "Saved inventory of {} can't be written ({}); the stored one is kept", entity, text.error());
     return;
   }
   if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
@@ -57,13 +55,13 @@ void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity)
   const auto* link = world.get<authentication::AuthenticationComponent>(entity);
   const std::optional<std::string> user_id = link != nullptr ? std::optional(link->user_id) : std::nullopt;
   if (const auto* name = world.get<teams::NameComponent>(entity)) {
-    VLOG_INFO(kTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted ({}).", loggable_text(name->name),
+    VLOG_INFO(kConnectionsLogTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted ({}).", loggable_text(name->name),
               user_id ? loggable_text(*user_id) : std::string("none"));
   }
   if (const auto* id = world.get<id::IdComponent>(entity)) {
     world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{user_id, entity, id->id});
   }
-  VLOG_TRACE(kTarget, "Client disconnected");
+  VLOG_TRACE(kConnectionsLogTarget, "Client disconnected");
 
   auto* shared = world.try_fetch_mut<SharedServerInfo>();
   ServerInfo* info = shared != nullptr ? shared->info.get() : nullptr;
@@ -86,7 +84,7 @@ void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity)
     authentication::unregister_user_entity(*cache, *user_id, entity);
   }
 
-  if (info != nullptr) VLOG_TRACE(kTarget, "Client count: {}", info->lower_client_count());
+  if (info != nullptr) VLOG_TRACE(kConnectionsLogTarget, "Client count: {}", info->lower_client_count());
   world.delete_entity(entity);
 }
 

@@ -25,8 +25,6 @@
 namespace velmoran::modules::network {
 namespace {
 
-constexpr std::string_view kTarget = kSpawningLogTarget;
-
 // Where a player starts when the map has no spawn point.
 constexpr Vec2 kDefaultSpawnPoint{5.0f, 5.0f};
 constexpr int kRuleAttempts = 100;
@@ -38,7 +36,7 @@ constexpr std::size_t kNearAttempts = 20;
 constexpr double kSpawnProtectionSeconds = 5.0;
 constexpr double kAprilFoolsChance = 0.01;
 
-ServerInfo* server_info(ecs::World& world) {
+ServerInfo* shared_server_info(ecs::World& world) {
   auto* shared = world.try_fetch_mut<SharedServerInfo>();
   return shared != nullptr ? shared->info.get() : nullptr;
 }
@@ -125,13 +123,13 @@ NetworkSpawnSystem::NetworkSpawnSystem(const Config& config)
 }
 
 void NetworkSpawnSystem::setup(ecs::World&) {
-  VLOG_INFO(kTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
-  VLOG_INFO(kTarget,
+  VLOG_INFO(kSpawningLogTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
+  VLOG_INFO(kSpawningLogTarget,
             "[STARTUP] Game events are not built yet: a restored player gets no EventStarted");
-  VLOG_INFO(kTarget,
+  VLOG_INFO(kSpawningLogTarget,
             "[STARTUP] A restored player's replicated components are not flagged for a full resend yet: the clients "
             "that keep it in view get only its later changes");
-  if (!crypto_) VLOG_WARN(kTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");
+  if (!crypto_) VLOG_WARN(kSpawningLogTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");
 }
 
 void NetworkSpawnSystem::run(ecs::World& world) {
@@ -155,7 +153,7 @@ std::vector<PendingSpawn> NetworkSpawnSystem::examine(ecs::World& world) {
   std::vector<PendingSpawn> queue;
   std::unordered_set<std::string> users_this_run;
   const double now = world.fetch<core::gameworld::Time>().total;
-  const ServerInfo* info = server_info(world);
+  const ServerInfo* info = shared_server_info(world);
   const std::uint32_t players = info != nullptr ? info->player_count.load() : 0;
   const std::uint32_t limit = info != nullptr ? info->connections_limit : 0;
   const auto& types = world.read<entities::EntityTypeComponent>();
@@ -196,9 +194,9 @@ std::vector<PendingSpawn> NetworkSpawnSystem::examine(ecs::World& world) {
             crypto_.has_value() && crypto::verify_session_token(spawn->spawn_code, network.integrity_request, *crypto_);
         if (!integrity_ok) {
           if (link != nullptr) {
-            VLOG_WARN(kTarget, "Cheat player: {} {}", loggable_text(spawn->nickname), loggable_text(link->user_id));
+            VLOG_WARN(kSpawningLogTarget, "Cheat player: {} {}", loggable_text(spawn->nickname), loggable_text(link->user_id));
           } else {
-            VLOG_WARN(kTarget, "Cheat player: {}", loggable_text(spawn->nickname));
+            VLOG_WARN(kSpawningLogTarget, "Cheat player: {}", loggable_text(spawn->nickname));
           }
         }
         const bool banned_address =
@@ -234,7 +232,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   NetworkComponent* old_network = world.get_mut<NetworkComponent>(spectator);
   if (old_network == nullptr) return;
   if (old_network->connection) {
-    VLOG_INFO(kTarget, "Spawn player: {} {}", loggable_text(request.nickname),
+    VLOG_INFO(kSpawningLogTarget, "Spawn player: {} {}", loggable_text(request.nickname),
               address_debug_text(old_network->connection->address));
   }
 
@@ -308,7 +306,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
     write_analytics(world, accounts::AnalyticsEvent{spectator, std::string("player_spawn"), {}});
   }
 
-  if (ServerInfo* info = server_info(world)) info->raise_player_count();
+  if (ServerInfo* info = shared_server_info(world)) info->raise_player_count();
 
   const ecs::Entity player = entities::spawn_player_lazy(world, std::move(bundle));
   world.lazy().exec([player](ecs::World& w) {
@@ -328,7 +326,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
 
   if (!user_id) return;
   world.lazy().insert(player, authentication::AuthenticationComponent{*user_id});
-  VLOG_INFO(kTarget, "[AUTH] Spawning: {} = {}", spectator, loggable_text(*user_id));
+  VLOG_INFO(kSpawningLogTarget, "[AUTH] Spawning: {} = {}", spectator, loggable_text(*user_id));
   if (had_badges && record != nullptr) {
     const bool april_fools = is_april_first_utc() && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < kAprilFoolsChance;
     authentication::BadgeComponent badges;
@@ -343,7 +341,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
       return;
     }
   }
-  VLOG_ERROR(kTarget, "Can't replace old entity with new one in UserCache");
+  VLOG_ERROR(kSpawningLogTarget, "Can't replace old entity with new one in UserCache");
 }
 
 }  // namespace velmoran::modules::network

@@ -17,8 +17,6 @@
 namespace velmoran::modules::network {
 namespace {
 
-constexpr std::string_view kTarget = kSpawningLogTarget;
-
 std::optional<std::string> user_id_of(const ecs::World& world, ecs::Entity entity) {
   const auto* link = world.get<authentication::AuthenticationComponent>(entity);
   return link != nullptr ? std::optional(link->user_id) : std::nullopt;
@@ -74,7 +72,7 @@ std::optional<ecs::Entity> find_player_to_restore(ecs::World& world, const Pendi
         if (link.user_id == *spectator_user) by_user = e;
       });
   if (by_user) {
-    VLOG_INFO(kTarget, "[AUTH] Restoring: {}:{} == {}:{}", *by_user, loggable_text(*spectator_user),
+    VLOG_INFO(kSpawningLogTarget, "[AUTH] Restoring: {}:{} == {}:{}", *by_user, loggable_text(*spectator_user),
               request.spectator, loggable_text(*spectator_user));
   }
   return by_user;
@@ -110,7 +108,7 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
     analytics->write(accounts::AnalyticsEvent{player, std::string("player_restore_session"), {}});
   }
   if (const auto* name = world.get<teams::NameComponent>(player)) {
-    VLOG_INFO(kTarget, "[USER] Session was restored for player with nickname {}", loggable_text(name->name));
+    VLOG_INFO(kSpawningLogTarget, "[USER] Session was restored for player with nickname {}", loggable_text(name->name));
   }
 
   network->connection = std::move(connection);
@@ -210,8 +208,8 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
   }
   // EventStarted for the running game events: not built yet (start-up log line).
 
-  VLOG_TRACE(kTarget, "Restoring data, remove entity: {}", spectator);
-  VLOG_TRACE(kTarget, "Restored entity: {}", player);
+  VLOG_TRACE(kSpawningLogTarget, "Restoring data, remove entity: {}", spectator);
+  VLOG_TRACE(kSpawningLogTarget, "Restored entity: {}", player);
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
   delayed[spectator] = -1.0;
   delayed.erase(player);

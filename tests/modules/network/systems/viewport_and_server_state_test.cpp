@@ -22,7 +22,7 @@ namespace {
 using entities::EntityType;
 using testing::SessionWorld;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 protos::SetViewportSize size(float width, float height) {
   protos::SetViewportSize m;
@@ -67,8 +67,8 @@ TEST(SetViewportSize, AcceptsOnlySizesStrictlyInsideTheLimits) {
       {"width at the limit", 60.0f, 20.0f, false},
       {"height at the limit", 30.0f, 40.0f, false},
       {"negative", -30.0f, 20.0f, false},
-      {"NaN width", kNaN, 20.0f, false},
-      {"NaN height", 30.0f, kNaN, false},
+      {"NaN width", kQuietNaN, 20.0f, false},
+      {"NaN height", 30.0f, kQuietNaN, false},
       {"infinite", std::numeric_limits<float>::infinity(), 20.0f, false},
   };
   SetViewportSizeSystem system(limits(R"({"viewport": {"width_limit": 60, "height_limit": 40}})"));
@@ -127,7 +127,7 @@ TEST(SetViewportSize, EveryAcceptedReportIsRecordedAsUserProperties) {
   s.receive(e, size(1280.0f, 720.5f));
   s.receive(e, size(30.0f, 3000.0f));  // refused: no event
   s.receive(e, size(1.5f, 1.1f));
-  s.receive(quiet, size(kNaN, 20.0f));
+  s.receive(quiet, size(kQuietNaN, 20.0f));
   const auto events = analytics_of_run(s, system);
   ASSERT_EQ(events.size(), 2u);
   for (const accounts::AnalyticsEvent& event : events) {
