@@ -11,6 +11,8 @@
 #include "modules/death/systems/death_system.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/death/test_world.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/entity_table.h"
 
 namespace velmoran::modules::death {
 namespace {
@@ -154,6 +156,41 @@ TEST(DeathNetworkSystem, TheClientContinuesAsASpectatorWithItsIdAndStatistics) {
   EXPECT_EQ(handed[0].id, 77u);
   EXPECT_EQ(handed[0].statistics.kill.at(8), 1u);
   EXPECT_FALSE(w.world.fetch<stats::StatisticsData>().records.contains(77));
+}
+
+// The dead player's buildings go to a team mate, who is told of each once
+// the spectator has taken the client over.
+TEST(DeathNetworkSystem, TheDeadPlayersBuildingsGoToATeamMate) {
+  NetworkDeathWorld w;
+  const ecs::Entity dead = w.player();
+  w.world.fetch_mut<building::BuildingsConfiguration>().buildings[EntityType::Place] = {};
+  auto& table = w.world.fetch_mut<id::EntityTable>();
+  id::register_in_entity_table(table, 77, dead);
+  const ecs::Entity mate = w.world.create_entity();
+  w.world.insert(mate, id::IdComponent{78});
+  id::register_in_entity_table(table, 78, mate);
+  w.world.insert(mate, network::NetworkComponent{});
+  auto& teams = w.world.fetch_mut<teams::TeamManager>();
+  teams.members[1] = {77, 78};
+  teams.member_to_team[77] = teams.member_to_team[78] = 1;
+  const ecs::Entity place = w.world.create_entity();
+  w.world.insert(place, entities::EntityTypeComponent{EntityType::Place});
+  w.world.insert(place, id::IdComponent{79});
+  id::register_in_entity_table(table, 79, place);
+  hierarchy::ChildComponent link;
+  link.parent = dead;
+  w.world.insert(place, link);
+  w.world.insert(dead, hierarchy::ParentComponent{{place}});
+  w.world.maintain();
+
+  w.die(dead);
+  EXPECT_EQ(w.world.get<hierarchy::ChildComponent>(place)->parent, mate);
+  const auto& outgoing = w.world.get<network::NetworkComponent>(mate)->outgoing;
+  ASSERT_EQ(outgoing.size(), 1u);
+  const auto* added = outgoing[0].as<protos::ReplicateChildAdded>();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->id, 79u);
+  EXPECT_EQ(added->ty, entities::entity_type_code(EntityType::Place));
 }
 
 TEST(DeathNetworkSystem, SavedInventoryKeysAreRemovedOutsidePvpModes) {

@@ -18,6 +18,10 @@
 #include "modules/authentication/components.h"
 #include "modules/authentication/repository.h"
 #include "modules/death/components.h"
+#include "modules/building/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/teams/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/network/components.h"
@@ -33,11 +37,13 @@ class DeathNetworkSystem {
   static constexpr std::string_view timer_name = "DeathNetworkSystem";
   using Reads = ecs::Types<ecs::EventChannel<DeathEvent>, entities::EntityTypeComponent, TransformComponent,
                            id::IdComponent, accounts::AmplitudeComponent, authentication::BadgeComponent,
-                           gamemode::GameModeResource, authentication::RepositoryChannel>;
+                           gamemode::GameModeResource, authentication::RepositoryChannel, id::EntityTable,
+                           teams::TeamManager, building::BuildingsConfiguration, building::ScaffoldComponent>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, network::NetworkComponent, network::SharedServerInfo,
                             network::DelayedDisconnects, stats::StatisticsData,
                             ecs::EventChannel<authentication::AddGlobalStatisticEvent>,
-                            authentication::AuthenticationComponent, authentication::AuthCache>;
+                            authentication::AuthenticationComponent, authentication::AuthCache,
+                            hierarchy::ChildComponent, hierarchy::ParentComponent>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

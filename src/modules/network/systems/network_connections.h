@@ -27,6 +27,8 @@
 #include "entities/components.h"
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
+#include "modules/building/components.h"
+#include "modules/hierarchy/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
@@ -71,8 +73,12 @@ class NetworkConnectionsSystem {
                            minimap::MapDataHolder, StartupContent, core::gameworld::NetworkPlayerChart,
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
-                           tiled::TileMap>;
-  using Writes = ecs::Types<NetworkComponent, character::InputComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
+                           tiled::TileMap, teams::TeamManager, building::BuildingsConfiguration,
+                           building::ScaffoldComponent>;
+  // The final quit hands the leaving player's buildings over: it moves their
+  // parent links.
+  using Writes = ecs::Types<NetworkComponent, character::InputComponent, hierarchy::ChildComponent,
+                            hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
                             authentication::AuthenticationComponent, authentication::AuthCache,
