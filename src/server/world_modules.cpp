@@ -47,6 +47,7 @@
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
 #include "modules/interaction/module.h"
+#include "modules/invisiblepotion/module.h"
 #include "modules/inventory/module.h"
 #include "modules/inventory/systems/module.h"
 #include "modules/itemplatforms/module.h"
@@ -113,6 +114,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::experience::world_module(),
       modules::score::world_module(),
       modules::buff::world_module(),
+      modules::invisiblepotion::world_module(),
       modules::activity::world_module(),
       modules::serverstate::world_module(),
       modules::character::world_module(),

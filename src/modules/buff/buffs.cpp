@@ -22,13 +22,49 @@ std::int32_t whole_seconds(double seconds) {
 
 }  // namespace
 
+Expected<BuffKind> parse_buff_kind(std::string_view text) {
+  for (std::size_t i = 0; i < kBuffKindNames.size(); ++i) {
+    if (kBuffKindNames[i] == text) return static_cast<BuffKind>(i);
+  }
+  return fail("no match");
+}
+
 void add_buff(BuffComponent& component, BuffKind kind, double seconds) {
-  auto [it, inserted] = component.buffs.try_emplace(kind, BuffTime{seconds, seconds});
-  if (!inserted) {
-    it->second.total = std::max(it->second.total, seconds);
-    it->second.remaining = std::max(it->second.remaining, seconds);
+  // A time that is no number would never run down: such a buff lasts until
+  // the next step.
+  if (std::isnan(seconds)) seconds = 0.0;
+  if (BuffTime* time = component.buffs.find(kind)) {
+    time->total = std::max(time->total, seconds);
+    time->remaining = std::max(time->remaining, seconds);
+  } else if (!component.buffs.put(kind, BuffTime{seconds, seconds})) {
+    return;
   }
   rebuild_buff_lists(component);
+}
+
+void tick_buffs(BuffComponent& component, double elapsed) {
+  if (component.buffs.empty()) return;
+  bool expired = false;
+  component.buffs.for_each_mut([&](BuffKind, BuffTime& time) {
+    time.remaining -= elapsed;
+    if (time.remaining <= 0.0) expired = true;
+  });
+  if (expired) {
+    for (std::size_t i = 0; i < kBuffKindCount; ++i) {
+      const auto kind = static_cast<BuffKind>(i);
+      const BuffTime* time = component.buffs.find(kind);
+      if (time != nullptr && time->remaining <= 0.0) component.buffs.erase(kind);
+    }
+    rebuild_buff_lists(component);
+    return;
+  }
+  std::vector<std::int32_t> timeouts;
+  timeouts.reserve(component.buffs.size());
+  for (const auto& [kind, time] : component.buffs) timeouts.push_back(whole_seconds(time.remaining));
+  // Clients see whole seconds: when a step leaves them as they were (steps
+  // shorter than a second), there is nothing new to send.
+  if (component.replicated_timeouts.is_setted && component.replicated_timeouts.value == timeouts) return;
+  component.replicated_timeouts.set(std::move(timeouts));
 }
 
 void rebuild_buff_lists(BuffComponent& component) {

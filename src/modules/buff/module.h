@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::buff {
-// BuffComponent.
+// BuffComponent and the buff step.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::buff

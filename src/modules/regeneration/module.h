@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::regeneration {
-// RegenerationComponent.
+// RegenerationComponent, the HealthRestoredEvent channel and the regeneration system.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::regeneration
