@@ -1,4 +1,5 @@
 #include "modules/death/inventory_loss.h"
+#include "modules/death/log_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace {
 
 using inventory::ItemStack;
 
-constexpr std::string_view kTarget = "velmoran::modules::death";
 
 const inventory::ItemInfo& record_of(const ItemStack& stack, const inventory::ItemsDatabase& database) {
   const inventory::ItemInfo* record = inventory::find_item_info(database, stack.kind());

@@ -65,7 +65,7 @@ TEST(Fire, BurnsOnlyFireableThingsWithoutTheFireBuff) {
   const ecs::Entity burning = w.walker({-0.2f, 0});
   w.tag(burning, {tags::Tag::Fireable});
   buff::BuffComponent buffs;
-  buffs.buffs[buff::BuffKind::Fire] = {5.0, 5.0};
+  buffs.buffs.put(buff::BuffKind::Fire, {5.0, 5.0});
   w.world.insert(burning, buffs);
   w.state(fire).percent_damage = 0.5f;
 

@@ -659,16 +659,17 @@ TEST_F(BotEndToEndWithItems, RequestsAreAnsweredWithTheirIdAFlagAndTheDecidingRe
   ASSERT_TRUE(bots.run_until([&] { return own.at.has_value(); }, 30s)) << log();
 
   const RequestAnswers& answers = bots.session(a).answers();
-  auto build = [&](std::int32_t id, entities::EntityType kind) {
+  auto build_at = [&](std::int32_t id, entities::EntityType kind, float dx, float dy) {
     protos::InputBuildRequest request;
     request.id = id;
     request.build_type = entities::entity_type_code(kind);
-    // Within the player's reach, clear of its own body.
-    request.x = own.at->first + 2.0f;
-    request.y = own.at->second;
+    request.x = own.at->first + dx;
+    request.y = own.at->second + dy;
     request.test_pass = true;
     send(bots, a, request);
   };
+  // Within the player's reach, clear of its own body.
+  auto build = [&](std::int32_t id, entities::EntityType kind) { build_at(id, kind, 2.0f, 0.0f); };
   auto shop = [&](std::int32_t id, inventory::ItemType kind) {
     protos::InputShopRequest request;
     request.id = id;
@@ -688,7 +689,6 @@ TEST_F(BotEndToEndWithItems, RequestsAreAnsweredWithTheirIdAFlagAndTheDecidingRe
        {12, false, 2, false}},
       {"buy without coins", [&] { shop(-13, kRock); }, &answers.shops, {-13, false, 0, false}},
       {"buy what is not sold", [&] { shop(14, inventory::item::Sword); }, &answers.shops, {14, false, 2, false}},
-      {"test build", [&] { build(-15, entities::EntityType::Monument); }, &answers.builds, {-15, true, 6, true}},
       {"test build of what is not offered", [&] { build(16, entities::EntityType::SlotMachine); }, &answers.builds,
        {16, false, 5, true}},
   };
@@ -699,6 +699,23 @@ TEST_F(BotEndToEndWithItems, RequestsAreAnsweredWithTheirIdAFlagAndTheDecidingRe
     ASSERT_TRUE(bots.run_until([&] { return c.answers->size() > before; }, 10s)) << c.name << "\n" << log();
     EXPECT_EQ(c.answers->back(), c.expected) << c.name << ": reason " << c.answers->back().reason;
   }
+
+  // A test build that passes every check. The player spawns at a random
+  // spawn point, and a tile beside it may not allow building (reason 11):
+  // the four sides are tried in turn, each with an id of its own.
+  const std::pair<float, float> sides[] = {{2.0f, 0.0f}, {-2.0f, 0.0f}, {0.0f, 2.0f}, {0.0f, -2.0f}};
+  std::optional<RequestAnswer> built;
+  for (std::size_t i = 0; i < std::size(sides) && !built; ++i) {
+    const auto id = static_cast<std::int32_t>(-15 - static_cast<std::int32_t>(i));
+    const std::size_t before = answers.builds.size();
+    build_at(id, entities::EntityType::Monument, sides[i].first, sides[i].second);
+    ASSERT_TRUE(bots.run_until([&] { return answers.builds.size() > before; }, 10s)) << log();
+    if (answers.builds.back().reason != 11) built = answers.builds.back();
+  }
+  ASSERT_TRUE(built) << "no side of the spawn point allows building";
+  EXPECT_TRUE(built->flag) << "reason " << built->reason;
+  EXPECT_EQ(built->reason, 6u);
+  EXPECT_TRUE(built->test_pass);
 
   // The test builds built nothing where they asked.
   const auto frames = bots.session(a).counters().frames;

@@ -1,4 +1,5 @@
 #include "modules/death/systems/death_events.h"
+#include "modules/death/log_target.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +26,6 @@ using entities::EntityType;
 using inventory::ItemType;
 namespace item = inventory::item;
 
-constexpr std::string_view kTarget = "velmoran::modules::death";
 
 // A victim without an entity kind counts as this kind in quests; a kill
 // without a weapon counts as made with this item.

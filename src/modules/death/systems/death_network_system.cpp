@@ -1,4 +1,5 @@
 #include "modules/death/systems/death_network_system.h"
+#include "modules/death/log_target.h"
 
 #include <utility>
 
@@ -14,7 +15,6 @@
 namespace velmoran::modules::death {
 namespace {
 
-constexpr std::string_view kTarget = "velmoran::modules::death";
 
 // A spectator that takes over a client during its delayed disconnection has
 // this long left.
