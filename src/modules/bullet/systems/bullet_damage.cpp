@@ -1,0 +1,462 @@
+#include "modules/bullet/systems/bullet_damage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <utility>
+
+#include "core/ecs/join.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/damage/relation.h"
+#include "modules/inventory/grid.h"
+#include "modules/network/protos/codec.h"
+#include "modules/network/protos/rpc.msg.h"
+#include "modules/progression/components.h"
+#include "utils/random.h"
+
+namespace velmoran::modules::bullet {
+namespace {
+
+template <class T>
+const ecs::Storage<T>* storage_if(const ecs::World& world) {
+  return world.has_storage<T>() ? &world.read<T>() : nullptr;
+}
+
+template <class T>
+const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
+  return storage == nullptr ? nullptr : storage->get(e);
+}
+
+template <class T>
+T* component_mut(ecs::World& world, ecs::Entity e) {
+  return world.has_storage<T>() ? world.write<T>().get_mut(e) : nullptr;
+}
+
+bool contains(const std::vector<ecs::Entity>& list, ecs::Entity e) {
+  return std::find(list.begin(), list.end(), e) != list.end();
+}
+
+bool wears(const ReplicatedField<inventory::Slot>& slot, inventory::ItemType kind) {
+  const auto& stack = slot.get().stack;
+  return stack && stack->kind() == kind;
+}
+
+// The divisor that turns a direction into a unit vector; short directions
+// are taken as they are.
+float direction_norm(Vec2 direction) {
+  const float n = direction.length();
+  return n > 0.01f ? n : 1.0f;
+}
+
+Vec2 facing(float rotation) { return {std::cos(rotation), std::sin(rotation)}; }
+
+// Turns a body about its centre of mass by `angle` radians.
+void turn_body(physics::PhysicsWorld& bodies, physics::BodyHandle body, const physics::BodyState& state, float angle) {
+  const Vec2 from_center = state.position - state.world_center;
+  bodies.set_position(body, state.world_center + rotate(from_center, angle), state.angle + angle);
+}
+
+// The stack a boomerang gives back, or none when its item would be worn out.
+struct ReturnedItem {
+  bool worn_out = false;
+  std::optional<inventory::ItemStack> stack;  // none also when the kind has no record
+};
+
+ReturnedItem returned_item(const BulletComponent& bullet, const inventory::ItemsDatabase& database) {
+  auto record = inventory::find_item_record_in(database, bullet.return_type);
+  if (!record) return {};
+  if (record->has_durability) {
+    if (!(bullet.durability - 1 > 0)) return {.worn_out = true, .stack = std::nullopt};
+    record->durability = bullet.durability - 1;
+  }
+  inventory::ItemStack stack = inventory::make_item_stack(std::move(*record), 1);
+  stack.source = bullet.source;
+  stack.uuid = bullet.uuid;
+  return {.stack = std::move(stack)};
+}
+
+drop::Vec2f drop_point(Vec2 at) { return {at.x, at.y}; }
+
+// Homing candidates sort by their distance in millionths, saturated to 32 bits.
+std::uint32_t distance_key(float d) {
+  if (std::isnan(d)) return 0;
+  const double scaled = std::trunc(static_cast<double>(d) * 1'000'000.0);
+  if (scaled <= 0.0) return 0;
+  if (scaled >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(scaled);
+}
+
+}  // namespace
+
+void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies, const physics::BodyOwnerMap& owners,
+                               const damage::EntityRelations& relations, ecs::Entity projectile,
+                               physics::BodyHandle body, Vec2 at, const tags::Tags* tag_table,
+                               const ecs::Storage<TransformComponent>* transforms) {
+  const auto state = bodies.body(body);
+  if (!state) return;
+  const Vec2 v = state->linear_velocity;
+  found_.clear();
+  bodies.query_aabb(physics::Aabb{{at.x - kHomingReach, at.y - kHomingReach}, {at.x + kHomingReach, at.y + kHomingReach}},
+                    physics::QueryFilter{}, found_);
+  constexpr tags::Tag kPrey[] = {tags::Tag::Characters, tags::Tag::Enemies, tags::Tag::Neutrals};
+  std::optional<Vec2> target;
+  std::uint32_t best = 0;
+  for (const physics::ColliderHandle collider : found_) {
+    const auto e = collisiondamage::collider_entity(bodies, owners, collider);
+    if (!e || !world.is_alive(*e) || contains(deleted_, *e)) continue;
+    if (tag_table == nullptr || !tag_table->has_any_tag(e->index, kPrey)) continue;
+    if (damage::related(relations.relation(*e, projectile))) continue;
+    const auto* transform = component(transforms, *e);
+    if (transform == nullptr) continue;
+    const Vec2 to = transform->position.get() - at;
+    if (!(to.x * v.x + to.y * v.y > 0.0f)) continue;
+    const std::uint32_t key = distance_key(to.length());
+    if (!target || key < best) {
+      target = transform->position.get();
+      best = key;
+    }
+  }
+  if (!target) return;
+  const Vec2 d = *target - at;
+  const float speed = v.length();
+  if (speed <= 0.0001f || d.length() <= 0.0001f) return;
+  const Vec2 turned = v * (0.85f / speed) + d * (0.15f / d.length());
+  const float n = turned.length();
+  if (n <= 0.0001f) return;
+  bodies.set_linear_velocity(body, turned * (speed / n));
+  const float heading = std::atan2(turned.y, turned.x);
+  if (std::abs(heading - state->angle) > 0.01f) turn_body(bodies, body, *state, heading - state->angle);
+}
+
+void BulletDamageSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
+    auto& bullets = world.write<BulletComponent>();
+    const ecs::Entities& entities = world.entities();
+    const auto* transforms = storage_if<TransformComponent>(world);
+    const auto* children = storage_if<hierarchy::ChildComponent>(world);
+    const auto* kinds = storage_if<entities::EntityTypeComponent>(world);
+    const auto* ids = storage_if<id::IdComponent>(world);
+    const auto* characters = storage_if<character::CharacterComponent>(world);
+    const auto* receivers = storage_if<damage::DamageReceiverComponent>(world);
+    const auto* reflectors = storage_if<ReflectBulletComponent>(world);
+    const auto* speeds = storage_if<character::SpeedComponent>(world);
+    const auto* physics_components = storage_if<physics::PhysicsComponent>(world);
+    const auto* tag_table = world.try_fetch<tags::Tags>();
+    auto* bodies = world.try_fetch_mut<physics::PhysicsWorld>();
+    const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
+    auto* broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>();
+    auto* invocations = world.try_fetch_mut<actions::ActionInvocations>();
+    const auto& time = world.fetch<core::gameworld::Time>();
+
+    // Deletions take effect at the next maintenance; until then a projectile
+    // deleted by this run counts as gone.
+    deleted_.clear();
+    const auto alive = [&](ecs::Entity e) { return world.is_alive(e) && !contains(deleted_, e); };
+    const auto transform_of = [&](ecs::Entity e) -> const TransformComponent* {
+      return alive(e) ? component(transforms, e) : nullptr;
+    };
+    const auto owner_of = [&](ecs::Entity e) -> std::optional<ecs::Entity> {
+      const auto* child = alive(e) ? component(children, e) : nullptr;
+      return child == nullptr ? std::nullopt : std::optional(child->parent);
+    };
+    const auto tagged = [&](ecs::Entity e, const std::vector<tags::Tag>& wanted) {
+      return tag_table != nullptr && tag_table->has_any_tag(e.index, wanted);
+    };
+    const auto broadcast = [&](ecs::Entity e, auto message) {
+      const auto* id = component(ids, e);
+      if (id == nullptr || broadcasts == nullptr) return;
+      message.id = id->id;
+      broadcasts->push(network::BroadcastToViewers{e}, protos::make_message(std::move(message)));
+    };
+    const auto tell_item_broken = [&](ecs::Entity e, inventory::ItemType kind) {
+      auto* client = component_mut<network::NetworkComponent>(world, e);
+      if (client == nullptr) return;
+      protos::RPCItemBroken broken;
+      broken.item_type = kind;
+      client->outgoing.push_back(protos::make_message(std::move(broken)));
+    };
+    const auto queue_death_action = [&](const BulletComponent& bullet, ecs::Entity owner, Vec2 at) {
+      if (!bullet.death || invocations == nullptr) return;
+      invocations->queue_if_absent(owner, bullet.death->action, bullet.death->args, actions::ActionTargetPosition{at});
+    };
+    auto& drops = world.fetch_mut<ecs::EventChannel<drop::DropEvent>>();
+    const auto drop_at = [&](inventory::ItemStack stack, ecs::Entity from, Vec2 at) {
+      drops.write(drop::DropEvent{std::move(stack), from, drop_point(at), {0.0f, 0.0f}});
+    };
+
+    // 2. Hits.
+    redirects_.clear();
+    contacts_.clear();
+    if (bodies != nullptr && owners != nullptr) collisiondamage::resolve_proximity_events(*bodies, *owners, contacts_);
+    const damage::EntityRelations relations(world);
+    auto& damage_list = world.fetch_mut<damage::DamageEvents>().events;
+
+    const auto hit = [&](ecs::Entity a, ecs::Entity b, bool b_is_sensor) {
+      BulletComponent* bullet = alive(a) ? bullets.get_mut(a) : nullptr;
+      if (bullet == nullptr || b_is_sensor) return;
+      const bool b_alive = alive(b);
+      const bool is_tagged = tagged(b, bullet->ignore_tags);
+      const auto* b_kind = b_alive ? component(kinds, b) : nullptr;
+      const bool ignored_kind = b_kind != nullptr && std::find(bullet->ignore_types.begin(), bullet->ignore_types.end(),
+                                                               b_kind->kind) != bullet->ignore_types.end();
+      const bool already_hit = contains(bullet->hit_list, b);
+      auto* b_inventory = b_alive ? component_mut<inventory::InventoryComponent>(world, b) : nullptr;
+      const bool passing = tagged(b, bullet->passthrough_tags) &&
+                           !(b_inventory != nullptr && wears(b_inventory->shield_slot, kPhantomShield));
+
+      const auto owner = owner_of(a);
+      if (!owner) return;
+      const ecs::Entity o = *owner;
+
+      bool damages = false;
+      if (!ignored_kind && !already_hit && b != o) {
+        const auto relation = relations.relation_opt(o, b);
+        const bool is_vehicle = relation.outcome != 2;
+        damages = !damage::related(relation.flags) ||
+                  (!is_tagged && !is_vehicle && component(characters, b) == nullptr);
+      }
+
+      // Reflection; the first case that applies ends the hit.
+      if (bullet->allow_redirect) {
+        if (damages && b_alive && component(reflectors, b) != nullptr) {
+          if (time.total <= bullet->last_redirect + kRedirectWait) return;
+          bullet->last_redirect = time.total;
+          redirects_.push_back({b, a});
+          return;
+        }
+        if (b != o && b_inventory != nullptr && wears(b_inventory->shield_slot, kReflectShield)) {
+          // The reflect shield wears by one point per reflection, worn or not.
+          auto& slot = b_inventory->shield_slot;
+          slot.dirty = true;
+          slot.value.is_dirty = true;
+          slot.value.stack->item.durability -= 1;
+          if (slot.value.stack->item.durability <= 0 && component_mut<network::NetworkComponent>(world, b) != nullptr) {
+            tell_item_broken(b, kReflectShield);
+            slot.value.stack.reset();
+            // Nothing hands out a refill while the break handler waits for its channel.
+            if (auto* breaks = world.try_fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>()) {
+              breaks->write(inventory::BreakItemEvent{inventory::BrokenSlot::shield(), b, kReflectShield});
+            }
+          }
+          redirects_.push_back({b, a});
+          return;
+        }
+      }
+      if (!damages) return;
+
+      if (bullet->collider && invocations != nullptr) {
+        auto& invocation = invocations->queue_if_absent(o, bullet->collider->action, bullet->collider->args,
+                                                        actions::ActionTargetEntities{});
+        actions::add_action_target(invocation, o, b);
+      }
+
+      if (b_alive && component(receivers, b) != nullptr) {
+        const auto* a_kind = component(kinds, a);
+        const auto* a_transform = transform_of(a);
+        const auto* b_transform = transform_of(b);
+        if (a_kind != nullptr && a_transform != nullptr && b_transform != nullptr) {
+          const Vec2 offset = rotate(a_transform->position.get() - b_transform->position.get(),
+                                     -b_transform->rotation.get());
+          world.fetch_mut<ecs::EventChannel<BulletHitEntityEvent>>().write(
+              BulletHitEntityEvent{b, o, bullet->link, offset, a_kind->kind});
+        }
+        damage::DamageEvent event;
+        if (bullet->tag_mul) event.tag_mul = std::make_unique<tags::TagMultipliers>(*bullet->tag_mul);
+        event.damage = bullet->damage;
+        event.push = bullet->push;
+        event.ignore_shield_chance = bullet->ignore_shield_chance;
+        event.critical_chance = bullet->critical_chance;
+        event.item = bullet->item;
+        event.second_item = bullet->second_item;
+        event.tag = bullet->tag;
+        event.no_mirror = true;
+        event.from = o;
+        event.to = b;
+        damage_list.push_back(std::move(event));
+        if (bullet->make_fire && random::uniform_draw() > kFireDrawThreshold) {
+          world.fetch_mut<ecs::EventChannel<fire::RequestFireEvent>>().write(fire::RequestFireEvent{b});
+        }
+      }
+
+      if (passing || bullet->movement_mode == MovementMode::Boomerang) {
+        bullet->returning = true;
+        return;
+      }
+      broadcast(a, protos::RPCObjectWillBeRemoved{});
+      if (const auto* a_transform = transform_of(a)) queue_death_action(*bullet, o, a_transform->position.get());
+      broadcast(a, protos::RPCObjectSimulateDeath{});
+      world.delete_entity(a);
+      deleted_.push_back(a);
+    };
+    for (const auto& contact : contacts_) {
+      if (!contact.started) continue;
+      hit(contact.first, contact.second, contact.second_is_sensor);
+      hit(contact.second, contact.first, contact.first_is_sensor);
+    }
+
+    // 3. Homing.
+    const auto* skills = storage_if<progression::SkillTreeComponent>(world);
+    if (bodies != nullptr && owners != nullptr && physics_components != nullptr && children != nullptr &&
+        transforms != nullptr && speeds != nullptr && skills != nullptr) {
+      ecs::join(entities, bullets, *physics_components, *children, *transforms, *speeds)
+          .each([&](ecs::Entity e, BulletComponent& bullet, const physics::PhysicsComponent& body_component,
+                    const hierarchy::ChildComponent& child, const TransformComponent& transform,
+                    const character::SpeedComponent&) {
+            if (!alive(e) || bullet.movement_mode != MovementMode::Normal || !body_component.body) return;
+            const auto* tree = alive(child.parent) ? component(skills, child.parent) : nullptr;
+            if (tree == nullptr || std::find(tree->selected_skills.begin(), tree->selected_skills.end(),
+                                             kAutoGuidedBullets) == tree->selected_skills.end()) {
+              return;
+            }
+            steer(world, *bodies, *owners, relations, e, *body_component.body, transform.position.get(), tag_table,
+                  transforms);
+          });
+    }
+
+    // 4. Reflections.
+    auto* velocities = world.has_storage<physics::VelocityComponent>() ? &world.write<physics::VelocityComponent>()
+                                                                        : nullptr;
+    for (const Redirect& r : redirects_) {
+      BulletComponent* bullet = alive(r.projectile) ? bullets.get_mut(r.projectile) : nullptr;
+      if (bullet == nullptr) continue;
+      if (bullet->movement_mode == MovementMode::Boomerang) {
+        bullet->hit_list.push_back(r.reflector);
+        bullet->returning = true;
+        continue;
+      }
+      const auto* reflector = transform_of(r.reflector);
+      const auto* projectile_body = component(physics_components, r.projectile);
+      if (reflector == nullptr || projectile_body == nullptr || !projectile_body->body) continue;
+      const physics::BodyHandle body = *projectile_body->body;
+      const float reflector_rotation = reflector->rotation.get();
+      const auto state = bodies != nullptr ? bodies->body(body) : std::nullopt;
+      if (state) {
+        const Vec2 v = state->linear_velocity;
+        Vec2 direction = facing(reflector_rotation);
+        if (const auto* reflect = component(reflectors, r.reflector)) {
+          bullet->allow_redirect = false;
+          const auto parent = owner_of(r.reflector);
+          const auto* parent_transform = parent ? transform_of(*parent) : nullptr;
+          direction = reflect->toward_parent && parent_transform != nullptr
+                          ? parent_transform->position.get() - reflector->position.get()
+                          : v * -1.0f;
+        }
+        bodies->set_linear_velocity(body, direction * (v.length() / direction_norm(direction)));
+        turn_body(*bodies, body, *state, std::atan2(direction.y, direction.x) - state->angle);
+      }
+      auto* velocity = velocities != nullptr ? velocities->get_mut(r.projectile) : nullptr;
+      if (const auto* speed = component(speeds, r.projectile); velocity != nullptr && speed != nullptr) {
+        velocity->linear = facing(reflector_rotation) * (speed->speed * speed->multiplier);
+      }
+      if (auto* child = component_mut<hierarchy::ChildComponent>(world, r.projectile)) {
+        child->parent = r.reflector;
+        if (const auto* id = component(ids, r.reflector)) child->parent_id.set(id->id);
+      }
+      if (auto* start = component_mut<InitialPositionComponent>(world, r.projectile)) {
+        start->position = reflector->position.get();
+      }
+    }
+
+    // 5. Flight of boomerangs.
+    out_.clear();
+    if (velocities != nullptr && transforms != nullptr && children != nullptr && speeds != nullptr) {
+      const auto end_boomerang = [&](ecs::Entity boomerang, const BulletComponent& bullet, Vec2 at) {
+        broadcast(boomerang, protos::RPCObjectDeath{});
+        if (auto item = returned_item(bullet, database); item.stack) drop_at(std::move(*item.stack), boomerang, at);
+        world.delete_entity(boomerang);
+        deleted_.push_back(boomerang);
+      };
+      ecs::join(entities, *velocities, bullets, *children, *transforms, *speeds)
+          .each([&](ecs::Entity e, physics::VelocityComponent& velocity, BulletComponent& bullet,
+                    const hierarchy::ChildComponent& child, const TransformComponent& transform,
+                    const character::SpeedComponent& speed) {
+            if (!alive(e)) return;
+            bullet.flight_time += time.delta;
+            if (bullet.movement_mode != MovementMode::Boomerang) return;
+            const Vec2 at = transform.position.get();
+            const ecs::Entity o = child.parent;
+            const auto* owner_transform = transform_of(o);
+            // Nobody to fly back to: end here rather than fly on for ever.
+            if (owner_transform == nullptr) {
+              end_boomerang(e, bullet, at);
+              return;
+            }
+            if (bullet.returning) {
+              const Vec2 to_owner = owner_transform->position.get() - at;
+              velocity.linear = to_owner * ((speed.speed * speed.multiplier +
+                                             5.0f * static_cast<float>(bullet.flight_time)) /
+                                            direction_norm(to_owner));
+              if (to_owner.length() < 0.5 * bullet.flight_time + 0.5) bullet.caught = true;
+            }
+            if (!bullet.caught) {
+              out_.push_back({o, e, bullet.flight_time});
+              return;
+            }
+            auto* inventory = component_mut<inventory::InventoryComponent>(world, o);
+            if (inventory == nullptr) {
+              end_boomerang(e, bullet, at);
+              return;
+            }
+            auto item = returned_item(bullet, database);
+            if (item.worn_out) tell_item_broken(o, bullet.return_type);
+            if (item.stack) {
+              auto& grid = inventory->grid;
+              grid.is_dirty = true;
+              if (bullet.slot < grid.slots.size() && !grid.slots[bullet.slot].stack) {
+                grid.slots[bullet.slot] = {std::move(item.stack), true};
+              } else if (auto rest = inventory::put_items_into_inventory(*inventory, std::move(*item.stack))) {
+                drop_at(std::move(*rest), e, at);
+              }
+            }
+            world.delete_entity(e);
+            deleted_.push_back(e);
+          });
+    }
+
+    // 6. Surplus boomerangs: an owner keeps only its latest one.
+    std::stable_sort(out_.begin(), out_.end(), [](const OutBoomerang& a, const OutBoomerang& b) {
+      if (a.owner.index != b.owner.index) return a.owner.index < b.owner.index;
+      if (a.owner.generation != b.owner.generation) return a.owner.generation < b.owner.generation;
+      return a.flight_time > b.flight_time;
+    });
+    for (std::size_t i = 0; i < out_.size();) {
+      std::size_t end = i + 1;
+      while (end < out_.size() && out_[end].owner == out_[i].owner) ++end;
+      const ecs::Entity oldest = out_[i].boomerang;
+      const auto* transform = transform_of(oldest);
+      const BulletComponent* bullet = alive(oldest) ? bullets.get(oldest) : nullptr;
+      if (end - i >= 2 && transform != nullptr && bullet != nullptr) {
+        if (auto item = returned_item(*bullet, database); item.stack) {
+          drop_at(std::move(*item.stack), out_[i].owner, transform->position.get());
+        }
+        world.delete_entity(oldest);
+        deleted_.push_back(oldest);
+      }
+      i = end;
+    }
+
+    // 7. Range.
+    const auto* starts = storage_if<InitialPositionComponent>(world);
+    if (starts != nullptr && transforms != nullptr && ids != nullptr && kinds != nullptr && children != nullptr) {
+      auto& removed = world.fetch_mut<ecs::EventChannel<BulletRemovedEvent>>();
+      ecs::join(entities, *starts, bullets, *transforms, *ids, *kinds, *children)
+          .each([&](ecs::Entity e, const InitialPositionComponent& start, BulletComponent& bullet,
+                    const TransformComponent& transform, const id::IdComponent&,
+                    const entities::EntityTypeComponent& kind, const hierarchy::ChildComponent& child) {
+            const Vec2 at = transform.position.get();
+            if (!alive(e) || !(distance(at, start.position) > bullet.distance)) return;
+            bullet.returning = true;
+            if (bullet.movement_mode == MovementMode::Boomerang) return;
+            broadcast(e, protos::RPCObjectDeath{});
+            removed.write(BulletRemovedEvent{child.parent, bullet.link, kind.kind});
+            queue_death_action(bullet, child.parent, at);
+            world.delete_entity(e);
+            deleted_.push_back(e);
+          });
+    }
+  });
+}
+
+}  // namespace velmoran::modules::bullet
