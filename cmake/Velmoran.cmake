@@ -58,8 +58,11 @@ set(VELMORAN_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
 set(VELMORAN_TEST_FLAGS ${VELMORAN_TEST_DEBUG_INFO} $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 
 # GoogleTest, gmock, fmt and the standard headers the tests share, compiled
-# once into a precompiled header that every test binary reuses.
-option(VELMORAN_TEST_PCH "Precompile the headers the tests share" ON)
+# once into a precompiled header that every test binary reuses. Off by
+# default: with each test target compiled as one unity file, loading the
+# large precompiled header costs more than parsing those headers (a clean
+# build's test objects took 22.6 CPU-min with it, 15.6 without).
+option(VELMORAN_TEST_PCH "Precompile the headers the tests share" OFF)
 function(_velmoran_test_pch)
   if(TARGET velmoran_test_pch)
     return()

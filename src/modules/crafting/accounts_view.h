@@ -8,6 +8,7 @@
 
 #include "backend_client/user_data.h"
 #include "core/ecs/entity.h"
+#include "core/ecs/try_read.h"
 #include "core/ecs/world.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/pipeline.h"
@@ -17,7 +18,7 @@ namespace velmoran::modules::crafting {
 class AccountsView {
  public:
   explicit AccountsView(ecs::World& world)
-      : links_(pipeline::storage_if<authentication::AuthenticationComponent>(world)),
+      : links_(ecs::try_read<authentication::AuthenticationComponent>(world)),
         cache_(world.try_fetch_mut<authentication::AuthCache>()) {}
 
   // The player's cached user, or nothing for a player that is not signed in.

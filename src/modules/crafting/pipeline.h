@@ -27,6 +27,7 @@
 #include "core/ecs/entity.h"
 #include "core/ecs/join.h"
 #include "core/ecs/system.h"
+#include "core/ecs/try_read.h"
 #include "core/ecs/world.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/network/components.h"
@@ -99,12 +100,6 @@ void register_checks(core::gameworld::SystemRegistry& registry) {
 template <class Pipeline>
 void run_all_checks(ecs::World& world) {
   for (const auto& row : Pipeline::kChecks) run_row<Pipeline>(world, row);
-}
-
-// The storage of T when the world has one.
-template <class T>
-const ecs::Storage<T>* storage_if(const ecs::World& world) {
-  return world.has_storage<T>() ? &world.read<T>() : nullptr;
 }
 
 }  // namespace velmoran::modules::crafting::pipeline

@@ -1,21 +1,15 @@
 #include "modules/damage/relation.h"
 
+#include "core/ecs/try_read.h"
+
 namespace velmoran::modules::damage {
-namespace {
-
-template <class T>
-const ecs::Storage<T>* storage_if_registered(const ecs::World& world) {
-  return world.has_storage<T>() ? &world.read<T>() : nullptr;
-}
-
-}  // namespace
 
 EntityRelations::EntityRelations(const ecs::World& world, RelationMemo* memo)
-    : children_(storage_if_registered<hierarchy::ChildComponent>(world)),
+    : children_(ecs::try_read<hierarchy::ChildComponent>(world)),
       table_(world.try_fetch<id::EntityTable>()),
       teams_(world.try_fetch<teams::TeamManager>()),
-      vehicles_(storage_if_registered<transport::TransportComponent>(world)),
-      seats_(storage_if_registered<transport::TransportSeatComponent>(world)),
+      vehicles_(ecs::try_read<transport::TransportComponent>(world)),
+      seats_(ecs::try_read<transport::TransportSeatComponent>(world)),
       memo_(memo) {}
 
 RelationMemo::Slot& EntityRelations::memo_slot(ecs::Entity e) const {

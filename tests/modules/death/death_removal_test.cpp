@@ -6,7 +6,9 @@
 #include <string>
 
 #include "modules/authentication/repository_queue.h"
+#include "core/ecs/dispatcher.h"
 #include "modules/authentication/user_cache.h"
+#include "modules/death/systems/death_events.h"
 #include "modules/death/systems/death_network_system.h"
 #include "modules/death/systems/death_system.h"
 #include "modules/network/protos/main.msg.h"
@@ -53,6 +55,28 @@ TEST(DeathSystem, RemovesTheDeadOrTakesRecoveringOnesOutOfPlay) {
   EXPECT_EQ(world.get<replication::ReplicationControllerComponent>(tree)->mode, replication::ReplicationMode::Noone);
   EXPECT_FALSE(world.has<minimap::StaticMinimapComponent>(tree));
   EXPECT_TRUE(world.is_alive(rock));
+}
+
+// The readers of the deaths start with the dispatcher's set-up: a death
+// announced in the very first tick is still handled in that tick, and no
+// reader is added while the other readers of the channel run beside it.
+TEST(DeathSystem, ADeathOfTheFirstTickLeavesTheWorldThatTick) {
+  ecs::World world;
+  ecs::DispatcherBuilder builder;
+  builder.add(DeathEventSendSystem(DeathSettings{}, testing::items()));
+  builder.add(DeathSystem(), {"death_events"});
+  builder.add(DeathNetworkSystem(), {"death_events"});
+  ecs::Dispatcher dispatcher = builder.build();
+  dispatcher.setup(world);
+
+  const ecs::Entity creature = world.create_entity();
+  world.insert(creature, health::HealthComponent{});  // health 0
+  world.insert(creature, id::IdComponent{5});
+  world.maintain();  // entities join from the maintenance after their creation
+  dispatcher.run_sequential(world);
+  ASSERT_TRUE(world.has<DeadComponent>(creature));
+  world.maintain();
+  EXPECT_FALSE(world.is_alive(creature));
 }
 
 struct NetworkDeathWorld {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "entities/factory.h"
 #include "modules/crafting/inventory_items.h"
 #include "modules/crafting/rule_helpers.h"
@@ -12,8 +13,6 @@
 
 namespace velmoran::modules::building {
 namespace {
-
-using crafting::pipeline::storage_if;
 
 entities::EntityType kind_of(const BuildRequest& request) {
   return static_cast<entities::EntityType>(static_cast<std::uint16_t>(request.build_type));
@@ -30,17 +29,17 @@ BuildView::BuildView(ecs::World& world)
     : buildings(world.try_fetch<BuildingsConfiguration>()),
       events(world.try_fetch<gameevents::EventManager>()),
       game_mode(world.try_fetch<gamemode::GameModeResource>()),
-      experience(storage_if<experience::ExperienceComponent>(world)),
-      inventories(storage_if<inventory::InventoryComponent>(world)),
-      transforms(storage_if<TransformComponent>(world)),
-      parents(storage_if<hierarchy::ParentComponent>(world)),
-      kinds(storage_if<entities::EntityTypeComponent>(world)),
-      scaffolds(storage_if<ScaffoldComponent>(world)),
+      experience(ecs::try_read<experience::ExperienceComponent>(world)),
+      inventories(ecs::try_read<inventory::InventoryComponent>(world)),
+      transforms(ecs::try_read<TransformComponent>(world)),
+      parents(ecs::try_read<hierarchy::ParentComponent>(world)),
+      kinds(ecs::try_read<entities::EntityTypeComponent>(world)),
+      scaffolds(ecs::try_read<ScaffoldComponent>(world)),
       physics(world.try_fetch<physics::PhysicsWorld>()),
       borders(world.try_fetch<tiled::WorldBorders>()),
       tilemap(world.try_fetch<tiled::TileMap>()),
       accounts(world) {
-  const auto* zone_storage = storage_if<BuildZoneComponent>(world);
+  const auto* zone_storage = ecs::try_read<BuildZoneComponent>(world);
   if (zone_storage == nullptr || transforms == nullptr) return;
   ecs::join(world.entities(), *zone_storage, *transforms)
       .each([&](ecs::Entity, const BuildZoneComponent& zone, const TransformComponent& at) {

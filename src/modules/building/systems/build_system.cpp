@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/building/placement.h"
 #include "modules/building/systems/build_checks.h"
@@ -38,7 +39,7 @@ BuildSystem::BuildSystem(const Config& config)
 void BuildSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto* buildings = world.try_fetch<BuildingsConfiguration>();
-    const auto* fast = crafting::pipeline::storage_if<FastBuildMarkerComponent>(world);
+    const auto* fast = ecs::try_read<FastBuildMarkerComponent>(world);
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();

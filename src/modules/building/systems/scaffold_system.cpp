@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/building/placement.h"
 #include "modules/crafting/pipeline.h"
@@ -41,8 +42,8 @@ void ScaffoldSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const double delta = world.fetch<core::gameworld::Time>().delta;
     const auto* buildings = world.try_fetch<BuildingsConfiguration>();
-    const auto* skills = crafting::pipeline::storage_if<progression::SkillTreeComponent>(world);
-    const auto* links = crafting::pipeline::storage_if<hierarchy::ChildComponent>(world);
+    const auto* skills = ecs::try_read<progression::SkillTreeComponent>(world);
+    const auto* links = ecs::try_read<hierarchy::ChildComponent>(world);
     auto* builders = world.has_storage<BuilderComponent>() ? &world.write<BuilderComponent>() : nullptr;
     const auto& transforms = world.read<TransformComponent>();
     ecs::join(world.entities(), world.write<ScaffoldComponent>(), transforms)

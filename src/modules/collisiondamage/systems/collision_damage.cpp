@@ -5,16 +5,12 @@
 #include <utility>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/damage/relation.h"
 
 namespace velmoran::modules::collisiondamage {
 namespace {
-
-template <class T>
-const ecs::Storage<T>* storage_if(const ecs::World& world) {
-  return world.has_storage<T>() ? &world.read<T>() : nullptr;
-}
 
 template <class T>
 const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
@@ -38,7 +34,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& hazards = world.write<CollisionDamageComponent>();
     const ecs::Entities& entities = world.entities();
-    const auto* transforms = storage_if<TransformComponent>(world);
+    const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {
       const auto* t = component(transforms, e);
       return t == nullptr ? nullptr : &t->position.get();
@@ -69,7 +65,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
 
     // 3 to 6: forget what died, moved away, or is ignored on entry; a hazard
     // whose physics is off forgets everything.
-    const auto* bodies = storage_if<physics::PhysicsComponent>(world);
+    const auto* bodies = ecs::try_read<physics::PhysicsComponent>(world);
     ecs::join(entities, hazards).each([&](ecs::Entity hazard, CollisionDamageComponent& c) {
       const Vec2* at = position_of(hazard);
       std::erase_if(c.touching, [&](ecs::Entity e) {
@@ -90,9 +86,9 @@ void CollisionDamageSystem::run(ecs::World& world) {
 
     // 7: the damage pass, in entity order.
     const double delta = world.fetch<core::gameworld::Time>().delta;
-    const auto* electricals = storage_if<environment::ElectricalComponent>(world);
-    const auto* skills = storage_if<progression::SkillTreeComponent>(world);
-    const auto* healths = storage_if<health::HealthComponent>(world);
+    const auto* electricals = ecs::try_read<environment::ElectricalComponent>(world);
+    const auto* skills = ecs::try_read<progression::SkillTreeComponent>(world);
+    const auto* healths = ecs::try_read<health::HealthComponent>(world);
     const damage::EntityRelations relations(world);
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
 

@@ -5,6 +5,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/inventory_items.h"
 #include "modules/crafting/log_target.h"
@@ -33,7 +34,7 @@ const inventory::ItemsDatabase& database_or_process(const inventory::ItemsDataba
 void CraftSystemLimitByInventoryPlaces::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto* recipes = world.try_fetch<Recipes>();
-    const auto* inventories = pipeline::storage_if<inventory::InventoryComponent>(world);
+    const auto* inventories = ecs::try_read<inventory::InventoryComponent>(world);
     ecs::join(world.entities(), world.write<CraftComponent>()).each([&](ecs::Entity player, CraftComponent& craft) {
       for (CraftRequest& request : craft.requests) {
         const Recipe* recipe = find_recipe(recipes, request.item_type);

@@ -1,5 +1,6 @@
 #include "modules/crafting/systems/craft_checks.h"
 
+#include "core/ecs/try_read.h"
 #include "modules/crafting/inventory_items.h"
 
 namespace velmoran::modules::crafting {
@@ -7,8 +8,8 @@ namespace velmoran::modules::crafting {
 CraftView::CraftView(ecs::World& world)
     : recipes(world.try_fetch<Recipes>()),
       events(world.try_fetch<gameevents::EventManager>()),
-      experience(pipeline::storage_if<experience::ExperienceComponent>(world)),
-      inventories(pipeline::storage_if<inventory::InventoryComponent>(world)),
+      experience(ecs::try_read<experience::ExperienceComponent>(world)),
+      inventories(ecs::try_read<inventory::InventoryComponent>(world)),
       accounts(world) {}
 
 const Recipe* CraftView::recipe(inventory::ItemType kind) const {

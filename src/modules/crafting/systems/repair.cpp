@@ -1,6 +1,7 @@
 #include "modules/crafting/systems/repair.h"
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/log_target.h"
 #include "modules/crafting/systems/repair_input.h"
@@ -77,7 +78,7 @@ void RepairItemsSystem::finish_answered(ecs::World& world) {
 void RepairItemsSystem::send_transactions(ecs::World& world) {
   const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
   const AccountsView accounts(world);
-  const auto* inventories = pipeline::storage_if<inventory::InventoryComponent>(world);
+  const auto* inventories = ecs::try_read<inventory::InventoryComponent>(world);
   auto& networks = world.write<network::NetworkComponent>();
   ecs::join(world.entities(), world.write<RepairItemsComponent>(), ecs::maybe(networks))
       .each([&](ecs::Entity player, RepairItemsComponent& repairs, network::NetworkComponent* network) {

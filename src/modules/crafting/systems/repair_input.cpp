@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/systems/request_intake.h"
 
@@ -52,7 +53,7 @@ RepairQuote quote_repair(const inventory::Slot& slot, const inventory::ItemsData
 void RepairSystemNetworkInput::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
-    const auto* inventories = pipeline::storage_if<inventory::InventoryComponent>(world);
+    const auto* inventories = ecs::try_read<inventory::InventoryComponent>(world);
     take_requests<protos::InputRepairRequest, RepairItemsComponent>(
         world, 1,
         [&](ecs::Entity player, network::NetworkComponent& network,

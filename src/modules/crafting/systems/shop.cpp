@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/accounts_view.h"
 #include "modules/crafting/inventory_items.h"
@@ -25,7 +26,7 @@ const inventory::ItemsDatabase& items_database_or_process(const inventory::Items
 
 void ShopSystemLimitByInventoryPlaces::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    const auto* inventories = pipeline::storage_if<inventory::InventoryComponent>(world);
+    const auto* inventories = ecs::try_read<inventory::InventoryComponent>(world);
     ecs::join(world.entities(), world.write<ShopComponent>()).each([&](ecs::Entity player, ShopComponent& shop) {
       for (ShopRequest& request : shop.requests) {
         const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);

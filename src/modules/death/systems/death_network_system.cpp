@@ -27,7 +27,10 @@ bool is_player(const ecs::World& world, ecs::Entity entity) {
 
 }  // namespace
 
-void DeathNetworkSystem::setup(ecs::World&) {
+void DeathNetworkSystem::setup(ecs::World& world) {
+  // Registered here, with the world to itself: the other readers of the
+  // deaths may run beside this system.
+  if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<DeathEvent>>().register_reader();
   VLOG_INFO(kTarget,
             "[STARTUP] Team join requests are not built yet: a dead player's join requests are not removed");
 }

@@ -4,9 +4,13 @@
 
 namespace velmoran::modules::death {
 
+void DeathSystem::setup(ecs::World& world) {
+  if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<DeathEvent>>().register_reader();
+}
+
 void DeathSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<DeathEvent>>().register_reader();
+    if (!deaths_) setup(world);
     for (const DeathEvent& death : world.fetch<ecs::EventChannel<DeathEvent>>().read(*deaths_)) {
       const ecs::Entity dead = death.entity;
       if (!death.recovers) {

@@ -25,6 +25,9 @@ class DeathSystem {
   using Writes = ecs::Types<core::gameworld::PerfStatistics, physics::PhysicsComponent,
                             replication::ReplicationControllerComponent, minimap::StaticMinimapComponent>;
 
+  // Registers the reader of the deaths here, with the world to itself: the
+  // other readers of the channel may run beside this system.
+  void setup(ecs::World& world);
   void run(ecs::World& world);
 
  private:

@@ -5,9 +5,13 @@
 
 namespace velmoran::modules::deathspawn {
 
+void DeathSpawnSystem::setup(ecs::World& world) {
+  if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<death::DeathEvent>>().register_reader();
+}
+
 void DeathSpawnSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<death::DeathEvent>>().register_reader();
+    if (!deaths_) setup(world);
     const auto& events = world.fetch<gameevents::EventManager>();
     for (const death::DeathEvent& death : world.fetch<ecs::EventChannel<death::DeathEvent>>().read(*deaths_)) {
       const auto* spawns = world.get<DeathSpawnComponent>(death.entity);

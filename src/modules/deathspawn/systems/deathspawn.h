@@ -21,6 +21,9 @@ class DeathSpawnSystem {
   using Reads = ecs::Types<ecs::EventChannel<death::DeathEvent>, DeathSpawnComponent, gameevents::EventManager>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics>;
 
+  // Registers the reader of the deaths here, with the world to itself: the
+  // other readers of the channel may run beside this system.
+  void setup(ecs::World& world);
   void run(ecs::World& world);
 
  private:

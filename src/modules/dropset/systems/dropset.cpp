@@ -55,9 +55,13 @@ void multiply_counts(std::vector<ItemStack>& stacks, ItemType kind, std::uint64_
 
 }  // namespace
 
+void DropSetSystem::setup(ecs::World& world) {
+  if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<death::DeathEvent>>().register_reader();
+}
+
 void DropSetSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<death::DeathEvent>>().register_reader();
+    if (!deaths_) setup(world);
     const auto deaths = world.fetch<ecs::EventChannel<death::DeathEvent>>().read(*deaths_);
     for (const death::DeathEvent& death : deaths) drop_for(world, death);
   });

@@ -43,6 +43,9 @@ class DropSetSystem {
   // Makes rolled crates from `database` instead of the process-wide one.
   explicit DropSetSystem(const inventory::ItemsDatabase& database) : database_(&database) {}
 
+  // Registers the reader of the deaths here, with the world to itself: the
+  // other readers of the channel may run beside this system.
+  void setup(ecs::World& world);
   void run(ecs::World& world);
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "entities/factory.h"
 #include "modules/network/protos/rpc.msg.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::string_view kFireSettings = "entities.fire";
 constexpr tags::Tag kFireable[] = {tags::Tag::Fireable};
-
-template <class T>
-const ecs::Storage<T>* storage_if(const ecs::World& world) {
-  return world.has_storage<T>() ? &world.read<T>() : nullptr;
-}
 
 template <class T>
 const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
@@ -48,14 +44,14 @@ void FireSystem::run(ecs::World& world) {
 
     auto& fires = world.write<FireComponent>();
     const ecs::Entities& entities = world.entities();
-    const auto* transforms = storage_if<TransformComponent>(world);
+    const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {
       const auto* t = component(transforms, e);
       return t == nullptr ? nullptr : &t->position.get();
     };
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
-    const auto* kinds = storage_if<entities::EntityTypeComponent>(world);
+    const auto* kinds = ecs::try_read<entities::EntityTypeComponent>(world);
     const auto is_fire = [&](physics::ColliderHandle collider) {
       const auto e = collisiondamage::collider_entity(*physics_world, *owners, collider);
       const auto* kind = e ? component(kinds, *e) : nullptr;
@@ -95,8 +91,8 @@ void FireSystem::run(ecs::World& world) {
 
     // Damage and spreading.
     const double delta = world.fetch<core::gameworld::Time>().delta;
-    const auto* healths = storage_if<health::HealthComponent>(world);
-    const auto* buffs = storage_if<buff::BuffComponent>(world);
+    const auto* healths = ecs::try_read<health::HealthComponent>(world);
+    const auto* buffs = ecs::try_read<buff::BuffComponent>(world);
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
     const auto hit = [&](ecs::Entity fire, const FireComponent& f, ecs::Entity target) {
       if (const auto* b = component(buffs, target); b != nullptr && buff::has_buff(*b, buff::BuffKind::Fire)) return;
@@ -139,7 +135,7 @@ void FireSystem::run(ecs::World& world) {
     });
 
     // Burning out.
-    const auto* ids = storage_if<id::IdComponent>(world);
+    const auto* ids = ecs::try_read<id::IdComponent>(world);
     ecs::join(entities, fires).each([&](ecs::Entity fire, FireComponent& f) {
       const auto* id = component(ids, fire);
       if (id == nullptr || !f.touching.empty()) return;
