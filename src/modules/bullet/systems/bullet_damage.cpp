@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/ecs/join.h"
+#include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/damage/relation.h"
 #include "modules/inventory/grid.h"
@@ -17,11 +18,6 @@
 
 namespace velmoran::modules::bullet {
 namespace {
-
-template <class T>
-const ecs::Storage<T>* storage_if(const ecs::World& world) {
-  return world.has_storage<T>() ? &world.read<T>() : nullptr;
-}
 
 template <class T>
 const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
@@ -134,15 +130,15 @@ void BulletDamageSystem::run(ecs::World& world) {
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
     auto& bullets = world.write<BulletComponent>();
     const ecs::Entities& entities = world.entities();
-    const auto* transforms = storage_if<TransformComponent>(world);
-    const auto* children = storage_if<hierarchy::ChildComponent>(world);
-    const auto* kinds = storage_if<entities::EntityTypeComponent>(world);
-    const auto* ids = storage_if<id::IdComponent>(world);
-    const auto* characters = storage_if<character::CharacterComponent>(world);
-    const auto* receivers = storage_if<damage::DamageReceiverComponent>(world);
-    const auto* reflectors = storage_if<ReflectBulletComponent>(world);
-    const auto* speeds = storage_if<character::SpeedComponent>(world);
-    const auto* physics_components = storage_if<physics::PhysicsComponent>(world);
+    const auto* transforms = ecs::try_read<TransformComponent>(world);
+    const auto* children = ecs::try_read<hierarchy::ChildComponent>(world);
+    const auto* kinds = ecs::try_read<entities::EntityTypeComponent>(world);
+    const auto* ids = ecs::try_read<id::IdComponent>(world);
+    const auto* characters = ecs::try_read<character::CharacterComponent>(world);
+    const auto* receivers = ecs::try_read<damage::DamageReceiverComponent>(world);
+    const auto* reflectors = ecs::try_read<ReflectBulletComponent>(world);
+    const auto* speeds = ecs::try_read<character::SpeedComponent>(world);
+    const auto* physics_components = ecs::try_read<physics::PhysicsComponent>(world);
     const auto* tag_table = world.try_fetch<tags::Tags>();
     auto* bodies = world.try_fetch_mut<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
@@ -297,7 +293,7 @@ void BulletDamageSystem::run(ecs::World& world) {
     }
 
     // 3. Homing.
-    const auto* skills = storage_if<progression::SkillTreeComponent>(world);
+    const auto* skills = ecs::try_read<progression::SkillTreeComponent>(world);
     if (bodies != nullptr && owners != nullptr && physics_components != nullptr && children != nullptr &&
         transforms != nullptr && speeds != nullptr && skills != nullptr) {
       ecs::join(entities, bullets, *physics_components, *children, *transforms, *speeds)
@@ -438,7 +434,7 @@ void BulletDamageSystem::run(ecs::World& world) {
     }
 
     // 7. Range.
-    const auto* starts = storage_if<InitialPositionComponent>(world);
+    const auto* starts = ecs::try_read<InitialPositionComponent>(world);
     if (starts != nullptr && transforms != nullptr && ids != nullptr && kinds != nullptr && children != nullptr) {
       auto& removed = world.fetch_mut<ecs::EventChannel<BulletRemovedEvent>>();
       ecs::join(entities, *starts, bullets, *transforms, *ids, *kinds, *children)
