@@ -8,8 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,8 +26,12 @@
 #include "modules/authentication/components.h"
 #include "modules/authentication/user_cache.h"
 #include "entities/components.h"
+#include "entities/kinds.h"
 #include "modules/id/components.h"
+#include "modules/damage/damage_event.h"
 #include "modules/inventory/components.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
 #include "modules/inventory/saved_inventory.h"
 #include "modules/health/components.h"
 #include "modules/transform/components.h"
@@ -33,6 +41,7 @@
 #include "modules/network/server_info.h"
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "modules/network/protos/settings.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
@@ -621,6 +630,194 @@ TEST_F(ConnectionFlow, ASpawnedClientSeesItsSurroundingsAddedThenChangedThenRemo
     game_->world->world.delete_entity(sheep);
   }
   EXPECT_TRUE(read_about<protos::ReplicateRemove>(*this, *client, codec, kSheepId)) << "a deleted entity is removed";
+}
+
+// Two signed-in players side by side. Hits injected into the tick's damage
+// list, as a weapon would add them, are told to both clients and lower the
+// victim's health; the hit that takes it to 0 kills it: both clients see the
+// death, the victim's items fall where it stood and the attacker sees them,
+// the store loses the victim's saved inventories, and the victim's client
+// keeps its connection as a spectator with the player's id and spawns again.
+TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectatorThatSpawnsAgain) {
+  const protos::FrameCodec codec(mask_);
+  auto killer_client = connect();
+  const auto [killer_spectator, killer_challenge] = join(*killer_client);
+  sign_in(killer_spectator, "killer-user");
+  const std::optional<ecs::Entity> killer = spawn(*killer_client, killer_spectator, killer_challenge);
+  auto victim_client = connect();
+  const auto [victim_spectator, victim_challenge] = join(*victim_client);
+  sign_in(victim_spectator, "victim-user");
+  const std::optional<ecs::Entity> victim = spawn(*victim_client, victim_spectator, victim_challenge);
+  ASSERT_TRUE(killer && victim);
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    return w.get<modules::inventory::InventoryComponent>(*victim) != nullptr;
+  }));
+
+  // The victim's saved inventories (the mode's key and the per-server key).
+  backend::LocalStoreOptions options;
+  options.path = store_path_;
+  options.store_secret = store_secret_;
+  options.private_data_secret = "unused by this reader";
+  const auto store = backend::open_local_store(options);
+  ASSERT_TRUE(store.has_value()) << store.error();
+  std::string server_label;
+  {
+    std::lock_guard lock(game_->world->lock);
+    server_label = game_->world->world.fetch<modules::network::SharedServerInfo>().info->instance_label;
+  }
+  const std::vector<std::string> saved_keys = {"entity:victim-user:serialized_player_inventory",
+                                               "entity:victim-user:serialized_player_inventory_" + server_label};
+  for (const std::string& key : saved_keys) ASSERT_TRUE(backend::local_store_set(**store, key, "\"{}\"").has_value());
+
+  // The killer stands beside the victim, which holds 30 rocks and 5 logs.
+  namespace inv = modules::inventory;
+  std::uint64_t killer_id = 0;
+  std::uint64_t victim_id = 0;
+  Vec2 victim_at{};
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    killer_id = w.get<modules::id::IdComponent>(*killer)->id;
+    victim_id = w.get<modules::id::IdComponent>(*victim)->id;
+    victim_at = w.get<TransformComponent>(*victim)->position.value;
+    const Vec2 beside{victim_at.x + 2.0f, victim_at.y};
+    const auto* body = w.get<modules::physics::PhysicsComponent>(*killer);
+    ASSERT_TRUE(body != nullptr && body->body);
+    ASSERT_TRUE(w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, beside, 0.0f));
+    w.get_mut<TransformComponent>(*killer)->position.set(beside);
+    auto stack = [](inv::ItemType kind, std::uint64_t count) {
+      inv::ItemInfo info;
+      info.item_type = kind;
+      info.stack = 100;
+      return inv::ItemStack{.item = info, .count = count, .lock_hash = {}, .source = {}, .uuid = inv::new_uuid_text()};
+    };
+    auto& grid = w.get_mut<inv::InventoryComponent>(*victim)->grid;
+    grid.slots[10] = inv::Slot{stack(inv::item::Rock, 30), true};
+    grid.slots[11] = inv::Slot{stack(inv::item::Log, 5), true};
+  }
+
+  // What each client is told, batches unpacked, over the ticks of `run`.
+  std::vector<AnyMessage> to_killer;
+  std::vector<AnyMessage> to_victim;
+  auto read_both = [&] {
+    killer_client->send_frame(codec.encode_frame(protos::Ping{}));
+    victim_client->send_frame(codec.encode_frame(protos::Ping{}));
+    tick_once();
+    for (auto [client, into] : {std::pair{killer_client.get(), &to_killer}, std::pair{victim_client.get(), &to_victim}}) {
+      for (;;) {
+        const WireBytes frame = client->read_frame();
+        AnyMessage m = decode(frame);
+        if (m.type == MessageType::Ping) break;
+        if (m.type == MessageType::PackedMessage) {
+          for (AnyMessage& part : unpack(frame)) into->push_back(std::move(part));
+        } else {
+          into->push_back(std::move(m));
+        }
+      }
+    }
+  };
+  auto run = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 80; ++i) {
+      read_both();
+      if (done()) return true;
+    }
+    return false;
+  };
+  auto seen = [](const std::vector<AnyMessage>& messages, auto matches) {
+    return std::any_of(messages.begin(), messages.end(), matches);
+  };
+  auto damage_notice = [&](const AnyMessage& m) {
+    const auto* notice = m.as<protos::RPCDamageReceive>();
+    return notice != nullptr && notice->from == killer_id && notice->to == victim_id;
+  };
+  auto death_notice = [&](const AnyMessage& m) {
+    const auto* notice = m.as<protos::RPCObjectDeath>();
+    return notice != nullptr && notice->id == victim_id;
+  };
+  auto added = [&](const AnyMessage& m) {
+    const auto* add = m.as<protos::ReplicateAdd>();
+    return add != nullptr && add->id == victim_id;
+  };
+  ASSERT_TRUE(run([&] { return seen(to_killer, added); })) << "the killer sees the victim";
+  auto hit = [&](float damage) {
+    std::lock_guard lock(game_->world->lock);
+    modules::damage::DamageEvent event;
+    event.from = *killer;
+    event.to = *victim;
+    event.damage = damage;
+    event.item = inv::item::Sword;
+    game_->world->world.fetch_mut<modules::damage::DamageEvents>().events.push_back(std::move(event));
+  };
+
+  hit(40.0f);
+  ASSERT_TRUE(run([&] { return seen(to_killer, damage_notice) && seen(to_victim, damage_notice); }));
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_FLOAT_EQ(game_->world->world.get<modules::health::HealthComponent>(*victim)->health.value, 60.0f);
+  }
+  EXPECT_FALSE(seen(to_victim, death_notice));
+
+  // The killing hit. The victim's client learns the death, then the ended
+  // life's statistics as the first message of its new spectator.
+  to_killer.clear();
+  to_victim.clear();
+  hit(100.0f);
+  ASSERT_TRUE(run([&] {
+    return seen(to_killer, death_notice) &&
+           seen(to_victim, [](const AnyMessage& m) { return m.type == MessageType::PlayerDespawn; });
+  }));
+  const auto death_at = std::find_if(to_victim.begin(), to_victim.end(), death_notice);
+  const auto despawn_at = std::find_if(to_victim.begin(), to_victim.end(),
+                                       [](const AnyMessage& m) { return m.type == MessageType::PlayerDespawn; });
+  EXPECT_LT(death_at, despawn_at) << "the death is seen before the despawn";
+  const auto stats = backend::parse_json(despawn_at->as<protos::PlayerDespawn>()->stats);
+  EXPECT_TRUE(stats && stats->kind == backend::JsonValue::Kind::object) << despawn_at->as<protos::PlayerDespawn>()->stats;
+
+  // The client now holds a spectator with the player's id; the player is gone.
+  std::optional<ecs::Entity> spectator;
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    for (ecs::Entity e : connected(w)) {
+      const auto* type = w.get<entities::EntityTypeComponent>(e);
+      const auto* id = w.get<modules::id::IdComponent>(e);
+      if (type && type->kind == entities::EntityType::Spectator && id && id->id == victim_id) spectator = e;
+    }
+    return spectator.has_value() && !w.is_alive(*victim);
+  }));
+
+  // The killer sees the victim's items lying where it died.
+  std::map<std::int32_t, std::uint32_t> lying;
+  ASSERT_TRUE(run([&] {
+    for (const AnyMessage& m : to_killer) {
+      const auto* add = m.as<protos::ReplicateAdd>();
+      if (add == nullptr || add->type != entities::entity_type_code(entities::EntityType::Item)) continue;
+      std::optional<std::pair<std::int32_t, std::uint32_t>> item;
+      bool near = false;
+      for (const auto& element : add->messages) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const auto* drop = component.as<protos::DropComponentRepl>(); drop && drop->item_type && drop->item_count) {
+          item = std::pair{drop->item_type->value, drop->item_count->value};
+        }
+        if (const auto* at = component.as<protos::TransformComponentRepl>(); at && at->position.size() == 2) {
+          near = std::hypot(at->position[0] - victim_at.x, at->position[1] - victim_at.y) < 3.0f;
+        }
+      }
+      if (item && near) lying[item->first] += item->second;
+    }
+    return lying.size() == 2;
+  })) << lying.size() << " kinds lying";
+  EXPECT_EQ(lying, (std::map<std::int32_t, std::uint32_t>{{inv::item::Rock, 30}, {inv::item::Log, 5}}));
+
+  // Both saved inventories left the store.
+  for (const std::string& key : saved_keys) {
+    EXPECT_TRUE(tick_until([&](ecs::World&) { return !backend::local_store_get(**store, key).has_value(); })) << key;
+  }
+
+  // The spectator spawns again: a new player with the same id.
+  const std::optional<ecs::Entity> again = spawn(*victim_client, *spectator, victim_challenge);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE(*again, *victim);
+  std::lock_guard lock(game_->world->lock);
+  EXPECT_FLOAT_EQ(game_->world->world.get<modules::health::HealthComponent>(*again)->health.value, 100.0f);
 }
 
 std::vector<AnyMessage> read_until(ConnectionFlow& flow, GameClient& client, MessageType wanted, int limit) {
