@@ -238,6 +238,15 @@ class ConnectionFlow : public ::testing::Test {
     return player;
   }
 
+  // The world's local store, opened beside it as a reader.
+  Expected<std::unique_ptr<backend::SqliteLocalClient>> open_store() const {
+    backend::LocalStoreOptions options;
+    options.path = store_path_;
+    options.store_secret = store_secret_;
+    options.private_data_secret = "unused by this reader";
+    return backend::open_local_store(options);
+  }
+
   // Ticks until `done` holds (checked under the world lock after each tick).
   template <class F>
   bool tick_until(F&& done, int ticks = 200) {
@@ -494,11 +503,7 @@ TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNex
   EXPECT_EQ(info.player_count.load(), players - 1) << "the count goes down once";
 
   // The record reaches the local store under the user's saved-inventory key.
-  backend::LocalStoreOptions options;
-  options.path = store_path_;
-  options.store_secret = store_secret_;
-  options.private_data_secret = "unused by this reader";
-  const auto store = backend::open_local_store(options);
+  const auto store = open_store();
   ASSERT_TRUE(store.has_value()) << store.error();
   const std::string key = "entity:return-user:serialized_player_inventory";
   std::optional<std::string> saved;
@@ -654,11 +659,7 @@ TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectat
   }));
 
   // The victim's saved inventories (the mode's key and the per-server key).
-  backend::LocalStoreOptions options;
-  options.path = store_path_;
-  options.store_secret = store_secret_;
-  options.private_data_secret = "unused by this reader";
-  const auto store = backend::open_local_store(options);
+  const auto store = open_store();
   ASSERT_TRUE(store.has_value()) << store.error();
   std::string server_label;
   {
