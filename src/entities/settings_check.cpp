@@ -5,10 +5,14 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "entities/kinds.h"
+#include "modules/collisiondamage/components.h"
+#include "modules/collisiondamage/settings.h"
 #include "modules/creatures/components.h"
 #include "modules/creatures/settings.h"
 #include "modules/damage/components.h"
 #include "modules/damage/settings.h"
+#include "modules/deathoncollision/components.h"
+#include "modules/deathoncollision/settings.h"
 #include "modules/physics/settings.h"
 #include "modules/tags/settings.h"
 #include "modules/traps/components.h"
@@ -47,6 +51,21 @@ constexpr EntityType kBehaviorKinds[] = {
     K::Fitosaur,  K::SwampMonster, K::SwampWorm,       K::Chimera,          K::Geist,           K::Slime,
     K::HermitCrab};
 constexpr EntityType kTrapKinds[] = {K::Trap, K::WebTrap, K::IceTrap, K::SlimeTrap, K::CircleOfSacrifices};
+constexpr EntityType kContactDamageKinds[] = {
+    K::WoodSpikes,  K::DeadWoodSpikes, K::Cactus,      K::DesertBush,  K::CactusWall,
+    K::ElectricWall, K::ElectricSpikes, K::Moloch,     K::Buffalo,     K::Boar,
+    K::PuddleToxic, K::PuddleFire,     K::PuddleSmoke, K::PuddleIce,   K::PuddleSticky};
+constexpr EntityType kMineKinds[] = {K::MineToxic, K::MineFire, K::MineSmoke, K::MineSticky, K::MineIce};
+
+// The two hazard readers take the configuration before the prefix.
+void read_contact_damage(modules::collisiondamage::CollisionDamageComponent& component, std::string_view prefix,
+                         const Config& config) {
+  modules::collisiondamage::read_collision_damage_settings(component, config, prefix);
+}
+void read_mine(modules::deathoncollision::MineDeathOnCollisionComponent& component, std::string_view prefix,
+               const Config& config) {
+  modules::deathoncollision::read_mine_ignore_tags(component, config, prefix);
+}
 
 const ClosedSetReader kReaders[] = {
     {&run_reader<modules::physics::PhysicsComponent, modules::physics::read_physics_settings,
@@ -59,6 +78,8 @@ const ClosedSetReader kReaders[] = {
     {&run_reader<modules::damage::ExplosionComponent, modules::damage::read_explosion_component>, kExplosionKinds},
     {&run_reader<modules::creatures::BehaviorComponent, modules::creatures::read_behavior_component>, kBehaviorKinds},
     {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
+    {&run_reader<modules::collisiondamage::CollisionDamageComponent, read_contact_damage>, kContactDamageKinds},
+    {&run_reader<modules::deathoncollision::MineDeathOnCollisionComponent, read_mine>, kMineKinds},
 };
 
 }  // namespace

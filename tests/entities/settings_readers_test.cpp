@@ -281,6 +281,18 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"unit": 2}}}}})", "entities.barrel.explosion.tag_mul"},
       {R"({"entities": {"geist": {"behavior": {"aoe_tag_mul": {"ghosts": 1}}}}})", "entities.geist.behavior.aoe_tag_mul"},
       {R"({"entities": {"trap": {"trap": {"tags": ["units", "enemy"]}}}})", "entities.trap.trap.tags"},
+      // Hazards and mines: their tag lists and tables are checked too,
+      // though no prefab of theirs exists yet to read them.
+      {R"({"entities": {"woodspikes": {"collision_damage": {"ignore_tags": ["Units", "characters"],
+                                                            "tag_mul": {"Buildings": 2}, "tag": "Melee"}}}})",
+       ""},
+      {R"({"entities": {"woodspikes": {"collision_damage": {"ignore_tags": ["units", "dragons"]}}}})",
+       "entities.woodspikes.collision_damage.ignore_tags"},
+      {R"({"entities": {"puddlefire": {"collision_damage": {"tag_mul": {"unit": 2}}}}})",
+       "entities.puddlefire.collision_damage.tag_mul"},
+      {R"({"entities": {"minetoxic": {"mine": {"ignore_tags": ["ghosts"]}}}})", "entities.minetoxic.mine.ignore_tags"},
+      // A kind whose builder reads no mine settings is not checked for them.
+      {R"({"entities": {"car": {"mine": {"ignore_tags": ["ghosts"]}}}})", ""},
   };
   for (const Case& k : cases) {
     const Config c = velmoran::config(k.json);

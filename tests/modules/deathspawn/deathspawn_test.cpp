@@ -143,6 +143,17 @@ TEST(DeathSpawn, AnEntryTiedToAnEventSpawnsOnlyWhileItRuns) {
   w.system.run(w.world);
   w.world.maintain();
   EXPECT_TRUE(w.spawn_points().empty());
+
+  // Once the event runs, later deaths spawn (its name in any letter case).
+  gameevents::GameEvent halloween;
+  halloween.id = "h1";
+  halloween.kind.type = gamemode::GameEventKind::Type::Halloween;
+  w.world.fetch_mut<gameevents::EventManager>().active.emplace("h1", halloween);
+  w.world.get_mut<DeathSpawnComponent>(dead)->death_entity_set_event = "HalloWeen";
+  w.die(dead, Vec2{2.0f, 3.0f});
+  w.system.run(w.world);
+  w.world.maintain();
+  EXPECT_EQ(w.spawn_points(), (std::vector<Vec2>{{2.0f, 3.0f}}));
 }
 
 TEST(DeathSpawn, ChildSpawnsTakeTheirParentAndLevel) {
