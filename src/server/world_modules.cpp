@@ -26,6 +26,7 @@
 #include "modules/building/module.h"
 #include "modules/collisiondamage/module.h"
 #include "modules/character/module.h"
+#include "modules/character/systems/module.h"
 #include "modules/crafting/module.h"
 #include "modules/culling/module.h"
 #include "modules/creatures/module.h"
@@ -66,6 +67,7 @@
 #include "modules/serverstate/module.h"
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
+#include "modules/velocity/module.h"
 #include "modules/tags/module.h"
 #include "modules/teams/module.h"
 #include "modules/tiled/module.h"
@@ -118,6 +120,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::activity::world_module(),
       modules::serverstate::world_module(),
       modules::character::world_module(),
+      modules::character::systems_module(),
+      modules::velocity::world_module(),
       modules::transport::world_module(),
       modules::interaction::world_module(),
       modules::environment::world_module(),

@@ -3,10 +3,12 @@
 // systems share, the base speed and the grappling rope.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
+#include "modules/inventory/item_info.h"
 #include "modules/transform/replicated_field.h"
 #include "modules/transform/vec2.h"
 
@@ -60,12 +62,66 @@ enum class TransportAction : std::uint32_t {
 // The outer kind of the state: 0 to 5 are the seat states, 6 is on foot.
 inline constexpr std::uint32_t kNormalStateKind = 6;
 
-// On foot (`Normal`). The data of the timed actions comes with their systems.
+// Phases of the timed actions on foot: a wind-up, the tick of the effect and a
+// recovery. Grappling numbers its own phases after the shot.
+namespace phase {
+inline constexpr std::uint8_t kPre = 0;
+inline constexpr std::uint8_t kFire = 1;
+inline constexpr std::uint8_t kPost = 2;
+inline constexpr std::uint8_t kGrappleFlying = 2;
+inline constexpr std::uint8_t kGrappleAttached = 3;
+inline constexpr std::uint8_t kGrapplePost = 4;
+}  // namespace phase
+
+// Where a use of an item stands: entered at `Start`, winding up in `Progress`,
+// `Waiting` for its native action, `Finished`.
+enum class UseStage : std::uint8_t { Start = 0, Progress = 1, Waiting = 2, Finished = 3 };
+
+// The data of `Using`: the use's stage and the identity of the stack in use;
+// the timers and the last progress notice belong to `Progress`.
+struct UsingData {
+  UseStage stage = UseStage::Start;
+  std::string uuid;
+  std::optional<double> progress_sent_at;  // monotonic seconds of the last progress notice
+  float progress_sent = 0.0f;
+  float progress_speed = 0.0f;
+  double remaining = 0.0;
+  double animation_cooldown = 0.0;
+  double effect_cooldown = 0.0;
+  double elapsed = 0.0;
+};
+
+// On foot (`Normal`): the action and its data. Each action uses the fields
+// its own system names; the others stay at their defaults, so `Stay` and
+// `Move` carry nothing that needs memory.
 struct NormalState {
   NormalAction action = NormalAction::Stay;
-
-  friend constexpr bool operator==(const NormalState&, const NormalState&) = default;
+  // Timed actions: one of the `phase` values; `Spawning` keeps its flag here.
+  std::uint8_t phase = phase::kPre;
+  // Seconds left in the current phase; a phase ends in the first tick that
+  // finds it below 0.
+  double timer = 0.0;
+  // `Punching`, `AOEHeal`, `Shooting`, `Throwing`: a copy of the acting
+  // item's record as it was when the action started.
+  std::optional<inventory::ItemInfo> item;
+  // `Shooting`, `Throwing`: the inventory slot the item was in.
+  std::uint64_t slot = 0;
+  // `Grappling` while attached: what the rope is tied to, and seconds to the
+  // next stamina pulse.
+  std::optional<ecs::Entity> target;
+  float pulse_timer = 0.0f;
+  // `Using` only.
+  std::optional<UsingData> use;
 };
+
+// The on-foot state of `action` with phase `Pre` and `timer` seconds.
+inline NormalState timed_state(NormalAction action, double timer) {
+  NormalState state;
+  state.action = action;
+  state.phase = phase::kPre;
+  state.timer = timer;
+  return state;
+}
 
 // In a vehicle seat: every seat state carries the seat entity.
 struct TransportState {

@@ -117,6 +117,8 @@ struct VelocityComponent {
   Vec2 linear;
   // Extra velocity on top of `linear` from knock-back and pushes; decays.
   Vec2 impulse;
+  // Wanted angular velocity, radians per second.
+  float angular = 0.0f;
 };
 
 }  // namespace velmoran::modules::physics

@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::stamina {
-// StaminaComponent. Stamina restoration is not built yet.
+// StaminaComponent and the `stamina_restore` system.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::stamina
