@@ -1,6 +1,5 @@
 #include "modules/character/systems/module.h"
 
-#include "modules/character/systems/character_normal_into_punching.h"
 #include "modules/character/systems/character_normal_move.h"
 #include "modules/character/systems/character_normal_stay.h"
 
@@ -10,7 +9,9 @@ namespace {
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalStaySystem>(registry);
   core::gameworld::register_system<CharacterNormalMoveSystem>(registry);
-  core::gameworld::register_system<CharacterNormalIntoPunchingSystem>(registry);
+  // `character_normal_into_punching` joins once the action systems exist:
+  // until then an action it starts would never end and the character could
+  // not walk again.
 }
 
 }  // namespace
