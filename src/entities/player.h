@@ -29,13 +29,13 @@
 #include "modules/physics/components.h"
 #include "modules/progression/components.h"
 #include "modules/regeneration/components.h"
-#include "modules/replication/components.h"
 #include "modules/resurrection/components.h"
 #include "modules/score/components.h"
 #include "modules/stamina/components.h"
 #include "modules/tags/components.h"
 #include "modules/teams/components.h"
 #include "modules/transform/components.h"
+#include "modules/visibility/components.h"
 
 namespace velmoran::entities {
 
@@ -79,7 +79,7 @@ struct PlayerBundle {
   modules::environment::RadiationComponent radiation;
   modules::buff::BuffComponent buff;
   modules::environment::PlatformInstigatorComponent platform_instigator;
-  modules::replication::VisibilityComponent visibility;
+  modules::visibility::VisibilityComponent visibility;
   modules::progression::KillCounterComponent kill_counter;
   modules::activity::ActivityComponent activity;
   modules::physics::PhysicsSyncTransformMarker physics_sync;

@@ -74,6 +74,7 @@
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
+#include "modules/visibility/module.h"
 #include "modules/webcommands/module.h"
 
 namespace velmoran::server {
@@ -107,6 +108,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::actions::world_module(),
       modules::creatures::world_module(),
       modules::replication::world_module(),
+      modules::visibility::world_module(),
       modules::culling::world_module(),
       modules::accounts::world_module(),
       modules::authentication::world_module(std::move(store_path)),

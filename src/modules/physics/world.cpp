@@ -451,6 +451,8 @@ std::optional<BodyState> PhysicsWorld::body(BodyHandle body) const {
   st.angular_velocity = b->GetAngularVelocity();
   st.status = b->GetType() == b2_staticBody ? BodyStatus::Static : BodyStatus::Dynamic;
   st.world_center = from_b2(b->GetWorldCenter());
+  st.mass = s->mass;
+  st.awake = b->GetType() == b2_staticBody || b->IsAwake();
   return st;
 }
 
@@ -496,6 +498,26 @@ bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
   s->body->SetType(type);  // resets mass data from densities, which we do not use
   impl_->apply_mass(*s);
   impl_->wake_overlapping(s->body);
+  return true;
+}
+
+bool PhysicsWorld::wake(BodyHandle body) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr) return false;
+  s->body->SetAwake(true);
+  return true;
+}
+
+bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
+  BodySlot* s = impl_->body_slot(body);
+  if (s == nullptr || !std::isfinite(angle)) return false;
+  b2Body* b = s->body;
+  const float turned = b->GetTransform().q.GetAngle() + angle;
+  const b2Vec2 origin = b->GetWorldCenter() - b2Mul(b2Rot(turned), b->GetLocalCenter());
+  if (placement_fault(from_b2(origin), turned)) return false;
+  b->SetTransform(origin, turned);
+  // The turned body is awake, so the next step finds what it now touches.
+  b->SetAwake(true);
   return true;
 }
 
@@ -571,8 +593,11 @@ void PhysicsWorld::query_point(Vec2 point, const QueryFilter& filter, std::vecto
 void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter,
                             std::vector<RayHit>& out) const {
   const std::size_t first = out.size();
-  // The engine does not report a shape to a ray that starts inside it.
-  std::vector<ColliderHandle> inside;
+  // The engine does not report a shape to a ray that starts inside it. An
+  // actor's own collider holds the origin of its every ray: the list is kept
+  // per thread so that such rays allocate nothing.
+  thread_local std::vector<ColliderHandle> inside;
+  inside.clear();
   query_point(origin, filter, inside);
   for (ColliderHandle h : inside) out.push_back({h, impl_->colliders[h.index].body, 0.0f, origin, {}});
 

@@ -89,6 +89,10 @@ struct BodyState {
   float angular_velocity = 0.0f;
   BodyStatus status = BodyStatus::Dynamic;
   Vec2 world_center{};
+  // The mass the body was given; 0 (or less) for one that contacts cannot move.
+  float mass = 0.0f;
+  // False while the body sleeps (always true for static bodies).
+  bool awake = true;
 };
 
 struct ColliderInfo {
@@ -170,6 +174,11 @@ class PhysicsWorld {
   bool set_linear_velocity(BodyHandle body, Vec2 velocity);
   bool set_angular_velocity(BodyHandle body, float velocity);
   bool set_status(BodyHandle body, BodyStatus status);
+  // Brings a sleeping body back into the next step.
+  bool wake(BodyHandle body);
+  // Turns the body by `angle` radians about its centre of mass: the centre
+  // stays in place and the body's origin moves round it. Wakes the body.
+  bool turn_about_center(BodyHandle body, float angle);
 
   // Advances the world by dt seconds. A negative or non-finite dt is refused
   // (logged, false).

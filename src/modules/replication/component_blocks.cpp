@@ -24,6 +24,7 @@
 #include "modules/replication/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/components.h"
+#include "modules/visibility/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
 #include "modules/traps/components.h"
@@ -266,7 +267,7 @@ struct CharacterBlock {
 };
 
 struct VisibilityBlock {
-  using Component = VisibilityComponent;
+  using Component = visibility::VisibilityComponent;
   using Message = protos::VisibilityComponentRepl;
   static void fill(const Component& c, Message& m, bool full, FrameSink&) {
     put(m.visibility, c.visibility, full);

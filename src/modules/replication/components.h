@@ -1,6 +1,7 @@
 #pragma once
-// Who may see an entity through replication, how visible it is to them, and
-// how long it may stay unseen before it is taken out of the simulation.
+// Who may see an entity through replication and how long it may stay unseen
+// before it is taken out of the simulation. How visible it is lives with the
+// visibility module (modules/visibility/components.h).
 #include <cstdint>
 
 #include "core/ecs/component.h"
@@ -13,21 +14,6 @@ enum class ReplicationMode : std::uint8_t { All = 1, Owner = 2, Team = 3, Noone 
 struct ReplicationControllerComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
   ReplicationMode mode = ReplicationMode::All;
-};
-
-// How visible an entity is, from 0 (hidden) to 1 (fully visible); clients draw
-// it faded or hidden.
-struct VisibilityComponent {
-  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
-
-  ReplicatedField<float> visibility{1.0f, true, false};
-  // Time total seconds at which the entity was last revealed.
-  double last_reveal = 0.0;
-  // While set, the stealth step neither raises nor lowers `visibility`
-  // (except through the illusion hat).
-  bool locked = false;
-  // Shown to nobody but the entity's own client, whatever `visibility` says.
-  bool hidden = false;
 };
 
 // An entity unseen by every client for `timeout` seconds is frozen (inside

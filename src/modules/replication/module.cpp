@@ -16,7 +16,6 @@ constexpr const char* kLogTarget = "velmoran::modules::replication";
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ReplicationControllerComponent", &core::gameworld::register_kind<ReplicationControllerComponent>},
-    {"VisibilityComponent", &core::gameworld::register_kind<VisibilityComponent>},
     {"CullingComponent", &core::gameworld::register_kind<CullingComponent>},
 };
 

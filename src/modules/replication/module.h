@@ -2,8 +2,7 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::replication {
-// ReplicationControllerComponent, VisibilityComponent, CullingComponent and
-// the replication system; logs at start-up the replicated components that
-// are not built yet.
+// ReplicationControllerComponent, CullingComponent and the replication
+// system; logs at start-up the replicated components that are not built yet.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::replication

@@ -16,6 +16,7 @@
 #include "modules/spatial/spatial_hash.h"
 #include "modules/teams/components.h"
 #include "modules/transform/components.h"
+#include "modules/visibility/components.h"
 
 namespace velmoran::modules::replication {
 namespace {
@@ -86,7 +87,7 @@ void ViewLists::build(ecs::World& world) {
   const auto& hash = world.fetch<spatial::SpatialHash>();
   const auto& transforms = world.read<TransformComponent>();
   const auto& controllers = world.read<ReplicationControllerComponent>();
-  const auto& visibilities = world.read<VisibilityComponent>();
+  const auto& visibilities = world.read<visibility::VisibilityComponent>();
   const auto& table = world.fetch<id::EntityTable>();
   const auto& ids = world.read<id::IdComponent>();
   const TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
@@ -154,7 +155,7 @@ void ViewLists::build(ecs::World& world) {
           if (mode == ReplicationMode::Team) gate = related() != 0;
           if (!gate) return;
 
-          if (const VisibilityComponent* visibility = visibilities.get_index(e.index)) {
+          if (const visibility::VisibilityComponent* visibility = visibilities.get_index(e.index)) {
             if (visibility->hidden) {
               if (e != client) return;
             } else if (!(visibility->visibility.value > 0.01f)) {

@@ -8,8 +8,8 @@
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
 #include "modules/actions/settings.h"
-#include "modules/replication/components.h"
 #include "modules/traps/settings.h"
+#include "modules/visibility/components.h"
 #include "support/entity_settings.h"
 
 namespace velmoran {
@@ -125,7 +125,7 @@ TEST(AOEEmitterSettings, ActionThatIsNoTextKeepsThePreset) {
 }
 
 TEST(VisibilityComponent, StartsFullyVisibleSetAndClean) {
-  const modules::replication::VisibilityComponent visibility;
+  const modules::visibility::VisibilityComponent visibility;
   EXPECT_EQ(visibility.visibility.value, 1.0f);
   EXPECT_TRUE(visibility.visibility.is_setted);
   EXPECT_FALSE(visibility.visibility.dirty);

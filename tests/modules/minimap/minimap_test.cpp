@@ -9,7 +9,7 @@
 
 #include "modules/minimap/minimap_world.h"
 #include "modules/network/protos/main.msg.h"
-#include "modules/replication/components.h"
+#include "modules/visibility/components.h"
 
 namespace velmoran::modules::minimap {
 namespace {
@@ -407,7 +407,7 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
       if (i < c.survival_starts.size()) {
         w.world.get_mut<network::NetworkComponent>(p)->survival_start = c.survival_starts[i];
       }
-      if (c.hidden == i) w.world.insert(p, replication::VisibilityComponent{.hidden = true});
+      if (c.hidden == i) w.world.insert(p, visibility::VisibilityComponent{.hidden = true});
     }
     if (c.unconnected_top_scorer) {
       const ecs::Entity bat = w.creature({600.0f, 100.0f}, EntityType::Bat, {.icon = 29});

@@ -9,6 +9,7 @@
 
 #include "modules/hierarchy/components.h"
 #include "modules/replication/components.h"
+#include "modules/visibility/components.h"
 #include "modules/replication/replication_world.h"
 
 namespace velmoran::modules::replication {
@@ -110,7 +111,7 @@ TEST_P(ModeTest, ModeAndVisibilityDecideWhoSeesTheEntity) {
   }
   if (c.mode) w.world.insert(target, ReplicationControllerComponent{*c.mode});
   if (c.look != Look::plain) {
-    VisibilityComponent visibility;
+    visibility::VisibilityComponent visibility;
     if (c.look == Look::faint) visibility.visibility.value = 0.005f;
     if (c.look == Look::threshold) visibility.visibility.value = 0.01f;
     if (c.look == Look::hidden) visibility.hidden = true;

@@ -118,12 +118,12 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
 
   ecs::join(world.entities(), world.read<TransformComponent>(), world.read<MinimapComponent>(),
             world.read<entities::EntityTypeComponent>(), ecs::maybe(world.read<health::HealthComponent>()),
-            ecs::maybe(world.read<replication::VisibilityComponent>()),
+            ecs::maybe(world.read<visibility::VisibilityComponent>()),
             ecs::maybe(world.read<inventory::InventoryComponent>()),
             ecs::maybe(world.read<progression::SkillTreeComponent>()))
       .each([&](ecs::Entity e, const TransformComponent& transform, const MinimapComponent& minimap,
                 const entities::EntityTypeComponent& type, const health::HealthComponent* health,
-                const replication::VisibilityComponent* visibility, const inventory::InventoryComponent* inventory,
+                const visibility::VisibilityComponent* visibility, const inventory::InventoryComponent* inventory,
                 const progression::SkillTreeComponent* skills) {
         // Dead and hidden entities are not on anybody's minimap, the leader included.
         if (health != nullptr && !(health->health.value > 0.0f)) return;

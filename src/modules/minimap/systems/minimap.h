@@ -30,11 +30,11 @@
 #include "modules/minimap/minimap_points.h"
 #include "modules/network/components.h"
 #include "modules/progression/components.h"
-#include "modules/replication/components.h"
 #include "modules/score/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
+#include "modules/visibility/components.h"
 
 namespace velmoran::modules::minimap {
 
@@ -44,7 +44,7 @@ class MinimapSystem {
   static constexpr std::string_view timer_name = "MinimapSystem";
   static constexpr std::string_view rebuild_timer_name = "MinimapSystemRebuild";
   using Reads = ecs::Types<TransformComponent, MinimapComponent, entities::EntityTypeComponent,
-                           health::HealthComponent, replication::VisibilityComponent, inventory::InventoryComponent,
+                           health::HealthComponent, visibility::VisibilityComponent, inventory::InventoryComponent,
                            progression::SkillTreeComponent,
                            score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
                            id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,

@@ -52,6 +52,7 @@
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
 #include "modules/traps/components.h"
+#include "modules/visibility/components.h"
 
 namespace velmoran::modules::replication {
 
@@ -67,7 +68,7 @@ class ReplicationSystem {
                  health::HealthComponent, experience::ExperienceComponent, traps::TrapComponent, teams::TeamComponent,
                  hierarchy::ChildComponent, accounts::AppearanceComponent, authentication::BadgeComponent,
                  environment::FireTowerComponent, transport::TransportComponent, character::CharacterComponent,
-                 VisibilityComponent, progression::KillCounterComponent, character::GrapplingComponent,
+                 visibility::VisibilityComponent, progression::KillCounterComponent, character::GrapplingComponent,
                  interaction::ProgressBarComponent, environment::ElectricalComponent, interaction::CasinoComponent,
                  tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
                  crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
