@@ -4,6 +4,7 @@
 // together, and the kinds whose shape or place cannot be had.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -309,6 +310,17 @@ TEST(Placing, AnItemThatPlacesNothingOnlyEndsTheAction) {
   w.tick();
   EXPECT_EQ(w.state(p).phase, phase::kPost);
   EXPECT_EQ(w.world.lazy().size(), 0u);
+  EXPECT_EQ(count_in(w.inventory(p), 0), 1u);
+}
+
+TEST(Placing, ASpotThatIsNoNumberPlacesNothing) {
+  PlaceWorld w;
+  inventory::ItemInfo item = placer_item(EntityType::Item);
+  std::get<inventory::SpawnAction>(item.item_action.settings).offset = std::numeric_limits<float>::quiet_NaN();
+  const ecs::Entity p = w.placer(holding(item));
+  w.tick();
+  EXPECT_EQ(w.state(p).phase, phase::kPost);
+  EXPECT_EQ(w.placed_count(EntityType::Item), 0u);
   EXPECT_EQ(count_in(w.inventory(p), 0), 1u);
 }
 

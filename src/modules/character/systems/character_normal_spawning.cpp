@@ -132,6 +132,8 @@ void CharacterNormalSpawningSystem::run(ecs::World& world) {
           const Vec2 at = transform.position.value;
           const float r = transform.rotation.value;
           const physics::ShapePose pose{{at.x + action->offset * std::cos(r), at.y + action->offset * std::sin(r)}, r};
+          // A spot that is no number is nowhere: the physics queries must never see one.
+          if (!is_finite(pose.position) || !std::isfinite(r)) return;
           const physics::CollisionShape* shape = shape_of(action->entity_type, config);
           if (shape == nullptr) return;
 
