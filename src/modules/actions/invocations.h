@@ -6,9 +6,11 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,6 +80,54 @@ struct ActionInvocations {
     return invocations.emplace(std::string(action), std::move(invocation)).first->second;
   }
 };
+
+// The queries of the item use: the pending invocation of `action` for
+// `entity`, looked up by exact name (letter case counts) and by the entity's
+// index and generation, so a reused index never sees its predecessor's.
+
+// True when `entity` has an invocation of `action` pending.
+inline bool has_action_invocation(const ActionInvocations& all, ecs::Entity entity, std::string_view action) {
+  const auto entry = all.entities.find(entity);
+  return entry != all.entities.end() && entry->second.invocations.contains(action);
+}
+
+// The pending invocation, or null.
+inline const ActionInvocation* get_action_invocation(const ActionInvocations& all, ecs::Entity entity,
+                                                     std::string_view action) {
+  const auto entry = all.entities.find(entity);
+  if (entry == all.entities.end()) return nullptr;
+  const auto found = entry->second.invocations.find(action);
+  return found == entry->second.invocations.end() ? nullptr : &found->second;
+}
+inline ActionInvocation* get_action_invocation(ActionInvocations& all, ecs::Entity entity, std::string_view action) {
+  return const_cast<ActionInvocation*>(get_action_invocation(std::as_const(all), entity, action));
+}
+
+// Removes the pending invocation and hands it over; nothing when none is
+// pending. The entity's entry stays, even when it becomes empty.
+inline std::optional<ActionInvocation> take_action_invocation(ActionInvocations& all, ecs::Entity entity,
+                                                              std::string_view action) {
+  const auto entry = all.entities.find(entity);
+  if (entry == all.entities.end()) return std::nullopt;
+  auto& invocations = entry->second.invocations;
+  const auto found = invocations.find(action);
+  if (found == invocations.end()) return std::nullopt;
+  std::optional<ActionInvocation> taken(std::move(found->second));
+  invocations.erase(found);
+  return taken;
+}
+
+// Stores `invocation` as the entity's pending invocation of `action`,
+// replacing one already pending, and returns the stored one.
+inline ActionInvocation& queue_action_invocation(ActionInvocations& all, ecs::Entity entity, std::string_view action,
+                                                 ActionInvocation invocation) {
+  auto [entry, created] = all.entities.try_emplace(entity);
+  if (created) entry->second.created_at = std::chrono::steady_clock::now();
+  auto& invocations = entry->second.invocations;
+  const auto found = invocations.find(action);
+  if (found != invocations.end()) return found->second = std::move(invocation);
+  return invocations.emplace(std::string(action), std::move(invocation)).first->second;
+}
 
 // Adds `target` to the targets of an invocation owned by `owner`: never the
 // owner itself, never twice. A target of the owner itself or of a point

@@ -1,7 +1,11 @@
 #include "modules/character/systems/module.h"
 
+#include "modules/character/systems/character_normal_aoe_heal.h"
 #include "modules/character/systems/character_normal_move.h"
+#include "modules/character/systems/character_normal_spawning.h"
+#include "modules/character/systems/character_normal_spraying.h"
 #include "modules/character/systems/character_normal_stay.h"
+#include "modules/character/systems/character_normal_using.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -9,6 +13,10 @@ namespace {
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalStaySystem>(registry);
   core::gameworld::register_system<CharacterNormalMoveSystem>(registry);
+  core::gameworld::register_system<CharacterNormalAOEHealSystem>(registry);
+  core::gameworld::register_system<CharacterNormalSprayingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
+  core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
   // `character_normal_into_punching` joins once the action systems exist:
   // until then an action it starts would never end and the character could
   // not walk again.
