@@ -21,6 +21,8 @@
 #include "modules/announcement/module.h"
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
+#include "modules/autodoors/module.h"
+#include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
@@ -126,6 +128,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::velocity::world_module(),
       modules::transport::world_module(),
       modules::interaction::world_module(),
+      modules::autodoors::world_module(),
+      modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),

@@ -141,7 +141,7 @@ Vec2 walk_velocity(const InputComponent& input, const SpeedComponent& speed, con
 
 std::optional<inventory::BreakItemEvent> wear_held_item(ecs::Entity owner, InventoryComponent& inventory,
                                                         ItemType held_kind, WearSearch search,
-                                                        random::Generator& random) {
+                                                        random::Generator& random, CrownHatWear crown_hat) {
   auto& slots = inventory.grid.slots;
   inventory.grid.is_dirty = true;
   std::uint64_t index = inventory.active_index.value;
@@ -162,7 +162,9 @@ std::optional<inventory::BreakItemEvent> wear_held_item(ecs::Entity owner, Inven
   auto& stack = slots[index].stack;
   if (!stack || !stack->item.has_durability) return std::nullopt;
   int decrement = 1;
-  if (worn_hat(&inventory) == kCrownHat) decrement = static_cast<std::int32_t>(random()) >= 0 ? 1 : 0;
+  if (crown_hat == CrownHatWear::Halves && worn_hat(&inventory) == kCrownHat) {
+    decrement = static_cast<std::int32_t>(random()) >= 0 ? 1 : 0;
+  }
   stack->item.durability -= decrement;
   if (stack->item.durability >= 1) return std::nullopt;
   const ItemType kind = stack->kind();

@@ -148,13 +148,21 @@ enum class WearSearch : std::uint8_t {
   HeldKind,
 };
 
+enum class CrownHatWear : std::uint8_t {
+  // The crown hat spares every other wear step (tools and weapons).
+  Halves,
+  // Nothing spares the item (keys).
+  Ignored,
+};
+
 // One wear step of the item an action used: the inventory and the slot are
-// flagged, a wearing stack loses 1 durability (with the crown hat only on
-// every other draw of `random`) and at a durability below 1 leaves its slot.
-// Gives the break record of a stack that wore out.
+// flagged, a wearing stack loses 1 durability (with the crown hat, by the
+// rule, only on every other draw of `random`) and at a durability below 1
+// leaves its slot. Gives the break record of a stack that wore out.
 std::optional<inventory::BreakItemEvent> wear_held_item(ecs::Entity owner, inventory::InventoryComponent& inventory,
                                                         inventory::ItemType held_kind, WearSearch search,
-                                                        random::Generator& random);
+                                                        random::Generator& random,
+                                                        CrownHatWear crown_hat = CrownHatWear::Halves);
 
 // Tells the owner's client (`RPCItemBroken`) and writes the event.
 void report_broken_item(const inventory::BreakItemEvent& broken, network::NetworkComponent* client,

@@ -89,4 +89,13 @@ struct PlaceComponent {
   std::string name;
 };
 
+// A door: open or closed. Builders make it closed, flagged changed but not
+// set. Opening or closing goes through `set_door_open` (door.h), which also
+// lets bodies through an open door.
+struct DoorComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<bool> is_opened{false, false, true};
+};
+
 }  // namespace velmoran::modules::interaction

@@ -11,6 +11,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"PlaceComponent", &core::gameworld::register_kind<PlaceComponent>},
     {"ProgressBarComponent", &core::gameworld::register_kind<ProgressBarComponent>},
     {"CasinoComponent", &core::gameworld::register_kind<CasinoComponent>},
+    {"DoorComponent", &core::gameworld::register_kind<DoorComponent>},
 };
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "modules/character/systems/module.h"
 
 #include "modules/character/systems/character_normal_aoe_heal.h"
+#include "modules/character/systems/character_normal_breaking.h"
 #include "modules/character/systems/character_normal_move.h"
+#include "modules/character/systems/character_normal_opening.h"
+#include "modules/character/systems/character_normal_punching.h"
+#include "modules/character/systems/character_normal_repairing.h"
 #include "modules/character/systems/character_normal_spawning.h"
 #include "modules/character/systems/character_normal_spraying.h"
 #include "modules/character/systems/character_normal_stay.h"
@@ -17,6 +21,10 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalSprayingSystem>(registry);
   core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
   core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalPunchingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalRepairingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalBreakingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalOpeningSystem>(registry);
   // `character_normal_into_punching` joins once the action systems exist:
   // until then an action it starts would never end and the character could
   // not walk again.

@@ -1,0 +1,34 @@
+#include "modules/character/melee_damage.h"
+
+#include <memory>
+
+namespace velmoran::modules::character {
+
+void append_melee_damage(std::vector<damage::DamageEvent>& out, std::span<const ecs::Entity> hits,
+                         std::optional<ecs::Entity> skip, ecs::Entity attacker,
+                         const inventory::MeleeWeaponAction& action, inventory::ItemType weapon_kind,
+                         MeleeDamageForm form) {
+  for (const ecs::Entity target : hits) {
+    if (skip && target == *skip) continue;
+    damage::DamageEvent& event = out.emplace_back();
+    event.damage = action.damage;
+    event.power = action.power;
+    event.push = action.push;
+    event.fire_chance = form.fire && action.make_fire ? kMeleeFireChance : 0.0f;
+    event.ignore_shield_chance = action.ignore_shield_chance;
+    event.critical_chance = action.critical_chance;
+    event.item = weapon_kind;
+    event.second_item = inventory::kNoItem;
+    event.tag = action.tag;
+    event.redirectable = form.redirect && action.redirect;
+    event.from = attacker;
+    event.to = target;
+    if (form.extras) {
+      // An empty table multiplies nothing: it needs no copy.
+      if (!action.tag_mul.empty()) event.tag_mul = std::make_unique<tags::TagMultipliers>(action.tag_mul);
+      if (action.action) event.action = std::make_unique<actions::FreeFormChanceAction>(*action.action);
+    }
+  }
+}
+
+}  // namespace velmoran::modules::character
