@@ -4,6 +4,7 @@
 // an action costs in stamina, how its timers run, how fast the character may
 // walk meanwhile, how the acting item wears, how units of an item are taken
 // and whether a weapon has ammunition.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -193,6 +194,12 @@ enum class AmmunitionRule : std::uint8_t {
 // Whether some slot holds a stack of `kind` with a count above 0 (or, by the
 // rule, no ammunition is needed at all). Takes nothing.
 bool has_ammunition(const inventory::InventoryComponent& inventory, inventory::ItemType kind, AmmunitionRule rule);
+
+// ---------------------------------------------------------------------------
+// Healing and repairing.
+
+// Health within this much of its maximum counts as full.
+inline constexpr float kFullHealthMargin = 0.1f;
 
 // ---------------------------------------------------------------------------
 // Facing and input.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "character_fixtures.h"
-#include "core/gameworld/log_capture.h"
+#include "modules/spatial/log_capture.h"
 #include "entities/components.h"
 #include "modules/character/placement.h"
 #include "modules/character/systems/character_normal_spawning.h"

@@ -37,9 +37,6 @@
 
 namespace velmoran::modules::character {
 
-// Health within this much of its maximum counts as full.
-inline constexpr float kFullHealthMargin = 0.1f;
-
 class CharacterNormalAOEHealSystem {
  public:
   static constexpr std::string_view name = "character_normal_aoe_heal";

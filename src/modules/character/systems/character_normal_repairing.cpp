@@ -17,9 +17,6 @@ namespace {
 using inventory::InventoryComponent;
 using inventory::ItemActionKind;
 
-// Within this of its maximum, health counts as full.
-constexpr float kFullHealthMargin = 0.1f;
-
 }  // namespace
 
 void CharacterNormalRepairingSystem::run(ecs::World& world) {

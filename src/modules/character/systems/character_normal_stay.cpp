@@ -4,14 +4,8 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/character/facing.h"
 #include "modules/character/rules.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::character {
-
-void CharacterNormalStaySystem::setup(ecs::World&) {
-  VLOG_INFO("velmoran::modules::character",
-            "[STARTUP] The on-foot action systems are not built yet: the action button starts no action");
-}
 
 void CharacterNormalStaySystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {

@@ -21,8 +21,6 @@ class CharacterNormalStaySystem {
   using Writes = ecs::Types<CharacterComponent, physics::VelocityComponent, physics::PhysicsWorld,
                             core::gameworld::PerfStatistics>;
 
-  // Says at start-up that a pressed action button starts no action yet.
-  void setup(ecs::World& world);
   void run(ecs::World& world);
 };
 

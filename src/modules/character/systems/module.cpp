@@ -2,32 +2,38 @@
 
 #include "modules/character/systems/character_normal_aoe_heal.h"
 #include "modules/character/systems/character_normal_breaking.h"
+#include "modules/character/systems/character_normal_grappling.h"
+#include "modules/character/systems/character_normal_into_punching.h"
 #include "modules/character/systems/character_normal_move.h"
 #include "modules/character/systems/character_normal_opening.h"
 #include "modules/character/systems/character_normal_punching.h"
 #include "modules/character/systems/character_normal_repairing.h"
+#include "modules/character/systems/character_normal_shooting.h"
 #include "modules/character/systems/character_normal_spawning.h"
 #include "modules/character/systems/character_normal_spraying.h"
 #include "modules/character/systems/character_normal_stay.h"
+#include "modules/character/systems/character_normal_throwing.h"
 #include "modules/character/systems/character_normal_using.h"
 
 namespace velmoran::modules::character {
 namespace {
 
+// In the order the on-foot steps run within a tick.
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalStaySystem>(registry);
   core::gameworld::register_system<CharacterNormalMoveSystem>(registry);
-  core::gameworld::register_system<CharacterNormalAOEHealSystem>(registry);
-  core::gameworld::register_system<CharacterNormalSprayingSystem>(registry);
-  core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
-  core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalIntoPunchingSystem>(registry);
   core::gameworld::register_system<CharacterNormalPunchingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalAOEHealSystem>(registry);
+  core::gameworld::register_system<CharacterNormalShootingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalThrowingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalGrapplingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalSprayingSystem>(registry);
   core::gameworld::register_system<CharacterNormalRepairingSystem>(registry);
   core::gameworld::register_system<CharacterNormalBreakingSystem>(registry);
+  core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
+  core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
   core::gameworld::register_system<CharacterNormalOpeningSystem>(registry);
-  // `character_normal_into_punching` joins once the action systems exist:
-  // until then an action it starts would never end and the character could
-  // not walk again.
 }
 
 }  // namespace

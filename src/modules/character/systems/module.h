@@ -2,9 +2,8 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::character {
-// The on-foot character systems: stay, move and the action start. The action
-// systems themselves (melee, shooting, throwing, grappling, spraying, area
-// heal, repairing, breaking, placing, using, opening) are not built yet: a
-// character that starts one of those actions stays in its state until they are.
+// The on-foot character systems: stay, move, the action start and one system
+// per action (melee, area heal, shooting, throwing, grappling, spraying,
+// repairing, breaking, placing, using, opening).
 core::gameworld::WorldModule systems_module();
 }  // namespace velmoran::modules::character
