@@ -103,6 +103,8 @@ TEST(HitFan, SensorsUnownedBodiesAndBlacklistingCollidersAreNeverHit) {
   const ecs::Entity area = entity(1);
   w.add(area, {3, 0}, CollisionShape::circle(1), BodyMode::Sensor);
   w.add_at_angle(area, 12, 6.0f);  // the same entity's solid body
+  // An entity that is only a sensor, across the -12 degree ray.
+  w.add(entity(6), {8 * std::cos(-0.21f), 8 * std::sin(-0.21f)}, CollisionShape::circle(1), BodyMode::Sensor);
   w.add(entity(2), {3, -3}, CollisionShape::circle(1), BodyMode::Physics,
         {.membership = 1, .whitelist = kAllGroups, .blacklist = 1u << 7});
   w.world.attach_collider(w.world.insert_body({.position = {4, 1}, .status = BodyStatus::Static}),
