@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "modules/character/rules.h"
 #include "ranged_fixtures.h"
 
@@ -332,6 +335,27 @@ TEST(Grappling, StaminaPulsesEndTheRopeWhenTheyRunItDry) {
   EXPECT_EQ(w.action(e), NormalAction::Grappling);
   w.tick();
   EXPECT_EQ(w.action(e), NormalAction::Stay);
+}
+
+// A pulse timeout that is no finite number counts as 0: the rope is charged
+// on every tick instead of hanging for free.
+TEST(Grappling, APulseTimeoutThatIsNoNumberPulsesEveryTick) {
+  for (const float timeout : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(timeout);
+    GrappleWorld w;
+    const ecs::Entity target = w.target({15.0f, 20.0f});
+    const ecs::Entity e = w.attached(hook_item({.post = 0.0, .pulse_timeout = timeout}), target);
+    w.stamina(e).stamina.value = 12.0f;
+    std::vector<float> after_ticks;
+    for (int tick = 0; tick < 3; ++tick) {
+      w.tick();
+      after_ticks.push_back(w.stamina(e).stamina.value);
+    }
+    EXPECT_EQ(after_ticks, (std::vector<float>{7.0f, 2.0f, 0.0f}));
+    EXPECT_TRUE(w.stamina(e).low_mode);
+    ASSERT_EQ(w.action(e), NormalAction::Grappling);
+    EXPECT_EQ(w.state(e).phase, phase::kGrapplePost);
+  }
 }
 
 // Every phase after the wind-up drops to a recovery of 0 when the hand holds

@@ -1,5 +1,6 @@
 #include "modules/character/systems/character_normal_grappling.h"
 
+#include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
@@ -21,6 +22,13 @@ using inventory::InventoryComponent;
 // The rope length of a target that is gone or has no position: longer than
 // any break distance.
 constexpr float kNoRope = std::numeric_limits<float>::max();
+
+// Seconds between two stamina pulses of the rope; a value that is no finite
+// number counts as 0 (a pulse timer that is no number would never run out and
+// the rope would hang for free).
+float rope_pulse_timeout(const inventory::GrapplingAction& hook) {
+  return std::isfinite(hook.stamina_pulse_timeout) ? hook.stamina_pulse_timeout : 0.0f;
+}
 
 const inventory::GrapplingAction* grappling_action(const inventory::ItemInfo& item) {
   if (item.item_action.kind != inventory::ItemActionKind::grappling) return nullptr;
@@ -163,7 +171,7 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
                 }
                 state->phase = phase::kGrappleAttached;
                 state->target = hit.target;
-                state->pulse_timer = hook->stamina_pulse_timeout;
+                state->pulse_timer = rope_pulse_timeout(*hook);
                 return;
               }
               for (const BulletRemovedEvent& removed : removals) {
@@ -184,7 +192,7 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
               state->pulse_timer -= static_cast<float>(time.delta);
               if (state->pulse_timer < 0.0f) {
                 spend_stamina_pulse(stamina_, hook->stamina_pulse_value, stamina, &inventory, time.total);
-                state->pulse_timer = hook->stamina_pulse_timeout;
+                state->pulse_timer = rope_pulse_timeout(*hook);
                 // Out of breath: the rope ends through a recovery, even one of 0 seconds.
                 if (stamina.low_mode) {
                   enter_post(*state, action_timeouts(acting.info->item_action).post);
