@@ -220,4 +220,25 @@ bool has_ammunition(const InventoryComponent& inventory, ItemType kind, Ammuniti
   });
 }
 
+bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta) {
+  switch (state.phase) {
+    case phase::kPre:
+      if (state.timer < 0.0) {
+        state.phase = phase::kFire;
+      } else {
+        state.timer = action_timer_step(state.timer, stamina, delta);
+      }
+      return false;
+    case phase::kFire: return true;
+    default:
+      if (state.timer < 0.0) {
+        state = NormalState{};
+      } else {
+        state.timer = action_timer_step(state.timer, stamina, delta);
+      }
+      return false;
+  }
+}
+
+
 }  // namespace velmoran::modules::character

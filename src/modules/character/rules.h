@@ -110,6 +110,13 @@ enum class TimerRule : std::uint8_t {
 double action_timer_step(double timer, const stamina::StaminaComponent* stamina, double delta,
                          TimerRule rule = TimerRule::StaminaSlowed);
 
+// Advances the wind-up (`Pre`) and the recovery (`Post`) of a timed action: a
+// phase ends in the first tick that finds its timer below 0 (the wind-up
+// into `Fire`, the recovery into `Stay`), otherwise its timer runs, slowed in
+// low stamina. True only in the `Fire` tick, when the caller lets the action
+// take effect and then starts its recovery.
+bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta);
+
 // ---------------------------------------------------------------------------
 // Walking.
 

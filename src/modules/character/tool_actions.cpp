@@ -22,26 +22,6 @@ const inventory::ItemInfo& HandRecord::get(std::string_view system_name) {
   return *hand_;
 }
 
-bool tool_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta) {
-  switch (state.phase) {
-    case phase::kPre:
-      if (state.timer < 0.0) {
-        state.phase = phase::kFire;
-      } else {
-        state.timer = action_timer_step(state.timer, stamina, delta);
-      }
-      return false;
-    case phase::kFire: return true;
-    default:
-      if (state.timer < 0.0) {
-        state = NormalState{};
-      } else {
-        state.timer = action_timer_step(state.timer, stamina, delta);
-      }
-      return false;
-  }
-}
-
 void enter_recovery(NormalState& state, double seconds) {
   state.phase = phase::kPost;
   state.timer = seconds;

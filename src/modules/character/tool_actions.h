@@ -47,13 +47,6 @@ class HandRecord {
   inventory::ItemInfo missing_;
 };
 
-// Advances the wind-up (`Pre`) and the recovery (`Post`) of a tool action: a
-// phase ends in the first tick that finds its timer below 0 (the wind-up
-// into `Fire`, the recovery into `Stay`), otherwise its timer runs, slowed in
-// low stamina. True only in the `Fire` tick, when the caller lets the tool
-// take effect and then calls `enter_recovery`.
-bool tool_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta);
-
 // The recovery after the effect: `Post` with `seconds` on the timer.
 void enter_recovery(NormalState& state, double seconds);
 

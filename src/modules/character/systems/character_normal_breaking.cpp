@@ -55,7 +55,7 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
           velocity.linear =
               tool_walk_velocity(input, speed, inventory, &stamina, tool != nullptr && is_one_handed(tool->hand_type));
 
-          if (!tool_phase_tick(*state, &stamina, time.delta)) return;
+          if (!action_phase_tick(*state, &stamina, time.delta)) return;
           if (tool == nullptr) {
             // The tool left the hand during the wind-up.
             enter_recovery(*state, 0.0);

@@ -36,7 +36,7 @@ void CharacterNormalOpeningSystem::run(ecs::World& world) {
           velocity.linear =
               tool_walk_velocity(input, speed, inventory, &stamina, key != nullptr && is_one_handed(key->hand_type));
 
-          if (!tool_phase_tick(*state, &stamina, time.delta)) return;
+          if (!action_phase_tick(*state, &stamina, time.delta)) return;
           if (key == nullptr) {
             // The key left the hand during the wind-up.
             enter_recovery(*state, 0.0);

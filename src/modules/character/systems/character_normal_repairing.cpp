@@ -51,7 +51,7 @@ void CharacterNormalRepairingSystem::run(ecs::World& world) {
                                           tile_speed_factor(map, transform.position.value),
                                           one_handed_melee ? 1.0f : 0.0f);
 
-          if (!tool_phase_tick(*state, &stamina, time.delta)) return;
+          if (!action_phase_tick(*state, &stamina, time.delta)) return;
           const auto* tool = acting.item_action.get<inventory::ToolAction>();
           if (acting.item_action.kind != ItemActionKind::repair || tool == nullptr) {
             // The tool left the hand during the wind-up.

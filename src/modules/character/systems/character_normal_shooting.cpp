@@ -106,22 +106,7 @@ void CharacterNormalShootingSystem::run(ecs::World& world) {
                                                 spec->walk_factor)
                                 : Vec2{};
 
-          if (state->phase == phase::kPre) {
-            if (state->timer < 0.0) {
-              state->phase = phase::kFire;
-            } else {
-              state->timer = action_timer_step(state->timer, &stamina, time.delta);
-            }
-            return;
-          }
-          if (state->phase != phase::kFire) {
-            if (state->timer < 0.0) {
-              character.state = NormalState{};
-            } else {
-              state->timer = action_timer_step(state->timer, &stamina, time.delta);
-            }
-            return;
-          }
+          if (!action_phase_tick(*state, &stamina, time.delta)) return;
 
           state->phase = phase::kPost;
           if (!spec) {

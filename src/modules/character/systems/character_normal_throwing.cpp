@@ -62,22 +62,7 @@ void CharacterNormalThrowingSystem::run(ecs::World& world) {
                                                 1.0f - action->weight)
                                 : Vec2{};
 
-          if (state->phase == phase::kPre) {
-            if (state->timer < 0.0) {
-              state->phase = phase::kFire;
-            } else {
-              state->timer = action_timer_step(state->timer, &stamina, time.delta);
-            }
-            return;
-          }
-          if (state->phase != phase::kFire) {
-            if (state->timer < 0.0) {
-              character.state = NormalState{};
-            } else {
-              state->timer = action_timer_step(state->timer, &stamina, time.delta);
-            }
-            return;
-          }
+          if (!action_phase_tick(*state, &stamina, time.delta)) return;
           if (action == nullptr) {
             state->phase = phase::kPost;
             state->timer = 0.0;
