@@ -274,6 +274,16 @@ BotSession::Frames BotSession::tick(Clock::time_point now) {
   if (now >= next_input_) {
     protos::InputMsg input;
     input.move = protos::Vector2Msg{};
+    if (steering_) {
+      heading_ = steering_->move;
+      input.look = protos::Vector2Msg{};
+      input.look->x = steering_->look.first;
+      input.look->y = steering_->look.second;
+      // The button's state counts only when flagged as changed.
+      input.primary_action = steering_->primary_action;
+      input.primary_action_changed = steering_->primary_action != action_held_;
+      action_held_ = steering_->primary_action;
+    }
     input.move->x = heading_.first;
     input.move->y = heading_.second;
     out.push_back(codec_.encode_frame(input));

@@ -97,6 +97,14 @@ struct BotCounters {
   std::map<std::string, std::uint64_t> message_types;  // batches unpacked, by message name
 };
 
+// Input a driver gives a bot in place of its random walk: the direction to
+// walk, the direction to look and whether the action button is held.
+struct BotSteering {
+  std::pair<float, float> move{0.0f, 0.0f};
+  std::pair<float, float> look{0.0f, 0.0f};
+  bool primary_action = false;
+};
+
 class BotSession {
  public:
   using Clock = std::chrono::steady_clock;
@@ -136,6 +144,9 @@ class BotSession {
   void resume_session(std::string session) { resume_session_ = std::move(session); }
   // The latest movement sent (x, y), for tests.
   std::pair<float, float> heading() const { return heading_; }
+  // From now on the bot sends this input instead of walking at random; none
+  // goes back to the random walk.
+  void steer(std::optional<BotSteering> steering) { steering_ = steering; }
 
   const protos::FrameCodec& codec() const { return codec_; }
 
@@ -172,6 +183,8 @@ class BotSession {
   Clock::time_point next_input_{};
   Clock::time_point next_turn_{};
   std::pair<float, float> heading_{0.0f, 0.0f};
+  std::optional<BotSteering> steering_;
+  bool action_held_ = false;  // as last sent
 };
 
 }  // namespace velmoran::bot

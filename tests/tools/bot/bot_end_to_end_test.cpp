@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "modules/network/protos/settings.h"
 #include "modules/network/protos/shop.msg.h"
 #include "support/loopback.h"
@@ -190,6 +192,7 @@ class BotEndToEnd : public ::testing::Test {
       override_file_ = dir_ / "test-override.json";
       std::ofstream(override_file_) << extra;
     }
+    prepare_folder();
     start_server();
     ASSERT_TRUE(server_ready()) << log();
   }
@@ -254,6 +257,8 @@ class BotEndToEnd : public ::testing::Test {
 
   // Settings the server reads over the bundled ones (a JSON text); none by default.
   virtual std::string override_settings() const { return {}; }
+  // Changes to the server's folder before it starts; none by default.
+  virtual void prepare_folder() {}
 
   fs::path dir_;
   fs::path accounts_;
@@ -755,6 +760,128 @@ TEST_F(BotEndToEndWithItems, APlayerKickedWithItemsFindsThemWhenItComesBack) {
     }
   }
   EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
+}
+
+
+// The bundled map with a single spawn point, and players placed exactly on
+// it rather than at a free spot nearby, so that the bots' players start
+// together.
+class BotEndToEndOneSpawnPoint : public BotEndToEnd {
+ protected:
+  std::string override_settings() const override { return R"({"spawning": {"search_free_position": false}})"; }
+  void prepare_folder() override {
+    const fs::path map = dir_ / "maps/standard/map.tmx";
+    std::ifstream in(map);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    // Every spawn point but the first goes.
+    const std::regex others(R"re(<object id="\d+" name="spawn [2-9]" class="spawnpoint"[^>]*>\s*<point/>\s*</object>\s*)re");
+    text = std::regex_replace(text, others, "");
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n') > 0, true);
+    std::ofstream(map, std::ios::trunc) << text;
+  }
+};
+
+// Where replication puts entities, as one bot sees them, and the health and
+// stamina values it is told of.
+struct SeenWorld {
+  std::map<std::uint64_t, std::pair<float, float>> at;
+  std::map<std::uint64_t, float> health;
+  std::vector<float> own_stamina;
+  std::vector<protos::RPCPlayerAttack> attacks;
+
+  void see(const AnyMessage& m, const protos::FrameCodec& codec) {
+    auto components = [&](std::uint64_t id, const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const auto* t = component.as<protos::TransformComponentRepl>(); t && t->position.size() == 2) {
+          at[id] = {t->position[0], t->position[1]};
+        }
+        if (const auto* h = component.as<protos::HealthComponentRepl>(); h && h->health) health[id] = h->health->value;
+      }
+    };
+    // A new id (the spectator's, then the player's) starts a new view.
+    if (m.as<protos::AssignId>() != nullptr) {
+      at.clear();
+      health.clear();
+    }
+    if (const auto* add = m.as<protos::ReplicateAdd>()) components(add->id, add->messages);
+    if (const auto* remove = m.as<protos::ReplicateRemove>()) {
+      at.erase(remove->id);
+      health.erase(remove->id);
+    }
+    if (const auto* update = m.as<protos::ReplicateUpdate>()) components(update->id, update->messages);
+    if (const auto* stamina = m.as<protos::StaminaComponentRepl>(); stamina && stamina->stamina) {
+      own_stamina.push_back(stamina->stamina->value);
+    }
+    if (const auto* attack = m.as<protos::RPCPlayerAttack>()) attacks.push_back(*attack);
+
+  }
+};
+
+TEST_F(BotEndToEndOneSpawnPoint, ABotWalksUpToAnotherAndPunchesItBareHanded) {
+  BotFleet bots = fleet();
+  const int puncher = bots.add(identity(0), 61, "127.0.0.1");
+  const int target = bots.add(identity(1), 62, "127.0.0.2");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  SeenWorld by_puncher;
+  SeenWorld by_target;
+  bots.session(puncher).on_message = [&](const AnyMessage& m) { by_puncher.see(m, codec); };
+  bots.session(target).on_message = [&](const AnyMessage& m) { by_target.see(m, codec); };
+  bots.session(target).steer(BotSteering{});  // stands still
+  bots.session(puncher).steer(BotSteering{});
+  std::uint64_t me = 0;
+  std::uint64_t other = 0;
+  // Each bot knows where its own player is.
+  ASSERT_TRUE(bots.run_until([&] {
+    if (!bots.session(puncher).spawned() || !bots.session(target).spawned()) return false;
+    me = bots.session(puncher).own_id().value_or(0);
+    other = bots.session(target).own_id().value_or(0);
+    return by_puncher.at.contains(me) && by_target.at.contains(other);
+  }, 30s)) << log();
+
+  // The puncher walks up to the target, looking at it, then holds the button.
+  bool pressed = false;
+  ASSERT_TRUE(bots.run_until([&] {
+    const auto [x, y] = by_puncher.at.at(me);
+    const auto [tx, ty] = by_target.at.at(other);
+    // The point on its side of the target at arm's length.
+    const float apart = std::max(std::hypot(x - tx, y - ty), 0.01f);
+    const float gx = tx + (x - tx) * 0.9f / apart - x;
+    const float gy = ty + (y - ty) * 0.9f / apart - y;
+    const float gap = std::hypot(gx, gy);
+    BotSteering steering;
+    steering.look = {tx - x, ty - y};
+    if (gap > 0.15f) steering.move = {gx / gap, gy / gap};
+    pressed = pressed || gap <= 0.3f;
+    steering.primary_action = pressed;
+    bots.session(puncher).steer(steering);
+    return by_target.health.contains(other) && by_target.health.at(other) < 100.0f;
+  }, 60s)) << "puncher at " << by_puncher.at.at(me).first << "," << by_puncher.at.at(me).second << ", target at "
+           << by_target.at.at(other).first << "," << by_target.at.at(other).second << ", pressed " << pressed
+           << ", attacks seen " << by_puncher.attacks.size() << "\n" << log();
+
+  // Each saw the other beside it and the blows start; the puncher was told
+  // of the target's lower health too.
+  ASSERT_TRUE(bots.run_until([&] {
+    return by_puncher.health.contains(other) && by_puncher.health.at(other) < 100.0f && by_target.at.contains(me);
+  }, 5s));
+  EXPECT_LT(std::hypot(by_target.at.at(me).first - by_target.at.at(other).first,
+                       by_target.at.at(me).second - by_target.at.at(other).second), 2.0f);
+  auto puncher_attacks = [&](const SeenWorld& seen) {
+    return std::count_if(seen.attacks.begin(), seen.attacks.end(),
+                         [&](const protos::RPCPlayerAttack& a) { return a.id == me && a.item_type == 0; });
+  };
+  EXPECT_GT(puncher_attacks(by_puncher), 0);
+  EXPECT_GT(puncher_attacks(by_target), 0);
+
+  // The blows cost the puncher stamina, which comes back once it stops.
+  bots.session(puncher).steer(BotSteering{});
+  ASSERT_TRUE(bots.run_until([&] {
+    return !by_puncher.own_stamina.empty() && by_puncher.own_stamina.back() >= 100.0f;
+  }, 20s)) << (by_puncher.own_stamina.empty() ? -1.0f : by_puncher.own_stamina.back());
+  EXPECT_LT(*std::min_element(by_puncher.own_stamina.begin(), by_puncher.own_stamina.end()), 100.0f);
+  for (int bot : {puncher, target}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
 }
 
 }  // namespace
