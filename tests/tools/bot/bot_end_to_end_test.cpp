@@ -884,5 +884,97 @@ TEST_F(BotEndToEndOneSpawnPoint, ABotWalksUpToAnotherAndPunchesItBareHanded) {
   for (int bot : {puncher, target}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
 }
 
+
+// Over settings where a boost pad places a monument (a kind the server can
+// make) and is crafted from nothing.
+class BotEndToEndPlacing : public BotEndToEnd {
+ protected:
+  std::string override_settings() const override {
+    return R"({
+      "items": {"boostpad": {"item_type": "boostpad", "stack": 10, "weight": 1.0, "durability": -1,
+                             "item_action": {"type": "spawn", "entity_type": "monument", "offset": 2.5,
+                                             "ignore_types": [], "ignore_tags": [], "friend_ignore_tags": []}}},
+      "craft": {"boostpad": {"items": [], "count": 1}}
+    })";
+  }
+};
+
+TEST_F(BotEndToEndPlacing, ABotPlacesWhatItHoldsInFrontOfItAndTheUnitIsUsedUp) {
+  BotFleet bots = fleet();
+  const int placer = bots.add(identity(0), 71, "127.0.0.1");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  SeenWorld seen;
+  std::map<std::uint64_t, std::pair<float, float>> monuments;  // by id, as they came into view
+  bots.session(placer).on_message = [&](const AnyMessage& m) {
+    seen.see(m, codec);
+    const auto* add = m.as<protos::ReplicateAdd>();
+    if (add == nullptr || add->type != entities::entity_type_code(entities::EntityType::Monument)) return;
+    for (const auto& element : add->messages) {
+      const AnyMessage decoded = codec.decode_message(element.msg);
+      const auto* at = decoded.as<protos::TransformComponentRepl>();
+      if (at != nullptr && at->position.size() == 2) monuments[add->id] = {at->position[0], at->position[1]};
+    }
+  };
+  bots.session(placer).steer(BotSteering{});
+  const InventoryView& held = bots.session(placer).inventory();
+  ASSERT_TRUE(bots.run_until([&] {
+    return bots.session(placer).spawned() && held.grid.size() == 45 &&
+           seen.at.contains(bots.session(placer).own_id().value_or(0));
+  }, 30s)) << log();
+  const std::uint64_t me = *bots.session(placer).own_id();
+
+  protos::InputCraftRequest craft;
+  craft.id = 1;
+  craft.item_type = inventory::item::BoostPad;
+  craft.count = 1;
+  bots.send(placer, bots.session(placer).codec().encode_frame(craft));
+  std::optional<std::size_t> slot;
+  ASSERT_TRUE(bots.run_until([&] {
+    for (std::size_t i = 0; i < held.grid.size() && !slot; ++i) {
+      if (held.grid[i].type == inventory::item::BoostPad && held.grid[i].count == 1) slot = i;
+    }
+    return slot.has_value();
+  }, 10s)) << log();
+  protos::InputSelectInventoryMessage select;
+  select.index = static_cast<std::int32_t>(*slot);
+  bots.send(placer, bots.session(placer).codec().encode_frame(select));
+  ASSERT_TRUE(bots.run_until([&] { return held.active_index == static_cast<std::int32_t>(*slot); }, 10s));
+
+  // Facing each way in turn until a spot is free: a new monument comes into
+  // view 2.5 units ahead, and the pad leaves the slot. The map's own
+  // monuments are already in view by now.
+  const auto start = seen.at.at(me);
+  const auto before = monuments;
+  auto placed = [&] {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& [id, at] : monuments) {
+      if (!before.contains(id)) out.push_back(at);
+    }
+    return out;
+  };
+  const std::pair<float, float> looks[] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+  std::optional<std::pair<float, float>> placed_towards;
+  for (const auto& look : looks) {
+    if (placed_towards) break;
+    BotSteering steering;
+    steering.look = look;
+    bots.session(placer).steer(steering);
+    bots.run_until([] { return false; }, 300ms);  // turns before it acts
+    steering.primary_action = true;
+    bots.session(placer).steer(steering);
+    if (bots.run_until([&] { return !placed().empty(); }, 3s)) placed_towards = look;
+    bots.session(placer).steer(BotSteering{.look = look});
+    bots.run_until([] { return false; }, 300ms);
+  }
+  ASSERT_TRUE(placed_towards) << "no side of the spawn point took the monument\n" << log();
+  const auto [x, y] = seen.at.at(me);
+  EXPECT_NEAR(std::hypot(x - start.first, y - start.second), 0.0f, 0.2f) << "the placer stood still";
+  ASSERT_TRUE(bots.run_until([&] { return held.grid[*slot] == SlotView{}; }, 5s)) << "the pad was used up";
+  ASSERT_EQ(placed().size(), 1u);
+  EXPECT_NEAR(placed().front().first, x + 2.5f * placed_towards->first, 0.2f);
+  EXPECT_NEAR(placed().front().second, y + 2.5f * placed_towards->second, 0.2f);
+  EXPECT_FALSE(bots.result(placer).error.has_value()) << *bots.result(placer).error;
+}
+
 }  // namespace
 }  // namespace velmoran::bot
