@@ -894,8 +894,31 @@ class BotEndToEndPlacing : public BotEndToEnd {
       "items": {"boostpad": {"item_type": "boostpad", "stack": 10, "weight": 1.0, "durability": -1,
                              "item_action": {"type": "spawn", "entity_type": "monument", "offset": 2.5,
                                              "ignore_types": [], "ignore_tags": [], "friend_ignore_tags": []}}},
-      "craft": {"boostpad": {"items": [], "count": 1}}
+      "craft": {"boostpad": {"items": [], "count": 1}, "extinguisher": {"items": [], "count": 1}}
     })";
+  }
+
+  // Crafts one `kind` from nothing and makes its slot the active one; the slot.
+  static std::optional<std::size_t> craft_and_hold(BotFleet& bots, int bot, inventory::ItemType kind) {
+    const InventoryView& held = bots.session(bot).inventory();
+    protos::InputCraftRequest craft;
+    craft.id = kind;
+    craft.item_type = kind;
+    craft.count = 1;
+    bots.send(bot, bots.session(bot).codec().encode_frame(craft));
+    std::optional<std::size_t> slot;
+    bots.run_until([&] {
+      for (std::size_t i = 0; i < held.grid.size() && !slot; ++i) {
+        if (held.grid[i].type == kind && held.grid[i].count == 1) slot = i;
+      }
+      return slot.has_value();
+    }, 10s);
+    if (!slot) return std::nullopt;
+    protos::InputSelectInventoryMessage select;
+    select.index = static_cast<std::int32_t>(*slot);
+    bots.send(bot, bots.session(bot).codec().encode_frame(select));
+    if (!bots.run_until([&] { return held.active_index == static_cast<std::int32_t>(*slot); }, 10s)) return std::nullopt;
+    return slot;
   }
 };
 
@@ -923,22 +946,8 @@ TEST_F(BotEndToEndPlacing, ABotPlacesWhatItHoldsInFrontOfItAndTheUnitIsUsedUp) {
   }, 30s)) << log();
   const std::uint64_t me = *bots.session(placer).own_id();
 
-  protos::InputCraftRequest craft;
-  craft.id = 1;
-  craft.item_type = inventory::item::BoostPad;
-  craft.count = 1;
-  bots.send(placer, bots.session(placer).codec().encode_frame(craft));
-  std::optional<std::size_t> slot;
-  ASSERT_TRUE(bots.run_until([&] {
-    for (std::size_t i = 0; i < held.grid.size() && !slot; ++i) {
-      if (held.grid[i].type == inventory::item::BoostPad && held.grid[i].count == 1) slot = i;
-    }
-    return slot.has_value();
-  }, 10s)) << log();
-  protos::InputSelectInventoryMessage select;
-  select.index = static_cast<std::int32_t>(*slot);
-  bots.send(placer, bots.session(placer).codec().encode_frame(select));
-  ASSERT_TRUE(bots.run_until([&] { return held.active_index == static_cast<std::int32_t>(*slot); }, 10s));
+  const std::optional<std::size_t> slot = craft_and_hold(bots, placer, inventory::item::BoostPad);
+  ASSERT_TRUE(slot.has_value()) << log();
 
   // Facing each way in turn until a spot is free: a new monument comes into
   // view 2.5 units ahead, and the pad leaves the slot. The map's own
@@ -974,6 +983,37 @@ TEST_F(BotEndToEndPlacing, ABotPlacesWhatItHoldsInFrontOfItAndTheUnitIsUsedUp) {
   EXPECT_NEAR(placed().front().first, x + 2.5f * placed_towards->first, 0.2f);
   EXPECT_NEAR(placed().front().second, y + 2.5f * placed_towards->second, 0.2f);
   EXPECT_FALSE(bots.result(placer).error.has_value()) << *bots.result(placer).error;
+}
+
+
+TEST_F(BotEndToEndPlacing, ABotSpraysWhileItHoldsTheButtonAndStopsAfterReleasingIt) {
+  BotFleet bots = fleet();
+  const int sprayer = bots.add(identity(0), 72, "127.0.0.1");
+  std::vector<MessageType> notices;
+  bots.session(sprayer).on_message = [&](const AnyMessage& m) {
+    if (m.type == MessageType::RPCPlayerStartSpraying || m.type == MessageType::RPCPlayerStopSpraying) {
+      notices.push_back(m.type);
+    }
+  };
+  bots.session(sprayer).steer(BotSteering{});
+  ASSERT_TRUE(bots.run_until([&] {
+    return bots.session(sprayer).spawned() && bots.session(sprayer).inventory().grid.size() == 45;
+  }, 30s)) << log();
+  ASSERT_TRUE(craft_and_hold(bots, sprayer, inventory::item::Extinguisher).has_value()) << log();
+
+  // Its viewers (itself among them) are told it sprays on every tick of the
+  // spray and, after the button is let go and the recovery has run, that it
+  // stopped, once.
+  bots.session(sprayer).steer(BotSteering{.look = {1.0f, 0.0f}, .primary_action = true});
+  ASSERT_TRUE(bots.run_until([&] { return !notices.empty(); }, 5s)) << log();
+  bots.run_until([] { return false; }, 500ms);
+  bots.session(sprayer).steer(BotSteering{.look = {1.0f, 0.0f}});
+  ASSERT_TRUE(bots.run_until([&] { return notices.size() >= 2; }, 5s));
+  bots.run_until([] { return false; }, 500ms);
+  ASSERT_GE(notices.size(), 3u) << "sprayed for several ticks";
+  EXPECT_EQ(notices.back(), MessageType::RPCPlayerStopSpraying);
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), MessageType::RPCPlayerStopSpraying), 1);
+  EXPECT_FALSE(bots.result(sprayer).error.has_value()) << *bots.result(sprayer).error;
 }
 
 }  // namespace
