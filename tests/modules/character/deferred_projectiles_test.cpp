@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/character/launch_fixtures.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -134,7 +134,7 @@ TEST(DeferredShot, KindThatIsNoProjectileLaunchesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    velmoran::testing::LogCapture log;
+    velmoran::testing::MemoryLogCapture log;
     LaunchWorld w;
     if (c.shape) w.add_kind(c.kind, *c.shape);
     const ecs::Entity shooter = w.character(7);

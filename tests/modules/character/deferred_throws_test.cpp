@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/character/launch_fixtures.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -123,7 +123,7 @@ TEST(DeferredThrow, HookLeavesTheRopeAloneWhenItCannotBeTied) {
 // A grappling item naming a kind that is no projectile: nothing stays in the
 // world, the rope is not tied to the deleted entity, the kind is logged once.
 TEST(DeferredThrow, HookKindThatIsNoProjectile) {
-  velmoran::testing::LogCapture log;
+  velmoran::testing::MemoryLogCapture log;
   LaunchWorld w;
   w.add_kind(EntityType::Harpoon, FixtureKind{.physics = false});
   const ecs::Entity grappler = w.character(7);

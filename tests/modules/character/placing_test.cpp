@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "character_fixtures.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 #include "entities/components.h"
 #include "modules/character/placement.h"
 #include "modules/character/systems/character_normal_spawning.h"
@@ -360,7 +360,7 @@ TEST(DeferredPlacement, ReportsWhatBecameOfEachRequest) {
 }
 
 TEST(DeferredPlacement, AKindWithoutAPlaceInTheWorldIsDeletedLoggedOnceAndTakesNothing) {
-  velmoran::testing::LogCapture log;
+  velmoran::testing::MemoryLogCapture log;
   PlaceWorld w;
   const ecs::Entity p = w.placer(holding(placer_item(EntityType::Bag), 3));
   const std::size_t before = w.world.entities().alive_count();
@@ -376,7 +376,7 @@ TEST(DeferredPlacement, AKindWithoutAPlaceInTheWorldIsDeletedLoggedOnceAndTakesN
 }
 
 TEST(Placing, AKindWhoseShapeDoesNotReadRefusesThePlacementLoggedOnceAndTakesNothing) {
-  velmoran::testing::LogCapture log;
+  velmoran::testing::MemoryLogCapture log;
   PlaceWorld w;
   const ecs::Entity p = w.placer(holding(placer_item(EntityType::BoostPad), 3));
   for (int i = 0; i < 2; ++i) {

@@ -4,7 +4,7 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/id/systems/update_entity_table.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::id {
 namespace {
@@ -121,7 +121,7 @@ TEST(UpdateEntityTable, ComponentInsertedAndRemovedBeforeARunIsIgnored) {
 }
 
 TEST(UpdateEntityTable, LogLinesShowTheEntityWithItsGeneration) {
-  testing::LogCapture log;
+  testing::MemoryLogCapture log;
   TableFixture f;
   const ecs::Entity a = f.spawn(9);
   f.tick();

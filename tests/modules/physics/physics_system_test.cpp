@@ -11,7 +11,7 @@
 #include "modules/physics/systems/damage_to_speed.h"
 #include "modules/physics/systems/predicted_transform.h"
 #include "modules/physics/systems/sensors.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::physics {
 namespace {
@@ -300,7 +300,7 @@ TEST_F(PhysicsFixture, SensorAddedOverAPlayerWhoStoodStillNoticesThem) {
 // Each entity whose values the engine can't take gets no body and one log
 // line, however often its body is asked for again.
 TEST_F(PhysicsFixture, ValuesTheEngineCannotTakeAreRefusedAndLoggedOncePerEntity) {
-  testing::LogCapture log;
+  testing::MemoryLogCapture log;
   struct Case {
     const char* what;
     std::function<void(PhysicsComponent&, TransformComponent&)> edit;
@@ -349,7 +349,7 @@ TEST_F(PhysicsFixture, ValuesTheEngineCannotTakeAreRefusedAndLoggedOncePerEntity
 }
 
 TEST_F(PhysicsFixture, AttachmentOrSensorThatIsNotFiniteIsRefusedAndLoggedOnce) {
-  testing::LogCapture log;
+  testing::MemoryLogCapture log;
   const ecs::Entity parent = spawn({100, 100});
   const ecs::Entity child = spawn({0, 0});
   world.insert(child, hierarchy::ChildComponent{parent, {}});

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::spatial {
 namespace {
@@ -119,7 +119,7 @@ TEST(SpatialHash, RemovingTwiceWarnsAndChangesNothing) {
   Hash h = service_hash();
   h.insert({3}, {5, 5});
   h.insert({4}, {5, 5});
-  testing::LogCapture log;
+  testing::MemoryLogCapture log;
   h.remove({3});
   EXPECT_TRUE(log.contains("Entity removed from the hash: Entity(3)"));
   h.remove({3});

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "modules/character/components.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 #include "modules/network/connections/connections_fixture.h"
 
 namespace velmoran::modules::network::testing {
 namespace {
 
-using velmoran::testing::LogCapture;
+using velmoran::testing::MemoryLogCapture;
 
 // An EnvInfoMessage frame of exactly `size` bytes (>= 5 and < 16386).
 Bytes frame_of_size(const protos::FrameCodec& codec, std::size_t size) {
@@ -180,7 +180,7 @@ TEST(NetworkConnectionsKicks, KickOfAClosingPlayerEndsItsCountdownAndForbidsRest
   client.send(InboundEvent::close("bye"));
   f.tick();
   ASSERT_TRUE(f.world.is_alive(e));
-  LogCapture log;
+  MemoryLogCapture log;
   f.kick(kick(e, "By Administrator"));
   f.tick();
   EXPECT_TRUE(log.contains("[USER][KICK][DELAYED_DISCONNECTION][DUPE] User with nickname Ann finally quitted."));
@@ -201,7 +201,7 @@ TEST(NetworkConnectionsQuit, CloseSchedulesTheQuitByKind) {
   f.world.insert(player, moving);
   ASSERT_EQ(f.info->client_count.load(), 2u);
 
-  LogCapture log;
+  MemoryLogCapture log;
   const ecs::ReaderId quits = f.world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().register_reader();
   spectator_client.send(InboundEvent::close(""));
   player_client.send(InboundEvent::close("bye"));
@@ -235,7 +235,7 @@ TEST(NetworkConnectionsQuit, CloseThenEndOfChannelDropsTheConnection) {
   f.make_player(e, "Cy", false);
   client.send(InboundEvent::close("bye"));
   client.inbound.reset();
-  LogCapture log;
+  MemoryLogCapture log;
   f.tick();
   EXPECT_TRUE(log.contains("Broken client connection, addr: Some(\"10.0.0.7\")"));
   EXPECT_FALSE(f.network(e).connection.has_value());
@@ -263,7 +263,7 @@ TEST(NetworkConnectionsQuit, ConnectionEndingWithoutCloseStillQuits) {
     f.set_up();
     auto [e, client] = f.admitted(std::nullopt);
     if (c.player) f.make_player(e, "Di", true);
-    LogCapture log;
+    MemoryLogCapture log;
     if (c.broken_event) {
       client.send(InboundEvent::broken());
     } else {
@@ -330,13 +330,13 @@ TEST(NetworkConnectionsRequests, RefusedRequestsSetANewRecordOnlyWhenHigher) {
   const double now = f.world.fetch<core::gameworld::Time>().total;
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(auth.admit(now)) << i;
   EXPECT_FALSE(auth.admit(now)) << "the fifth within 60 s is refused";
-  LogCapture log;
+  MemoryLogCapture log;
   f.tick();
   EXPECT_EQ(f.system.request_record(), 1u);
   EXPECT_TRUE(log.contains(
       "New rate limit record: RateLimitStats { auth: 1, take_inbox_entries: 0, input_shop_requests: 0 }"));
   EXPECT_FALSE(auth.admit(f.world.fetch<core::gameworld::Time>().total));
-  LogCapture quiet;
+  MemoryLogCapture quiet;
   f.tick();
   EXPECT_FALSE(quiet.contains("New rate limit record"));  // 1 again is no record
   f.tick(60.0);  // the expiries have passed: the window admits again

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 #include "modules/network/connections/connections_fixture.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/mmdb_writer.h"
@@ -16,7 +16,7 @@
 namespace velmoran::modules::network::testing {
 namespace {
 
-using velmoran::testing::LogCapture;
+using velmoran::testing::MemoryLogCapture;
 using ConfigType = protos::ConfigurationFile_ConfigType;
 
 std::string test_content(ConfigType type) { return std::string("deflated-") + std::to_string(int(type)); }
@@ -185,7 +185,7 @@ TEST_F(NetworkConnectionsIntake, TheSpectatorsAnalyticsContextCarriesItsGeoIpLoc
 TEST_F(NetworkConnectionsIntake, ClosedNewConnectionChannelSignalsShutdownOnce) {
   auto [e, client] = f.admitted();
   f.new_connections.reset();
-  LogCapture log;
+  MemoryLogCapture log;
   client.send(InboundEvent::close(""));
   f.tick();
   EXPECT_TRUE(f.shutdown.try_receive());

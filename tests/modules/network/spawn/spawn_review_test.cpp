@@ -14,7 +14,7 @@
 #include "modules/network/spawn/module_report_encoding.h"
 #include "modules/network/spawn/spawn_fixture.h"
 #include "modules/network/spawning.h"
-#include "modules/spatial/log_capture.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::network::testing {
 namespace {
@@ -49,7 +49,7 @@ struct ReviewWorld : SpawnFixture {
 };
 
 TEST(SpawnLogLines, CarryTheirTextsAndNoControlCharactersOfTheNickname) {
-  velmoran::testing::LogCapture log;
+  velmoran::testing::MemoryLogCapture log;
   ReviewWorld f;
   // Cleaning keeps inner control characters; only the log lines drop them.
   auto [player, client] = f.spawned_player("user-1", "An\x1b[2Jn\nX", "10.0.0.1");
@@ -76,7 +76,7 @@ TEST(SpawnLogLines, CarryTheirTextsAndNoControlCharactersOfTheNickname) {
 }
 
 TEST(SpawnLogLines, ARestoreByUserNamesBothEntitiesAndTheUser) {
-  velmoran::testing::LogCapture log;
+  velmoran::testing::MemoryLogCapture log;
   ReviewWorld f;
   auto [player, first] = f.spawned_player("user-1", "Ann", "10.0.0.1");
   auto [spectator, client] = f.admitted("10.0.0.2");

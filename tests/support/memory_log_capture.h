@@ -1,6 +1,8 @@
 #pragma once
-// Installs a logger that keeps every line in memory, for tests that check
-// what the code logs. Restores "no logger" when it goes out of scope.
+// Installs a logger that keeps every line ("[level] text") in memory, for
+// tests that check what the code logs. Restores "no logger" when it goes out
+// of scope. (core/gameworld/log_capture.h goes through the logging set-up
+// and a file instead.)
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <memory>
@@ -11,9 +13,9 @@
 
 namespace velmoran::testing {
 
-class LogCapture {
+class MemoryLogCapture {
  public:
-  LogCapture() {
+  MemoryLogCapture() {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out_);
     sink->set_pattern("[%l] %v");
     auto logger = std::make_shared<log::ActiveLogger>();
@@ -21,7 +23,7 @@ class LogCapture {
     logger->root_level = log::Level::trace;
     log::install_logger(logger);
   }
-  ~LogCapture() { log::uninstall_logger(); }
+  ~MemoryLogCapture() { log::uninstall_logger(); }
 
   std::string text() const { return out_.str(); }
   bool contains(const std::string& s) const { return out_.str().find(s) != std::string::npos; }
