@@ -4,23 +4,9 @@
 #include <cmath>
 
 #include "modules/physics/hit_geometry.h"
-#include "utils/log.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
-
-const inventory::ItemInfo& HandRecord::get(std::string_view system_name) {
-  if (hand_ != nullptr) return *hand_;
-  const auto& database = database_ != nullptr ? *database_ : inventory::items_database();
-  hand_ = inventory::find_item_info(database, kHandItem);
-  if (hand_ == nullptr) {
-    VLOG_ERROR("velmoran::modules::character",
-               "{}: the items settings have no record of the bare hand (\"hand\"): an empty hand does nothing.",
-               system_name);
-    hand_ = &missing_;
-  }
-  return *hand_;
-}
 
 void enter_recovery(NormalState& state, double seconds) {
   state.phase = phase::kPost;

@@ -32,21 +32,6 @@ const T* component_of(const ecs::World& world, ecs::Entity e) {
   return world.has_storage<T>() ? world.read<T>().get(e) : nullptr;
 }
 
-// The record of item kind 0, "hand", that an empty hand acts with. Taken from
-// the given database or the process-wide one; when the record is missing,
-// logged once and replaced by a record whose action does nothing.
-class HandRecord {
- public:
-  explicit HandRecord(const inventory::ItemsDatabase* database = nullptr) : database_(database) {}
-
-  const inventory::ItemInfo& get(std::string_view system_name);
-
- private:
-  const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
-  const inventory::ItemInfo* hand_ = nullptr;
-  inventory::ItemInfo missing_;
-};
-
 // The recovery after the effect: `Post` with `seconds` on the timer.
 void enter_recovery(NormalState& state, double seconds);
 

@@ -48,7 +48,7 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
           auto* state = std::get_if<NormalState>(&character.state);
           if (state == nullptr || state->action != NormalAction::Breaking) return;
 
-          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.get(timer_name)).info;
+          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.record(timer_name)).info;
           const auto* tool = acting.item_action.kind == ItemActionKind::break_item
                                  ? acting.item_action.get<inventory::ToolAction>()
                                  : nullptr;

@@ -21,6 +21,7 @@
 #include "modules/autodoors/components.h"
 #include "modules/breakable/components.h"
 #include "modules/character/components.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/tool_actions.h"
 #include "modules/drop/components.h"
 #include "modules/health/components.h"
@@ -59,12 +60,12 @@ class CharacterNormalBreakingSystem {
   // No settings of its own: a strike's stamina cost takes no discounts.
   explicit CharacterNormalBreakingSystem(const Config&) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.
-  explicit CharacterNormalBreakingSystem(const inventory::ItemsDatabase& database) : hand_(&database) {}
+  explicit CharacterNormalBreakingSystem(const inventory::ItemsDatabase& database) : hand_(database) {}
 
   void run(ecs::World& world);
 
  private:
-  HandRecord hand_;
+  BareHand hand_;
   std::vector<ecs::Entity> hits_;   // reused every tick
   // Objects burst in this run: deleted, but alive until the maintenance.
   std::vector<ecs::Entity> burst_;

@@ -73,15 +73,6 @@ void CharacterNormalGrapplingSystem::dispose(ecs::World& world) {
   }
 }
 
-const inventory::ItemInfo& CharacterNormalGrapplingSystem::hand() {
-  if (hand_ == nullptr) {
-    const auto& database = database_ != nullptr ? *database_ : inventory::items_database();
-    hand_ = inventory::find_item_info(database, kHandItem);
-    if (hand_ == nullptr) hand_ = &no_hand_;
-  }
-  return *hand_;
-}
-
 void CharacterNormalGrapplingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     setup(world);
@@ -95,7 +86,7 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
     const auto& transforms = world.read<TransformComponent>();
     auto& clients = world.write<network::NetworkComponent>();
     auto& broken_items = world.fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>();
-    const inventory::ItemInfo& bare_hand = hand();
+    const inventory::ItemInfo& bare_hand = hand_.record(timer_name);
     ecs::join(world.entities(), transforms, world.write<CharacterComponent>(), world.write<InventoryComponent>(),
               world.read<InputComponent>(), world.read<SpeedComponent>(), world.read<id::IdComponent>(),
               world.write<physics::VelocityComponent>(), world.write<stamina::StaminaComponent>(),

@@ -20,6 +20,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/buff/components.h"
 #include "modules/bullet/components.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/components.h"
 #include "modules/character/deferred_throws.h"
 #include "modules/character/rules.h"
@@ -54,7 +55,7 @@ class CharacterNormalGrapplingSystem {
   // `make` instead of the entity factory.
   CharacterNormalGrapplingSystem(const StaminaCostMultipliers& stamina, const inventory::ItemsDatabase& database,
                                  ProjectileMaker make)
-      : stamina_(stamina), database_(&database), make_(make) {}
+      : stamina_(stamina), hand_(database), make_(make) {}
 
   // Opens the readers of the hit and removal channels.
   void setup(ecs::World& world);
@@ -62,16 +63,11 @@ class CharacterNormalGrapplingSystem {
   void dispose(ecs::World& world);
 
  private:
-  const inventory::ItemInfo& hand();
-
   StaminaCostMultipliers stamina_;
-  const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
+  BareHand hand_;
   ProjectileMaker make_ = &entities::create_entity_of_type;
   std::optional<ecs::ReaderId> hits_;
   std::optional<ecs::ReaderId> removals_;
-  const inventory::ItemInfo* hand_ = nullptr;
-  // Stands in for a missing hand record: it grapples nothing.
-  inventory::ItemInfo no_hand_;
 };
 
 }  // namespace velmoran::modules::character

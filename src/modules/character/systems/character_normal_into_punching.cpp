@@ -8,12 +8,9 @@
 #include "modules/character/rules.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/rpc.msg.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::character {
 namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::modules::character";
 
 using inventory::InventoryComponent;
 using inventory::ItemActionKind;
@@ -65,7 +62,6 @@ void CharacterNormalIntoPunchingSystem::run(ecs::World& world) {
                                         : gamemode::GameMode::Standard;
     const auto* table = world.try_fetch<id::EntityTable>();
     auto* broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>();
-    const inventory::ItemInfo* hand = nullptr;
     ecs::join(world.entities(), world.write<InputComponent>(), world.write<CharacterComponent>(),
               world.write<InventoryComponent>())
         .each([&](ecs::Entity entity, InputComponent& input, CharacterComponent& character,
@@ -76,19 +72,7 @@ void CharacterNormalIntoPunchingSystem::run(ecs::World& world) {
 
           equip_held_hat_or_shield(inventory);
 
-          if (hand == nullptr) {
-            const auto& database = database_ != nullptr ? *database_ : inventory::items_database();
-            hand = inventory::find_item_info(database, kHandItem);
-            if (hand == nullptr) {
-              if (!hand_missing_logged_) {
-                VLOG_ERROR(kLogTarget, "The items settings have no record of the bare hand (\"hand\"): "
-                                       "an empty hand does nothing.");
-                hand_missing_logged_ = true;
-              }
-              hand = &no_hand_;
-            }
-          }
-          const ActingItem acting = acting_item(inventory, *hand);
+          const ActingItem acting = acting_item(inventory, hand_.record(name));
           const ActionStartRow* row = action_start_row(acting.info->item_action.kind);
           if (row == nullptr) return;
           if (row->clears_primary_action) input.primary_action = false;

@@ -9,6 +9,7 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/id/entity_table.h"
@@ -29,15 +30,12 @@ class CharacterNormalIntoPunchingSystem {
   CharacterNormalIntoPunchingSystem() = default;
   explicit CharacterNormalIntoPunchingSystem(const Config&) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.
-  explicit CharacterNormalIntoPunchingSystem(const inventory::ItemsDatabase& database) : database_(&database) {}
+  explicit CharacterNormalIntoPunchingSystem(const inventory::ItemsDatabase& database) : hand_(database) {}
 
   void run(ecs::World& world);
 
  private:
-  const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
-  bool hand_missing_logged_ = false;
-  // Stands in for a missing hand record: its action starts nothing.
-  inventory::ItemInfo no_hand_;
+  BareHand hand_;
 };
 
 // Puts a hat or shield held in the active slot into its own slot, and the one

@@ -30,7 +30,7 @@ void CharacterNormalOpeningSystem::run(ecs::World& world) {
           auto* state = std::get_if<NormalState>(&character.state);
           if (state == nullptr || state->action != NormalAction::Opening) return;
 
-          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.get(timer_name)).info;
+          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.record(timer_name)).info;
           const auto* key =
               acting.item_action.kind == ItemActionKind::open ? acting.item_action.get<inventory::OpenAction>() : nullptr;
           velocity.linear =

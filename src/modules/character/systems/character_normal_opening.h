@@ -18,6 +18,7 @@
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
 #include "modules/character/components.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/tool_actions.h"
 #include "modules/damage/components.h"
 #include "modules/dropset/components.h"
@@ -53,12 +54,12 @@ class CharacterNormalOpeningSystem {
   // No settings of its own.
   explicit CharacterNormalOpeningSystem(const Config&) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.
-  explicit CharacterNormalOpeningSystem(const inventory::ItemsDatabase& database) : hand_(&database) {}
+  explicit CharacterNormalOpeningSystem(const inventory::ItemsDatabase& database) : hand_(database) {}
 
   void run(ecs::World& world);
 
  private:
-  HandRecord hand_;
+  BareHand hand_;
   std::vector<ecs::Entity> hits_;  // reused every tick
 };
 

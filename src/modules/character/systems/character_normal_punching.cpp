@@ -97,7 +97,7 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
           static const ItemInfo kNoWeapon;
           const ItemInfo& weapon = state->item ? *state->item : kNoWeapon;
           const MeleeWeaponAction* melee = weapon.item_action.get<MeleeWeaponAction>();
-          const ItemInfo& held = *acting_item(inventory, hand_.get(timer_name), HandStandIns::Hats).info;
+          const ItemInfo& held = *acting_item(inventory, hand_.record(timer_name), HandStandIns::Hats).info;
           const bool held_changed = held.item_type != weapon.item_type;
           const inventory::ItemType held_kind = held.item_type;
           const bool breakable = held.has_durability;

@@ -19,6 +19,7 @@
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
 #include "modules/character/melee_settings.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/tool_actions.h"
 #include "modules/damage/damage_event.h"
 #include "modules/damage/relation.h"
@@ -64,13 +65,13 @@ class CharacterNormalPunchingSystem {
   explicit CharacterNormalPunchingSystem(const Config& config) : settings_(read_punching_settings(config)) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.
   CharacterNormalPunchingSystem(const PunchingSettings& settings, const inventory::ItemsDatabase& database)
-      : settings_(settings), hand_(&database) {}
+      : settings_(settings), hand_(database) {}
 
   void run(ecs::World& world);
 
  private:
   PunchingSettings settings_;
-  HandRecord hand_;
+  BareHand hand_;
   damage::RelationMemo relations_memo_;
   // Reused every tick: the fan's or the area's entities.
   std::vector<ecs::Entity> hits_;

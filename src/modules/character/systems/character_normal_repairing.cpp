@@ -43,7 +43,7 @@ void CharacterNormalRepairingSystem::run(ecs::World& world) {
           auto* state = std::get_if<NormalState>(&character.state);
           if (state == nullptr || state->action != NormalAction::Repairing) return;
 
-          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.get(timer_name)).info;
+          const inventory::ItemInfo& acting = *acting_item(inventory, hand_.record(timer_name)).info;
           const auto* melee = acting.item_action.get<inventory::MeleeWeaponAction>();
           const bool one_handed_melee = acting.item_action.kind == ItemActionKind::meleeweapon && melee != nullptr &&
                                         is_one_handed(melee->hand_type);

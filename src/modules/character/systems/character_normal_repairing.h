@@ -20,6 +20,7 @@
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
 #include "modules/character/rules.h"
+#include "modules/character/bare_hand.h"
 #include "modules/character/tool_actions.h"
 #include "modules/experience/components.h"
 #include "modules/health/components.h"
@@ -54,13 +55,13 @@ class CharacterNormalRepairingSystem {
       : stamina_costs_(read_stamina_cost_multipliers(config)) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.
   CharacterNormalRepairingSystem(const StaminaCostMultipliers& stamina_costs, const inventory::ItemsDatabase& database)
-      : stamina_costs_(stamina_costs), hand_(&database) {}
+      : stamina_costs_(stamina_costs), hand_(database) {}
 
   void run(ecs::World& world);
 
  private:
   StaminaCostMultipliers stamina_costs_;
-  HandRecord hand_;
+  BareHand hand_;
   std::vector<ecs::Entity> hits_;  // reused every tick
 };
 
