@@ -58,12 +58,22 @@ void tick_buffs(BuffComponent& component, double elapsed) {
     rebuild_buff_lists(component);
     return;
   }
+  // Clients see whole seconds: when a step leaves them as they were (steps
+  // shorter than a second), there is nothing new to send, and nothing is built.
+  if (component.replicated_timeouts.is_setted && component.replicated_timeouts.value.size() == component.buffs.size()) {
+    std::size_t i = 0;
+    bool same = true;
+    for (const auto& [kind, time] : component.buffs) {
+      if (component.replicated_timeouts.value[i++] != whole_seconds(time.remaining)) {
+        same = false;
+        break;
+      }
+    }
+    if (same) return;
+  }
   std::vector<std::int32_t> timeouts;
   timeouts.reserve(component.buffs.size());
   for (const auto& [kind, time] : component.buffs) timeouts.push_back(whole_seconds(time.remaining));
-  // Clients see whole seconds: when a step leaves them as they were (steps
-  // shorter than a second), there is nothing new to send.
-  if (component.replicated_timeouts.is_setted && component.replicated_timeouts.value == timeouts) return;
   component.replicated_timeouts.set(std::move(timeouts));
 }
 

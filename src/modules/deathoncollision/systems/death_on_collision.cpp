@@ -23,12 +23,13 @@ void MineDeathOnCollisionSystem::run(ecs::World& world) {
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
     if (physics_world == nullptr || owners == nullptr) return;
-    std::vector<collisiondamage::EntityContact> contacts;
-    collisiondamage::resolve_proximity_events(*physics_world, *owners, contacts);
-    if (contacts.empty()) return;
+    // Appended to: emptied first, capacity kept.
+    contacts_.clear();
+    collisiondamage::resolve_proximity_events(*physics_world, *owners, contacts_);
+    if (contacts_.empty()) return;
 
     const auto& mines = world.read<MineDeathOnCollisionComponent>();
-    for (const auto& contact : contacts) {
+    for (const auto& contact : contacts_) {
       if (!contact.started) continue;
       if (mines.contains(contact.first)) pairs_.emplace_back(contact.first, contact.second);
       if (mines.contains(contact.second)) pairs_.emplace_back(contact.second, contact.first);

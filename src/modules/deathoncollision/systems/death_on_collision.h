@@ -17,6 +17,7 @@
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/inventory/components.h"
+#include "modules/collisiondamage/contacts.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/tags/components.h"
@@ -39,6 +40,7 @@ class MineDeathOnCollisionSystem {
   void run(ecs::World& world);
 
  private:
+  std::vector<collisiondamage::EntityContact> contacts_;  // reused between runs
   std::vector<std::pair<ecs::Entity, ecs::Entity>> pairs_;  // (mine, other)
 };
 

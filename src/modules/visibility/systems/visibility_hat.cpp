@@ -61,15 +61,16 @@ void VisibilityHatSystem::run(ecs::World& world) {
     const auto& day = world.fetch<environment::DayTime>();
     const bool by_day = is_day(day);
     // The primary action counts at night only with an item that has an action.
+    const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
+    const inventory::ItemInfo* hand = inventory::find_item_info(database, inventory::item::Hand);
+    const bool hand_acts = hand != nullptr && hand->item_action.kind != inventory::ItemActionKind::none;
     const auto acts_with_item = [&](const inventory::InventoryComponent& inventory) {
       const auto index = inventory.active_index.value;
       const auto& slots = inventory.grid.slots;
       if (index < slots.size() && slots[index].stack) {
         return slots[index].stack->item.item_action.kind != inventory::ItemActionKind::none;
       }
-      const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
-      const inventory::ItemInfo* hand = inventory::find_item_info(database, inventory::item::Hand);
-      return hand != nullptr && hand->item_action.kind != inventory::ItemActionKind::none;
+      return hand_acts;
     };
 
     ecs::join(world.entities(), world.read<character::InputComponent>(), visibilities,
