@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ecs/try_read.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/event_channel.h"
 #include "core/ecs/world.h"
@@ -21,16 +22,6 @@
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::character {
-
-// An entity's component of a kind that the world may have no storage for.
-template <class T>
-T* component_mut(ecs::World& world, ecs::Entity e) {
-  return world.has_storage<T>() ? world.write<T>().get_mut(e) : nullptr;
-}
-template <class T>
-const T* component_of(const ecs::World& world, ecs::Entity e) {
-  return world.has_storage<T>() ? world.read<T>().get(e) : nullptr;
-}
 
 // The recovery after the effect: `Post` with `seconds` on the timer.
 void enter_recovery(NormalState& state, double seconds);

@@ -19,16 +19,6 @@
 namespace velmoran::modules::bullet {
 namespace {
 
-template <class T>
-const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
-  return storage == nullptr ? nullptr : storage->get(e);
-}
-
-template <class T>
-T* component_mut(ecs::World& world, ecs::Entity e) {
-  return world.has_storage<T>() ? world.write<T>().get_mut(e) : nullptr;
-}
-
 bool contains(const std::vector<ecs::Entity>& list, ecs::Entity e) {
   return std::find(list.begin(), list.end(), e) != list.end();
 }
@@ -103,7 +93,7 @@ void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies,
     if (!e || !world.is_alive(*e) || contains(deleted_, *e)) continue;
     if (tag_table == nullptr || !tag_table->has_any_tag(e->index, kPrey)) continue;
     if (damage::related(relations.relation(*e, projectile))) continue;
-    const auto* transform = component(transforms, *e);
+    const auto* transform = ecs::try_get(transforms, *e);
     if (transform == nullptr) continue;
     const Vec2 to = transform->position.get() - at;
     if (!(to.x * v.x + to.y * v.y > 0.0f)) continue;
@@ -151,23 +141,23 @@ void BulletDamageSystem::run(ecs::World& world) {
     deleted_.clear();
     const auto alive = [&](ecs::Entity e) { return world.is_alive(e) && !contains(deleted_, e); };
     const auto transform_of = [&](ecs::Entity e) -> const TransformComponent* {
-      return alive(e) ? component(transforms, e) : nullptr;
+      return alive(e) ? ecs::try_get(transforms, e) : nullptr;
     };
     const auto owner_of = [&](ecs::Entity e) -> std::optional<ecs::Entity> {
-      const auto* child = alive(e) ? component(children, e) : nullptr;
+      const auto* child = alive(e) ? ecs::try_get(children, e) : nullptr;
       return child == nullptr ? std::nullopt : std::optional(child->parent);
     };
     const auto tagged = [&](ecs::Entity e, const std::vector<tags::Tag>& wanted) {
       return tag_table != nullptr && tag_table->has_any_tag(e.index, wanted);
     };
     const auto broadcast = [&](ecs::Entity e, auto message) {
-      const auto* id = component(ids, e);
+      const auto* id = ecs::try_get(ids, e);
       if (id == nullptr || broadcasts == nullptr) return;
       message.id = id->id;
       broadcasts->push(network::BroadcastToViewers{e}, protos::make_message(std::move(message)));
     };
     const auto tell_item_broken = [&](ecs::Entity e, inventory::ItemType kind) {
-      auto* client = component_mut<network::NetworkComponent>(world, e);
+      auto* client = ecs::try_get_mut<network::NetworkComponent>(world, e);
       if (client == nullptr) return;
       protos::RPCItemBroken broken;
       broken.item_type = kind;
@@ -194,11 +184,11 @@ void BulletDamageSystem::run(ecs::World& world) {
       if (bullet == nullptr || b_is_sensor) return;
       const bool b_alive = alive(b);
       const bool is_tagged = tagged(b, bullet->ignore_tags);
-      const auto* b_kind = b_alive ? component(kinds, b) : nullptr;
+      const auto* b_kind = b_alive ? ecs::try_get(kinds, b) : nullptr;
       const bool ignored_kind = b_kind != nullptr && std::find(bullet->ignore_types.begin(), bullet->ignore_types.end(),
                                                                b_kind->kind) != bullet->ignore_types.end();
       const bool already_hit = contains(bullet->hit_list, b);
-      auto* b_inventory = b_alive ? component_mut<inventory::InventoryComponent>(world, b) : nullptr;
+      auto* b_inventory = b_alive ? ecs::try_get_mut<inventory::InventoryComponent>(world, b) : nullptr;
       const bool passing = tagged(b, bullet->passthrough_tags) &&
                            !(b_inventory != nullptr && wears(b_inventory->shield_slot, kPhantomShield));
 
@@ -211,12 +201,12 @@ void BulletDamageSystem::run(ecs::World& world) {
         const auto relation = relations.relation_opt(o, b);
         const bool is_vehicle = relation.outcome != 2;
         damages = !damage::related(relation.flags) ||
-                  (!is_tagged && !is_vehicle && component(characters, b) == nullptr);
+                  (!is_tagged && !is_vehicle && ecs::try_get(characters, b) == nullptr);
       }
 
       // Reflection; the first case that applies ends the hit.
       if (bullet->allow_redirect) {
-        if (damages && b_alive && component(reflectors, b) != nullptr) {
+        if (damages && b_alive && ecs::try_get(reflectors, b) != nullptr) {
           if (time.total <= bullet->last_redirect + kRedirectWait) return;
           bullet->last_redirect = time.total;
           redirects_.push_back({b, a});
@@ -228,7 +218,7 @@ void BulletDamageSystem::run(ecs::World& world) {
           slot.dirty = true;
           slot.value.is_dirty = true;
           slot.value.stack->item.durability -= 1;
-          if (slot.value.stack->item.durability <= 0 && component_mut<network::NetworkComponent>(world, b) != nullptr) {
+          if (slot.value.stack->item.durability <= 0 && ecs::try_get_mut<network::NetworkComponent>(world, b) != nullptr) {
             tell_item_broken(b, kReflectShield);
             slot.value.stack.reset();
             // Nothing hands out a refill while the break handler waits for its channel.
@@ -248,8 +238,8 @@ void BulletDamageSystem::run(ecs::World& world) {
         actions::add_action_target(invocation, o, b);
       }
 
-      if (b_alive && component(receivers, b) != nullptr) {
-        const auto* a_kind = component(kinds, a);
+      if (b_alive && ecs::try_get(receivers, b) != nullptr) {
+        const auto* a_kind = ecs::try_get(kinds, a);
         const auto* a_transform = transform_of(a);
         const auto* b_transform = transform_of(b);
         if (a_kind != nullptr && a_transform != nullptr && b_transform != nullptr) {
@@ -301,7 +291,7 @@ void BulletDamageSystem::run(ecs::World& world) {
                     const hierarchy::ChildComponent& child, const TransformComponent& transform,
                     const character::SpeedComponent&) {
             if (!alive(e) || bullet.movement_mode != MovementMode::Normal || !body_component.body) return;
-            const auto* tree = alive(child.parent) ? component(skills, child.parent) : nullptr;
+            const auto* tree = alive(child.parent) ? ecs::try_get(skills, child.parent) : nullptr;
             if (tree == nullptr || std::find(tree->selected_skills.begin(), tree->selected_skills.end(),
                                              kAutoGuidedBullets) == tree->selected_skills.end()) {
               return;
@@ -323,7 +313,7 @@ void BulletDamageSystem::run(ecs::World& world) {
         continue;
       }
       const auto* reflector = transform_of(r.reflector);
-      const auto* projectile_body = component(physics_components, r.projectile);
+      const auto* projectile_body = ecs::try_get(physics_components, r.projectile);
       if (reflector == nullptr || projectile_body == nullptr || !projectile_body->body) continue;
       const physics::BodyHandle body = *projectile_body->body;
       const float reflector_rotation = reflector->rotation.get();
@@ -331,7 +321,7 @@ void BulletDamageSystem::run(ecs::World& world) {
       if (state) {
         const Vec2 v = state->linear_velocity;
         Vec2 direction = facing(reflector_rotation);
-        if (const auto* reflect = component(reflectors, r.reflector)) {
+        if (const auto* reflect = ecs::try_get(reflectors, r.reflector)) {
           bullet->allow_redirect = false;
           const auto parent = owner_of(r.reflector);
           const auto* parent_transform = parent ? transform_of(*parent) : nullptr;
@@ -343,14 +333,14 @@ void BulletDamageSystem::run(ecs::World& world) {
         turn_body(*bodies, body, *state, std::atan2(direction.y, direction.x) - state->angle);
       }
       auto* velocity = velocities != nullptr ? velocities->get_mut(r.projectile) : nullptr;
-      if (const auto* speed = component(speeds, r.projectile); velocity != nullptr && speed != nullptr) {
+      if (const auto* speed = ecs::try_get(speeds, r.projectile); velocity != nullptr && speed != nullptr) {
         velocity->linear = facing(reflector_rotation) * (speed->speed * speed->multiplier);
       }
-      if (auto* child = component_mut<hierarchy::ChildComponent>(world, r.projectile)) {
+      if (auto* child = ecs::try_get_mut<hierarchy::ChildComponent>(world, r.projectile)) {
         child->parent = r.reflector;
-        if (const auto* id = component(ids, r.reflector)) child->parent_id.set(id->id);
+        if (const auto* id = ecs::try_get(ids, r.reflector)) child->parent_id.set(id->id);
       }
-      if (auto* start = component_mut<InitialPositionComponent>(world, r.projectile)) {
+      if (auto* start = ecs::try_get_mut<InitialPositionComponent>(world, r.projectile)) {
         start->position = reflector->position.get();
       }
     }
@@ -390,7 +380,7 @@ void BulletDamageSystem::run(ecs::World& world) {
               out_.push_back({o, e, bullet.flight_time});
               return;
             }
-            auto* inventory = component_mut<inventory::InventoryComponent>(world, o);
+            auto* inventory = ecs::try_get_mut<inventory::InventoryComponent>(world, o);
             if (inventory == nullptr) {
               end_boomerang(e, bullet, at);
               return;

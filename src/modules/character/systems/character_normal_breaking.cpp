@@ -64,9 +64,9 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
           spend_action_stamina(kNoDiscounts, tool->stamina, stamina, &inventory, nullptr, nullptr, time.total);
 
           cast_tool_fan(world.try_fetch<physics::PhysicsWorld>(), world.try_fetch<physics::BodyOwnerMap>(),
-                        transform, tool->distance + tool_actor_radius(component_of<physics::PhysicsComponent>(world, entity)),
+                        transform, tool->distance + tool_actor_radius(ecs::try_get<physics::PhysicsComponent>(world, entity)),
                         tool->attack_angle, entity, hits_);
-          const id::IdComponent* own_id = component_of<id::IdComponent>(world, entity);
+          const id::IdComponent* own_id = ecs::try_get<id::IdComponent>(world, entity);
           const float chance = worn_hat(&inventory) == kThiefHat ? tool->amount * 2.0f : tool->amount;
           const auto strike_notice = [&](ecs::Entity target, const id::IdComponent& target_id) {
             if (own_id == nullptr || broadcasts == nullptr) return;
@@ -79,19 +79,19 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
           for (const ecs::Entity target : hits_) {
             if (tag_table == nullptr || !tag_table->has_tag(target.index, tags::Tag::Breakable)) continue;
             if (!alive(target)) continue;
-            const id::IdComponent* target_id = component_of<id::IdComponent>(world, target);
+            const id::IdComponent* target_id = ecs::try_get<id::IdComponent>(world, target);
             if (target_id == nullptr) continue;
 
             // A closed door may spring open.
-            if (auto* door = component_mut<interaction::DoorComponent>(world, target)) {
+            if (auto* door = ecs::try_get_mut<interaction::DoorComponent>(world, target)) {
               strike_notice(target, *target_id);
               if (!door->is_opened.value) {
                 hit = true;
                 if (random::uniform_draw() < chance) {
                   // Without a body the door has nothing to open: it stays closed.
-                  if (auto* body = component_mut<physics::PhysicsComponent>(world, target)) {
+                  if (auto* body = ecs::try_get_mut<physics::PhysicsComponent>(world, target)) {
                     interaction::set_door_open(*door, *body, true);
-                    if (auto* automatic = component_mut<autodoors::AutomaticDoorComponent>(world, target)) {
+                    if (auto* automatic = ecs::try_get_mut<autodoors::AutomaticDoorComponent>(world, target)) {
                       automatic->hold_time = autodoors::kForcedOpenHoldTime;
                     }
                   }
@@ -100,12 +100,12 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
               }
             }
             // A chest may spill the first stack of its bag.
-            const auto* chest = component_of<inventory::ChestComponent>(world, target);
+            const auto* chest = ecs::try_get<inventory::ChestComponent>(world, target);
             const TransformComponent* place = transforms.get(target);
             if (chest != nullptr && place != nullptr) {
               strike_notice(target, *target_id);
               hit = true;
-              auto* bag = alive(chest->bag) ? component_mut<inventory::BagComponent>(world, chest->bag) : nullptr;
+              auto* bag = alive(chest->bag) ? ecs::try_get_mut<inventory::BagComponent>(world, chest->bag) : nullptr;
               if (bag != nullptr && random::uniform_draw() < chance) {
                 auto& slots = bag->grid.value.slots;
                 const auto full = std::find_if(slots.begin(), slots.end(), [](const auto& s) { return s.stack.has_value(); });
@@ -125,11 +125,11 @@ void CharacterNormalBreakingSystem::run(ecs::World& world) {
               }
             }
             // A breakable object loses health, or bursts into its drop.
-            const auto* breaks = component_of<breakable::BreakComponent>(world, target);
+            const auto* breaks = ecs::try_get<breakable::BreakComponent>(world, target);
             if (breaks != nullptr && place != nullptr) {
               strike_notice(target, *target_id);
               hit = true;
-              auto* health = component_mut<health::HealthComponent>(world, target);
+              auto* health = ecs::try_get_mut<health::HealthComponent>(world, target);
               if (health == nullptr) continue;
               if (health->health.value > breaks->damage) {
                 health->health.set(health->health.value - breaks->damage);

@@ -110,11 +110,7 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
 
           switch (state->phase) {
             case phase::kPre:
-              if (state->timer < 0.0) {
-                state->phase = phase::kFire;
-              } else {
-                state->timer = action_timer_step(state->timer, &stamina, time.delta);
-              }
+              action_phase_tick(*state, &stamina, time.delta);
               return;
 
             case phase::kFire: {
@@ -192,12 +188,8 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
               return;
             }
 
-            default:
-              if (state->timer < 0.0) {
-                character.state = NormalState{};
-              } else {
-                state->timer = action_timer_step(state->timer, &stamina, time.delta);
-              }
+            default:  // the recovery
+              action_phase_tick(*state, &stamina, time.delta);
               return;
           }
         });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ecs/try_read.h"
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/character/action_start.h"
@@ -43,12 +44,12 @@ void CharacterNormalOpeningSystem::run(ecs::World& world) {
             return;
           }
           cast_tool_fan(world.try_fetch<physics::PhysicsWorld>(), world.try_fetch<physics::BodyOwnerMap>(),
-                        transform, key->distance + tool_actor_radius(component_of<physics::PhysicsComponent>(world, entity)),
+                        transform, key->distance + tool_actor_radius(ecs::try_get<physics::PhysicsComponent>(world, entity)),
                         key->attack_angle, entity, hits_);
           // The fan lists entities by index: the first closed crate of the key's type opens.
           const auto crate_of = [&](ecs::Entity e) -> lootbox::CrateComponent* {
             if (!world.is_alive(e)) return nullptr;
-            lootbox::CrateComponent* crate = component_mut<lootbox::CrateComponent>(world, e);
+            lootbox::CrateComponent* crate = ecs::try_get_mut<lootbox::CrateComponent>(world, e);
             return crate != nullptr && !crate->opened && crate->key_type == key->key_type ? crate : nullptr;
           };
           const auto first = std::find_if(hits_.begin(), hits_.end(), [&](ecs::Entity e) { return crate_of(e) != nullptr; });
@@ -56,19 +57,19 @@ void CharacterNormalOpeningSystem::run(ecs::World& world) {
           if (used) {
             const ecs::Entity target = *first;
             lootbox::CrateComponent& crate = *crate_of(target);
-            auto* drops = component_mut<dropset::DropSetComponent>(world, target);
-            auto* health = component_mut<health::HealthComponent>(world, target);
+            auto* drops = ecs::try_get_mut<dropset::DropSetComponent>(world, target);
+            auto* health = ecs::try_get_mut<health::HealthComponent>(world, target);
             // A crate without loot or health is not opened, but the key is spent on it.
             if (drops != nullptr && health != nullptr) {
               health->health.set(0.0f);
               drops->sets = crate.sets;
               crate.opened = true;
-              if (auto* receiver = component_mut<damage::DamageReceiverComponent>(world, target)) {
+              if (auto* receiver = ecs::try_get_mut<damage::DamageReceiverComponent>(world, target)) {
                 receiver->last_attacker = entity;
                 receiver->last_item = acting.item_type;
                 receiver->last_second_item = inventory::kNoItem;
               }
-              if (const auto* kind = component_of<entities::EntityTypeComponent>(world, target)) {
+              if (const auto* kind = ecs::try_get<entities::EntityTypeComponent>(world, target)) {
                 world.fetch_mut<ecs::EventChannel<progression::QuestEvent>>().write(progression::QuestEvent{
                     .entity = entity,
                     .count = 1,

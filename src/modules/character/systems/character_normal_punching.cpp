@@ -169,12 +169,8 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
               if (wears) wear();
               return;
             }
-            default:
-              if (state->timer < 0.0) {
-                character.state = NormalState{};
-              } else {
-                state->timer = action_timer_step(state->timer, &stamina, time.delta);
-              }
+            default:  // the recovery
+              action_phase_tick(*state, &stamina, time.delta);
               return;
           }
         });

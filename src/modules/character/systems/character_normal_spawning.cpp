@@ -22,11 +22,6 @@ constexpr std::string_view kSpawningLogTarget = "velmoran::modules::character";
 
 using inventory::ItemActionKind;
 
-template <class T>
-const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
-  return storage != nullptr ? storage->get(e) : nullptr;
-}
-
 // The world as the spot test reads it; pieces a world lacks count as empty.
 struct SpotView {
   const physics::PhysicsWorld* bodies = nullptr;
@@ -55,7 +50,7 @@ bool blocks(const SpotView& view, physics::ColliderHandle handle, const physics:
   if (owner == nullptr) return false;
   const ecs::Entity entity = owner->entity;
   if (entity == placer) return false;
-  if (const auto* kind = component(view.kinds, entity); kind != nullptr && listed(action.ignore_types, kind->kind)) {
+  if (const auto* kind = ecs::try_get(view.kinds, entity); kind != nullptr && listed(action.ignore_types, kind->kind)) {
     return false;
   }
   if (view.tags != nullptr) {
@@ -65,7 +60,7 @@ bool blocks(const SpotView& view, physics::ColliderHandle handle, const physics:
       return false;
     }
   }
-  const physics::PhysicsComponent* physics = component(view.physics, entity);
+  const physics::PhysicsComponent* physics = ecs::try_get(view.physics, entity);
   if (physics == nullptr) return false;
   const std::optional<physics::BodyState> body = view.bodies->body(collider->body);
   if (!body) return false;
@@ -155,7 +150,7 @@ void CharacterNormalSpawningSystem::run(ecs::World& world) {
             const physics::BodyOwner* owner = collider && view.owners != nullptr ? view.owners->find(collider->body)
                                                                                   : nullptr;
             if (owner == nullptr || !world.is_alive(owner->entity)) continue;
-            const auto* kind = component(view.kinds, owner->entity);
+            const auto* kind = ecs::try_get(view.kinds, owner->entity);
             if (kind != nullptr && kind->kind == action->entity_type) ++same_kind;
           }
           if (same_kind >= kMaxSameKindAtPoint) return;

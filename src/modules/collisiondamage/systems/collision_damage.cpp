@@ -12,11 +12,6 @@
 namespace velmoran::modules::collisiondamage {
 namespace {
 
-template <class T>
-const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
-  return storage == nullptr ? nullptr : storage->get(e);
-}
-
 bool has_skill(const progression::SkillTreeComponent* tree, progression::Skill skill) {
   return tree != nullptr && std::find(tree->selected_skills.begin(), tree->selected_skills.end(), skill) !=
                                 tree->selected_skills.end();
@@ -36,7 +31,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
     const ecs::Entities& entities = world.entities();
     const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {
-      const auto* t = component(transforms, e);
+      const auto* t = ecs::try_get(transforms, e);
       return t == nullptr ? nullptr : &t->position.get();
     };
 
@@ -77,7 +72,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
       if (at != nullptr && !c.ignore_tags.empty()) {
         std::erase_if(c.entered, [&](ecs::Entity e) { return carries_any_tag(world, e, c.ignore_tags); });
       }
-      const auto* body = component(bodies, hazard);
+      const auto* body = ecs::try_get(bodies, hazard);
       if (body != nullptr && !body->enabled) {
         c.touching.clear();
         c.entered.clear();
@@ -93,19 +88,19 @@ void CollisionDamageSystem::run(ecs::World& world) {
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
 
     ecs::join(entities, hazards).each([&](ecs::Entity hazard, CollisionDamageComponent& c) {
-      if (!powered(component(electricals, hazard))) return;
+      if (!powered(ecs::try_get(electricals, hazard))) return;
       c.timer -= delta;
 
       const auto spared = [&](ecs::Entity target) {
         return damage::related(relations.relation_opt(hazard, target).flags) ||
-               has_skill(component(skills, target), kNoCollisionDamageSkill);
+               has_skill(ecs::try_get(skills, target), kNoCollisionDamageSkill);
       };
       const auto hit = [&](ecs::Entity target, bool first_contact) {
         damage::DamageEvent event;
         if (!c.tag_mul.empty()) event.tag_mul = std::make_unique<tags::TagMultipliers>(c.tag_mul);
         if (c.action) event.action = std::make_unique<actions::FreeFormChanceAction>(*c.action);
         event.damage = c.damage;
-        if (const auto* health = component(healths, target)) {
+        if (const auto* health = ecs::try_get(healths, target)) {
           event.damage += c.percent_damage * health->max_health.get();
         }
         event.push = c.push;

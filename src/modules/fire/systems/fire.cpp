@@ -17,11 +17,6 @@ namespace {
 constexpr std::string_view kFireSettings = "entities.fire";
 constexpr tags::Tag kFireable[] = {tags::Tag::Fireable};
 
-template <class T>
-const T* component(const ecs::Storage<T>* storage, ecs::Entity e) {
-  return storage == nullptr ? nullptr : storage->get(e);
-}
-
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 void start_fire_from_factory(ecs::World& world, Vec2 at) {
@@ -46,7 +41,7 @@ void FireSystem::run(ecs::World& world) {
     const ecs::Entities& entities = world.entities();
     const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {
-      const auto* t = component(transforms, e);
+      const auto* t = ecs::try_get(transforms, e);
       return t == nullptr ? nullptr : &t->position.get();
     };
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
@@ -54,7 +49,7 @@ void FireSystem::run(ecs::World& world) {
     const auto* kinds = ecs::try_read<entities::EntityTypeComponent>(world);
     const auto is_fire = [&](physics::ColliderHandle collider) {
       const auto e = collisiondamage::collider_entity(*physics_world, *owners, collider);
-      const auto* kind = e ? component(kinds, *e) : nullptr;
+      const auto* kind = e ? ecs::try_get(kinds, *e) : nullptr;
       return kind != nullptr && kind->kind == entities::EntityType::Fire;
     };
 
@@ -95,10 +90,10 @@ void FireSystem::run(ecs::World& world) {
     const auto* buffs = ecs::try_read<buff::BuffComponent>(world);
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
     const auto hit = [&](ecs::Entity fire, const FireComponent& f, ecs::Entity target) {
-      if (const auto* b = component(buffs, target); b != nullptr && buff::has_buff(*b, buff::BuffKind::Fire)) return;
+      if (const auto* b = ecs::try_get(buffs, target); b != nullptr && buff::has_buff(*b, buff::BuffKind::Fire)) return;
       damage::DamageEvent event;
       event.damage = f.damage;
-      if (const auto* health = component(healths, target)) event.damage += f.percent_damage * health->max_health.get();
+      if (const auto* health = ecs::try_get(healths, target)) event.damage += f.percent_damage * health->max_health.get();
       event.tag = damage::DamageKind::fire;
       event.from = fire;
       event.to = target;
@@ -137,7 +132,7 @@ void FireSystem::run(ecs::World& world) {
     // Burning out.
     const auto* ids = ecs::try_read<id::IdComponent>(world);
     ecs::join(entities, fires).each([&](ecs::Entity fire, FireComponent& f) {
-      const auto* id = component(ids, fire);
+      const auto* id = ecs::try_get(ids, fire);
       if (id == nullptr || !f.touching.empty()) return;
       f.death_timeout -= delta;
       if (!(f.death_timeout < 0.0)) return;
