@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/argconfig/config_json.h"
+#include "utils/log.h"
 
 namespace velmoran::settings {
 namespace {
@@ -18,7 +19,33 @@ Expected<const nlohmann::json*> list_at(const Config& config, std::string_view k
   return &node->value;
 }
 
+constexpr std::string_view kLogTarget = "velmoran::settings";
+
+void warn_tuning_zero(std::string_view key) {
+  VLOG_WARN(kLogTarget, "Setting {} is missing or not a number: it counts as 0", key);
+}
+
 }  // namespace
+
+float tuning_f32(const Config& config, std::string_view key) {
+  if (const auto v = config.get_f64(key)) return static_cast<float>(*v);
+  warn_tuning_zero(key);
+  return 0.0f;
+}
+
+double tuning_f64(const Config& config, std::string_view key) {
+  if (const auto v = config.get_f64(key)) return *v;
+  warn_tuning_zero(key);
+  return 0.0;
+}
+
+std::uint32_t tuning_u32(const Config& config, std::string_view key) {
+  if (const auto v = config.get_uint(key); v && *v <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(*v);
+  }
+  warn_tuning_zero(key);
+  return 0;
+}
 
 Expected<std::int32_t> get_i32(const Config& config, std::string_view key) {
   const auto v = config.get_int(key);

@@ -49,6 +49,15 @@ Expected<std::int32_t> get_i32(const Config& config, std::string_view key);
 Expected<std::vector<std::int32_t>> get_i32_list(const Config& config, std::string_view key);
 Expected<std::vector<std::string>> get_string_list(const Config& config, std::string_view key);
 
+// Tuning values of the game rules, read once when a system is built: a
+// missing key or a value that is no number gives 0 (false for a flag), and a
+// warning naming the key is logged, since a missing factor quietly changes a
+// rule (a damage factor of 0 makes its targets immune).
+float tuning_f32(const Config& config, std::string_view key);
+double tuning_f64(const Config& config, std::string_view key);
+// Negative numbers and numbers above 4294967295 count as not a number.
+std::uint32_t tuning_u32(const Config& config, std::string_view key);
+
 // Stores the converted value in `out`, or leaves `out` as it is.
 inline void read_value(const Config& config, const std::string& key, float& out) {
   if (auto v = config.get_f64(key)) out = static_cast<float>(*v);
