@@ -3,6 +3,8 @@
 // field it changed, and replication sends it to the clients that see the
 // entity. Builders start both at 0.0, set and clean: a new entity is sent in
 // full when a client first sees it.
+#include <optional>
+
 #include "core/ecs/component.h"
 #include "modules/transform/replicated_field.h"
 
@@ -14,5 +16,15 @@ struct HealthComponent {
   ReplicatedField<float> health{0.0f, true, false};
   ReplicatedField<float> max_health{0.0f, true, false};
 };
+
+// Health as a share of the maximum. None for a maximum of 0 or less (or no
+// number): such an entity has no share, so the rules that scale with how hurt
+// it is (a club swung in need, the rage hat, the illusion hat) leave it alone
+// rather than divide by zero.
+inline std::optional<float> health_ratio(const HealthComponent& health) {
+  const float max_health = health.max_health.value;
+  if (!(max_health > 0.0f)) return std::nullopt;
+  return health.health.value / max_health;
+}
 
 }  // namespace velmoran::modules::health
