@@ -18,7 +18,7 @@
 // A filter's file then holds only its per-hit step:
 //
 //   void HatDamageFilterSystem::run(ecs::World& world) {
-//     run_damage_filter<filter_row("hatfilter")>(world, timer_name, pending_,
+//     run_damage_filter<filter_rules("hatfilter")>(world, timer_name, pending_,
 //         [&](DamageEvent& hit, std::vector<DamageEvent>& pending) { ... });
 //   }
 #include <algorithm>
@@ -36,8 +36,8 @@
 
 namespace velmoran::modules::damage {
 
-struct FilterChainRow {
-  std::string_view dispatcher_name;
+// How a filter treats the list; a template argument of the runner.
+struct FilterRules {
   // Self-inflicted hits (source and target the same entity) pass untouched.
   bool skips_self_inflicted = false;
   // Reads the list only; may run beside the other readers.
@@ -46,32 +46,37 @@ struct FilterChainRow {
   bool has_pending = false;
 };
 
+struct FilterChainRow {
+  std::string_view dispatcher_name;
+  FilterRules rules;
+};
+
 // The filters of the chain in run order. The experience, skill, buff and tag
 // filters scale; the explosion step sums what hit each explosive; redirect,
 // mirror, traps, flammable, critical, hats, illusion hat, shields, ice and
 // web shields follow. The game-mode filter and `damage_receive` close it.
 inline constexpr std::array<FilterChainRow, 15> kFilterChain = {{
-    {"experience_damage_filter", true, false, false},
-    {"skill_damage_filter", true, false, false},
-    {"buff_damage_filter", true, false, false},
-    {"explosions", false, false, false},
-    {"tag_damage_filter_system", true, false, false},
-    {"bullet_redirect", false, false, false},
-    {"mirror_damage_filter", false, false, true},
-    {"traps", false, false, false},
-    {"flammable", false, true, false},
-    {"critical", false, false, false},
-    {"hatfilter", true, false, true},
-    {"illusionhatsystem", false, false, false},
-    {"shield_filter", true, false, true},
-    {"spider_shield", true, true, false},
-    {"ice_shield", true, true, false},
+    {"experience_damage_filter", {true, false, false}},
+    {"skill_damage_filter", {true, false, false}},
+    {"buff_damage_filter", {true, false, false}},
+    {"explosions", {false, false, false}},
+    {"tag_damage_filter_system", {true, false, false}},
+    {"bullet_redirect", {false, false, false}},
+    {"mirror_damage_filter", {false, false, true}},
+    {"traps", {false, false, false}},
+    {"flammable", {false, true, false}},
+    {"critical", {false, false, false}},
+    {"hatfilter", {true, false, true}},
+    {"illusionhatsystem", {false, false, false}},
+    {"shield_filter", {true, false, true}},
+    {"spider_shield", {true, true, false}},
+    {"ice_shield", {true, true, false}},
 }};
 
-// The row of a filter; naming no row fails to compile where it is constant.
-consteval FilterChainRow filter_row(std::string_view dispatcher_name) {
+// The rules of a filter; naming no row fails to compile.
+consteval FilterRules filter_rules(std::string_view dispatcher_name) {
   for (const FilterChainRow& row : kFilterChain) {
-    if (row.dispatcher_name == dispatcher_name) return row;
+    if (row.dispatcher_name == dispatcher_name) return row.rules;
   }
   throw std::logic_error("not a damage filter");
 }
@@ -83,7 +88,7 @@ inline bool is_self_inflicted(const DamageEvent& hit) { return hit.from == hit.t
 // (the pending list only for a row that has one; others get an empty list
 // they must not fill) and `void(const DamageEvent&)` for a reading row.
 // `pending` belongs to the system, so its memory is reused from run to run.
-template <FilterChainRow Row, class Step>
+template <FilterRules Row, class Step>
 void run_damage_filter(ecs::World& world, std::string_view timer_name, std::vector<DamageEvent>& pending,
                        Step&& step) {
   core::gameworld::timed_run(world, timer_name, [&] {
