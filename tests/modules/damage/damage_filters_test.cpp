@@ -1,8 +1,13 @@
-// The child filter, the game-mode filter and the clearing step.
+// The child filter, the game-mode filter, the clearing step and the rules
+// every filter of the chain keeps through the one runner.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
 
 #include "modules/damage/systems/damage_clear_events.h"
 #include "modules/damage/systems/damage_filter_child.h"
+#include "modules/damage/filter_chain.h"
 #include "modules/damage/systems/gamemode_damage_filter.h"
 #include "modules/damage/damage_world.h"
 
@@ -161,6 +166,102 @@ TEST(DamageClearEvents, DropsThePendingActionsOfEntitiesThatAreGone) {
   clear.run(w.world);
   EXPECT_TRUE(invocations.entities.contains(w.player));
   EXPECT_FALSE(invocations.entities.contains(w.stranger));
+}
+
+// The runner: visits the hits present at the start, passes self-inflicted
+// ones by per row, appends what the run made after the last visit in the
+// order made, and reuses the pending list's memory.
+TEST(DamageFilterRunner, VisitsTheStartListAndAppendsMadeHitsInOrder) {
+  struct Case {
+    const char* name;
+    bool skips_self;
+    std::vector<float> visited;  // damage of the hits handed to the step
+  };
+  const Case cases[] = {
+      {"self-inflicted hits passed by", true, {1.0f, 3.0f}},
+      {"self-inflicted hits visited", false, {1.0f, 2.0f, 3.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DamageWorld w;
+    w.prepare<GameModeDamageFilterSystem>();
+    const ecs::Entity a = w.attacker();
+    const ecs::Entity b = w.attacker();
+    w.hit(a, b, 1.0f);
+    w.hit(b, b, 2.0f);  // self-inflicted
+    w.hit(b, a, 3.0f);
+    std::vector<DamageEvent> pending;
+    std::vector<float> visited;
+    auto step = [&](DamageEvent& hit, std::vector<DamageEvent>& made) {
+      visited.push_back(hit.damage);
+      hit.power = 7.0f;  // changes stay in place
+      DamageEvent answer = answer_to(hit);
+      answer.damage = hit.damage * 10.0f;
+      made.push_back(std::move(answer));
+    };
+    if (c.skips_self) {
+      run_damage_filter<FilterRules{true, false, true}>(w.world, "TestFilter", pending, step);
+    } else {
+      run_damage_filter<FilterRules{false, false, true}>(w.world, "TestFilter", pending, step);
+    }
+    EXPECT_EQ(visited, c.visited);  // the appended hits are not visited by the same run
+    const auto& events = w.events();
+    ASSERT_EQ(events.size(), 3 + c.visited.size());
+    for (std::size_t i = 0; i < c.visited.size(); ++i) {
+      const DamageEvent& made = events[3 + i];
+      EXPECT_EQ(made.damage, c.visited[i] * 10.0f);
+      EXPECT_EQ(made.power, 7.0f);  // copied after the in-place change
+    }
+    EXPECT_EQ(events[3].from, b);  // source and target swapped
+    EXPECT_EQ(events[3].to, a);
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(w.world.fetch<core::gameworld::PerfStatistics>().records.count("TestFilter"), 1u);
+  }
+}
+
+TEST(DamageFilterRunner, AnswerCopiesOutOfLinePartsAndRowsWithoutPendingAppendNothing) {
+  DamageWorld w;
+  w.prepare<GameModeDamageFilterSystem>();
+  const ecs::Entity a = w.attacker();
+  const ecs::Entity b = w.attacker();
+  DamageEvent& first = w.hit(a, b, 4.0f);
+  first.tag_mul = std::make_unique<tags::TagMultipliers>(tags::TagMultipliers{{tags::Tag::Nature, 0.5f}});
+  first.ignore_relation = true;
+  first.no_credit = true;
+  const DamageEvent answer = answer_to(first);
+  ASSERT_NE(answer.tag_mul, nullptr);
+  EXPECT_NE(answer.tag_mul.get(), first.tag_mul.get());  // a copy of its own
+  EXPECT_EQ(answer.tag_mul->at(tags::Tag::Nature), 0.5f);
+  EXPECT_TRUE(answer.ignore_relation);
+  EXPECT_TRUE(answer.no_credit);
+
+  std::vector<DamageEvent> pending;
+  int visits = 0;
+  run_damage_filter<FilterRules{false, true, false}>(w.world, "Reader", pending,
+                                                     [&](const DamageEvent&) { ++visits; });
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(w.events().size(), 1u);
+}
+
+TEST(DamageFilterChain, RowsAreTheScheduleRowsInRunOrder) {
+  std::set<std::string_view> names;
+  for (const FilterChainRow& row : kFilterChain) {
+    EXPECT_TRUE(names.insert(row.dispatcher_name).second) << row.dispatcher_name;
+  }
+  // Exactly three members only read the list; the scaling filters, hats,
+  // shields and the two trapping shields pass self-inflicted hits.
+  const std::set<std::string_view> readers = {"flammable", "spider_shield", "ice_shield"};
+  const std::set<std::string_view> skip_self = {"experience_damage_filter", "skill_damage_filter",
+                                                "buff_damage_filter",       "tag_damage_filter_system",
+                                                "hatfilter",                "shield_filter",
+                                                "spider_shield",            "ice_shield"};
+  const std::set<std::string_view> making = {"mirror_damage_filter", "hatfilter", "shield_filter"};
+  for (const FilterChainRow& row : kFilterChain) {
+    SCOPED_TRACE(row.dispatcher_name);
+    EXPECT_EQ(row.rules.reads_only, readers.contains(row.dispatcher_name));
+    EXPECT_EQ(row.rules.skips_self_inflicted, skip_self.contains(row.dispatcher_name));
+    EXPECT_EQ(row.rules.has_pending, making.contains(row.dispatcher_name));
+  }
 }
 
 }  // namespace
