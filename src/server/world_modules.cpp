@@ -57,6 +57,7 @@
 #include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
+#include "modules/mirrordamage/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
@@ -67,6 +68,7 @@
 #include "modules/score/module.h"
 #include "modules/serialization/module.h"
 #include "modules/serverstate/module.h"
+#include "modules/shield/module.h"
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
 #include "modules/velocity/module.h"
@@ -107,6 +109,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::damage::systems_module(),
       modules::resurrection::world_module(),
       modules::traps::world_module(),
+      modules::mirrordamage::world_module(),
+      modules::shield::world_module(),
       modules::actions::world_module(),
       modules::creatures::world_module(),
       modules::replication::world_module(),

@@ -3,6 +3,7 @@
 // holds it until the held entity dies, loses its body or comes back from death.
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ecs/component.h"
@@ -32,6 +33,20 @@ struct TrapComponent {
   ReplicatedField<std::optional<std::uint64_t>> trapped_id{std::nullopt, true, false};
   // None: the trap is free.
   std::optional<TrapHold> held;
+};
+
+// World resource: the trap that holds each held entity, one trap per entity.
+// A catch (and a trap made already holding) writes the entry; the trap's
+// release takes it out again, and an entry whose trap is gone leaves at the
+// next lookup (`is_held`).
+struct TrappedEntities {
+  std::unordered_map<ecs::Entity, ecs::Entity> trap_of;
+};
+
+// A catch: {trap, target}; a release: {trap, none}.
+struct TrapEvent {
+  ecs::Entity trap;
+  std::optional<ecs::Entity> target;
 };
 
 }  // namespace velmoran::modules::traps

@@ -13,6 +13,7 @@
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
+#include "modules/inventory/components.h"
 #include "modules/tags/tags.h"
 #include "modules/teams/components.h"
 
@@ -79,6 +80,22 @@ struct DamageWorld {
   void tag(ecs::Entity e, std::initializer_list<tags::Tag> list) {
     if (!world.has_resource<tags::Tags>()) world.insert_resource(tags::Tags{});
     world.fetch_mut<tags::Tags>().set_entity_tags(e.index, std::span(list.begin(), list.size()));
+  }
+
+  // A receiver carrying one item of `shield` in its inventory's shield slot.
+  ecs::Entity shield_carrier(const inventory::ItemInfo& shield) {
+    const ecs::Entity e = receiver();
+    world.register_component<inventory::InventoryComponent>();
+    inventory::InventoryComponent inventory;
+    inventory.shield_slot.value.stack = inventory::make_item_stack(shield, 1);
+    world.insert(e, std::move(inventory));
+    return e;
+  }
+  // The stack in the entity's shield slot; none when the slot is empty.
+  const inventory::ItemStack* shield_of(ecs::Entity e) const {
+    const auto* inventory = world.get<inventory::InventoryComponent>(e);
+    if (inventory == nullptr || !inventory->shield_slot.value.stack) return nullptr;
+    return &*inventory->shield_slot.value.stack;
   }
 
   DamageEvent& hit(ecs::Entity from, ecs::Entity to, float damage = 10.0f) {
