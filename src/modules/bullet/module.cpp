@@ -3,6 +3,7 @@
 #include "core/ecs/event_channel.h"
 #include "modules/bullet/components.h"
 #include "modules/bullet/systems/bullet_damage.h"
+#include "modules/bullet/systems/bullet_redirect.h"
 
 namespace velmoran::modules::bullet {
 namespace {
@@ -14,6 +15,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<BulletDamageSystem>(registry);
+  core::gameworld::register_system<BulletRedirectSystem>(registry);
 }
 
 Expected<bool> insert_bullet_channels(ecs::World& world, const core::gameworld::WorldSetupContext&) {

@@ -127,6 +127,9 @@ inline NormalState timed_state(NormalAction action, double timer) {
 struct TransportState {
   TransportAction action = TransportAction::TransportStay;
   ecs::Entity seat;
+  // `TransportGrappling`: the hook's phase, numbered as on foot (in flight,
+  // attached); 0 for the other seat actions.
+  std::uint8_t phase = 0;
 
   friend constexpr bool operator==(const TransportState&, const TransportState&) = default;
 };

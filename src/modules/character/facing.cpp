@@ -11,8 +11,7 @@ void face_look(physics::PhysicsWorld& world, physics::BodyHandle body, Vec2 look
   const float wanted = std::atan2(look.y, look.x);
   const float turn = wanted - state->angle;
   if (!(std::fabs(turn) > kFacingTolerance)) return;
-  const Vec2 centre = state->world_center;
-  world.set_position(body, rotate(state->position - centre, turn) + centre, wanted);
+  world.turn_about_center(body, turn);
 }
 
 }  // namespace velmoran::modules::character

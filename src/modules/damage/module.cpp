@@ -1,6 +1,7 @@
 #include "modules/damage/module.h"
 
 #include "modules/damage/components.h"
+#include "modules/damage/warden.h"
 
 namespace velmoran::modules::damage {
 namespace {
@@ -12,6 +13,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ExplosionComponent", &core::gameworld::register_kind<ExplosionComponent>},
     {"GodMarkerComponent", &core::gameworld::register_kind<GodMarkerComponent>},
     {"OneShotMarkerComponent", &core::gameworld::register_kind<OneShotMarkerComponent>},
+    {"HealthWardenComponent", &core::gameworld::register_kind<HealthWardenComponent>},
 };
 
 }  // namespace

@@ -71,6 +71,13 @@ void write_merged(ecs::EventChannel<drop::DropEvent>& drops, ItemStack stack, st
 
 }  // namespace
 
+bool wear_by_share(ItemStack& stack, float share, const inventory::ItemsDatabase& database) {
+  if (!stack.item.has_durability) return false;
+  const std::int32_t full = record_of(stack, database).durability;
+  stack.item.durability = saturating_minus(stack.item.durability, durability_loss(full, share));
+  return stack.item.durability <= 0;
+}
+
 std::vector<ItemStack> collect_slot_stacks(std::span<const inventory::Slot> slots) {
   std::vector<ItemStack> stacks;
   for (const inventory::Slot& slot : slots) {
@@ -135,11 +142,7 @@ void lose_inventory(ecs::World& world, ecs::Entity dead, std::optional<Vec2> pos
   for (const auto* slot : {&carried->hat_slot, &carried->shield_slot, &carried->cursor}) {
     if (slot->value.stack) stacks.push_back(*slot->value.stack);
   }
-  for (ItemStack& stack : stacks) {
-    if (!stack.item.has_durability) continue;
-    const std::int32_t full = record_of(stack, database).durability;
-    stack.item.durability = saturating_minus(stack.item.durability, durability_loss(full, settings.decrease_durability_on_death));
-  }
+  for (ItemStack& stack : stacks) wear_by_share(stack, settings.decrease_durability_on_death, database);
   stacks = destroy_stacks_by_chance(keep_intact_stacks(std::move(stacks)), settings.destroy_stack_on_death_chance);
   drop_stacks(std::move(stacks), dead, position.value_or(kNoDeathPosition), database, drops);
   inventory::clear_inventory(*carried);

@@ -30,6 +30,13 @@ struct InventoryLossSettings {
   float decrease_durability_on_death = 0.0f;
 };
 
+// Wears a stack of a kind with durability by `share` of its kind's full
+// durability (the database's record, else the stack's own): the loss is
+// truncated toward zero to a 32-bit integer, held to its range, and 0 when it
+// is no number; the durability saturates too. Other stacks are left alone.
+// True when the stack wears and has no durability left (0 or less).
+bool wear_by_share(inventory::ItemStack& stack, float share, const inventory::ItemsDatabase& database);
+
 // Copies of the stacks of the non-empty slots, in slot order.
 std::vector<inventory::ItemStack> collect_slot_stacks(std::span<const inventory::Slot> slots);
 

@@ -516,8 +516,9 @@ bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
   const b2Vec2 origin = b->GetWorldCenter() - b2Mul(b2Rot(turned), b->GetLocalCenter());
   if (placement_fault(from_b2(origin), turned)) return false;
   b->SetTransform(origin, turned);
-  // The turned body is awake, so the next step finds what it now touches.
-  b->SetAwake(true);
+  // As after any placement: the turned body and what it now overlaps are
+  // awake, so the next step finds what it touches.
+  impl_->wake_overlapping(b);
   return true;
 }
 

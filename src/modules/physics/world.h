@@ -177,7 +177,9 @@ class PhysicsWorld {
   // Brings a sleeping body back into the next step.
   bool wake(BodyHandle body);
   // Turns the body by `angle` radians about its centre of mass: the centre
-  // stays in place and the body's origin moves round it. Wakes the body.
+  // stays in place and the body's origin moves round it. Wakes the body and
+  // what it then overlaps, as set_position does. False when the body does
+  // not exist or the angle or the turned placement is refused.
   bool turn_about_center(BodyHandle body, float angle);
 
   // Advances the world by dt seconds. A negative or non-finite dt is refused

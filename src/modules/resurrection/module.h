@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::resurrection {
-// ResurrectionComponent.
+// ResurrectionComponent and the `resurrection` system.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::resurrection

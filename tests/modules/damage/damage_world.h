@@ -14,8 +14,11 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/inventory/components.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
 #include "modules/tags/tags.h"
 #include "modules/teams/components.h"
+#include "modules/transform/components.h"
 
 namespace velmoran::modules::damage::testing {
 
@@ -96,6 +99,25 @@ struct DamageWorld {
     const auto* inventory = world.get<inventory::InventoryComponent>(e);
     if (inventory == nullptr || !inventory->shield_slot.value.stack) return nullptr;
     return &*inventory->shield_slot.value.stack;
+  }
+  // Puts `e` at `at` facing `angle`: a transform, and a round body of
+  // `radius` and `mass` in the world's physics, named by its PhysicsComponent.
+  physics::BodyHandle place(ecs::Entity e, Vec2 at, float angle = 0.0f, float mass = 1.0f, float radius = 0.5f) {
+    world.register_component<TransformComponent>();
+    world.insert(e, TransformComponent(at, angle));
+    if (!world.has_resource<physics::PhysicsWorld>()) world.insert_resource(physics::PhysicsWorld{});
+    auto& bodies = world.fetch_mut<physics::PhysicsWorld>();
+    const physics::BodyHandle body = bodies.insert_body({.position = at, .angle = angle, .mass = mass});
+    bodies.attach_collider(body, {physics::CollisionShape::circle(radius), {}, {}, false});
+    physics::PhysicsComponent record = physics::new_physics_component();
+    record.shape = physics::CollisionShape::circle(radius);
+    record.body = body;
+    world.register_component<physics::PhysicsComponent>();
+    world.insert(e, std::move(record));
+    return body;
+  }
+  physics::BodyState body_of(ecs::Entity e) const {
+    return *world.fetch<physics::PhysicsWorld>().body(*world.get<physics::PhysicsComponent>(e)->body);
   }
 
   DamageEvent& hit(ecs::Entity from, ecs::Entity to, float damage = 10.0f) {

@@ -37,12 +37,6 @@ float direction_norm(Vec2 direction) {
 
 Vec2 facing(float rotation) { return {std::cos(rotation), std::sin(rotation)}; }
 
-// Turns a body about its centre of mass by `angle` radians.
-void turn_body(physics::PhysicsWorld& bodies, physics::BodyHandle body, const physics::BodyState& state, float angle) {
-  const Vec2 from_center = state.position - state.world_center;
-  bodies.set_position(body, state.world_center + rotate(from_center, angle), state.angle + angle);
-}
-
 // The stack a boomerang gives back, or none when its item would be worn out.
 struct ReturnedItem {
   bool worn_out = false;
@@ -112,7 +106,7 @@ void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies,
   if (n <= 0.0001f) return;
   bodies.set_linear_velocity(body, turned * (speed / n));
   const float heading = std::atan2(turned.y, turned.x);
-  if (std::abs(heading - state->angle) > 0.01f) turn_body(bodies, body, *state, heading - state->angle);
+  if (std::abs(heading - state->angle) > 0.01f) bodies.turn_about_center(body, heading - state->angle);
 }
 
 void BulletDamageSystem::run(ecs::World& world) {
@@ -330,7 +324,7 @@ void BulletDamageSystem::run(ecs::World& world) {
                           : v * -1.0f;
         }
         bodies->set_linear_velocity(body, direction * (v.length() / direction_norm(direction)));
-        turn_body(*bodies, body, *state, std::atan2(direction.y, direction.x) - state->angle);
+        bodies->turn_about_center(body, std::atan2(direction.y, direction.x) - state->angle);
       }
       auto* velocity = velocities != nullptr ? velocities->get_mut(r.projectile) : nullptr;
       if (const auto* speed = ecs::try_get(speeds, r.projectile); velocity != nullptr && speed != nullptr) {

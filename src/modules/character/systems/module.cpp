@@ -14,6 +14,7 @@
 #include "modules/character/systems/character_normal_stay.h"
 #include "modules/character/systems/character_normal_throwing.h"
 #include "modules/character/systems/character_normal_using.h"
+#include "modules/character/systems/grappling_system.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -34,6 +35,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
   core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
   core::gameworld::register_system<CharacterNormalOpeningSystem>(registry);
+  core::gameworld::register_system<GrapplingSystem>(registry);
 }
 
 }  // namespace
