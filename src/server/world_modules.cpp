@@ -46,9 +46,11 @@
 #include "modules/gamemode/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
+#include "modules/hats/module.h"
 #include "modules/health/module.h"
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
+#include "modules/illusionhat/module.h"
 #include "modules/interaction/module.h"
 #include "modules/invisiblepotion/module.h"
 #include "modules/inventory/module.h"
@@ -79,6 +81,7 @@
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
 #include "modules/visibility/module.h"
+#include "modules/weapons/module.h"
 #include "modules/webcommands/module.h"
 
 namespace velmoran::server {
@@ -111,6 +114,9 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::traps::world_module(),
       modules::mirrordamage::world_module(),
       modules::shield::world_module(),
+      modules::hats::world_module(),
+      modules::illusionhat::world_module(),
+      modules::weapons::world_module(),
       modules::actions::world_module(),
       modules::creatures::world_module(),
       modules::replication::world_module(),

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/ecs/try_read.h"
+#include "entities/components.h"
 #include "entities/factory.h"
 #include "modules/experience/components.h"
 #include "modules/hierarchy/components.h"
@@ -88,6 +90,23 @@ void spawn_child_entity_at(ecs::World& world, entities::EntityType kind, Vec2 po
     }
     set_initial_position(w, *entity, position);
   });
+}
+
+std::optional<std::int32_t> owned_unit_level(const ecs::World& world, ecs::Entity owner) {
+  const auto* experience = ecs::try_get<experience::ExperienceComponent>(world, owner);
+  if (experience == nullptr) return std::nullopt;
+  return std::max<std::int32_t>(1, experience->level.value / 2);
+}
+
+std::size_t count_live_children_of_kind(const ecs::World& world, std::span<const ecs::Entity> children,
+                                        std::span<const entities::EntityType> kinds) {
+  const auto* types = ecs::try_read<entities::EntityTypeComponent>(world);
+  std::size_t count = 0;
+  for (const ecs::Entity child : children) {
+    const auto* type = ecs::try_get(types, child);
+    if (type != nullptr && std::find(kinds.begin(), kinds.end(), type->kind) != kinds.end()) ++count;
+  }
+  return count;
 }
 
 }  // namespace velmoran::modules::deathspawn

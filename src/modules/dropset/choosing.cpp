@@ -14,8 +14,8 @@ using gamemode::GameEventKind;
 using inventory::ItemType;
 namespace item = inventory::item;
 
-bool is_day(const environment::DayTime& day) { return day.night_end < day.hour && day.hour < day.night_start; }
-bool is_night(const environment::DayTime& day) { return day.hour >= day.night_start || day.hour <= day.night_end; }
+using environment::is_night;
+bool is_day(const environment::DayTime& day) { return !is_night(day); }
 
 bool event_running(const gameevents::EventManager& events, const std::optional<GameEventKind>& kind) {
   if (!kind) return false;

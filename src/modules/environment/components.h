@@ -36,6 +36,9 @@ struct DayTime {
   bool day_changed = false;
 };
 
+// Night: the hour is at or after the night's start, or at or before its end.
+inline bool is_night(const DayTime& day) { return day.hour >= day.night_start || day.hour <= day.night_end; }
+
 // A player's temperature, sent to that player alone.
 struct TemperatureComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;

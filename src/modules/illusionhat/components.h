@@ -1,6 +1,6 @@
 #pragma once
-// The illusion hat's effect on its wearer. The hat's own step (its timers,
-// its hold on the damage list) is not built yet; the stealth step reads the
+// The illusion hat's effect on its wearer. The hat's own step runs the
+// timers and keeps hits off an invulnerable wearer; the stealth step reads the
 // state to hide a wearer whose effect is under way.
 #include <cstdint>
 

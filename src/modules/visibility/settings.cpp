@@ -1,10 +1,12 @@
 #include "modules/visibility/settings.h"
 
+#include "core/argconfig/settings_reader.h"
+
 namespace velmoran::modules::visibility {
 
 StealthHatSettings read_stealth_hat_settings(const Config& config) {
-  return {.thiefhat_timeout = config.f32_or("hats.thiefhat.timeout", 0.0f),
-          .disguisehat_timeout = config.f32_or("hats.disguisehat.timeout", 0.0f)};
+  return {.thiefhat_timeout = settings::tuning_f32(config, "hats.thiefhat.timeout"),
+          .disguisehat_timeout = settings::tuning_f32(config, "hats.disguisehat.timeout")};
 }
 
 }  // namespace velmoran::modules::visibility

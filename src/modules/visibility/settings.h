@@ -10,7 +10,8 @@ struct StealthHatSettings {
   float disguisehat_timeout = 0.0f;  // "hats.disguisehat.timeout"
 };
 
-// Each key missing or not a number counts as 0.
+// Each key missing or not a number counts as 0, with a start-up warning
+// naming it.
 StealthHatSettings read_stealth_hat_settings(const Config& config);
 
 }  // namespace velmoran::modules::visibility

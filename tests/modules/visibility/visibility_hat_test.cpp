@@ -316,5 +316,25 @@ TEST(VisibilityHat, EntitiesWithoutInputOrBuilderAreLeftToHits) {
   EXPECT_EQ(w.v(e).visibility.value, 1.0f);
 }
 
+TEST(StealthHatSettings, TimeoutsMissingOrNoNumberCountAsZero) {
+  struct Case {
+    const char* name;
+    const char* json;
+    float thief, disguise;
+  };
+  const Case cases[] = {
+      {"both set", R"({"hats": {"thiefhat": {"timeout": 2.5}, "disguisehat": {"timeout": 3}}})", 2.5f, 3.0f},
+      {"both missing", "{}", 0.0f, 0.0f},
+      {"a table and a list", R"({"hats": {"thiefhat": {"timeout": {}}, "disguisehat": {"timeout": [1]}}})", 0.0f,
+       0.0f},
+      {"words", R"({"hats": {"thiefhat": {"timeout": "soon"}, "disguisehat": {"timeout": true}}})", 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const StealthHatSettings settings = read_stealth_hat_settings(*Config::from_json_text(c.json));
+    EXPECT_EQ(settings.thiefhat_timeout, c.thief) << c.name;
+    EXPECT_EQ(settings.disguisehat_timeout, c.disguise) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmoran::modules::visibility

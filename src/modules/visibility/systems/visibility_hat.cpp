@@ -24,9 +24,6 @@ void reveal(VisibilityComponent& v, double now) {
   v.last_reveal = now;
 }
 
-// Night: at or after its start, or at or before its end.
-bool is_day(const environment::DayTime& day) { return day.night_end < day.hour && day.hour < day.night_start; }
-
 std::optional<inventory::ItemType> worn_hat(const inventory::InventoryComponent& inventory) {
   const auto& hat = inventory.hat_slot.value.stack;
   if (!hat) return std::nullopt;
@@ -59,7 +56,7 @@ void VisibilityHatSystem::run(ecs::World& world) {
     }
 
     const auto& day = world.fetch<environment::DayTime>();
-    const bool by_day = is_day(day);
+    const bool by_day = !environment::is_night(day);
     // The primary action counts at night only with an item that has an action.
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
     const inventory::ItemInfo* hand = inventory::find_item_info(database, inventory::item::Hand);

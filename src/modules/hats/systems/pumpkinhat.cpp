@@ -1,0 +1,16 @@
+#include "modules/hats/systems/pumpkinhat.h"
+
+#include "core/gameworld/system_registry.h"
+#include "modules/hats/systems/seasonal_hat.h"
+
+namespace velmoran::modules::hats {
+
+void PumpkinHatSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    constexpr SeasonalHat kHat{inventory::item::PumpkinHat, "halloween", true};
+    scatter_candy_for_kills(world, kHat, settings_, database_ != nullptr ? *database_ : inventory::items_database(),
+                            warned_no_candy_);
+  });
+}
+
+}  // namespace velmoran::modules::hats
