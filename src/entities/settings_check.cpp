@@ -5,6 +5,8 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "entities/kinds.h"
+#include "modules/actions/components.h"
+#include "modules/actions/settings.h"
 #include "modules/collisiondamage/components.h"
 #include "modules/collisiondamage/settings.h"
 #include "modules/creatures/components.h"
@@ -23,7 +25,8 @@ namespace {
 
 using K = EntityType;
 
-// The readers that can refuse a value outside a closed set, each with the
+// The readers that can refuse a value outside a closed set (or, for an
+// emitter's period, outside its range), each with the
 // kinds whose builder calls it; a reader without kinds serves every section
 // (the physics shape and the tag list, which nearly every kind reads and the
 // seat sections too). A value only the builders of other kinds would read is
@@ -55,6 +58,8 @@ constexpr EntityType kContactDamageKinds[] = {
     K::WoodSpikes,  K::DeadWoodSpikes, K::Cactus,      K::DesertBush,  K::CactusWall,
     K::ElectricWall, K::ElectricSpikes, K::Moloch,     K::Buffalo,     K::Boar,
     K::PuddleToxic, K::PuddleFire,     K::PuddleSmoke, K::PuddleIce,   K::PuddleSticky};
+// The creatures that act on everything around them.
+constexpr EntityType kEmitterKinds[] = {K::Geist, K::Slime};
 constexpr EntityType kMineKinds[] = {K::MineToxic, K::MineFire, K::MineSmoke, K::MineSticky, K::MineIce};
 
 // The two hazard readers take the configuration before the prefix.
@@ -80,6 +85,7 @@ const ClosedSetReader kReaders[] = {
     {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
     {&run_reader<modules::collisiondamage::CollisionDamageComponent, read_contact_damage>, kContactDamageKinds},
     {&run_reader<modules::deathoncollision::MineDeathOnCollisionComponent, read_mine>, kMineKinds},
+    {&run_reader<modules::actions::AOEEmitter, modules::actions::read_aoe_emitter_component>, kEmitterKinds},
 };
 
 }  // namespace

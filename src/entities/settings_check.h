@@ -1,7 +1,7 @@
 #pragma once
 // Start-up check of the entity settings: values that no builder could use
 // later (a shape kind other than circle or cuboid, a tag name that names no
-// tag) are found before the world runs, so that the server stops at start-up
+// tag, a negative emitter period) are found before the world runs, so that the server stops at start-up
 // with the offending key instead of when the first entity of the kind is made.
 #include <optional>
 #include <string>
@@ -10,9 +10,9 @@
 
 namespace velmoran::entities {
 
-// Runs the readers of shapes, tag lists and tag multiplier tables over every
-// section under "entities". The message of the first bad value found, naming
-// its key, or nothing.
+// Runs the readers of shapes, tag lists, tag multiplier tables and emitter
+// periods over every section under "entities". The message of the first bad
+// value found, naming its key, or nothing.
 std::optional<std::string> check_entity_settings(const Config& config);
 
 }  // namespace velmoran::entities

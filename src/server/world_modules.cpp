@@ -19,11 +19,13 @@
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/announcement/module.h"
+#include "modules/aoe/module.h"
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/autodoors/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
+#include "modules/buff/systems/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
 #include "modules/collisiondamage/module.h"
@@ -41,6 +43,7 @@
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
 #include "modules/experience/module.h"
+#include "modules/explosion/module.h"
 #include "modules/fire/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
@@ -74,7 +77,9 @@
 #include "modules/spatial/module.h"
 #include "modules/stamina/module.h"
 #include "modules/velocity/module.h"
+#include "modules/skills/module.h"
 #include "modules/tags/module.h"
+#include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
 #include "modules/tiled/module.h"
 #include "modules/transform/module.h"
@@ -105,6 +110,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::admin::world_module(),
       modules::appearance::world_module(),
       modules::tags::world_module(),
+      modules::tags::systems_module(),
       modules::teams::world_module(),
       modules::network::world_module(),
       modules::health::world_module(),
@@ -130,6 +136,10 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::experience::world_module(),
       modules::score::world_module(),
       modules::buff::world_module(),
+      modules::buff::systems_module(),
+      modules::skills::world_module(),
+      modules::explosion::world_module(),
+      modules::aoe::world_module(),
       modules::invisiblepotion::world_module(),
       modules::activity::world_module(),
       modules::serverstate::world_module(),

@@ -261,6 +261,15 @@ TEST(NewNetworkComponent, StartsEmptyWithTheDefaultLimits) {
 namespace velmoran::entities {
 namespace {
 
+TEST(EntitySettingsCheck, ABadTagNameStopsWithTheUnwrapMessageThenKeyAndName) {
+  const Config c = velmoran::config(R"({"entities": {"tree": {"tags": ["nature", "natrue"]}}})");
+  const auto error = check_entity_settings(c);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->rfind("called `Result::unwrap()` on an `Err` value: \"no match\"", 0), 0u) << *error;
+  EXPECT_NE(error->find("entities.tree.tags"), std::string::npos) << *error;
+  EXPECT_NE(error->find("\"natrue\""), std::string::npos) << *error;
+}
+
 TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
   struct Case {
     const char* json;
@@ -293,6 +302,12 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"minetoxic": {"mine": {"ignore_tags": ["ghosts"]}}}})", "entities.minetoxic.mine.ignore_tags"},
       // A kind whose builder reads no mine settings is not checked for them.
       {R"({"entities": {"car": {"mine": {"ignore_tags": ["ghosts"]}}}})", ""},
+      // Area emitters: the period must be 0 or more.
+      {R"({"entities": {"geist": {"aoe": {"timeout": 0, "radius": 5, "action": "damage"}}}})", ""},
+      {R"({"entities": {"slime": {"aoe": {"timeout": 0.5}}}})", ""},
+      {R"({"entities": {"geist": {"aoe": {"timeout": -1}}}})", "entities.geist.aoe.timeout"},
+      {R"({"entities": {"slime": {"aoe": {"timeout": "NaN"}}}})", "entities.slime.aoe.timeout"},
+      {R"({"entities": {"car": {"aoe": {"timeout": -1}}}})", ""},
   };
   for (const Case& k : cases) {
     const Config c = velmoran::config(k.json);

@@ -25,6 +25,7 @@
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
 #include "modules/authentication/user_cache.h"
+#include "modules/buff/components.h"
 #include "entities/components.h"
 #include "entities/kinds.h"
 #include "modules/id/components.h"
@@ -740,6 +741,13 @@ TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectat
     return add != nullptr && add->id == victim_id;
   };
   ASSERT_TRUE(run([&] { return seen(to_killer, added); })) << "the killer sees the victim";
+  {
+    // The spawn protection ("nodamage" for the first seconds) would zero every hit.
+    std::lock_guard lock(game_->world->lock);
+    auto* buffs = game_->world->world.get_mut<modules::buff::BuffComponent>(*victim);
+    ASSERT_NE(buffs, nullptr);
+    buffs->buffs.erase(modules::buff::BuffKind::NoDamage);
+  }
   auto hit = [&](float damage) {
     std::lock_guard lock(game_->world->lock);
     modules::damage::DamageEvent event;

@@ -29,6 +29,11 @@ class SettingsError : public std::runtime_error {
  public:
   SettingsError(std::string key, const std::string& problem)
       : std::runtime_error("Bad setting " + key + ": " + problem), key_(std::move(key)) {}
+  // A message whose wording is fixed (it must still name the key).
+  struct Whole {
+    std::string message;
+  };
+  SettingsError(std::string key, Whole whole) : std::runtime_error(std::move(whole.message)), key_(std::move(key)) {}
   const std::string& key() const { return key_; }
 
  private:

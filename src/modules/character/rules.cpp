@@ -24,11 +24,6 @@ bool stands_in_for_hand(ItemActionKind kind, HandStandIns stand_ins) {
   }
 }
 
-bool has_skill(const progression::SkillTreeComponent* skills, progression::Skill skill) {
-  return skills != nullptr && std::find(skills->selected_skills.begin(), skills->selected_skills.end(), skill) !=
-                                  skills->selected_skills.end();
-}
-
 // Lowers stamina by `amount`; below 0 it becomes 0 in low mode.
 void drain(StaminaComponent& stamina, float amount, double now) {
   const float left = stamina.stamina.value - amount;
@@ -88,7 +83,7 @@ void spend_action_stamina(const StaminaCostMultipliers& multipliers, float cost,
   const float hat = stamina_hat_factor(multipliers, inventory);
   const float buff =
       buffs != nullptr && buff::has_buff(*buffs, buff::BuffKind::Stamina) ? multipliers.buff : 1.0f;
-  const float skill = has_skill(skills, kSkillStamina) ? multipliers.skill : 1.0f;
+  const float skill = progression::has_skill(skills, kSkillStamina) ? multipliers.skill : 1.0f;
   if (!has_real_pool(stamina)) return;
   drain(stamina, cost * hat * buff * skill, now);
 }

@@ -22,7 +22,7 @@ using DamageTag = DamageKind;
 // One pending hit. The rarely set per-tag factors and chance action live out
 // of line so that the list stays compact; the event owns both.
 struct DamageEvent {
-  // Per-tag factors for `damage` and `power`, compounded over the tags the
+  // Per-tag factors for `damage` (never `power`), compounded over the tags the
   // target carries (self-hits are left alone).
   std::unique_ptr<tags::TagMultipliers> tag_mul;
   // A native action run for the attacker when the hit lands.

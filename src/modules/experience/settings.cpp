@@ -5,6 +5,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "core/deserializeable/formula.h"
+#include "modules/tags/settings.h"
 #include "modules/transform/replicated_field_setting.h"
 #include "utils/log.h"
 
@@ -73,7 +74,7 @@ void read_additional_tag(const Config& config, const std::string& key, Additiona
   const auto text = config.get_string(key);
   if (!text) return;
   auto tag = tags::parse_tag_name(*text);
-  if (!tag) throw settings::SettingsError(key, tag.error());
+  if (!tag) throw tags::bad_tag_name(key, *text);
   component.additional_expirience_tag = *tag;
 }
 

@@ -352,7 +352,8 @@ Expected<SettingValue> tag_list(const Config& config, const std::string& key, bo
   try {
     return value_of(tags::read_tag_list_setting(config, key));
   } catch (const settings::SettingsError& e) {
-    if (strict) stop(e.what());
+    // The tag readers' message already begins with the unwrap failure.
+    if (strict) throw ItemSettingsFatal(e.what());
     return fail(key);
   }
 }
@@ -362,7 +363,7 @@ Expected<SettingValue> tag_multipliers(const Config& config, const std::string& 
   try {
     return value_of(tags::read_tag_multiplier_table(config, key));
   } catch (const settings::SettingsError& e) {
-    stop(e.what());
+    throw ItemSettingsFatal(e.what());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A player's progression records: its skill tree, the weapon hits it took
 // recently (for its statistics) and its kills.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct SkillTreeComponent {
   // One change flag for the offer and the state.
   bool offer_dirty = false;
 };
+
+// The one test of whether a skill was picked; no tree (null) has no skill.
+inline bool has_skill(const SkillTreeComponent& tree, Skill skill) {
+  return std::find(tree.selected_skills.begin(), tree.selected_skills.end(), skill) != tree.selected_skills.end();
+}
+inline bool has_skill(const SkillTreeComponent* tree, Skill skill) { return tree != nullptr && has_skill(*tree, skill); }
 
 // A weapon hit the player took, kept until it expires.
 struct RecentHit {

@@ -65,7 +65,8 @@ inline constexpr std::array<std::string_view, 38> kTagNames = {
 
 inline std::string_view tag_name(Tag tag) { return kTagNames[static_cast<std::size_t>(tag)]; }
 
-// The tag of that name, letter case ignored; "no match" for any other text.
+// The tag of that name after the Unicode lower-case mapping of the whole text
+// (nothing trimmed); "no match" for any other text.
 Expected<Tag> parse_tag_name(std::string_view text);
 
 // A factor per tag, applied to hits on entities that carry the tag.

@@ -1,22 +1,45 @@
 #include "modules/tags/settings.h"
 
-#include <cctype>
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
+#include "utils/text.h"
 
 namespace velmoran::modules::tags {
 
+namespace {
+
+constexpr std::size_t kLongestTagName = [] {
+  std::size_t longest = 0;
+  for (std::string_view name : kTagNames) longest = std::max(longest, name.size());
+  return longest;
+}();
+
+}  // namespace
+
 Expected<Tag> parse_tag_name(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::size_t i = 0; i < kTagNames.size(); ++i) {
-    if (kTagNames[i] == lowered) return static_cast<Tag>(i);
+  // Every tag name is ASCII, so a text whose Unicode lower-case form is not
+  // ASCII (or is longer than every name) matches none.
+  std::array<char, kLongestTagName> buffer{};
+  if (const auto length = lower_ascii_form(text, buffer)) {
+    const std::string_view lowered(buffer.data(), *length);
+    for (std::size_t i = 0; i < kTagNames.size(); ++i) {
+      if (kTagNames[i] == lowered) return static_cast<Tag>(i);
+    }
   }
   return fail("no match");
+}
+
+settings::SettingsError bad_tag_name(std::string_view key, std::string_view name) {
+  return settings::SettingsError(
+      std::string(key),
+      settings::SettingsError::Whole{"called `Result::unwrap()` on an `Err` value: \"no match\" (" + std::string(key) +
+                                     ": \"" + std::string(name) + "\" names no tag)"});
 }
 
 Expected<std::vector<Tag>> read_tag_list_setting(const Config& config, std::string_view key) {
@@ -27,7 +50,7 @@ Expected<std::vector<Tag>> read_tag_list_setting(const Config& config, std::stri
   for (const std::string& name : *names) {
     const auto tag = parse_tag_name(name);
     // An unknown name would make every tag rule of the kind silently wrong.
-    if (!tag) throw settings::SettingsError(std::string(key), "\"" + name + "\" names no tag");
+    if (!tag) throw bad_tag_name(key, name);
     tags.push_back(*tag);
   }
   return tags;
@@ -49,7 +72,7 @@ Expected<TagMultipliers> read_tag_multiplier_table(const Config& config, std::st
   TagMultipliers multipliers;
   for (const auto& [name, value] : values) {
     const auto tag = parse_tag_name(*name);
-    if (!tag) throw settings::SettingsError(std::string(key), "\"" + *name + "\" names no tag");
+    if (!tag) throw bad_tag_name(key, *name);
     multipliers[*tag] = value;
   }
   return multipliers;

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "core/argconfig/config.h"
+#include "core/argconfig/settings_reader.h"
 #include "modules/tags/components.h"
 #include "utils/expected.h"
 
 namespace velmoran::modules::tags {
+
+// The error every reader of tag names in settings throws for a name that is
+// no tag: the parser's failure first, then the key and the name.
+settings::SettingsError bad_tag_name(std::string_view key, std::string_view name);
 
 // The list of tag names at `key`, in list order. Fails (the caller keeps its
 // list) when the key is missing or is not a list of texts; throws

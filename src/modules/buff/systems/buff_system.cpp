@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "core/argconfig/settings_reader.h"
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 
 namespace velmoran::modules::buff {
 
 BuffSystem::BuffSystem(const Config& config) {
-  const double period = config.f64_or("buff.timeout", 0.0);
+  // The record {countdown, period}, both from one key; 0 (with a start-up
+  // warning) when the key is missing or no number.
+  const double period = settings::tuning_f64(config, "buff.timeout");
   // A period of 0 or less (or a missing key) would take steps of no time and
   // make every buff permanent; such a server runs buffs down by the tick's
   // own delta instead.

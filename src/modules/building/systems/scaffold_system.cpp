@@ -50,8 +50,7 @@ void ScaffoldSystem::run(ecs::World& world) {
         .each([&](ecs::Entity scaffold, ScaffoldComponent& site, const TransformComponent& at) {
           const auto* link = links == nullptr ? nullptr : links->get(scaffold);
           const auto* tree = link == nullptr || skills == nullptr ? nullptr : skills->get(link->parent);
-          const bool fast = tree != nullptr && std::find(tree->selected_skills.begin(), tree->selected_skills.end(),
-                                                         kFastBuildSkill) != tree->selected_skills.end();
+          const bool fast = progression::has_skill(tree, kFastBuildSkill);
           const double rate = fast ? fast_build_multiplier_ : 1.0;
           site.timeout.set(static_cast<float>(site.timeout.get() - delta * rate));
           if (site.timeout.get() >= 0.0f || link == nullptr) return;

@@ -12,11 +12,6 @@
 namespace velmoran::modules::collisiondamage {
 namespace {
 
-bool has_skill(const progression::SkillTreeComponent* tree, progression::Skill skill) {
-  return tree != nullptr && std::find(tree->selected_skills.begin(), tree->selected_skills.end(), skill) !=
-                                tree->selected_skills.end();
-}
-
 // An electrical hazard hurts only while it is powered.
 bool powered(const environment::ElectricalComponent* electrical) {
   return electrical == nullptr ||
@@ -93,7 +88,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
 
       const auto spared = [&](ecs::Entity target) {
         return damage::related(relations.relation_opt(hazard, target).flags) ||
-               has_skill(ecs::try_get(skills, target), kNoCollisionDamageSkill);
+               progression::has_skill(ecs::try_get(skills, target), kNoCollisionDamageSkill);
       };
       const auto hit = [&](ecs::Entity target, bool first_contact) {
         damage::DamageEvent event;

@@ -35,8 +35,7 @@ bool hides_from_strangers(const inventory::InventoryComponent* inventory,
   if (const auto hat = hat_of(inventory); hat && std::ranges::find(kHidingHats, *hat) != std::end(kHidingHats)) {
     return true;
   }
-  return skills != nullptr &&
-         std::ranges::find(skills->selected_skills, kHiddenOnMapSkill) != skills->selected_skills.end();
+  return progression::has_skill(skills, kHiddenOnMapSkill);
 }
 
 double read_f64_or_zero(const Config& config, std::string_view key) {

@@ -18,11 +18,6 @@ constexpr inventory::ItemType kBuffaloHat = 328;
 constexpr progression::Skill kSpeed5 = 1;
 constexpr progression::Skill kSpeed10 = 2;
 
-bool has_skill(const progression::SkillTreeComponent& skills, progression::Skill skill) {
-  return std::find(skills.selected_skills.begin(), skills.selected_skills.end(), skill) !=
-         skills.selected_skills.end();
-}
-
 }  // namespace
 
 VelocitySettings read_velocity_settings(const Config& config) {
@@ -52,8 +47,8 @@ float speed_factor(const VelocitySettings& settings, const inventory::InventoryC
     if (buff::has_buff(*buffs, buff::BuffKind::Speed)) factor += settings.speed_buff;
   }
   if (skills != nullptr) {
-    if (has_skill(*skills, kSpeed5)) factor += settings.speed5;
-    if (has_skill(*skills, kSpeed10)) factor += settings.speed10;
+    if (progression::has_skill(*skills, kSpeed5)) factor += settings.speed5;
+    if (progression::has_skill(*skills, kSpeed10)) factor += settings.speed10;
   }
   const auto& hat = inventory.hat_slot.value.stack;
   if (!hat) return factor;
