@@ -9,6 +9,7 @@
 #include "entities/log_target.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
+#include "entities/traps.h"
 #include "entities/vehicles.h"
 #include "utils/log.h"
 
@@ -60,6 +61,10 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::Place, built<build_place, spawn_place>},
     {EntityType::Item, built<build_item, spawn_item>},
     {EntityType::ItemPlatform, built<build_item_platform, spawn_item_platform>},
+    {EntityType::Trap, built<build_trap, spawn_trap>},
+    {EntityType::WebTrap, built<build_web_trap, spawn_web_trap>},
+    {EntityType::IceTrap, built<build_ice_trap, spawn_ice_trap>},
+    {EntityType::SlimeTrap, built<build_slime_trap, spawn_slime_trap>},
 };
 
 constexpr std::array<Prefab, kMaxEntityTypeCode + 1> kPrefabByCode = [] {

@@ -19,6 +19,7 @@
 #include "modules/tiled/zones.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
+#include "modules/traps/components.h"
 #include "server/map_load.h"
 #include "server/world_modules.h"
 
@@ -246,6 +247,30 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): tree: 2, Tree: 1)"),
             std::string::npos)
       << text;
+}
+
+TEST(MapLoad, ATrapObjectBecomesATrapWithItsPropertiesOverItsSection) {
+  const std::string path = write_map("trap", R"(
+  <object id="1" class="trap" x="100" y="-244">
+   <properties><property name="trap.damage" type="float" value="7"/></properties><point/></object>)");
+  Loaded l;
+  l.world.insert_resource(
+      Config::from_json_text(R"({"entities": {"trap": {"trap": {"damage": 3, "auto_destroy": true}}}})").value());
+  auto ok = l.load(path, true);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(ok) << ok.error();
+  l.world.maintain();
+  ASSERT_EQ(l.world.entities().alive_count(), 1u);
+  const ecs::Entity trap = l.world.entities().at(0);
+  EXPECT_EQ(l.world.get<entities::EntityTypeComponent>(trap)->kind, entities::EntityType::Trap);
+  const auto* t = l.world.get<TransformComponent>(trap);
+  EXPECT_NEAR(t->position.value.x, 1.0f, kEps);
+  EXPECT_NEAR(t->position.value.y, 5.0f, kEps);
+  const auto* held = l.world.get<modules::traps::TrapComponent>(trap);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->damage, 7.0f);  // the object's property over the kind's section
+  EXPECT_TRUE(held->auto_destroy);
+  EXPECT_FALSE(held->held.has_value());
 }
 
 TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {

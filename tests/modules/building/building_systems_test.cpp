@@ -26,8 +26,8 @@ TEST(SuspectBuildRequests, RefusedTrapsCountAndTheClientIsKickedAbove1000) {
   trap.limit = 0;
   w.world.fetch_mut<BuildingsConfiguration>().buildings[EntityType::Trap] = trap;
   const ecs::Entity p = w.player();
-  // Traps have no prefab yet, so the type check refuses them before the
-  // limit check; the counting rows are driven directly.
+  // The counting rows are driven directly, whichever check would refuse the
+  // trap first.
   BuildView view(w.world);
   auto& builder = *w.world.write<BuilderComponent>().get_mut(p);
   view.start(p, builder);
