@@ -22,6 +22,7 @@
 #include "core/gameworld/schedule.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/damage/damage_event.h"
+#include "modules/spatial/resources.h"
 #include "server/world_modules.h"
 
 namespace velmoran::server {
@@ -171,6 +172,8 @@ struct Chain {
     auto made = core::gameworld::create_dispatcher(config, chain, core::gameworld::system_schedule(), worker_threads);
     EXPECT_TRUE(made.has_value()) << (made ? "" : made.error());
     if (made) dispatcher = std::move(made->dispatcher);
+    // The world's resources without a default, as the world set-up makes them.
+    world.insert_resource(modules::spatial::make_game_spatial_hash());
     dispatcher.setup(world);
   }
 

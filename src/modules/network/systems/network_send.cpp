@@ -157,8 +157,12 @@ void NetworkSendSystem::send_to_area(ecs::World& world, const BroadcastToArea& a
 }
 
 void NetworkSendSystem::send_to_viewers(ecs::World& world, ecs::Entity entity, const Bytes& frame) {
+  // A notice tells of what happened to the entity during this tick, so it
+  // goes to every client that saw it then: also to those it left the view of
+  // in this tick's replication (an entity hidden by the very event, such as a
+  // faked death, would otherwise tell nobody).
   ecs::join(world.read<NetworkComponent>()).each([&](const NetworkComponent& network) {
-    if (network.in_view.contains(entity)) deliver_copy(network, frame);
+    if (network.in_view.contains(entity) || network.previous_in_view.contains(entity)) deliver_copy(network, frame);
   });
 }
 

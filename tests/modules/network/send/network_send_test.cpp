@@ -259,23 +259,27 @@ TEST(NetworkSendTest, BroadcastToAllIsOneUnbatchedCopyPerConnectedClientAfterThe
   EXPECT_THAT(w.world.fetch<NetworkBroadcastQueue>().items, IsEmpty());
 }
 
-TEST(NetworkSendTest, ViewersFrameGoesByteForByteToTheClientsThatSeeTheEntity) {
+TEST(NetworkSendTest, ViewersFrameGoesByteForByteToTheClientsThatSeeTheEntityOrJustLostSightOfIt) {
   SendWorld w;
   TestClient seer = w.add_client();
+  TestClient lost_sight = w.add_client();  // the entity left its view in this tick
   TestClient blind = w.add_client();
   const ecs::Entity seen = w.world.create_entity();
   const ecs::Entity unseen = w.world.create_entity();
   w.network(seer).in_view.insert(seen);
+  w.network(lost_sight).previous_in_view.insert(seen);
   const Bytes frame = {1, 2, 3, 4, 5};  // sent as given, never re-encoded
   w.broadcast_frame({BroadcastToViewers{seen}}, frame);
   w.broadcast_frame({BroadcastToViewers{unseen}}, frame);
 
   w.pass();
 
-  auto item = seer.sink.try_recv();
-  ASSERT_TRUE(item.has_item());
-  EXPECT_EQ(item.item->data, frame);
-  EXPECT_FALSE(seer.sink.try_recv().has_item()) << "nobody sees the other entity";
+  for (TestClient* client : {&seer, &lost_sight}) {
+    auto item = client->sink.try_recv();
+    ASSERT_TRUE(item.has_item());
+    EXPECT_EQ(item.item->data, frame);
+    EXPECT_FALSE(client->sink.try_recv().has_item()) << "nobody sees the other entity";
+  }
   EXPECT_FALSE(blind.sink.try_recv().has_item());
 }
 
