@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "entities/components.h"
+#include "entities/traps.h"
 #include "modules/shield/systems/trapping_shields.h"
+#include "modules/shield/trap_prefabs.h"
 #include "modules/traps/trap_world.h"
 #include "utils/random.h"
 
@@ -212,6 +217,44 @@ TEST(TrappingShields, NoBundleNoTrap) {
   system.run(w.world);
   EXPECT_FALSE(w.held(w.foe));
   EXPECT_TRUE(w.trapped().trap_of.empty());
+}
+
+// The registered shields lay the prefabs' traps: the kind, the section's
+// trap record and the victim held from the start.
+TEST(TrappingShields, PrefabSourcesLayIceAndWebTrapsOfTheirKinds) {
+  struct Row {
+    const char* name;
+    inventory::ItemType shield;
+    double chance;
+    entities::EntityType kind;
+    bool spider;
+  };
+  const Row rows[] = {
+      {"ice", item::IceShield, 0.1, entities::EntityType::IceTrap, false},
+      {"web", item::SpiderShield, 0.15, entities::EntityType::WebTrap, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShieldTrapWorld w(row.shield);
+    entities::LaidTrapBundle kinds;  // every component kind of a laid trap
+    std::apply([&](auto&... c) { (w.world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
+               kinds.components());
+    w.world.insert_resource(Config::from_json_text(R"({"entities": {"icetrap": {"trap": {"damage": 3.0}},
+                                                                  "webtrap": {"trap": {"damage": 4.0}}}})")
+                                .value());
+    w.hit(w.foe, w.carrier, 10);
+    random::seed_thread_generator(seed_with_draw(true, row.chance));
+    if (row.spider) {
+      SpiderShieldSystem(web_trap_prefabs()).run(w.world);
+    } else {
+      IceShieldSystem(ice_trap_prefabs()).run(w.world);
+    }
+    const auto holding = w.traps_holding(w.foe);
+    ASSERT_EQ(holding.size(), 1u);
+    EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(holding[0])->kind, row.kind);
+    EXPECT_EQ(w.world.get<traps::TrapComponent>(holding[0])->damage, row.spider ? 4.0f : 3.0f);
+    EXPECT_EQ(w.world.get<TransformComponent>(holding[0])->position.value, (Vec2{5, 6}));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/buff/components.h"
@@ -42,7 +43,8 @@ using TrappingShieldReads =
     ecs::Types<damage::DamageEvents, inventory::InventoryComponent, character::CharacterComponent,
                buff::BuffComponent, TransformComponent, id::IdComponent, id::EntityTable, tags::Tags,
                traps::TrapComponent, resurrection::ResurrectionComponent, hierarchy::ChildComponent,
-               teams::TeamManager, transport::TransportComponent, transport::TransportSeatComponent>;
+               teams::TeamManager, transport::TransportComponent, transport::TransportSeatComponent,
+               Config>;  // the trap kinds' settings
 
 // Per hit on an "iceshield" carrier one draw; a won draw against an unrelated
 // attacker with an id makes an ice trap.
