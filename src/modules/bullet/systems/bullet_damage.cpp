@@ -70,7 +70,7 @@ std::uint32_t distance_key(float d) {
 }  // namespace
 
 void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies, const physics::BodyOwnerMap& owners,
-                               const damage::EntityRelations& relations, ecs::Entity projectile,
+                               const damage::EntityRelations& relations, ecs::Entity shooter,
                                physics::BodyHandle body, Vec2 at, const tags::Tags* tag_table,
                                const ecs::Storage<TransformComponent>* transforms) {
   const auto state = bodies.body(body);
@@ -86,14 +86,15 @@ void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies,
     const auto e = collisiondamage::collider_entity(bodies, owners, collider);
     if (!e || !world.is_alive(*e) || contains(deleted_, *e)) continue;
     if (tag_table == nullptr || !tag_table->has_any_tag(e->index, kPrey)) continue;
-    if (damage::related(relations.relation(*e, projectile))) continue;
+    if (damage::related(relations.relation(*e, shooter))) continue;
+    // A candidate without a place counts as standing at the origin.
     const auto* transform = ecs::try_get(transforms, *e);
-    if (transform == nullptr) continue;
-    const Vec2 to = transform->position.get() - at;
+    const Vec2 position = transform != nullptr ? transform->position.get() : Vec2{0.0f, 0.0f};
+    const Vec2 to = position - at;
     if (!(to.x * v.x + to.y * v.y > 0.0f)) continue;
     const std::uint32_t key = distance_key(to.length());
     if (!target || key < best) {
-      target = transform->position.get();
+      target = position;
       best = key;
     }
   }
@@ -286,12 +287,9 @@ void BulletDamageSystem::run(ecs::World& world) {
                     const character::SpeedComponent&) {
             if (!alive(e) || bullet.movement_mode != MovementMode::Normal || !body_component.body) return;
             const auto* tree = alive(child.parent) ? ecs::try_get(skills, child.parent) : nullptr;
-            if (tree == nullptr || std::find(tree->selected_skills.begin(), tree->selected_skills.end(),
-                                             kAutoGuidedBullets) == tree->selected_skills.end()) {
-              return;
-            }
-            steer(world, *bodies, *owners, relations, e, *body_component.body, transform.position.get(), tag_table,
-                  transforms);
+            if (!progression::has_skill(tree, kAutoGuidedBullets)) return;
+            steer(world, *bodies, *owners, relations, child.parent, *body_component.body, transform.position.get(),
+                  tag_table, transforms);
           });
     }
 

@@ -111,7 +111,7 @@ class BulletDamageSystem {
   };
 
   void steer(ecs::World& world, physics::PhysicsWorld& bodies, const physics::BodyOwnerMap& owners,
-             const damage::EntityRelations& relations, ecs::Entity projectile, physics::BodyHandle body, Vec2 at,
+             const damage::EntityRelations& relations, ecs::Entity shooter, physics::BodyHandle body, Vec2 at,
              const tags::Tags* tag_table, const ecs::Storage<TransformComponent>* transforms);
 
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
