@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <chrono>
 #include <functional>
 
@@ -163,6 +165,18 @@ TEST(HealthWarden, ReportsAfterTheDelayAndNotMoreOftenThanOncePerDelay) {
   EXPECT_TRUE(held.reports().empty());
   held.tick(5s);
   EXPECT_EQ(held.reports().size(), 1u);
+}
+
+TEST(HealthWarden, DelaysBeyondTheClocksReachNeverComeDue) {
+  for (const double delay : {1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(delay);
+    WardenWorld w(delay);
+    w.lose(w.raider, w.wall, 100.0f, 70.0f);
+    w.tick();
+    w.tick(std::chrono::hours(24 * 365));
+    EXPECT_TRUE(w.reports().empty());
+    EXPECT_EQ(w.watch().entries.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 namespace velmoran::modules::damage {
 namespace {
 
-// A warden's delay as a clock duration; a delay that is no number counts as 0.
+// A warden's delay as a clock duration; a delay that is no number counts as
+// 0, one beyond what the clock can count (infinity included) as the longest.
 WardenClock::duration delay_of(const HealthWardenComponent& warden) {
   const double seconds = warden.delay > 0.0 ? warden.delay : 0.0;
+  const double longest = std::chrono::duration<double>(WardenClock::duration::max()).count();
+  if (!(seconds < longest)) return WardenClock::duration::max();
   return std::chrono::duration_cast<WardenClock::duration>(std::chrono::duration<double>(seconds));
 }
 
