@@ -324,6 +324,9 @@ TEST(Resurrection, SeatedPlayerIsSetOnFootAtTheHeartstone) {
   EXPECT_TRUE(after.transport.dirty);
   EXPECT_FALSE(w.world.get<transport::TransportSeatComponent>(seat)->occupant);
   EXPECT_FALSE(w.world.has<transport::TransportDriverComponent>(w.player));
+  const auto& body = *w.world.get<physics::PhysicsComponent>(w.player);
+  EXPECT_TRUE(body.enabled);  // back in the physics world, rebuilt at its next step
+  EXPECT_TRUE(body.rebuild);
   EXPECT_EQ(w.position(), kHeartstoneAt);
   EXPECT_NEAR(w.body_of(w.player).position.x, kHeartstoneAt.x, 1e-5);
   EXPECT_NEAR(w.body_of(w.player).position.y, kHeartstoneAt.y, 1e-5);

@@ -142,6 +142,12 @@ void ResurrectionSystem::resurrect(ecs::World& world, const Candidate& candidate
     if (world.has_storage<transport::TransportDriverComponent>()) {
       world.write<transport::TransportDriverComponent>().remove(player);
     }
+    // A seated player's body was taken out of the physics world: it comes
+    // back, rebuilt where the player now stands.
+    if (auto* body = ecs::try_get_mut<physics::PhysicsComponent>(world, player)) {
+      body->enabled = true;
+      body->rebuild = true;
+    }
   }
 
   // 4. Health, buffs, temperature, interaction.
