@@ -7,6 +7,7 @@
 
 #include "modules/damage/systems/damage_clear_events.h"
 #include "modules/damage/systems/damage_filter_child.h"
+#include "core/gameworld/schedule.h"
 #include "modules/damage/filter_chain.h"
 #include "modules/damage/systems/gamemode_damage_filter.h"
 #include "modules/damage/damage_world.h"
@@ -248,6 +249,15 @@ TEST(DamageFilterChain, RowsAreTheScheduleRowsInRunOrder) {
   for (const FilterChainRow& row : kFilterChain) {
     EXPECT_TRUE(names.insert(row.dispatcher_name).second) << row.dispatcher_name;
   }
+  // In the schedule's registration order, between the child filter and the
+  // damage step.
+  std::vector<std::string_view> scheduled;
+  for (const core::gameworld::ScheduleRow& row : core::gameworld::system_schedule()) {
+    if (names.contains(row.dispatcher_name)) scheduled.push_back(row.dispatcher_name);
+  }
+  std::vector<std::string_view> table;
+  for (const FilterChainRow& row : kFilterChain) table.push_back(row.dispatcher_name);
+  EXPECT_EQ(scheduled, table);
   // Exactly three members only read the list; the scaling filters, hats,
   // shields and the two trapping shields pass self-inflicted hits.
   const std::set<std::string_view> readers = {"flammable", "spider_shield", "ice_shield"};
