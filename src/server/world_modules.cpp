@@ -42,6 +42,7 @@
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
 #include "modules/environment/module.h"
+#include "modules/environment/systems/module.h"
 #include "modules/experience/module.h"
 #include "modules/explosion/module.h"
 #include "modules/fire/module.h"
@@ -151,6 +152,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::autodoors::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
+      modules::environment::systems_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
       modules::webcommands::world_module(),

@@ -51,6 +51,16 @@ Config config_with(std::string server_extra = "", std::string width = "60", std:
   return Config::from_json_text(text).value();
 }
 
+// The base settings with a `daytime` section.
+Config with_daytime(const std::string& section) {
+  std::string text(kBase);
+  text.replace(text.find("%s"), 2, "");
+  text.replace(text.find("%s"), 2, "60");
+  text.replace(text.find("%s"), 2, "{}");
+  text.replace(text.rfind('}'), 1, R"(, "daytime": )" + section + "}");
+  return Config::from_json_text(text).value();
+}
+
 GameWorldOptions test_options() {
   GameWorldOptions o;
   o.public_ip_lookup = [] { return std::optional<std::string>(); };
@@ -91,7 +101,8 @@ TEST(CreateGameWorld, BuildsTheWorldTheDispatcherAndTheCharts) {
   EXPECT_TRUE(w.has_storage<tiled::TileImageComponent>());
   EXPECT_TRUE(w.has_resource<velmoran::GroupLoader>());
   EXPECT_FALSE(game->multithreaded);
-  for (const char* name : {"update_entity_table", "hierachy", "guid_track", "physics", "sensors", "spatial_hash"}) {
+  for (const char* name : {"update_entity_table", "hierachy", "guid_track", "physics", "sensors", "spatial_hash",
+                           "daytime", "day_damage", "darksword"}) {
     EXPECT_LT(game->dispatcher.find(name), game->dispatcher.system_count()) << name;
   }
   EXPECT_EQ(game->charts.performance->chart.interval, std::chrono::seconds(10));
@@ -124,6 +135,8 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"bundles not a table", config_with("", "60", "[]"), "bundles"},
       {"bundle naming no item", config_with("", "60", R"({"startpack": [{"item": "swrod", "count": 1}]})"),
        "bundles.startpack"},
+      {"daily reward naming no item", with_daytime(R"({"score_rewards": [{"swrod": 1}]})"), "daytime.score_rewards"},
+      {"daily rewards not a list", with_daytime(R"({"score_rewards": {"coin": 1}})"), "daytime.score_rewards"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,17 +22,20 @@ struct BorderControllerComponent {
   ReplicatedField<bool> is_in_borders{false, true, false};
 };
 
-// World resource: the in-game clock. The hour runs from 0 to 24 at `tick`
-// in-game hours per real second; it is night when the hour is at or after
-// `night_start` or at or before `night_end`. The day/night step that advances
-// it comes with the world-interaction work; until then the clock stands still.
+// World resource: the in-game clock, put in and advanced by `daytime`. The
+// hour runs from 0 to 24 at `tick` in-game hours per real second (24 itself
+// lasts one tick, then it wraps and `day` counts on); it is night when the
+// hour is at or after `night_start` or at or before `night_end`.
 struct DayTime {
-  double tick = 0.0;
+  double tick = 0.0;  // "daytime.tick"
   float hour = 0.0f;
   std::int32_t day = 0;
-  float night_start = 0.0f;
-  float night_end = 0.0f;
+  float night_start = 0.0f;  // "daytime.max_night_hour"
+  float night_end = 0.0f;    // "daytime.min_night_hour"
+  // Set only in the step in which the whole hour changed (a script that sets
+  // the hour raises it too, for the next step to announce).
   bool hour_changed = false;
+  // Set only in the step in which the hour passed 24.
   bool day_changed = false;
 };
 

@@ -6,11 +6,10 @@
 namespace velmoran::modules::weapons {
 namespace {
 
-// The dark sword (`darksword`) is built and tested but not registered: it
-// raises shadows only at night, and the day/night step that advances DayTime
-// is not built. The clock stands at hour 0, which counts as night, so every
-// dark-sword kill would raise a shadow at any time of day.
+// The dark sword raises shadows only at night, by the clock that `daytime`
+// advances.
 void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<DarkSwordSystem>(registry);
   core::gameworld::register_system<SpiderSwordSystem>(registry);
 }
 

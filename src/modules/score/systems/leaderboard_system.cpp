@@ -17,14 +17,6 @@ constexpr std::string_view kLogTarget = "velmoran::modules::score";
 
 }  // namespace
 
-void sort_leaderboard(std::vector<LeaderboardEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) {
-    if (a.score != b.score) return a.score > b.score;
-    // False both ways for a NaN: such entries stay in collection order.
-    return a.survival_start < b.survival_start;
-  });
-}
-
 void ReplicationScoreSystem::setup(ecs::World&) {
   VLOG_INFO(kLogTarget,
             "[STARTUP] Score changes are sent to their players but not reported to quests: there is no quest "
@@ -60,17 +52,7 @@ void ReplicationScoreSystem::send_changed_scores(ecs::World& world) {
 void ReplicationScoreSystem::leaderboard_pass(ecs::World& world) {
   const auto& names = world.read<teams::NameComponent>();
   const auto& skills = world.read<progression::SkillTreeComponent>();
-
-  std::vector<LeaderboardEntry> entries;
-  ecs::join(world.entities(), world.read<ScoreComponent>(), names, world.read<id::IdComponent>(),
-            world.read<network::NetworkComponent>(), skills)
-      .each([&](ecs::Entity entity, const ScoreComponent& score, const teams::NameComponent& name,
-                const id::IdComponent& id, const network::NetworkComponent& network,
-                const progression::SkillTreeComponent& skill) {
-        entries.push_back(LeaderboardEntry{name.name, entity, id.id, network.survival_start, signed_score(score),
-                                           skill.current_level.value});
-      });
-  sort_leaderboard(entries);
+  std::vector<LeaderboardEntry> entries = rank_players(world);
 
   if (!entries.empty()) {
     std::unordered_map<ecs::Entity, std::uint32_t, ecs::EntityHash> places;

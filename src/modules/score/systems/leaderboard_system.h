@@ -19,24 +19,10 @@
 #include "modules/network/components.h"
 #include "modules/progression/components.h"
 #include "modules/score/components.h"
+#include "modules/score/ranking.h"
 #include "modules/teams/components.h"
 
 namespace velmoran::modules::score {
-
-// One ranked player, built anew for every pass.
-struct LeaderboardEntry {
-  std::string name;
-  ecs::Entity entity;
-  std::uint64_t id = 0;
-  double survival_start = 0.0;
-  std::int32_t score = 0;
-  std::int32_t skill_level = 0;
-};
-
-// Stable: higher score first; among equal scores the smaller survival start
-// (the longer survivor) first; survival starts that do not compare (NaN) count
-// as equal, and fully equal entries keep their order.
-void sort_leaderboard(std::vector<LeaderboardEntry>& entries);
 
 class ReplicationScoreSystem {
  public:
