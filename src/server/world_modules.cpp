@@ -55,6 +55,7 @@
 #include "modules/hierarchy/module.h"
 #include "modules/id/module.h"
 #include "modules/illusionhat/module.h"
+#include "modules/interact/module.h"
 #include "modules/interaction/module.h"
 #include "modules/invisiblepotion/module.h"
 #include "modules/inventory/module.h"
@@ -149,6 +150,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::velocity::world_module(),
       modules::transport::world_module(),
       modules::interaction::world_module(),
+      modules::interact::world_module(),
       modules::autodoors::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "modules/transform/replicated_field.h"
 
 namespace velmoran::modules::interaction {
@@ -34,6 +35,14 @@ enum class InteractAccess : std::uint8_t {
   Owner = 1,
   // Players the entity relation test relates to the entity.
   Related = 2,
+};
+
+// One accepted interaction: `player` interacts with `target`, whose record
+// had `kind` when the request was accepted. Each handler keeps its own reader.
+struct InteractRequestEvent {
+  ecs::Entity player;
+  ecs::Entity target;
+  InteractKind kind = InteractKind::Item;
 };
 
 // An entity's interaction record. The interaction search offers the entity

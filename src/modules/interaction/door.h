@@ -14,4 +14,9 @@ inline void set_door_open(DoorComponent& door, physics::PhysicsComponent& body, 
   body.rebuild = true;
 }
 
+// The door toggle: an open door closes, a closed one opens.
+inline void toggle_door(DoorComponent& door, physics::PhysicsComponent& body) {
+  set_door_open(door, body, !door.is_opened.value);
+}
+
 }  // namespace velmoran::modules::interaction

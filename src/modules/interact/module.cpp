@@ -1,0 +1,20 @@
+#include "modules/interact/module.h"
+
+#include "modules/interact/systems/interact_door.h"
+#include "modules/interact/systems/interact_input.h"
+#include "modules/interact/systems/interact_search.h"
+
+namespace velmoran::modules::interact {
+namespace {
+
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<InteractInputSystem>(registry);
+  core::gameworld::register_system<InteractSearchSystem>(registry);
+  core::gameworld::register_system<InteractDoorSystem>(registry);
+}
+
+}  // namespace
+
+core::gameworld::WorldModule world_module() { return {.name = "interact", .register_systems = register_systems}; }
+
+}  // namespace velmoran::modules::interact

@@ -1,0 +1,7 @@
+#pragma once
+#include "core/gameworld/world_module.h"
+
+namespace velmoran::modules::interact {
+// The interaction steps: `interact_input`, `interact_search`, `interact_door`.
+core::gameworld::WorldModule world_module();
+}  // namespace velmoran::modules::interact

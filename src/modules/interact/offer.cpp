@@ -1,0 +1,90 @@
+#include "modules/interact/offer.h"
+
+#include <iterator>
+
+#include "core/gameworld/entity_relation.h"
+#include "modules/hierarchy/relation_data.h"
+#include "modules/interact/kinds.h"
+#include "modules/minimap/team_relations.h"
+
+namespace velmoran::modules::interact {
+namespace {
+
+// A door with a body (the toggle needs one); open shows the second label.
+std::optional<bool> door_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* door = world.get<interaction::DoorComponent>(target);
+  if (door == nullptr || world.get<physics::PhysicsComponent>(target) == nullptr) return std::nullopt;
+  return door->is_opened.value;
+}
+
+using interaction::InteractKind;
+constexpr KindRow kKindRows[] = {
+    {InteractKind::Item, "interact_collect", nullptr, 0, 0},
+    {InteractKind::UnitState, "interact_switch_unit", nullptr, 1, 2},
+    {InteractKind::Door, "interact_door", &door_test, 3, 4},
+    {InteractKind::Chest, "interact_chest", nullptr, 5, 5},
+    {InteractKind::Transport, "interact_transport", nullptr, 6, 7},
+    {InteractKind::Consumer, "interact_consumers", nullptr, 8, 9},
+    {InteractKind::Producer, "interact_producers", nullptr, 10, 10},
+    {InteractKind::ElectricSwitch, "interact_electric", nullptr, 11, 12},
+    {InteractKind::Label, "interact_setlabel", nullptr, 13, 13},
+    {InteractKind::Script, "interact_script", nullptr, 14, 14},
+    {InteractKind::SlotMachine, "interact_casino", nullptr, 0, 0},
+    {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 0, 0},
+};
+
+}  // namespace
+
+const KindRow* kind_row(interaction::InteractKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  if (i >= std::size(kKindRows)) return nullptr;
+  return &kKindRows[i];
+}
+
+bool able_to_interact(const ecs::World& world, ecs::Entity e) {
+  if (!world.is_alive(e) || world.get<id::IdComponent>(e) == nullptr) return false;
+  const auto* health = world.get<health::HealthComponent>(e);
+  return health == nullptr || health->health.value > 0.0f;
+}
+
+std::optional<ecs::Entity> seat_of(const ecs::World& world, ecs::Entity player) {
+  if (!world.has_storage<transport::TransportDriverComponent>() ||
+      world.get<transport::TransportDriverComponent>(player) == nullptr ||
+      !world.has_storage<transport::TransportSeatComponent>()) {
+    return std::nullopt;
+  }
+  std::optional<ecs::Entity> found;
+  ecs::join(world.entities(), world.read<transport::TransportSeatComponent>())
+      .each([&](ecs::Entity seat, const transport::TransportSeatComponent& record) {
+        if (!found && record.occupant == player) found = seat;
+      });
+  return found;
+}
+
+std::optional<Offer> offer_for(const ecs::World& world, ecs::Entity player, Vec2 player_at, ecs::Entity target,
+                               float radius) {
+  if (!able_to_interact(world, target)) return std::nullopt;
+  const auto* record = world.get<interaction::InteractComponent>(target);
+  if (record == nullptr || record->enabled == 0) return std::nullopt;
+  const KindRow* row = kind_row(record->kind);
+  if (row == nullptr || row->test == nullptr) return std::nullopt;
+  const auto* at = world.get<TransformComponent>(target);
+  if (at == nullptr || !(distance(player_at, at->position.value) < radius)) return std::nullopt;
+
+  const auto* table = world.try_fetch<id::EntityTable>();
+  if (table == nullptr) return std::nullopt;
+  const auto* team_manager = world.try_fetch<teams::TeamManager>();
+  std::optional<minimap::TeamManagerRelations> teams;
+  if (team_manager != nullptr) teams.emplace(*team_manager);
+  const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), *table,
+                                                teams ? &*teams : nullptr};
+  const auto mode = static_cast<std::uint8_t>(record->access);
+  if (!core::gameworld::entity_relation_with_mode(relations, player, target, mode)) {
+    return std::nullopt;
+  }
+  const auto state = row->test(world, player, target);
+  if (!state) return std::nullopt;
+  return Offer{record->kind, *state ? row->other_label : row->label};
+}
+
+}  // namespace velmoran::modules::interact

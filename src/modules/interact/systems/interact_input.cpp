@@ -1,0 +1,45 @@
+#include "modules/interact/systems/interact_input.h"
+
+#include "core/gameworld/system_registry.h"
+#include "modules/interact/offer.h"
+#include "modules/interact/systems/interact_search.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
+
+namespace velmoran::modules::interact {
+
+InteractInputSystem::InteractInputSystem(const Config& config) : radius_(read_search_radius(config)) {}
+
+void InteractInputSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    auto& requests = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
+    auto& broadcasts = world.fetch_mut<network::NetworkBroadcastQueue>();
+    const auto& transforms = world.read<TransformComponent>();
+    const auto& table = world.fetch<id::EntityTable>();
+    ecs::join(world.entities(), world.read<network::NetworkComponent>(),
+              world.read<interaction::InteractSearchComponent>())
+        .each([&](ecs::Entity player, const network::NetworkComponent& network,
+                  const interaction::InteractSearchComponent& search) {
+          for (const network::AnyMessage& message : network.received) {
+            if (message.as<protos::InputInteract>() == nullptr) continue;
+            // Every press is tested anew: an earlier press may have changed
+            // the target (a door toggled twice stays as it was).
+            if (!able_to_interact(world, player) || !search.current_target.value) continue;
+            const TransformComponent* at = transforms.get(player);
+            const auto target = table.entity_of(*search.current_target.value);
+            if (at == nullptr || !target) continue;
+            const auto seat = seat_of(world, player);
+            const bool seated = world.get<transport::TransportDriverComponent>(player) != nullptr;
+            if (seated && seat != target) continue;
+            const auto offer = offer_for(world, player, at->position.value, *target, radius_);
+            if (!offer) continue;
+            requests.write(interaction::InteractRequestEvent{player, *target, offer->kind});
+            protos::RPCPlayerInteract notice;
+            notice.id = world.get<id::IdComponent>(player)->id;
+            broadcasts.push(network::BroadcastToViewers{player}, protos::make_message(std::move(notice)));
+          }
+        });
+  });
+}
+
+}  // namespace velmoran::modules::interact

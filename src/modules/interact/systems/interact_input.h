@@ -1,0 +1,48 @@
+#pragma once
+// `interact_input`: each InputInteract of a player re-tests the player's
+// current target (as the last search left it; the message's own id is not
+// read). A player that is dead or seated elsewhere, or a target that died,
+// left reach or refuses the player, gives nothing; a pass writes one
+// InteractRequestEvent with the target's kind and sends RPCPlayerInteract to
+// every client that sees the player.
+#include <string_view>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/event_channel.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/interaction/components.h"
+#include "modules/network/components.h"
+#include "modules/physics/components.h"
+#include "modules/teams/components.h"
+#include "modules/transform/components.h"
+#include "modules/transport/components.h"
+
+namespace velmoran::modules::interact {
+
+class InteractInputSystem {
+ public:
+  static constexpr std::string_view name = "interact_input";
+  static constexpr std::string_view timer_name = "sys_interact_input";
+  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::InteractSearchComponent,
+                           interaction::DoorComponent, physics::PhysicsComponent, health::HealthComponent,
+                           id::IdComponent, id::EntityTable, hierarchy::ChildComponent, teams::TeamManager,
+                           transport::TransportSeatComponent, transport::TransportDriverComponent,
+                           network::NetworkComponent>;
+  using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkBroadcastQueue,
+                            core::gameworld::PerfStatistics>;
+
+  explicit InteractInputSystem(const Config& config);
+  explicit InteractInputSystem(float radius) : radius_(radius) {}
+
+  void run(ecs::World& world);
+
+ private:
+  float radius_ = 0.0f;
+};
+
+}  // namespace velmoran::modules::interact

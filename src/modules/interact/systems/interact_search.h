@@ -1,0 +1,50 @@
+#pragma once
+// `interact_search`: for each player with an interaction search record, the
+// nearest entity that passes the offer test becomes its current target, with
+// the label its kind shows; ties keep the spatial query's order. A player
+// that is dead or has no id gets no target; a seated player is offered only
+// its own seat. Fields are set (and flagged) only when they change.
+#include <string_view>
+#include <vector>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/interaction/components.h"
+#include "modules/physics/components.h"
+#include "modules/spatial/resources.h"
+#include "modules/teams/components.h"
+#include "modules/transform/components.h"
+#include "modules/transport/components.h"
+
+namespace velmoran::modules::interact {
+
+// `interact.search_radius_max`; 0 (nothing offered) with a warning when
+// missing, not a number or not finite. A negative radius offers nothing.
+float read_search_radius(const Config& config);
+
+class InteractSearchSystem {
+ public:
+  static constexpr std::string_view name = "interact_search";
+  static constexpr std::string_view timer_name = "InteractSearchSystem";
+  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::DoorComponent,
+                           physics::PhysicsComponent, health::HealthComponent, id::IdComponent, id::EntityTable,
+                           hierarchy::ChildComponent, teams::TeamManager, transport::TransportSeatComponent,
+                           transport::TransportDriverComponent, spatial::SpatialHash>;
+  using Writes = ecs::Types<interaction::InteractSearchComponent, core::gameworld::PerfStatistics>;
+
+  explicit InteractSearchSystem(const Config& config) : radius_(read_search_radius(config)) {}
+  explicit InteractSearchSystem(float radius) : radius_(radius) {}
+
+  void run(ecs::World& world);
+
+ private:
+  float radius_ = 0.0f;
+  std::vector<ecs::Entity> nearby_;
+};
+
+}  // namespace velmoran::modules::interact
