@@ -52,13 +52,6 @@ constexpr int kPlayers = 200;
 constexpr int kTeamSize = 4;
 constexpr int kHitsPerTick = 10000;
 
-template <class S>
-void ensure_access(ecs::World& world) {
-  const ecs::SystemAccess access = ecs::access_of<S>();
-  for (const auto& item : access.reads) item.ensure(world);
-  for (const auto& item : access.writes) item.ensure(world);
-}
-
 struct DamageBench {
   ecs::World world;
   damage::DamageChildFilterSystem child_filter;
@@ -69,10 +62,10 @@ struct DamageBench {
   std::vector<DamageEvent> hits;
 
   DamageBench() {
-    ensure_access<damage::DamageChildFilterSystem>(world);
-    ensure_access<damage::GameModeDamageFilterSystem>(world);
-    ensure_access<damage::DamageReceiveSystem>(world);
-    ensure_access<damage::DamageClearEventsSystem>(world);
+    ecs::ensure_access<damage::DamageChildFilterSystem>(world);
+    ecs::ensure_access<damage::GameModeDamageFilterSystem>(world);
+    ecs::ensure_access<damage::DamageReceiveSystem>(world);
+    ecs::ensure_access<damage::DamageClearEventsSystem>(world);
     world.register_component<transport::TransportComponent>();
     world.register_component<transport::TransportSeatComponent>();
 

@@ -97,4 +97,14 @@ SystemAccess access_of() {
   return a;
 }
 
+// Makes every component kind and resource the system declares exist in the
+// world, as the dispatcher's set-up does for its systems (tests and
+// benchmarks that run one system by hand).
+template <class S>
+void ensure_access(World& world) {
+  const SystemAccess access = access_of<S>();
+  for (const AccessItem& item : access.reads) item.ensure(world);
+  for (const AccessItem& item : access.writes) item.ensure(world);
+}
+
 }  // namespace velmoran::ecs

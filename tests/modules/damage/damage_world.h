@@ -22,12 +22,7 @@
 
 namespace velmoran::modules::damage::testing {
 
-template <class S>
-void ensure_access(ecs::World& world) {
-  const ecs::SystemAccess access = ecs::access_of<S>();
-  for (const auto& item : access.reads) item.ensure(world);
-  for (const auto& item : access.writes) item.ensure(world);
-}
+using ecs::ensure_access;
 
 struct DamageWorld {
   ecs::World world;

@@ -10,9 +10,7 @@ namespace velmoran::modules::death::testing {
 
 template <class System>
 void prepare_world_for(ecs::World& world) {
-  const ecs::SystemAccess access = ecs::access_of<System>();
-  for (const ecs::AccessItem& item : access.reads) item.ensure(world);
-  for (const ecs::AccessItem& item : access.writes) item.ensure(world);
+  ecs::ensure_access<System>(world);
 }
 
 namespace item = inventory::item;

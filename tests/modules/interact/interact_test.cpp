@@ -21,13 +21,6 @@ using interaction::InteractKind;
 constexpr float kRadius = 2.5f;
 constexpr Vec2 kPlayerAt{30.0f, 30.0f};
 
-template <class S>
-void ensure_storages(ecs::World& world) {
-  const ecs::SystemAccess access = ecs::access_of<S>();
-  for (const auto& item : access.reads) item.ensure(world);
-  for (const auto& item : access.writes) item.ensure(world);
-}
-
 struct InteractWorld {
   ecs::World world;
   std::uint64_t next_id = 1;
@@ -38,9 +31,9 @@ struct InteractWorld {
   ecs::Entity player;
 
   InteractWorld() {
-    ensure_storages<InteractSearchSystem>(world);
-    ensure_storages<InteractInputSystem>(world);
-    ensure_storages<InteractDoorSystem>(world);
+    ecs::ensure_access<InteractSearchSystem>(world);
+    ecs::ensure_access<InteractInputSystem>(world);
+    ecs::ensure_access<InteractDoorSystem>(world);
     world.insert_resource(spatial::make_game_spatial_hash());
     requests_reader = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>().register_reader();
     player = make_player(kPlayerAt);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/minimap/minimap_world.h"
+#include "core/ecs/system.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/visibility/components.h"
 
@@ -60,7 +60,7 @@ std::uint16_t code(EntityType kind) { return entities::entity_type_code(kind); }
 class MinimapWorld {
  public:
   explicit MinimapWorld(const std::string& config = kConfig) : system(Config::from_json_text(config).value()) {
-    testing::ensure_access<MinimapSystem>(world);
+    ecs::ensure_access<MinimapSystem>(world);
     world.insert_resource(tiled::WorldBorders{0.0f, 0.0f, 1024.0f, 512.0f});
     system.setup(world);
   }

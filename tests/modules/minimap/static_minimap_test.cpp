@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "modules/minimap/minimap_world.h"
+#include "core/ecs/system.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/protos/main.msg.h"
 
@@ -55,7 +55,7 @@ Patch decode_patch(const protos::FrameCodec& codec, const network::Bytes& frame)
 class StaticLayerWorld {
  public:
   StaticLayerWorld() {
-    testing::ensure_access<StaticMinimapSystem>(world);
+    ecs::ensure_access<StaticMinimapSystem>(world);
     system.setup(world);
   }
 
