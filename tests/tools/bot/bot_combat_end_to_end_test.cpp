@@ -154,11 +154,12 @@ TEST_F(BotEndToEndCombat, APiercingBlowIsAnnouncedAndTheShieldBreaksAtItsLastPoi
   const InventoryView& target_inventory = bots.session(duel.target).inventory();
   EXPECT_EQ(target_inventory.shield_durability, 1);
 
+  // The break reaches the owner at once, the piercing notice with the tick's
+  // broadcasts: wait for all three.
   ASSERT_TRUE(punch_until(bots, duel, [&] {
-    return !duel.target_told.broken.empty() && target_inventory.shield == -1;
+    return !duel.target_told.broken.empty() && target_inventory.shield == -1 && !duel.target_told.pierced.empty();
   })) << log();
   EXPECT_EQ(duel.target_told.broken.front().item_type, static_cast<std::uint32_t>(inventory::item::CopperShield));
-  ASSERT_FALSE(duel.target_told.pierced.empty());
   EXPECT_EQ(duel.target_told.pierced.front().from, duel.puncher_id);
   EXPECT_EQ(duel.target_told.pierced.front().to, duel.target_id);
   EXPECT_TRUE(duel.puncher_told.broken.empty());  // the owner alone is told
