@@ -28,18 +28,8 @@
 #include "modules/damage/systems/damage_receive.h"
 #include "modules/damage/systems/gamemode_damage_filter.h"
 #include "utils/random.h"
+#include "counting_new.h"
 
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -152,14 +142,14 @@ void BM_DamageTick(benchmark::State& state) {
     state.PauseTiming();
     bench.prepare_tick();
     state.ResumeTiming();
-    const std::uint64_t start = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t start = velmoran::bench::g_allocations.load(std::memory_order_relaxed);
     bench.child_filter.run(bench.world);
     bench.mode_filter.run(bench.world);
-    const std::uint64_t before_receive = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before_receive = velmoran::bench::g_allocations.load(std::memory_order_relaxed);
     bench.receive.run(bench.world);
-    const std::uint64_t after_receive = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t after_receive = velmoran::bench::g_allocations.load(std::memory_order_relaxed);
     bench.clear.run(bench.world);
-    allocations += g_allocations.load(std::memory_order_relaxed) - start;
+    allocations += velmoran::bench::g_allocations.load(std::memory_order_relaxed) - start;
     receive_allocations += after_receive - before_receive;
     notices += bench.world.fetch<network::NetworkBroadcastQueue>().items.size();
   }

@@ -54,18 +54,8 @@
 #include "modules/tags/systems/tag_damage_filter_system.h"
 #include "modules/traps/systems/traps.h"
 #include "utils/random.h"
+#include "counting_new.h"
 
-namespace {
-std::atomic<std::uint64_t> g_chain_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_chain_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -322,9 +312,9 @@ struct FilterChainBench {
 
   template <class S>
   void step(std::size_t index, S& system) {
-    const std::uint64_t before = g_chain_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = velmoran::bench::g_allocations.load(std::memory_order_relaxed);
     system.run(world);
-    filter_allocations[index] += g_chain_allocations.load(std::memory_order_relaxed) - before;
+    filter_allocations[index] += velmoran::bench::g_allocations.load(std::memory_order_relaxed) - before;
   }
 
   void run_chain() {
@@ -362,9 +352,9 @@ void BM_FilterChain(benchmark::State& state) {
     state.PauseTiming();
     bench.prepare_tick();
     state.ResumeTiming();
-    const std::uint64_t start = g_chain_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t start = velmoran::bench::g_allocations.load(std::memory_order_relaxed);
     bench.run_chain();
-    allocations += g_chain_allocations.load(std::memory_order_relaxed) - start;
+    allocations += velmoran::bench::g_allocations.load(std::memory_order_relaxed) - start;
     events_out += bench.world.fetch<damage::DamageEvents>().events.size();
     traps_laid += bench.world.fetch<traps::TrappedEntities>().trap_of.size();
   }
