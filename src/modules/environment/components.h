@@ -131,6 +131,11 @@ struct ElectricalComponent {
   bool state_changed = true;
 };
 
+// The one power test: enabled and energized and not overloaded.
+inline bool is_powered(const ElectricalComponent& part) {
+  return part.enabled.value && part.energized.value && !part.overload.value;
+}
+
 // A boost pad or travolator: pushes what touches it along its rotation
 // turned by `angle` (radians, fixed per kind) up to `speed`.
 struct BoostPadComponent {
