@@ -17,6 +17,7 @@
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/message_type.h"
 #include "modules/network/protos/repair.msg.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "modules/network/protos/shop.msg.h"
 
 namespace velmoran::bot {
@@ -232,6 +233,31 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
     case MessageType::RepairResponse:
       answers_.repairs.push_back(answer_of(*message.as<protos::RepairResponse>()));
       break;
+    case MessageType::DayTimeMessage:
+      notices_.hours.push_back(message.as<protos::DayTimeMessage>()->hour);
+      break;
+    case MessageType::LeaderboardRewarded: {
+      const auto* reward = message.as<protos::LeaderboardRewarded>();
+      notices_.rewards.push_back(RewardSeen{reward->id, reward->item_types, reward->item_counts});
+      break;
+    }
+    case MessageType::RPCPlayerInteract:
+      notices_.interacting.push_back(message.as<protos::RPCPlayerInteract>()->id);
+      break;
+    case MessageType::RPCOpenChest:
+      notices_.opened_chests.push_back(message.as<protos::RPCOpenChest>()->id);
+      break;
+    case MessageType::RPCNotEnoughItem:
+      notices_.missing_items.push_back(message.as<protos::RPCNotEnoughItem>()->item_type);
+      break;
+    case MessageType::RPCOpenSetLabelDialog:
+      notices_.label_dialogs.push_back(message.as<protos::RPCOpenSetLabelDialog>()->id);
+      break;
+    case MessageType::NotifyGeneric: {
+      const auto* notice = message.as<protos::NotifyGeneric>();
+      notices_.notices.push_back(NoticeSeen{notice->header, notice->color, notice->keys, notice->values});
+      break;
+    }
     case MessageType::ServerKicked:
       kick_reason_ = message.as<protos::ServerKicked>()->reason;
       phase_ = BotPhase::Kicked;
@@ -247,6 +273,20 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
     default:
       break;
   }
+}
+
+protos::Bytes BotSession::interact() const {
+  // The server ignores the id and uses the target it offered.
+  return codec_.encode_frame(protos::InputInteract{});
+}
+
+protos::Bytes BotSession::request_day_time() const { return codec_.encode_frame(protos::PlayerRequestDayTime{}); }
+
+protos::Bytes BotSession::set_label(std::uint64_t plate, std::string text) const {
+  protos::InputSetLabel label;
+  label.id = plate;
+  label.message = std::move(text);
+  return codec_.encode_frame(label);
 }
 
 BotSession::Frames BotSession::tick(Clock::time_point now) {

@@ -90,6 +90,34 @@ struct RequestAnswers {
   std::vector<RequestAnswer> repairs;
 };
 
+// A daily reward the server announced: the rewarded player and its items.
+struct RewardSeen {
+  std::uint64_t id = 0;
+  std::vector<std::int32_t> item_types;
+  std::vector<std::int32_t> item_counts;
+  friend bool operator==(const RewardSeen&, const RewardSeen&) = default;
+};
+
+// A generic notice: its header, colour and key/value pairs.
+struct NoticeSeen {
+  std::string header;
+  std::uint32_t color = 0;
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+  friend bool operator==(const NoticeSeen&, const NoticeSeen&) = default;
+};
+
+// What the bot was told of interactions and of the day, in arrival order.
+struct WorldNotices {
+  std::vector<float> hours;                      // DayTimeMessage: announced or asked for
+  std::vector<RewardSeen> rewards;               // LeaderboardRewarded
+  std::vector<std::uint64_t> interacting;        // RPCPlayerInteract: who interacted
+  std::vector<std::uint64_t> opened_chests;      // RPCOpenChest
+  std::vector<std::uint32_t> missing_items;      // RPCNotEnoughItem: the kind not held
+  std::vector<std::uint64_t> label_dialogs;      // RPCOpenSetLabelDialog: the plate to label
+  std::vector<NoticeSeen> notices;               // NotifyGeneric
+};
+
 // Everything a bot saw, for the report.
 struct BotCounters {
   std::uint64_t frames = 0;
@@ -139,6 +167,7 @@ class BotSession {
   const BotCounters& counters() const { return counters_; }
   const InventoryView& inventory() const { return inventory_; }
   const RequestAnswers& answers() const { return answers_; }
+  const WorldNotices& notices() const { return notices_; }
   const std::string& quick_key() const { return quick_key_; }
   // The session to ask for at the next spawn (a reconnecting player's own).
   void resume_session(std::string session) { resume_session_ = std::move(session); }
@@ -147,6 +176,12 @@ class BotSession {
   // From now on the bot sends this input instead of walking at random; none
   // goes back to the random walk.
   void steer(std::optional<BotSteering> steering) { steering_ = steering; }
+
+  // Frames for a driver to send: press interact (the server picks the
+  // target), ask for the hour, and write `text` on the plate `plate`.
+  protos::Bytes interact() const;
+  protos::Bytes request_day_time() const;
+  protos::Bytes set_label(std::uint64_t plate, std::string text) const;
 
   const protos::FrameCodec& codec() const { return codec_; }
 
@@ -178,6 +213,7 @@ class BotSession {
   BotCounters counters_;
   InventoryView inventory_;
   RequestAnswers answers_;
+  WorldNotices notices_;
 
   Clock::time_point next_ping_{};
   Clock::time_point next_input_{};

@@ -21,6 +21,7 @@
 #include "modules/network/protos/craft.msg.h"
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "modules/network/protos/shop.msg.h"
 
 namespace velmoran::bot {
@@ -266,6 +267,58 @@ TEST_F(ScriptedServer, TheInventoryAndTheAnswersAreKeptAsTheServerSendsThem) {
   EXPECT_EQ(bot.answers().crafts, (std::vector<RequestAnswer>{{9, true, 4, false}}));
   EXPECT_EQ(bot.answers().shops, (std::vector<RequestAnswer>{{10, false, 0, false}}));
   EXPECT_TRUE(bot.answers().repairs.empty());
+}
+
+TEST_F(ScriptedServer, InteractionAndDayNoticesAreKeptInArrivalOrder) {
+  BotSession bot(settings_, {"viewer-7", "bot7", ""}, 1);
+  bot.start(t0_);
+  protos::DayTimeMessage seven;
+  seven.hour = 7.0f;
+  protos::DayTimeMessage half_past;
+  half_past.hour = 7.5f;
+  protos::LeaderboardRewarded reward;
+  reward.id = 12;
+  reward.item_types = {3, 4};
+  reward.item_counts = {20, 2};
+  protos::RPCPlayerInteract interact;
+  interact.id = 12;
+  protos::RPCOpenChest chest;
+  chest.id = 40;
+  protos::RPCNotEnoughItem missing;
+  missing.item_type = 17;
+  protos::RPCOpenSetLabelDialog dialog;
+  dialog.id = 41;
+  protos::NotifyGeneric notice;
+  notice.header = "notify.coins.lock";
+  notice.color = 2;
+  notice.keys = {"count"};
+  notice.values = {"3"};
+  for (const auto& f : {frame(seven), frame(reward), frame(interact), frame(chest), frame(missing), frame(dialog),
+                        frame(notice), frame(half_past)}) {
+    bot.receive(f, t0_);
+  }
+
+  const WorldNotices& told = bot.notices();
+  EXPECT_EQ(told.hours, (std::vector<float>{7.0f, 7.5f}));
+  EXPECT_EQ(told.rewards, (std::vector<RewardSeen>{{12, {3, 4}, {20, 2}}}));
+  EXPECT_EQ(told.interacting, (std::vector<std::uint64_t>{12}));
+  EXPECT_EQ(told.opened_chests, (std::vector<std::uint64_t>{40}));
+  EXPECT_EQ(told.missing_items, (std::vector<std::uint32_t>{17}));
+  EXPECT_EQ(told.label_dialogs, (std::vector<std::uint64_t>{41}));
+  EXPECT_EQ(told.notices, (std::vector<NoticeSeen>{{"notify.coins.lock", 2, {"count"}, {"3"}}}));
+}
+
+TEST_F(ScriptedServer, InteractDayTimeAndLabelRequestsDecodeAsTheServerReadsThem) {
+  BotSession bot(settings_, {"viewer-7", "bot7", ""}, 1);
+  const auto sent = decode({bot.interact(), bot.request_day_time(), bot.set_label(41, "Kastell \xc3\xa4")});
+  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_NE(sent[0].as<protos::InputInteract>(), nullptr);
+  EXPECT_EQ(sent[0].as<protos::InputInteract>()->id, 0u);
+  EXPECT_NE(sent[1].as<protos::PlayerRequestDayTime>(), nullptr);
+  const auto* label = sent[2].as<protos::InputSetLabel>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->id, 41u);
+  EXPECT_EQ(label->message, "Kastell \xc3\xa4");
 }
 
 TEST(BotRunner, BotsShareEachLoopbackAddressFiveAtATime) {
