@@ -63,13 +63,16 @@ std::optional<ecs::Entity> seat_of(const ecs::World& world, ecs::Entity player) 
 
 std::optional<Offer> offer_for(const ecs::World& world, ecs::Entity player, Vec2 player_at, ecs::Entity target,
                                float radius) {
+  // Reach first: most candidates of a search lie outside it, and it is the
+  // cheapest test.
+  if (!world.is_alive(target)) return std::nullopt;
+  const auto* at = world.get<TransformComponent>(target);
+  if (at == nullptr || !(distance(player_at, at->position.value) < radius)) return std::nullopt;
   if (!able_to_interact(world, target)) return std::nullopt;
   const auto* record = world.get<interaction::InteractComponent>(target);
   if (record == nullptr || record->enabled == 0) return std::nullopt;
   const KindRow* row = kind_row(record->kind);
   if (row == nullptr || row->test == nullptr) return std::nullopt;
-  const auto* at = world.get<TransformComponent>(target);
-  if (at == nullptr || !(distance(player_at, at->position.value) < radius)) return std::nullopt;
 
   const auto* table = world.try_fetch<id::EntityTable>();
   if (table == nullptr) return std::nullopt;

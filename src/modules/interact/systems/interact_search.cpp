@@ -40,10 +40,14 @@ void InteractSearchSystem::run(ecs::World& world) {
             float best = 0.0f;
             for (const ecs::Entity candidate : nearby_) {
               if (candidate == player) continue;
+              // A candidate that cannot beat the nearest so far is not tested
+              // further (ties keep the first).
+              const TransformComponent* there = transforms.get(candidate);
+              if (there == nullptr) continue;
+              const float d = distance(centre, there->position.value);
+              if (!(d < radius_) || (target && !(d < best))) continue;
               const auto offer = offer_for(world, player, centre, candidate, radius_);
               if (!offer) continue;
-              const float d = distance(centre, transforms.get(candidate)->position.value);
-              if (target && !(d < best)) continue;  // ties keep the first
               best = d;
               target = world.get<id::IdComponent>(candidate)->id;
               label = offer->label;
