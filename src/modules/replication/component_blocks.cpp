@@ -194,6 +194,14 @@ struct TrapBlock {
   static void clear(Component& c) { clear_dirty(c.trapped_id); }
 };
 
+struct DoorBlock {
+  using Component = interaction::DoorComponent;
+  using Message = protos::DoorComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.is_opened, c.is_opened, full); }
+  static bool changed(const Component& c) { return c.is_opened.dirty; }
+  static void clear(Component& c) { clear_dirty(c.is_opened); }
+};
+
 struct TeamBlock {
   using Component = teams::TeamComponent;
   using Message = protos::TeamComponentRepl;
@@ -481,7 +489,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<HealthBlock>("HealthComponent"),
     block<ExperienceBlock>("ExperienceComponent"),
     block<TrapBlock>("TrapComponent"),
-    not_built("DoorComponent"),
+    block<DoorBlock>("DoorComponent"),
     block<TeamBlock>("TeamComponent"),
     block<ChildBlock>("ChildComponent"),
     block<AppearanceBlock>("AppearanceComponent"),
@@ -534,7 +542,7 @@ void FrameSink::append(protos::MessageType type, const protos::ProtoMessage& mes
 std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 
 void register_block_storages(ecs::World& world) {
-  register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
+  register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock, DoorBlock,
                     TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock, CharacterBlock,
                     VisibilityBlock, KillCounterBlock, GrapplingBlock, ProgressBarBlock, ElectricalBlock,
                     CasinoBlock, TileImageBlock, BuffBlock, SkillTreeBlock, SmelterBlock>(world);

@@ -187,6 +187,32 @@ TEST(ReplicationTest, DeletedEntityIsRemovedFromEveryClientThatSawIt) {
   EXPECT_THAT(w.removed_ids(far), IsEmpty());
 }
 
+// A toggled door: viewers see it closed when it comes into view, then only
+// the flip.
+TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity door = w.spawn({503.0f, 500.0f});
+  w.world.insert(door, interaction::DoorComponent{});
+  const std::uint64_t id = w.id_of(door);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto shown = w.component<protos::DoorComponentRepl>(*add);
+  ASSERT_TRUE(shown && shown->is_opened);
+  EXPECT_FALSE(shown->is_opened->value);
+
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, client, id)) << "an unchanged door sends nothing";
+  w.world.get_mut<interaction::DoorComponent>(door)->is_opened.set(true);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto flipped = w.component<protos::DoorComponentRepl>(*update);
+  ASSERT_TRUE(flipped && flipped->is_opened);
+  EXPECT_TRUE(flipped->is_opened->value);
+}
+
 // A player leaving a team: the other clients must learn that the team is gone.
 TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
   ReplicationWorld w;
@@ -508,7 +534,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
-              ElementsAre("DoorComponent", "BagComponent", "ConsumerComponent", "PortalComponent",
+              ElementsAre("BagComponent", "ConsumerComponent", "PortalComponent",
                           "ProducerComponent", "PlateComponent", "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }
