@@ -421,7 +421,9 @@ TEST(InteractSearch, OffersLyingItemsAndReadyChests) {
         w.world.get_mut<drop::DropComponent>(target)->collected = true;
         break;
       case Target::Chest: target = w.chest().chest; break;
-      case Target::ChestWithoutBag: target = w.interactable({kPickupAt.x + 1.0f, kPickupAt.y}, InteractKind::Chest); break;
+      case Target::ChestWithoutBag:
+        target = w.interactable({kPickupAt.x + 1.0f, kPickupAt.y}, InteractKind::Chest);
+        break;
       case Target::ChestWithDeadBag: {
         const auto made = w.chest();
         w.world.delete_entity(made.bag);

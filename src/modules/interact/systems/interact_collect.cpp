@@ -89,7 +89,8 @@ void InteractCollectItemsSystem::collect(ecs::World& world, ecs::Entity player, 
     stack.count = coins_paid(stack.count, factor);
     world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>().write(
         inventory::InventoryAddEvent{std::move(stack), "collect", player, false});
-  } else if (std::optional<inventory::ItemStack> rest = inventory::put_items_into_inventory(*inventory, std::move(stack))) {
+  } else if (std::optional<inventory::ItemStack> rest =
+                 inventory::put_items_into_inventory(*inventory, std::move(stack))) {
     const auto* at = world.get<TransformComponent>(player);
     if (at != nullptr) {
       const Vec2 position = at->position.value;
