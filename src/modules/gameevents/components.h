@@ -47,6 +47,10 @@ std::string_view game_event_kind_name(GameEventKind::Type type);
 // DarkNight event). Times are not looked at.
 bool is_game_event_active(const EventManager& manager, std::string_view name);
 
+// The factor of the active events of `type`: the `coef` of the last one met
+// while walking `active`, or `fallback` when none is active.
+float active_event_coef(const EventManager& manager, GameEventKind::Type type, float fallback);
+
 // The JSON form of a kind: {"type":"halloween"}, {"type":"sale","coef":0.5};
 // the factor in its shortest exact form, null when it is not finite.
 std::string game_event_kind_json(const GameEventKind& kind);

@@ -31,6 +31,14 @@ bool is_game_event_active(const EventManager& manager, std::string_view name) {
   return false;
 }
 
+float active_event_coef(const EventManager& manager, GameEventKind::Type type, float fallback) {
+  float coef = fallback;
+  for (const auto& [id, event] : manager.active) {
+    if (event.kind.type == type) coef = event.kind.coef;
+  }
+  return coef;
+}
+
 std::string game_event_kind_json(const GameEventKind& kind) {
   std::string out = "{\"type\":";
   json_text::append_string(out, gamemode::kGameEventKindNames[static_cast<std::size_t>(kind.type)]);

@@ -1,5 +1,7 @@
 #include "modules/interact/module.h"
 
+#include "modules/interact/systems/interact_chest.h"
+#include "modules/interact/systems/interact_collect.h"
 #include "modules/interact/systems/interact_door.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
@@ -11,6 +13,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractInputSystem>(registry);
   core::gameworld::register_system<InteractSearchSystem>(registry);
   core::gameworld::register_system<InteractDoorSystem>(registry);
+  core::gameworld::register_system<InteractCollectItemsSystem>(registry);
+  core::gameworld::register_system<InteractOpenChestSystem>(registry);
 }
 
 }  // namespace

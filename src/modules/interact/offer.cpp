@@ -3,8 +3,10 @@
 #include <iterator>
 
 #include "core/gameworld/entity_relation.h"
+#include "modules/drop/components.h"
 #include "modules/hierarchy/relation_data.h"
 #include "modules/interact/kinds.h"
+#include "modules/inventory/chest.h"
 #include "modules/minimap/team_relations.h"
 
 namespace velmoran::modules::interact {
@@ -17,12 +19,27 @@ std::optional<bool> door_test(const ecs::World& world, ecs::Entity, ecs::Entity 
   return door->is_opened.value;
 }
 
+// A lying item that no pick-up has taken yet.
+std::optional<bool> item_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* drop = world.get<drop::DropComponent>(target);
+  if (drop == nullptr || drop->collected) return std::nullopt;
+  return false;
+}
+
+// A chest whose bag is made and alive; a private chest only for its owner.
+std::optional<bool> chest_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
+  const auto* chest = world.get<inventory::ChestComponent>(target);
+  if (chest == nullptr || !world.is_alive(chest->bag)) return std::nullopt;
+  if (chest->owner && *chest->owner != player) return std::nullopt;
+  return false;
+}
+
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
-    {InteractKind::Item, "interact_collect", nullptr, 0, 0},
+    {InteractKind::Item, "interact_collect", &item_test, 0, 0},
     {InteractKind::UnitState, "interact_switch_unit", nullptr, 1, 2},
     {InteractKind::Door, "interact_door", &door_test, 3, 4},
-    {InteractKind::Chest, "interact_chest", nullptr, 5, 5},
+    {InteractKind::Chest, "interact_chest", &chest_test, 5, 5},
     {InteractKind::Transport, "interact_transport", nullptr, 6, 7},
     {InteractKind::Consumer, "interact_consumers", nullptr, 8, 9},
     {InteractKind::Producer, "interact_producers", nullptr, 10, 10},

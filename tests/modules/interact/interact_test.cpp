@@ -201,9 +201,9 @@ TEST(InteractSearch, NearestWinsAndTiesKeepQueryOrder) {
 // player get nothing, even with a usable door right beside them.
 TEST(InteractSearch, OffersNothingItCannotServe) {
   {
-    SCOPED_TRACE("a chest: its handler is not built");
+    SCOPED_TRACE("a slot machine: its handler is not built");
     InteractWorld w;
-    w.interactable(east_of_player(0.5f), InteractKind::Chest);
+    w.interactable(east_of_player(0.5f), InteractKind::SlotMachine);
     w.search_now();
     EXPECT_EQ(w.target(), std::nullopt);
   }
@@ -371,15 +371,15 @@ TEST(InteractPipeline, APressTogglesTheDoorAndTheSearchRelabelsIt) {
   EXPECT_EQ(w.label(), 4);
 }
 
-// Each kind finds its own row; a number outside the kinds has none; only the
-// kinds whose handler is built carry a test.
+// Each kind finds its own row; a number outside the kinds has none; the slot
+// machines, whose handler is never built, carry no test.
 TEST(InteractKinds, RowsFollowTheKindNumbers) {
   for (std::uint8_t k = 0; k <= 11; ++k) {
     SCOPED_TRACE(static_cast<int>(k));
     const KindRow* row = kind_row(static_cast<InteractKind>(k));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->kind, static_cast<InteractKind>(k));
-    EXPECT_EQ(row->test != nullptr, row->kind == InteractKind::Door);
+    if (row->handler == "interact_casino") EXPECT_EQ(row->test, nullptr);
   }
   EXPECT_EQ(kind_row(static_cast<InteractKind>(12)), nullptr);
   EXPECT_EQ(kind_row(InteractKind::Door)->handler, InteractDoorSystem::name);

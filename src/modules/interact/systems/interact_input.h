@@ -11,11 +11,13 @@
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "modules/drop/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/chest.h"
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
 #include "modules/teams/components.h"
@@ -29,7 +31,7 @@ class InteractInputSystem {
   static constexpr std::string_view name = "interact_input";
   static constexpr std::string_view timer_name = "sys_interact_input";
   using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::InteractSearchComponent,
-                           interaction::DoorComponent, physics::PhysicsComponent, health::HealthComponent,
+                           interaction::DoorComponent, drop::DropComponent, inventory::ChestComponent, physics::PhysicsComponent, health::HealthComponent,
                            id::IdComponent, id::EntityTable, hierarchy::ChildComponent, teams::TeamManager,
                            transport::TransportSeatComponent, transport::TransportDriverComponent,
                            network::NetworkComponent>;

@@ -10,11 +10,13 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "modules/drop/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/chest.h"
 #include "modules/physics/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/teams/components.h"
@@ -31,7 +33,7 @@ class InteractSearchSystem {
  public:
   static constexpr std::string_view name = "interact_search";
   static constexpr std::string_view timer_name = "InteractSearchSystem";
-  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::DoorComponent,
+  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::DoorComponent, drop::DropComponent, inventory::ChestComponent,
                            physics::PhysicsComponent, health::HealthComponent, id::IdComponent, id::EntityTable,
                            hierarchy::ChildComponent, teams::TeamManager, transport::TransportSeatComponent,
                            transport::TransportDriverComponent, spatial::SpatialHash>;
