@@ -2,7 +2,7 @@
 // The boxes around the connected clients that a search for a new position
 // keeps out of, so that nothing appears or moves in front of a player's
 // eyes. The recovery step, which moves recovering entities to a new place,
-// is their user; it is not built yet.
+// is their user.
 #include <span>
 #include <vector>
 

@@ -52,6 +52,7 @@ TEST(DeathSystem, RemovesTheDeadOrTakesRecoveringOnesOutOfPlay) {
   EXPECT_TRUE(world.is_alive(player));
   ASSERT_TRUE(world.is_alive(tree));
   EXPECT_FALSE(world.get<physics::PhysicsComponent>(tree)->enabled);
+  EXPECT_TRUE(world.get<physics::PhysicsComponent>(tree)->rebuild) << "the built body must leave the physics world";
   EXPECT_EQ(world.get<replication::ReplicationControllerComponent>(tree)->mode, replication::ReplicationMode::Noone);
   EXPECT_FALSE(world.has<minimap::StaticMinimapComponent>(tree));
   EXPECT_TRUE(world.is_alive(rock));

@@ -6,6 +6,7 @@
 #include "modules/damage/systems/damage_receive.h"
 #include "modules/damage/systems/gamemode_damage_filter.h"
 #include "modules/damage/systems/health_warden.h"
+#include "modules/damage/systems/invasion_alert.h"
 #include "modules/damage/warden.h"
 
 namespace velmoran::modules::damage {
@@ -16,9 +17,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<GameModeDamageFilterSystem>(registry);
   core::gameworld::register_system<DamageReceiveSystem>(registry);
   core::gameworld::register_system<DamageClearEventsSystem>(registry);
-  // Its reader, `invasion_alert`, is not built yet: the reports are made and
-  // dropped the next tick unread.
   core::gameworld::register_system<HealthWardenSystem>(registry);
+  core::gameworld::register_system<InvasionAlertSystem>(registry);
 }
 
 Expected<bool> insert_damage_lists(ecs::World& world, const core::gameworld::WorldSetupContext&) {

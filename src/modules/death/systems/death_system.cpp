@@ -18,7 +18,12 @@ void DeathSystem::run(ecs::World& world) {
         if (world.is_alive(dead)) world.delete_entity(dead);
         continue;
       }
-      if (auto* body = world.get_mut<physics::PhysicsComponent>(dead)) body->enabled = false;
+      // A cleared flag alone leaves the built body in the physics world: the
+      // rebuild is what takes it out, so the remains no longer collide.
+      if (auto* body = world.get_mut<physics::PhysicsComponent>(dead)) {
+        body->enabled = false;
+        body->rebuild = true;
+      }
       if (auto* replication = world.get_mut<replication::ReplicationControllerComponent>(dead)) {
         replication->mode = replication::ReplicationMode::Noone;
       }

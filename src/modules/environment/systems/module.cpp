@@ -2,6 +2,7 @@
 
 #include "modules/environment/systems/day_damage.h"
 #include "modules/environment/systems/daytime.h"
+#include "modules/environment/systems/recover_system.h"
 
 namespace velmoran::modules::environment {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<DayTimeSystem>(registry);
   core::gameworld::register_system<DayDamageSystem>(registry);
+  core::gameworld::register_system<RecoverSystem>(registry);
 }
 
 // The daily rewards are checked before any system is built, so a bad list
