@@ -1,8 +1,11 @@
 #include "modules/interact/module.h"
 
+#include "modules/interact/systems/interact_consumers.h"
 #include "modules/interact/systems/interact_door.h"
+#include "modules/interact/systems/interact_electric.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
+#include "modules/interact/systems/interact_transport.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -11,6 +14,9 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractInputSystem>(registry);
   core::gameworld::register_system<InteractSearchSystem>(registry);
   core::gameworld::register_system<InteractDoorSystem>(registry);
+  core::gameworld::register_system<InteractTransportSystem>(registry);
+  core::gameworld::register_system<InteractConsumersSystem>(registry);
+  core::gameworld::register_system<InteractSwitchElectricStateSystem>(registry);
 }
 
 }  // namespace

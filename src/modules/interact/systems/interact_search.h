@@ -10,6 +10,8 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "modules/consumer/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
