@@ -29,6 +29,7 @@
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
 #include "modules/collisiondamage/module.h"
+#include "modules/consumer/module.h"
 #include "modules/character/module.h"
 #include "modules/character/systems/module.h"
 #include "modules/crafting/module.h"
@@ -151,6 +152,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::transport::world_module(),
       modules::interaction::world_module(),
       modules::interact::world_module(),
+      modules::consumer::world_module(),
       modules::autodoors::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),

@@ -2,9 +2,12 @@
 
 #include "modules/interact/systems/interact_chest.h"
 #include "modules/interact/systems/interact_collect.h"
+#include "modules/interact/systems/interact_consumers.h"
 #include "modules/interact/systems/interact_door.h"
+#include "modules/interact/systems/interact_electric.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
+#include "modules/interact/systems/interact_transport.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -15,6 +18,9 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractDoorSystem>(registry);
   core::gameworld::register_system<InteractCollectItemsSystem>(registry);
   core::gameworld::register_system<InteractOpenChestSystem>(registry);
+  core::gameworld::register_system<InteractTransportSystem>(registry);
+  core::gameworld::register_system<InteractConsumersSystem>(registry);
+  core::gameworld::register_system<InteractSwitchElectricStateSystem>(registry);
 }
 
 }  // namespace

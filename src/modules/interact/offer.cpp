@@ -34,16 +34,41 @@ std::optional<bool> chest_test(const ecs::World& world, ecs::Entity player, ecs:
   return false;
 }
 
+// A seat that is free (first label) or the player's own (second label); a
+// seat someone else sits in is refused.
+std::optional<bool> seat_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
+  const auto* seat = world.get<transport::TransportSeatComponent>(target);
+  if (seat == nullptr) return std::nullopt;
+  if (!seat->occupant) return false;
+  if (*seat->occupant == player) return true;
+  return std::nullopt;
+}
+
+// A fuelled station with room left; burning (holding fuel) shows the second
+// label. A full station is refused.
+std::optional<bool> consumer_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* station = world.get<consumer::ConsumerComponent>(target);
+  if (station == nullptr || station->item_count >= station->item_count_max) return std::nullopt;
+  return station->item_count > 0;
+}
+
+// An electrical part; switched on shows the second label.
+std::optional<bool> switch_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* part = world.get<environment::ElectricalComponent>(target);
+  if (part == nullptr) return std::nullopt;
+  return part->enabled.value;
+}
+
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
     {InteractKind::Item, "interact_collect", &item_test, 0, 0},
     {InteractKind::UnitState, "interact_switch_unit", nullptr, 1, 2},
     {InteractKind::Door, "interact_door", &door_test, 3, 4},
     {InteractKind::Chest, "interact_chest", &chest_test, 5, 5},
-    {InteractKind::Transport, "interact_transport", nullptr, 6, 7},
-    {InteractKind::Consumer, "interact_consumers", nullptr, 8, 9},
+    {InteractKind::Transport, "interact_transport", &seat_test, 6, 7},
+    {InteractKind::Consumer, "interact_consumers", &consumer_test, 8, 9},
     {InteractKind::Producer, "interact_producers", nullptr, 10, 10},
-    {InteractKind::ElectricSwitch, "interact_electric", nullptr, 11, 12},
+    {InteractKind::ElectricSwitch, "interact_electric", &switch_test, 11, 12},
     {InteractKind::Label, "interact_setlabel", nullptr, 13, 13},
     {InteractKind::Script, "interact_script", nullptr, 14, 14},
     {InteractKind::SlotMachine, "interact_casino", nullptr, 0, 0},

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "core/ecs/world.h"
+#include "modules/consumer/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"

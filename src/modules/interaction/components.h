@@ -9,6 +9,7 @@
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 #include "modules/transform/replicated_field.h"
+#include "modules/transform/vec2.h"
 
 namespace velmoran::modules::interaction {
 
@@ -43,6 +44,17 @@ struct InteractRequestEvent {
   ecs::Entity player;
   ecs::Entity target;
   InteractKind kind = InteractKind::Item;
+};
+
+// A character got into or out of a vehicle seat. Getting in names the
+// vehicle (the seat's parent) and the unit vector from the character to the
+// seat; getting out names the seat and the unit vector from the exit position
+// to the seat. A zero-length way gives (0, 0).
+struct CharacterMountTransportEvent {
+  ecs::Entity character;
+  ecs::Entity transport;
+  Vec2 direction;
+  bool mounted = false;
 };
 
 // An entity's interaction record. The interaction search offers the entity

@@ -94,12 +94,13 @@ struct InteractWorld {
     teams.member_to_team[id_of(b)] = 7;
     teams.members[7] = {id_of(a), id_of(b)};
   }
-  void seat(ecs::Entity who) {
+  ecs::Entity seat(ecs::Entity who) {
     const ecs::Entity seat = interactable(world.get<TransformComponent>(who)->position.value, InteractKind::Transport);
     transport::TransportSeatComponent record;
     record.occupant = who;
     world.insert(seat, record);
     world.insert(who, transport::TransportDriverComponent{});
+    return seat;
   }
 
   std::optional<std::uint64_t> target() const {
@@ -197,8 +198,9 @@ TEST(InteractSearch, NearestWinsAndTiesKeepQueryOrder) {
   EXPECT_EQ(tie.target(), tie.id_of(first));
 }
 
-// Kinds without a handler, a door without a body, a dead player and a seated
-// player get nothing, even with a usable door right beside them.
+// Kinds without a handler, a door without a body and a dead player get
+// nothing, even with a usable door right beside them; a seated player gets
+// its seat and not the nearer door.
 TEST(InteractSearch, OffersNothingItCannotServe) {
   {
     SCOPED_TRACE("a slot machine: its handler is not built");
@@ -228,9 +230,10 @@ TEST(InteractSearch, OffersNothingItCannotServe) {
     SCOPED_TRACE("a seated player is offered only its seat");
     InteractWorld w;
     w.door(east_of_player(0.5f));
-    w.seat(w.player);
+    const ecs::Entity seat = w.seat(w.player);
     w.search_now();
-    EXPECT_EQ(w.target(), std::nullopt);
+    EXPECT_EQ(w.target(), w.id_of(seat));
+    EXPECT_EQ(w.label(), 7);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/drop/components.h"
+#include "modules/consumer/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
@@ -33,7 +35,8 @@ class InteractInputSystem {
   using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::InteractSearchComponent,
                            interaction::DoorComponent, drop::DropComponent, inventory::ChestComponent, physics::PhysicsComponent, health::HealthComponent,
                            id::IdComponent, id::EntityTable, hierarchy::ChildComponent, teams::TeamManager,
-                           transport::TransportSeatComponent, transport::TransportDriverComponent,
+                           transport::TransportSeatComponent, transport::TransportDriverComponent, consumer::ConsumerComponent,
+                           environment::ElectricalComponent,
                            network::NetworkComponent>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;

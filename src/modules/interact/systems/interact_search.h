@@ -11,6 +11,8 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/drop/components.h"
+#include "modules/consumer/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
