@@ -3,6 +3,7 @@
 #include "modules/interact/systems/interact_door.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
+#include "modules/interact/systems/interact_setlabel.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -11,6 +12,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractInputSystem>(registry);
   core::gameworld::register_system<InteractSearchSystem>(registry);
   core::gameworld::register_system<InteractDoorSystem>(registry);
+  core::gameworld::register_system<InteractSetLabelSystem>(registry);
 }
 
 }  // namespace

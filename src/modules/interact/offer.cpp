@@ -5,6 +5,7 @@
 #include "core/gameworld/entity_relation.h"
 #include "modules/hierarchy/relation_data.h"
 #include "modules/interact/kinds.h"
+#include "modules/interact/systems/interact_setlabel.h"
 #include "modules/minimap/team_relations.h"
 
 namespace velmoran::modules::interact {
@@ -17,6 +18,12 @@ std::optional<bool> door_test(const ecs::World& world, ecs::Entity, ecs::Entity 
   return door->is_opened.value;
 }
 
+// A sign plate the player owns; always the one label.
+std::optional<bool> plate_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
+  if (!may_label(world, player, target)) return std::nullopt;
+  return false;
+}
+
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
     {InteractKind::Item, "interact_collect", nullptr, 0, 0},
@@ -27,7 +34,7 @@ constexpr KindRow kKindRows[] = {
     {InteractKind::Consumer, "interact_consumers", nullptr, 8, 9},
     {InteractKind::Producer, "interact_producers", nullptr, 10, 10},
     {InteractKind::ElectricSwitch, "interact_electric", nullptr, 11, 12},
-    {InteractKind::Label, "interact_setlabel", nullptr, 13, 13},
+    {InteractKind::Label, "interact_setlabel", &plate_test, 13, 13},
     {InteractKind::Script, "interact_script", nullptr, 14, 14},
     {InteractKind::SlotMachine, "interact_casino", nullptr, 0, 0},
     {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 0, 0},

@@ -379,10 +379,11 @@ TEST(InteractKinds, RowsFollowTheKindNumbers) {
     const KindRow* row = kind_row(static_cast<InteractKind>(k));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->kind, static_cast<InteractKind>(k));
-    EXPECT_EQ(row->test != nullptr, row->kind == InteractKind::Door);
+    EXPECT_EQ(row->test != nullptr, row->kind == InteractKind::Door || row->kind == InteractKind::Label);
   }
   EXPECT_EQ(kind_row(static_cast<InteractKind>(12)), nullptr);
   EXPECT_EQ(kind_row(InteractKind::Door)->handler, InteractDoorSystem::name);
+  EXPECT_EQ(kind_row(InteractKind::Label)->handler, "interact_setlabel");
 }
 
 TEST(InteractSettings, SearchRadiusIsZeroWhenMissingOrNotFinite) {
