@@ -254,13 +254,15 @@ TEST(VacuumPairsFilter, KeepsLyingItemsTheBagCanTake) {
   const ecs::Entity coin = w.item({60.0f, 63.0f}, vacuum_stack(Coin, 1));
   const ecs::Entity not_an_item = w.item({60.0f, 64.0f}, vacuum_stack(Rock, 1, "aaaa1111"));
   w.world.get_mut<entities::EntityTypeComponent>(not_an_item)->kind = entities::EntityType::Player;
+  const ecs::Entity unknown_kind = w.item({60.0f, 66.0f}, vacuum_stack(Rock, 1));
+  w.world.get_mut<drop::DropComponent>(unknown_kind)->item_type.value = inventory::item::Sword;
   const ecs::Entity gone = w.item({60.0f, 65.0f}, vacuum_stack(Rock, 1, "aaaa1111"));
   w.world.delete_entity(gone);
   w.world.maintain();
 
-  std::vector<ecs::Entity> candidates{log, own_rock, other_rock, coin, not_an_item, gone};
+  std::vector<ecs::Entity> candidates{log, own_rock, other_rock, coin, not_an_item, unknown_kind, gone};
   vacuum_pairs_filter(w.world, vacuum_items(), w.world.get<inventory::BagComponent>(w.bag)->grid.value, candidates);
-  EXPECT_EQ(candidates, std::vector<ecs::Entity>{own_rock}) << "full logs, another owner's rocks, a coin, a player";
+  EXPECT_EQ(candidates, std::vector<ecs::Entity>{own_rock}) << "full logs, another owner's rocks, a coin, a player, a kind without a record";
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ void vacuum_pairs_filter(const ecs::World& world, const inventory::ItemsDatabase
     const auto* item = drops.get(e);
     if (kind == nullptr || kind->kind != entities::EntityType::Item || item == nullptr) return true;
     if (item->item_type.value == inventory::item::Coin) return true;
+    // A kind without a record cannot be rebuilt into a stack: leave it lying.
+    if (inventory::find_item_info(database, item->item_type.value) == nullptr) return true;
     return !grid_takes_some(grid, drop::stack_from_drop(*item, database));
   });
 }
@@ -104,6 +106,7 @@ void VacuumSystem::run(ecs::World& world) {
             if (d < vacuum.collect_radius) {
               const auto* lying = std::as_const(drops).get(item);
               if (lying == nullptr || lying->collected) continue;
+              if (inventory::find_item_info(*database_, lying->item_type.value) == nullptr) continue;
               inventory::ItemStack stack = drop::stack_from_drop(*lying, *database_);
               if (!grid_takes_some(bags.get(chest->bag)->grid.value, stack)) continue;
               auto* bag = bags.get_mut(chest->bag);
