@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::environment {
@@ -20,6 +21,15 @@ struct Anchor {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   AnchorToken token;
+};
+
+// Ties an entity's life to another's health: once `target` lives with its
+// health at or below 0 the anchored entity is deleted. A target without
+// health, or one that no longer exists, leaves it be.
+struct AliveAnchor {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ecs::Entity target;
 };
 
 // Whether anyone besides the anchor still holds its token. A dead anchor is

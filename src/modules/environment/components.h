@@ -4,6 +4,7 @@
 // vacuum chests, electricity, platforms, boost pads, lifetimes, fire towers
 // and monuments.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/ecs/component.h"
@@ -135,6 +136,14 @@ struct ElectricalComponent {
 inline bool is_powered(const ElectricalComponent& part) {
   return part.enabled.value && part.energized.value && !part.overload.value;
 }
+
+// A sign plate's text. Builders make it empty, flagged changed but not set;
+// the plate's owner replaces it through the label step, which sets both.
+struct PlateComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::string> label{{}, false, true};
+};
 
 // A boost pad or travolator: pushes what touches it along its rotation
 // turned by `angle` (radians, fixed per kind) up to `speed`.

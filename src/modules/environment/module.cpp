@@ -25,6 +25,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"VacuumComponent", &register_kind<VacuumComponent>},
     {"RecoverComponent", &register_kind<RecoverComponent>},
     {"Anchor", &register_kind<Anchor>},
+    {"AliveAnchor", &register_kind<AliveAnchor>},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
 #include "modules/interact/systems/interact_transport.h"
+#include "modules/interact/systems/interact_setlabel.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -21,6 +22,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractTransportSystem>(registry);
   core::gameworld::register_system<InteractConsumersSystem>(registry);
   core::gameworld::register_system<InteractSwitchElectricStateSystem>(registry);
+  core::gameworld::register_system<InteractSetLabelSystem>(registry);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "modules/hierarchy/relation_data.h"
 #include "modules/interact/kinds.h"
 #include "modules/inventory/chest.h"
+#include "modules/interact/systems/interact_setlabel.h"
 #include "modules/minimap/team_relations.h"
 
 namespace velmoran::modules::interact {
@@ -59,6 +60,12 @@ std::optional<bool> switch_test(const ecs::World& world, ecs::Entity, ecs::Entit
   return part->enabled.value;
 }
 
+// A sign plate the player owns; always the one label.
+std::optional<bool> plate_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
+  if (!may_label(world, player, target)) return std::nullopt;
+  return false;
+}
+
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
     {InteractKind::Item, "interact_collect", &item_test, 0, 0},
@@ -69,7 +76,7 @@ constexpr KindRow kKindRows[] = {
     {InteractKind::Consumer, "interact_consumers", &consumer_test, 8, 9},
     {InteractKind::Producer, "interact_producers", nullptr, 10, 10},
     {InteractKind::ElectricSwitch, "interact_electric", &switch_test, 11, 12},
-    {InteractKind::Label, "interact_setlabel", nullptr, 13, 13},
+    {InteractKind::Label, "interact_setlabel", &plate_test, 13, 13},
     {InteractKind::Script, "interact_script", nullptr, 14, 14},
     {InteractKind::SlotMachine, "interact_casino", nullptr, 0, 0},
     {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 0, 0},

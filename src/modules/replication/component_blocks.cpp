@@ -337,6 +337,14 @@ struct ProgressBarBlock {
   static void clear(Component& c) { clear_dirty(c.progress, c.speed, c.started, c.image); }
 };
 
+struct PlateBlock {
+  using Component = environment::PlateComponent;
+  using Message = protos::PlateComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.label, c.label, full); }
+  static bool changed(const Component& c) { return any_dirty(c.label); }
+  static void clear(Component& c) { clear_dirty(c.label); }
+};
+
 struct ElectricalBlock {
   using Component = environment::ElectricalComponent;
   using Message = protos::ElectricalComponentRepl;
@@ -506,7 +514,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<GrapplingBlock>("GrapplingComponent"),
     block<ProgressBarBlock>("ProgressBarComponent"),
     block<ElectricalBlock>("ElectricalComponent"),
-    not_built("PlateComponent"),
+    block<PlateBlock>("PlateComponent"),
     block<CasinoBlock>("CasinoComponent"),
     not_built("ImageComponent"),
     block<TileImageBlock>("TileImageComponent"),
@@ -545,7 +553,7 @@ void register_block_storages(ecs::World& world) {
   register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock, DoorBlock,
                     TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock, CharacterBlock,
                     VisibilityBlock, KillCounterBlock, GrapplingBlock, ProgressBarBlock, ElectricalBlock,
-                    CasinoBlock, TileImageBlock, BuffBlock, SkillTreeBlock, SmelterBlock>(world);
+                    PlateBlock, CasinoBlock, TileImageBlock, BuffBlock, SkillTreeBlock, SmelterBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

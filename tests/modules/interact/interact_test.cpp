@@ -386,6 +386,7 @@ TEST(InteractKinds, RowsFollowTheKindNumbers) {
   }
   EXPECT_EQ(kind_row(static_cast<InteractKind>(12)), nullptr);
   EXPECT_EQ(kind_row(InteractKind::Door)->handler, InteractDoorSystem::name);
+  EXPECT_EQ(kind_row(InteractKind::Label)->handler, "interact_setlabel");
 }
 
 TEST(InteractSettings, SearchRadiusIsZeroWhenMissingOrNotFinite) {

@@ -378,6 +378,27 @@ TEST(ReplicationTest, ProgressBarElapsedIsMeasuredAtTheBuildAndAbsentWithoutASta
   EXPECT_TRUE(waiting->image && waiting->progress && waiting->speed);
 }
 
+TEST(ReplicationTest, APlateLabelGoesOutWholeThenOnlyWhenRelabelled) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity sign = w.spawn({505.0f, 500.0f});
+  w.world.insert(sign, environment::PlateComponent{});
+  const std::uint64_t id = w.id_of(sign);
+  w.tick();
+  auto sent = w.component<protos::PlateComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->label);
+  EXPECT_EQ(sent->label->value, "");
+
+  w.world.get_mut<environment::PlateComponent>(sign)->label.set("keep out");
+  w.tick();
+  sent = w.component<protos::PlateComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->label);
+  EXPECT_EQ(sent->label->value, "keep out");
+
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id)) << "an unchanged label is not sent again";
+}
+
 struct BagCase {
   std::string name;
   friend void PrintTo(const BagCase& c, std::ostream* os) { *os << c.name; }
@@ -535,7 +556,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent", "ConsumerComponent", "PortalComponent",
-                          "ProducerComponent", "PlateComponent", "ImageComponent", "MonumentPoweredComponent",
+                          "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }
 

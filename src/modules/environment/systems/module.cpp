@@ -1,8 +1,11 @@
 #include "modules/environment/systems/module.h"
 
+#include "modules/environment/systems/anchor_system.h"
 #include "modules/environment/systems/day_damage.h"
 #include "modules/environment/systems/daytime.h"
 #include "modules/environment/systems/recover_system.h"
+#include "modules/environment/systems/plate_system.h"
+#include "modules/environment/systems/vacuum_system.h"
 
 namespace velmoran::modules::environment {
 namespace {
@@ -11,6 +14,10 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<DayTimeSystem>(registry);
   core::gameworld::register_system<DayDamageSystem>(registry);
   core::gameworld::register_system<RecoverSystem>(registry);
+  core::gameworld::register_system<VacuumSystem>(registry);
+  core::gameworld::register_system<AnchorSystem>(registry);
+  core::gameworld::register_system<AnchorAliveSystem>(registry);
+  core::gameworld::register_system<PlateSystem>(registry);
 }
 
 // The daily rewards are checked before any system is built, so a bad list
