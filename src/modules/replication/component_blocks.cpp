@@ -9,6 +9,7 @@
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
+#include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/crafting/components.h"
 #include "modules/environment/components.h"
@@ -200,6 +201,14 @@ struct DoorBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.is_opened, c.is_opened, full); }
   static bool changed(const Component& c) { return c.is_opened.dirty; }
   static void clear(Component& c) { clear_dirty(c.is_opened); }
+};
+
+struct ConsumerBlock {
+  using Component = consumer::ConsumerComponent;
+  using Message = protos::ConsumerComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.progress, c.progress, full); }
+  static bool changed(const Component& c) { return c.progress.dirty; }
+  static void clear(Component& c) { clear_dirty(c.progress); }
 };
 
 struct TeamBlock {
@@ -506,7 +515,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<FireTowerBlock>("FireTowerComponent"),
     block<TransportBlock>("TransportComponent"),
     block<CharacterBlock>("CharacterComponent"),
-    not_built("ConsumerComponent"),
+    block<ConsumerBlock>("ConsumerComponent"),
     not_built("PortalComponent"),
     block<VisibilityBlock>("VisibilityComponent"),
     not_built("ProducerComponent"),
@@ -550,10 +559,11 @@ void FrameSink::append(protos::MessageType type, const protos::ProtoMessage& mes
 std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 
 void register_block_storages(ecs::World& world) {
-  register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock, DoorBlock,
-                    TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock, CharacterBlock,
-                    VisibilityBlock, KillCounterBlock, GrapplingBlock, ProgressBarBlock, ElectricalBlock,
-                    PlateBlock, CasinoBlock, TileImageBlock, BuffBlock, SkillTreeBlock, SmelterBlock>(world);
+  register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
+                    DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
+                    CharacterBlock, ConsumerBlock, VisibilityBlock, KillCounterBlock, GrapplingBlock,
+                    ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
+                    SkillTreeBlock, SmelterBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

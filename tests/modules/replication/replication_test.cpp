@@ -11,6 +11,7 @@
 #include "entities/components.h"
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
+#include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
@@ -185,6 +186,30 @@ TEST(ReplicationTest, DeletedEntityIsRemovedFromEveryClientThatSawIt) {
   EXPECT_THAT(w.removed_ids(a), ElementsAre(id));
   EXPECT_THAT(w.removed_ids(b), ElementsAre(id));
   EXPECT_THAT(w.removed_ids(far), IsEmpty());
+}
+
+// A station's fill level reaches viewers when it changes.
+TEST(ReplicationTest, AStationShowsItsFillLevel) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity station = w.spawn({503.0f, 500.0f});
+  w.world.insert(station, consumer::ConsumerComponent{});
+  const std::uint64_t id = w.id_of(station);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(w.component<protos::ConsumerComponentRepl>(*add));
+
+  auto* fuelled = w.world.get_mut<consumer::ConsumerComponent>(station);
+  fuelled->item_count_max = 4;
+  fuelled->item_count = 1;
+  consumer::update_progress(*fuelled);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto level = w.component<protos::ConsumerComponentRepl>(*update);
+  ASSERT_TRUE(level && level->progress);
+  EXPECT_FLOAT_EQ(level->progress->value, 0.25f);
 }
 
 // A toggled door: viewers see it closed when it comes into view, then only
@@ -555,7 +580,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
-              ElementsAre("BagComponent", "ConsumerComponent", "PortalComponent",
+              ElementsAre("BagComponent", "PortalComponent",
                           "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }
