@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modules/interact/kinds.h"
+#include "modules/interact/requests.h"
 #include "modules/interact/systems/interact_door.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
@@ -376,6 +377,36 @@ TEST(InteractPipeline, APressTogglesTheDoorAndTheSearchRelabelsIt) {
 
 // Each kind finds its own row; a number outside the kinds has none; the slot
 // machines, whose handler is never built, carry no test.
+// A handler reads only its kind, only while player and target live and the
+// player is not at health 0, and sees requests written before its first run
+// once it was opened at set-up.
+TEST(InteractRequests, AHandlerSeesItsKindFromLivingPlayersFromTheFirstTick) {
+  InteractWorld w;
+  KindRequests<InteractKind::Door> doors;
+  doors.open(w.world);
+  const ecs::Entity door = w.world.create_entity();
+  const ecs::Entity gone = w.world.create_entity();
+  const ecs::Entity fallen = w.make_player(kPlayerAt, 0.0f);
+  w.world.delete_entity(gone);
+  w.world.maintain();
+  auto& channel = w.world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
+  channel.write({w.player, door, InteractKind::Door});
+  channel.write({w.player, door, InteractKind::Chest});
+  channel.write({w.player, gone, InteractKind::Door});
+  channel.write({fallen, door, InteractKind::Door});
+  channel.write({w.player, door, InteractKind::Door});
+
+  int seen = 0;
+  doors.each(w.world, [&](const interaction::InteractRequestEvent& request) {
+    EXPECT_EQ(request.player, w.player);
+    EXPECT_EQ(request.target, door);
+    ++seen;
+  });
+  EXPECT_EQ(seen, 2);
+  doors.each(w.world, [&](const interaction::InteractRequestEvent&) { ++seen; });
+  EXPECT_EQ(seen, 2) << "a request is handled once";
+}
+
 TEST(InteractKinds, RowsFollowTheKindNumbers) {
   for (std::uint8_t k = 0; k <= 11; ++k) {
     SCOPED_TRACE(static_cast<int>(k));

@@ -37,12 +37,9 @@ void open_chest(ecs::World& world, ecs::Entity player, ecs::Entity chest_entity)
 
 void InteractOpenChestSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::Chest) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
       open_chest(world, request.player, request.target);
-    }
+    });
   });
 }
 

@@ -15,6 +15,7 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/chest.h"
 #include "modules/network/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -29,10 +30,11 @@ class InteractOpenChestSystem {
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Chest> requests_;
 };
 
 }  // namespace velmoran::modules::interact

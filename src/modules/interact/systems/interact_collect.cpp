@@ -41,12 +41,9 @@ InteractCollectItemsSystem::InteractCollectItemsSystem(const Config& config)
 
 void InteractCollectItemsSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::Item) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
       collect(world, request.player, request.target);
-    }
+    });
   });
 }
 

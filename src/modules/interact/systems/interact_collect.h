@@ -31,6 +31,7 @@
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
 #include "modules/transform/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -55,6 +56,7 @@ class InteractCollectItemsSystem {
   InteractCollectItemsSystem(float drop_speed, const inventory::ItemsDatabase& database)
       : drop_speed_(drop_speed), database_(&database) {}
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
@@ -63,7 +65,7 @@ class InteractCollectItemsSystem {
   float drop_speed_ = 0.0f;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
   std::vector<inventory::ItemType> warned_kinds_;
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Item> requests_;
 };
 
 }  // namespace velmoran::modules::interact

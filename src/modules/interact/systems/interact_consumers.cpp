@@ -11,18 +11,10 @@ namespace velmoran::modules::interact {
 
 void InteractConsumersSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::Consumer || !world.is_alive(request.target) ||
-          !world.is_alive(request.player)) {
-        continue;
-      }
-      const auto* health = world.get<health::HealthComponent>(request.player);
-      if (health != nullptr && !(health->health.value > 0.0f)) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
       auto* station = world.get_mut<consumer::ConsumerComponent>(request.target);
       auto* inventory = world.get_mut<inventory::InventoryComponent>(request.player);
-      if (station == nullptr || inventory == nullptr) continue;
+      if (station == nullptr || inventory == nullptr) return;
 
       const std::uint64_t held = crafting::count_items(inventory->grid, station->item_type);
       if (held == 0) {
@@ -31,17 +23,17 @@ void InteractConsumersSystem::run(ecs::World& world) {
           notice.item_type = station->item_type;
           network::queue_message(*network, std::move(notice));
         }
-        continue;
+        return;
       }
       const std::int64_t room =
           static_cast<std::int64_t>(station->item_count_max) - static_cast<std::int64_t>(station->item_count);
       const std::int64_t wanted = std::min<std::int64_t>(station->consume_chunk, room);
-      if (wanted <= 0) continue;
+      if (wanted <= 0) return;
       const auto taken = static_cast<std::int64_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), held));
-      if (!crafting::take_items(inventory->grid, station->item_type, static_cast<std::uint64_t>(taken))) continue;
+      if (!crafting::take_items(inventory->grid, station->item_type, static_cast<std::uint64_t>(taken))) return;
       station->item_count = static_cast<std::int32_t>(station->item_count + taken);
       consumer::update_progress(*station);
-    }
+    });
   });
 }
 

@@ -14,6 +14,7 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -26,10 +27,11 @@ class InteractConsumersSystem {
                             inventory::InventoryComponent, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Consumer> requests_;
 };
 
 }  // namespace velmoran::modules::interact

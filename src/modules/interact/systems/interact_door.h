@@ -8,6 +8,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/interaction/components.h"
 #include "modules/physics/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -19,10 +20,11 @@ class InteractDoorSystem {
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, interaction::DoorComponent,
                             physics::PhysicsComponent, core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Door> requests_;
 };
 
 }  // namespace velmoran::modules::interact

@@ -6,15 +6,12 @@ namespace velmoran::modules::interact {
 
 void InteractSwitchElectricStateSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::ElectricSwitch || !world.is_alive(request.target)) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
       auto* part = world.get_mut<environment::ElectricalComponent>(request.target);
-      if (part == nullptr) continue;
+      if (part == nullptr) return;
       part->enabled.set(!part->enabled.value);
       part->state_changed = true;
-    }
+    });
   });
 }
 

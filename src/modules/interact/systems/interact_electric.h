@@ -9,6 +9,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/environment/components.h"
 #include "modules/interaction/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -20,10 +21,11 @@ class InteractSwitchElectricStateSystem {
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, environment::ElectricalComponent,
                             core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::ElectricSwitch> requests_;
 };
 
 }  // namespace velmoran::modules::interact

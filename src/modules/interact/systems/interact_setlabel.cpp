@@ -13,26 +13,17 @@ bool may_label(const ecs::World& world, ecs::Entity player, ecs::Entity target) 
   return child != nullptr && child->parent == player;
 }
 
-void InteractSetLabelSystem::setup(ecs::World& world) {
-  if (!requests_.valid()) {
-    requests_ = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>().register_reader();
-  }
-}
-
 void InteractSetLabelSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::Label || !world.is_alive(request.target)) continue;
-      if (!may_label(world, request.player, request.target)) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
+      if (!may_label(world, request.player, request.target)) return;
       const auto* id = world.get<id::IdComponent>(request.target);
       auto* network = world.get_mut<network::NetworkComponent>(request.player);
-      if (id == nullptr || network == nullptr) continue;
+      if (id == nullptr || network == nullptr) return;
       protos::RPCOpenSetLabelDialog dialog;
       dialog.id = id->id;
       network::queue_message(*network, std::move(dialog));
-    }
+    });
   });
 }
 

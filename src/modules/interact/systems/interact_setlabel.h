@@ -13,6 +13,7 @@
 #include "modules/id/components.h"
 #include "modules/interaction/components.h"
 #include "modules/network/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -29,11 +30,11 @@ class InteractSetLabelSystem {
 
   // Opens the request reader before the first tick, so that no request of
   // the first tick is missed.
-  void setup(ecs::World& world);
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Label> requests_;
 };
 
 }  // namespace velmoran::modules::interact

@@ -9,12 +9,6 @@
 namespace velmoran::modules::interact {
 namespace {
 
-bool alive_and_well(const ecs::World& world, ecs::Entity e) {
-  if (!world.is_alive(e)) return false;
-  const auto* health = world.get<health::HealthComponent>(e);
-  return health == nullptr || health->health.value > 0.0f;
-}
-
 // The vehicle a seat belongs to; the seat itself when it has no live parent.
 ecs::Entity vehicle_of(const ecs::World& world, ecs::Entity seat) {
   const auto* child = world.get<hierarchy::ChildComponent>(seat);
@@ -70,19 +64,15 @@ Vec2 direction_between(Vec2 from, Vec2 to) {
 
 void InteractTransportSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    auto& channel = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
-    if (!requests_.valid()) requests_ = channel.register_reader();
-    for (const interaction::InteractRequestEvent& request : channel.read(requests_)) {
-      if (request.kind != interaction::InteractKind::Transport) continue;
+    requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
       const ecs::Entity player = request.player;
       const ecs::Entity seat_entity = request.target;
-      if (!world.is_alive(seat_entity) || !alive_and_well(world, player)) continue;
       auto* seat = world.get_mut<transport::TransportSeatComponent>(seat_entity);
       auto* character = world.get_mut<character::CharacterComponent>(player);
       const auto* seat_transform = world.get<TransformComponent>(seat_entity);
       auto* player_transform = world.get_mut<TransformComponent>(player);
       if (seat == nullptr || character == nullptr || seat_transform == nullptr || player_transform == nullptr) {
-        continue;
+        return;
       }
       const Vec2 seat_at = seat_transform->position.value;
       if (seat->occupant == player) {
@@ -91,7 +81,7 @@ void InteractTransportSystem::run(ecs::World& world) {
                  !std::holds_alternative<character::TransportState>(character->state)) {
         get_in(world, player, seat_entity, *seat, *character, player_transform->position.value, seat_at);
       }
-    }
+    });
   });
 }
 

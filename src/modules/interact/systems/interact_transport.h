@@ -23,6 +23,7 @@
 #include "modules/physics/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
+#include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
 
@@ -41,10 +42,11 @@ class InteractTransportSystem {
                             character::CharacterComponent, physics::PhysicsComponent, TransformComponent,
                             core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);
 
  private:
-  ecs::ReaderId requests_;
+  KindRequests<interaction::InteractKind::Transport> requests_;
 };
 
 }  // namespace velmoran::modules::interact
