@@ -4,10 +4,10 @@
 
 #include "core/gameworld/entity_relation.h"
 #include "modules/drop/components.h"
+#include "modules/environment/plate.h"
 #include "modules/hierarchy/relation_data.h"
 #include "modules/interact/kinds.h"
 #include "modules/inventory/chest.h"
-#include "modules/interact/systems/interact_setlabel.h"
 #include "modules/minimap/team_relations.h"
 
 namespace velmoran::modules::interact {
@@ -62,7 +62,7 @@ std::optional<bool> switch_test(const ecs::World& world, ecs::Entity, ecs::Entit
 
 // A sign plate the player owns; always the one label.
 std::optional<bool> plate_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
-  if (!may_label(world, player, target)) return std::nullopt;
+  if (!environment::may_label(world, player, target)) return std::nullopt;
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/environment/plate.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/wire.h"
 #include "utils/log.h"
@@ -37,7 +38,6 @@ void PlateSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto* table = world.try_fetch<id::EntityTable>();
     if (table == nullptr) return;
-    const auto& children = world.read<hierarchy::ChildComponent>();
     auto& plates = world.write<PlateComponent>();
     ecs::join(world.entities(), world.read<network::NetworkComponent>())
         .each([&](ecs::Entity sender, const network::NetworkComponent& network) {
@@ -45,9 +45,7 @@ void PlateSystem::run(ecs::World& world) {
             const auto* request = message.as<protos::InputSetLabel>();
             if (request == nullptr) continue;
             const auto plate_entity = table->entity_of(request->id);
-            if (!plate_entity || !world.is_alive(*plate_entity)) continue;
-            const auto* child = children.get(*plate_entity);
-            if (child == nullptr || child->parent != sender) continue;
+            if (!plate_entity || !may_label(world, sender, *plate_entity)) continue;
             PlateComponent* plate = plates.get_mut(*plate_entity);
             if (plate == nullptr) continue;
             auto label = truncate_plate_text(request->message, max_length_);

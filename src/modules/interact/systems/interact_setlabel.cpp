@@ -5,18 +5,10 @@
 
 namespace velmoran::modules::interact {
 
-bool may_label(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
-  if (!world.has_storage<environment::PlateComponent>() || world.get<environment::PlateComponent>(target) == nullptr) {
-    return false;
-  }
-  const auto* child = world.get<hierarchy::ChildComponent>(target);
-  return child != nullptr && child->parent == player;
-}
-
 void InteractSetLabelSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     requests_.each(world, [&](const interaction::InteractRequestEvent& request) {
-      if (!may_label(world, request.player, request.target)) return;
+      if (!environment::may_label(world, request.player, request.target)) return;
       const auto* id = world.get<id::IdComponent>(request.target);
       auto* network = world.get_mut<network::NetworkComponent>(request.player);
       if (id == nullptr || network == nullptr) return;

@@ -8,7 +8,7 @@
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
-#include "modules/environment/components.h"
+#include "modules/environment/plate.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/interaction/components.h"
@@ -16,9 +16,6 @@
 #include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
-
-// Whether `player` may label `target`: a sign plate whose parent is the player.
-bool may_label(const ecs::World& world, ecs::Entity player, ecs::Entity target);
 
 class InteractSetLabelSystem {
  public:
