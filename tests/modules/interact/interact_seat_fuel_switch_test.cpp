@@ -18,6 +18,7 @@
 #include "modules/interact/systems/interact_transport.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "interact_world.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -26,15 +27,11 @@ using interaction::CharacterMountTransportEvent;
 using interaction::InteractAccess;
 using interaction::InteractKind;
 
-constexpr float kReach = 2.5f;
+using testing::kReach;
 constexpr Vec2 kStandAt{30.0f, 30.0f};
 constexpr inventory::ItemType kFuel = inventory::item::Log;
 
-struct HandlerWorld {
-  ecs::World world;
-  std::uint64_t next_id = 1;
-  InteractSearchSystem search{kReach};
-  InteractInputSystem input{kReach};
+struct HandlerWorld : testing::InteractTestWorld {
   InteractTransportSystem seats;
   InteractConsumersSystem stations;
   InteractSwitchElectricStateSystem switches;
@@ -42,12 +39,9 @@ struct HandlerWorld {
   ecs::Entity player;
 
   HandlerWorld() {
-    ecs::ensure_access<InteractSearchSystem>(world);
-    ecs::ensure_access<InteractInputSystem>(world);
     ecs::ensure_access<InteractTransportSystem>(world);
     ecs::ensure_access<InteractConsumersSystem>(world);
     ecs::ensure_access<InteractSwitchElectricStateSystem>(world);
-    world.insert_resource(spatial::make_game_spatial_hash());
     mounts_reader = world.fetch_mut<ecs::EventChannel<CharacterMountTransportEvent>>().register_reader();
     player = make_player(kStandAt);
     // The handlers register their readers on the first run.
@@ -63,10 +57,7 @@ struct HandlerWorld {
     search.run(world);
     handlers_now();
   }
-  void search_now() {
-    world.maintain();
-    search.run(world);
-  }
+  void search_now() { step(search); }
   void handlers_now() {
     world.maintain();
     seats.run(world);
@@ -77,32 +68,11 @@ struct HandlerWorld {
     world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>().write({who, target, kind});
   }
 
-  ecs::Entity with_id(ecs::Entity e) {
-    const std::uint64_t id = next_id++;
-    world.insert(e, id::IdComponent{id});
-    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
-    return e;
-  }
-  std::uint64_t id_of(ecs::Entity e) const { return world.get<id::IdComponent>(e)->id; }
-
   ecs::Entity make_player(Vec2 at) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    health::HealthComponent hp;
-    hp.health.value = 100.0f;
-    world.insert(e, hp);
-    world.insert(e, interaction::InteractSearchComponent{});
-    world.insert(e, network::NetworkComponent{});
+    const ecs::Entity e = InteractTestWorld::make_player(at);
     world.insert(e, character::CharacterComponent{});
     world.insert(e, physics::new_physics_component());
     world.insert(e, inventory::new_player_inventory());
-    return e;
-  }
-  ecs::Entity interactable(Vec2 at, InteractKind kind) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    world.insert(e, interaction::InteractComponent{1, InteractAccess::Anyone, kind, 0});
-    world.fetch_mut<spatial::SpatialHash>().insert(e, at);
     return e;
   }
   // A seat of `mode` on a new vehicle.

@@ -9,46 +9,24 @@
 #include "modules/interact/systems/interact_setlabel.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "interact_world.h"
 
 namespace velmoran::modules::interact {
 namespace {
 
-constexpr float kLabelRadius = 2.5f;
-
-struct LabelWorld {
-  ecs::World world;
-  InteractSearchSystem search{kLabelRadius};
-  InteractInputSystem input{kLabelRadius};
+struct LabelWorld : testing::InteractTestWorld {
   InteractSetLabelSystem labels;
-  std::uint64_t next_id = 1;
   ecs::Entity owner;
   ecs::Entity stranger;
 
   LabelWorld() {
-    ecs::ensure_access<InteractSearchSystem>(world);
-    ecs::ensure_access<InteractInputSystem>(world);
     ecs::ensure_access<InteractSetLabelSystem>(world);
-    world.insert_resource(spatial::make_game_spatial_hash());
     labels.setup(world);
     owner = player({10.0f, 10.0f});
     stranger = player({10.0f, 12.0f});
   }
 
-  ecs::Entity with_id(ecs::Entity e) {
-    const std::uint64_t id = next_id++;
-    world.insert(e, id::IdComponent{id});
-    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
-    return e;
-  }
-  std::uint64_t id_of(ecs::Entity e) const { return world.get<id::IdComponent>(e)->id; }
-
-  ecs::Entity player(Vec2 at) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    world.insert(e, interaction::InteractSearchComponent{});
-    world.insert(e, network::NetworkComponent{});
-    return e;
-  }
+  ecs::Entity player(Vec2 at) { return make_player(at); }
   // A wooden plate of `parent` (access 0 here, so that only the kind's own
   // test decides), with or without its plate record.
   ecs::Entity plate(Vec2 at, ecs::Entity parent, bool with_record = true) {

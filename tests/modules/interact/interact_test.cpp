@@ -10,6 +10,7 @@
 #include "modules/interact/systems/interact_door.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
+#include "interact_world.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
 
@@ -19,69 +20,26 @@ namespace {
 using interaction::InteractAccess;
 using interaction::InteractKind;
 
-constexpr float kRadius = 2.5f;
+constexpr float kRadius = testing::kReach;
 constexpr Vec2 kPlayerAt{30.0f, 30.0f};
 
-struct InteractWorld {
-  ecs::World world;
-  std::uint64_t next_id = 1;
-  InteractSearchSystem search{kRadius};
-  InteractInputSystem input{kRadius};
+struct InteractWorld : testing::InteractTestWorld {
   InteractDoorSystem doors;
   ecs::ReaderId requests_reader;
   ecs::Entity player;
 
   InteractWorld() {
-    ecs::ensure_access<InteractSearchSystem>(world);
-    ecs::ensure_access<InteractInputSystem>(world);
     ecs::ensure_access<InteractDoorSystem>(world);
-    world.insert_resource(spatial::make_game_spatial_hash());
     requests_reader = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>().register_reader();
     player = make_player(kPlayerAt);
   }
 
   // Each step runs after a maintenance, as in a tick: joins see new
   // entities and deleted ones are dead.
-  void search_now() {
-    world.maintain();
-    search.run(world);
-  }
-  void input_now() {
-    world.maintain();
-    input.run(world);
-  }
-  void doors_now() {
-    world.maintain();
-    doors.run(world);
-  }
+  void search_now() { step(search); }
+  void input_now() { step(input); }
+  void doors_now() { step(doors); }
 
-  ecs::Entity with_id(ecs::Entity e) {
-    const std::uint64_t id = next_id++;
-    world.insert(e, id::IdComponent{id});
-    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
-    return e;
-  }
-  std::uint64_t id_of(ecs::Entity e) const { return world.get<id::IdComponent>(e)->id; }
-
-  ecs::Entity make_player(Vec2 at, float health = 100.0f) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    health::HealthComponent hp;
-    hp.health.value = health;
-    world.insert(e, hp);
-    world.insert(e, interaction::InteractSearchComponent{});
-    world.insert(e, network::NetworkComponent{});
-    return e;
-  }
-
-  // An interactable at `at`, registered in the spatial hash in creation order.
-  ecs::Entity interactable(Vec2 at, InteractKind kind, InteractAccess access = InteractAccess::Anyone) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    world.insert(e, interaction::InteractComponent{1, access, kind, 0});
-    world.fetch_mut<spatial::SpatialHash>().insert(e, at);
-    return e;
-  }
   ecs::Entity door(Vec2 at, InteractAccess access = InteractAccess::Anyone, bool with_body = true) {
     const ecs::Entity e = interactable(at, InteractKind::Door, access);
     world.insert(e, interaction::DoorComponent{});

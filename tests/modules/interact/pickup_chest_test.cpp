@@ -23,6 +23,7 @@
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "interact_world.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -32,7 +33,7 @@ using interaction::InteractKind;
 using inventory::ItemStack;
 namespace item = inventory::item;
 
-constexpr float kPickupRadius = 2.5f;
+constexpr float kPickupRadius = testing::kReach;
 constexpr float kDropSpeed = 4.0f;
 constexpr Vec2 kPickupAt{30.0f, 30.0f};
 
@@ -62,11 +63,7 @@ ItemStack stack_of(inventory::ItemType kind, std::uint64_t count, std::optional<
   return stack;
 }
 
-struct PickupWorld {
-  ecs::World world;
-  std::uint64_t next_id = 1;
-  InteractSearchSystem search{kPickupRadius};
-  InteractInputSystem input{kPickupRadius};
+struct PickupWorld : testing::InteractTestWorld {
   InteractCollectItemsSystem collect{kDropSpeed, database()};
   InteractOpenChestSystem chests;
   inventory::InventoryInputSystem inventory_input{kDropSpeed, kPickupRadius};
@@ -74,53 +71,21 @@ struct PickupWorld {
   ecs::ReaderId drops_reader;
 
   PickupWorld() {
-    ecs::ensure_access<InteractSearchSystem>(world);
-    ecs::ensure_access<InteractInputSystem>(world);
     ecs::ensure_access<InteractCollectItemsSystem>(world);
     ecs::ensure_access<InteractOpenChestSystem>(world);
     ecs::ensure_access<inventory::InventoryInputSystem>(world);
-    world.insert_resource(spatial::make_game_spatial_hash());
     adds_reader = world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>().register_reader();
     drops_reader = world.fetch_mut<ecs::EventChannel<drop::DropEvent>>().register_reader();
   }
-
-  // Each step runs after a maintenance, as in a tick.
-  template <class S>
-  void step(S& system) {
-    world.maintain();
-    system.run(world);
-  }
-
-  ecs::Entity with_id(ecs::Entity e) {
-    const std::uint64_t id = next_id++;
-    world.insert(e, id::IdComponent{id});
-    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
-    return e;
-  }
-  std::uint64_t id_of(ecs::Entity e) const { return world.get<id::IdComponent>(e)->id; }
 
   // A connected player; with a user id when given, signed in (known to the
   // user cache) when `signed_in`.
   ecs::Entity player(std::optional<std::string> user = std::nullopt, bool signed_in = false,
                      float rotation = 0.0f) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(kPickupAt, rotation));
-    health::HealthComponent hp;
-    hp.health.value = 100.0f;
-    world.insert(e, hp);
-    world.insert(e, interaction::InteractSearchComponent{});
-    world.insert(e, network::NetworkComponent{});
+    const ecs::Entity e = make_player(kPickupAt, 100.0f, rotation);
     world.insert(e, inventory::InventoryComponent{});
     if (user) world.insert(e, authentication::AuthenticationComponent{*user});
     if (user && signed_in) world.fetch_mut<authentication::AuthCache>().users[*user];
-    return e;
-  }
-
-  ecs::Entity interactable(Vec2 at, InteractKind kind, InteractAccess access = InteractAccess::Anyone) {
-    const ecs::Entity e = with_id(world.create_entity());
-    world.insert(e, TransformComponent(at, 0.0f));
-    world.insert(e, interaction::InteractComponent{1, access, kind, 0});
-    world.fetch_mut<spatial::SpatialHash>().insert(e, at);
     return e;
   }
 
