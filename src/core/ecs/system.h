@@ -33,6 +33,21 @@ namespace velmoran::ecs {
 template <class... T>
 struct Types {};
 
+// The lists joined into one, in order: for systems whose access is a shared
+// list plus their own.
+template <class... Lists>
+struct TypesCatImpl;
+template <class... A>
+struct TypesCatImpl<Types<A...>> {
+  using type = Types<A...>;
+};
+template <class... A, class... B, class... Rest>
+struct TypesCatImpl<Types<A...>, Types<B...>, Rest...> {
+  using type = typename TypesCatImpl<Types<A..., B...>, Rest...>::type;
+};
+template <class... Lists>
+using TypesCat = typename TypesCatImpl<Lists...>::type;
+
 template <class S>
 concept System = requires(S& s, World& w) {
   { S::name } -> std::convertible_to<std::string_view>;

@@ -40,7 +40,7 @@ std::optional<bool> chest_test(const ecs::World& world, ecs::Entity player, ecs:
 std::optional<bool> seat_test(const ecs::World& world, ecs::Entity player, ecs::Entity target) {
   const auto* seat = world.get<transport::TransportSeatComponent>(target);
   if (seat == nullptr) return std::nullopt;
-  if (!seat->occupant) return false;
+  if (seat_is_free(world, *seat)) return false;
   if (*seat->occupant == player) return true;
   return std::nullopt;
 }

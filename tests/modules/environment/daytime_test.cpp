@@ -87,6 +87,14 @@ TEST(DayTimeAdvance, BrokenHoursAndTheDayLimitStayInRange) {
   EXPECT_LT(infinite.hour, 24.0f);
   EXPECT_EQ(infinite.day, std::numeric_limits<std::int32_t>::max());
 
+  DayTime negative{.hour = -5.0f, .day = 2};
+  advance_day_time(negative, -5.0f, 0.1);
+  EXPECT_NEAR(negative.hour, 19.1f, 1e-4);
+  EXPECT_EQ(negative.day, 2);
+  DayTime far_below{.hour = -std::numeric_limits<float>::infinity()};
+  advance_day_time(far_below, 3.0f, 0.5);
+  EXPECT_EQ(far_below.hour, 0.0f);
+
   DayTime last_day{.hour = 23.0f, .day = std::numeric_limits<std::int32_t>::max()};
   advance_day_time(last_day, 23.0f, 2.0);
   EXPECT_EQ(last_day.day, std::numeric_limits<std::int32_t>::max());

@@ -373,6 +373,26 @@ TEST(InteractTransport, OneSeatOneOccupant) {
   EXPECT_EQ(w.mounts().size(), 1u);
 }
 
+// A player who left while seated frees the seat: it is offered again and
+// another player gets in.
+TEST(InteractTransport, AGoneOccupantFreesTheSeat) {
+  HandlerWorld w;
+  const ecs::Entity seat = w.seat(beside(1.0f));
+  const ecs::Entity left = w.make_player(beside(1.0f));
+  w.request(left, seat, InteractKind::Transport);
+  w.handlers_now();
+  ASSERT_EQ(w.world.get<transport::TransportSeatComponent>(seat)->occupant, left);
+  w.world.delete_entity(left);
+
+  w.search_now();
+  EXPECT_EQ(w.target(), w.id_of(seat));
+  EXPECT_EQ(w.label(), 6);
+  w.press();
+  w.tick();
+  EXPECT_EQ(w.world.get<transport::TransportSeatComponent>(seat)->occupant, w.player);
+  EXPECT_TRUE(w.seated(w.player));
+}
+
 // Fuelling moves min(chunk, room, held); none held is answered with the fuel's kind.
 TEST(InteractConsumers, FuelTakesTheLeastOfChunkRoomAndHeld) {
   struct Case {

@@ -81,6 +81,12 @@ void advance_day_time(DayTime& day, float last_hour, double hours) {
                   : static_cast<std::int32_t>(days);
     day.day_changed = true;
   }
+  // An hour set below 0 (never by this step) comes back into the day
+  // without counting days backwards.
+  if (hour < 0.0) {
+    hour = std::fmod(hour, 24.0) + 24.0;
+    if (!(hour >= 0.0 && hour < 24.0)) hour = 0.0;
+  }
   day.hour = static_cast<float>(hour);
   day.hour_changed = std::fabs(std::floor(last_hour) - std::floor(day.hour)) > 1.1920929e-7f;
 }

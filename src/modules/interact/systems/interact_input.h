@@ -11,20 +11,8 @@
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
-#include "modules/drop/components.h"
-#include "modules/consumer/components.h"
-#include "modules/environment/components.h"
-#include "modules/health/components.h"
-#include "modules/hierarchy/components.h"
-#include "modules/id/components.h"
-#include "modules/id/entity_table.h"
-#include "modules/interaction/components.h"
-#include "modules/inventory/chest.h"
+#include "modules/interact/offer.h"
 #include "modules/network/components.h"
-#include "modules/physics/components.h"
-#include "modules/teams/components.h"
-#include "modules/transform/components.h"
-#include "modules/transport/components.h"
 
 namespace velmoran::modules::interact {
 
@@ -32,12 +20,7 @@ class InteractInputSystem {
  public:
   static constexpr std::string_view name = "interact_input";
   static constexpr std::string_view timer_name = "sys_interact_input";
-  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::InteractSearchComponent,
-                           interaction::DoorComponent, drop::DropComponent, inventory::ChestComponent, physics::PhysicsComponent, health::HealthComponent,
-                           id::IdComponent, id::EntityTable, hierarchy::ChildComponent, teams::TeamManager,
-                           transport::TransportSeatComponent, transport::TransportDriverComponent, consumer::ConsumerComponent,
-                           environment::ElectricalComponent,
-                           network::NetworkComponent>;
+  using Reads = ecs::TypesCat<OfferReads, ecs::Types<interaction::InteractSearchComponent, network::NetworkComponent>>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
 

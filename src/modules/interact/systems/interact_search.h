@@ -10,20 +10,8 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
-#include "modules/drop/components.h"
-#include "modules/consumer/components.h"
-#include "modules/environment/components.h"
-#include "modules/health/components.h"
-#include "modules/hierarchy/components.h"
-#include "modules/id/components.h"
-#include "modules/id/entity_table.h"
-#include "modules/interaction/components.h"
-#include "modules/inventory/chest.h"
-#include "modules/physics/components.h"
+#include "modules/interact/offer.h"
 #include "modules/spatial/resources.h"
-#include "modules/teams/components.h"
-#include "modules/transform/components.h"
-#include "modules/transport/components.h"
 
 namespace velmoran::modules::interact {
 
@@ -35,10 +23,7 @@ class InteractSearchSystem {
  public:
   static constexpr std::string_view name = "interact_search";
   static constexpr std::string_view timer_name = "InteractSearchSystem";
-  using Reads = ecs::Types<TransformComponent, interaction::InteractComponent, interaction::DoorComponent, drop::DropComponent, inventory::ChestComponent,
-                           physics::PhysicsComponent, health::HealthComponent, id::IdComponent, id::EntityTable,
-                           hierarchy::ChildComponent, teams::TeamManager, transport::TransportSeatComponent,
-                           transport::TransportDriverComponent, spatial::SpatialHash>;
+  using Reads = ecs::TypesCat<OfferReads, ecs::Types<spatial::SpatialHash>>;
   using Writes = ecs::Types<interaction::InteractSearchComponent, core::gameworld::PerfStatistics>;
 
   explicit InteractSearchSystem(const Config& config) : radius_(read_search_radius(config)) {}

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/gameworld/system_registry.h"
+#include "modules/interact/offer.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -77,7 +78,7 @@ void InteractTransportSystem::run(ecs::World& world) {
       const Vec2 seat_at = seat_transform->position.value;
       if (seat->occupant == player) {
         get_out(world, player, seat_entity, *seat, *character, *player_transform, seat_at);
-      } else if (!seat->occupant && world.get<transport::TransportDriverComponent>(player) == nullptr &&
+      } else if (seat_is_free(world, *seat) && world.get<transport::TransportDriverComponent>(player) == nullptr &&
                  !std::holds_alternative<character::TransportState>(character->state)) {
         get_in(world, player, seat_entity, *seat, *character, player_transform->position.value, seat_at);
       }
