@@ -1,0 +1,309 @@
+#pragma once
+// The end-to-end fixture: the world set up as the server sets it up (bundled
+// settings and map), the game loop ticked by the test, and game clients that
+// connect over loopback WebSocket with a ticket.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "async_runtime/runtime.h"
+#include "core/argconfig/config_loader.h"
+#include "core/gameworld/game_loop.h"
+#include "core/gameworld/instant_clock.h"
+#include "crypto/shared_secret.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/user_cache.h"
+#include "modules/buff/components.h"
+#include "entities/components.h"
+#include "entities/kinds.h"
+#include "modules/id/components.h"
+#include "modules/damage/damage_event.h"
+#include "modules/inventory/components.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
+#include "modules/inventory/saved_inventory.h"
+#include "modules/health/components.h"
+#include "modules/transform/components.h"
+#include "backend_client/json_value.h"
+#include "backend_client/local_store.h"
+#include "modules/network/components.h"
+#include "modules/network/server_info.h"
+#include "modules/network/protos/generated.msg.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
+#include "modules/network/protos/settings.h"
+#include "server/create_game_world.h"
+#include "server/map_load.h"
+#include "sharedio/test_http.h"
+#include "support/loopback.h"
+#include "modules/admin/components.h"
+#include "modules/serverstate/components.h"
+#include "support/test_ticket.h"
+#include "support/ws_game_client.h"
+
+namespace velmoran::server {
+
+using modules::network::NetworkComponent;
+using protos::AnyMessage;
+using protos::MessageType;
+using velmoran::testing::GameClient;
+using velmoran::testing::WireBytes;
+
+// A port nobody listens on now (the world set-up binds it right after).
+inline std::uint16_t free_port() {
+  const auto socket = velmoran::testing::listen_on_loopback(1);
+  if (socket.fd >= 0) ::close(socket.fd);
+  return socket.port;
+}
+
+inline RuntimeThread& test_runtime() {
+  // Never stopped: the world's web server lives until the process ends.
+  static RuntimeThread& runtime = *new RuntimeThread(start_async_runtime());
+  return runtime;
+}
+
+class ConnectionFlow : public ::testing::Test {
+ public:
+  void tick_once() { loop_->tick(); }
+
+ protected:
+  void SetUp() override {
+    port_ = free_port();
+    CommandLine cmd;
+    cmd.add("config_dir", {"../settings"});
+    auto config = load_config_for_test();
+    ASSERT_TRUE(config.has_value()) << config.error();
+    secret_ = config->get_string("network.shared_secret").value();
+    mask_ = protos::read_frame_mask(*config).value();
+    GameWorldOptions options;
+    options.public_ip_lookup = [] { return std::optional<std::string>(); };
+    options.group_directory = "../maps/groups/";
+    store_secret_ = config->get_string("server.store_secret").value();
+    options.store_path = (std::filesystem::temp_directory_path() /
+                          ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
+                             .string();
+    store_path_ = options.store_path;
+    auto game = test_runtime().handle.block_on(
+        [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
+    ASSERT_TRUE(game.has_value()) << game.error();
+    game_.emplace(std::move(game).value());
+    load_map(*game_, "../maps/standard/map.tmx", true);
+    loop_.emplace(*game_, clock_);
+  }
+
+  // The bundled settings, with the test's port, without the web rate limit and
+  // with room for the tests' many connections from one address.
+  Expected<Config> load_config_for_test() {
+    const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+                                              {"VELMORAN__SERVER__IP", "127.0.0.1"},
+                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+                                              {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
+                                              {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
+    return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
+  }
+
+  std::unique_ptr<GameClient> connect() {
+    const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
+    // Tickets are remembered process-wide once used: every test's must differ.
+    static long long salt = 1;
+    return std::make_unique<GameClient>(port_, velmoran::testing::issue_test_ticket(secret_, salt++), secret_,
+                                        crypto);
+  }
+
+
+ public:
+  AnyMessage decode(const WireBytes& frame) const { return protos::FrameCodec(mask_).decode_message(frame); }
+
+  // The messages of a frame (a batch unpacked) other than those that run
+  // alongside everything a client receives: the replication of its view, the
+  // leaderboard sent to every connection once a second and the minimap.
+  std::vector<AnyMessage> without_replication(const WireBytes& frame) const {
+    AnyMessage m = decode(frame);
+    std::vector<AnyMessage> all;
+    if (m.type == MessageType::PackedMessage) {
+      all = unpack(frame);
+    } else {
+      all.push_back(std::move(m));
+    }
+    std::erase_if(all, [](const AnyMessage& part) {
+      return part.type == MessageType::ReplicateAdd || part.type == MessageType::ReplicateUpdate ||
+             part.type == MessageType::ReplicateRemove || part.type == MessageType::Leaderboard ||
+             part.type == MessageType::ReplicateMinimap;
+    });
+    return all;
+  }
+  // The next frame's messages that are not such messages, skipping frames
+  // that hold nothing else.
+  std::vector<AnyMessage> next_non_replication(GameClient& client) const {
+    while (true) {
+      auto messages = without_replication(client.read_frame());
+      if (!messages.empty()) return messages;
+    }
+  }
+
+  // The client's next frame, passing over the leaderboard that goes to every
+  // connection once a second of game time, whatever the client is doing.
+  WireBytes next_frame(GameClient& client) const {
+    for (;;) {
+      WireBytes frame = client.read_frame();
+      if (decode(frame).type != MessageType::Leaderboard) return frame;
+    }
+  }
+
+  // The frames of a PackedMessage batch, in order.
+  std::vector<AnyMessage> unpack(const WireBytes& frame) const {
+    std::vector<AnyMessage> out;
+    AnyMessage batch = decode(frame);
+    const auto* packed = batch.as<protos::PackedMessage>();
+    if (packed == nullptr) return out;
+    std::size_t at = 0;
+    for (std::uint32_t size : packed->sizes) {
+      out.push_back(decode(WireBytes(packed->message.begin() + at, packed->message.begin() + at + size)));
+      at += size;
+    }
+    return out;
+  }
+
+ protected:
+  // Connects, reads the start-up frames and waits for the spectator; gives
+  // the spectator and the integrity challenge.
+  std::pair<ecs::Entity, std::string> join(GameClient& client) {
+    std::optional<ecs::Entity> spectator;
+    std::string challenge;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* network = w.read<NetworkComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Spectator && w.read<modules::id::IdComponent>().get(e) &&
+            !network->retired) {
+          spectator = e;
+        }
+      }
+      return spectator.has_value();
+    }));
+    for (int i = 0; i < 14; ++i) {
+      const AnyMessage m = decode(next_frame(client));
+      if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+    }
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);
+    return std::pair{spectator.value_or(ecs::Entity{}), challenge};
+  }
+
+  // Signs the spectator in as the authentication does on a granted login.
+  void sign_in(ecs::Entity spectator, const std::string& user_id = "flow-user") {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    backend::UserData user;
+    user.id = user_id;
+    user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
+    modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, spectator);
+    (void)w.write<modules::authentication::AuthenticationComponent>().insert(spectator, {user_id});
+  }
+
+  // Sends the spectator's spawn request and waits for a player with the spectator's id.
+  std::optional<ecs::Entity> spawn(GameClient& client, ecs::Entity spectator, const std::string& challenge,
+                                   std::string session = {}) {
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(game_->world->lock);
+      id = game_->world->world.read<modules::id::IdComponent>().get(spectator)->id;
+    }
+    protos::Spawn request;
+    request.nickname = "Alice";
+    request.session = std::move(session);
+    request.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
+    client.send_frame(protos::FrameCodec(mask_).encode_frame(request));
+    std::optional<ecs::Entity> player;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : connected(w)) {
+        const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+        const auto* eid = w.read<modules::id::IdComponent>().get(e);
+        if (type && type->kind == entities::EntityType::Player && eid && eid->id == id) player = e;
+      }
+      return player.has_value();
+    }));
+    return player;
+  }
+
+  // The world's local store, opened beside it as a reader.
+  Expected<std::unique_ptr<backend::SqliteLocalClient>> open_store() const {
+    backend::LocalStoreOptions options;
+    options.path = store_path_;
+    options.store_secret = store_secret_;
+    options.private_data_secret = "unused by this reader";
+    return backend::open_local_store(options);
+  }
+
+  // Ticks until `done` holds (checked under the world lock after each tick).
+  template <class F>
+  bool tick_until(F&& done, int ticks = 200) {
+    for (int i = 0; i < ticks; ++i) {
+      loop_->tick();
+      std::lock_guard lock(game_->world->lock);
+      if (done(game_->world->world)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // The client entities with a connection, in entity order.
+  std::vector<ecs::Entity> connected(ecs::World& w) {
+    std::vector<ecs::Entity> out;
+    ecs::join(w.entities(), std::as_const(w.read<NetworkComponent>())).each([&](ecs::Entity e, const NetworkComponent& n) {
+      if (n.connection) out.push_back(e);
+    });
+    return out;
+  }
+
+  std::uint16_t port_ = 0;
+  std::string secret_;
+  std::string store_path_;
+  std::string store_secret_;
+  std::uint8_t mask_ = 0;
+  velmoran::testing::InstantClock clock_;
+  std::optional<core::gameworld::GameWorld> game_;
+  std::optional<core::gameworld::GameLoop> loop_;
+};
+
+// Sends a Ping, ticks once and reads up to the Ping's echo, batches unpacked.
+// The echo is sure to come, so no read waits in vain (a read that times out
+// ends the stream); a batch that comes behind the echo is read next time.
+inline std::vector<AnyMessage> tick_and_read(ConnectionFlow& flow, GameClient& client, const protos::FrameCodec& codec) {
+  client.send_frame(codec.encode_frame(protos::Ping{}));
+  flow.tick_once();
+  std::vector<AnyMessage> parts;
+  while (true) {
+    const WireBytes frame = client.read_frame();
+    AnyMessage m = flow.decode(frame);
+    if (m.type == MessageType::Ping) return parts;
+    if (m.type == MessageType::PackedMessage) {
+      for (AnyMessage& part : flow.unpack(frame)) parts.push_back(std::move(part));
+    } else {
+      parts.push_back(std::move(m));
+    }
+  }
+}
+
+// Reads until a message of type T about entity `id` arrives; the messages read on the way are dropped.
+template <class T>
+std::optional<T> read_about(ConnectionFlow& flow, GameClient& client, const protos::FrameCodec& codec,
+                            std::uint64_t id, int limit = 60) {
+  for (int i = 0; i < limit; ++i) {
+    for (AnyMessage& m : tick_and_read(flow, client, codec)) {
+      if (const T* typed = m.as<T>(); typed && typed->id == id) return *typed;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmoran::server

@@ -1,0 +1,543 @@
+// Interacting with the world end to end: players of the server's own world
+// (bundled settings and map), connected over loopback WebSocket, open a
+// chest, pick up an item, get into a car and out, toggle a door, label their
+// plate and live through a day, and each check reads what the clients are
+// really sent. The entities that have no prefab yet (doors, chests, plates)
+// are placed by the test with the components they will be built with.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "connection_flow.h"
+#include "entities/vehicles.h"
+#include "modules/drop/components.h"
+#include "modules/environment/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/id/id_counter.h"
+#include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
+#include "modules/inventory/chest.h"
+#include "modules/inventory/items_database.h"
+#include "modules/network/protos/inventory.msg.h"
+#include "modules/score/components.h"
+#include "modules/transport/components.h"
+
+namespace velmoran::server {
+namespace {
+
+// The process-wide item records (read by the chest, pick-up and reward steps)
+// come from the settings folder the process is started with, as in the
+// server: here the bundled one, like the world's. Set before any test runs.
+const bool kItemsFromBundledSettings = [] {
+  ::setenv("VELMORAN_CONFIG_DIR", "../settings", 1);
+  return true;
+}();
+
+namespace inv = modules::inventory;
+using modules::interaction::InteractAccess;
+using modules::interaction::InteractComponent;
+using modules::interaction::InteractKind;
+using modules::interaction::InteractSearchComponent;
+
+class InteractionFlow : public ConnectionFlow {
+ protected:
+  // A signed-in player with its client and everything the client was sent
+  // since it joined (batches unpacked).
+  struct Player {
+    std::unique_ptr<GameClient> client;
+    ecs::Entity entity;
+    std::uint64_t id = 0;
+    std::vector<AnyMessage> heard;
+  };
+
+  std::unique_ptr<Player> enter(const std::string& user) {
+    auto player = std::make_unique<Player>();
+    player->client = connect();
+    const auto [spectator, challenge] = join(*player->client);
+    sign_in(spectator, user);
+    const std::optional<ecs::Entity> spawned = spawn(*player->client, spectator, challenge);
+    EXPECT_TRUE(spawned.has_value());
+    if (!spawned) return player;
+    player->entity = *spawned;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) { return w.get<inv::InventoryComponent>(*spawned) != nullptr; }));
+    std::lock_guard lock(game_->world->lock);
+    player->id = game_->world->world.get<modules::id::IdComponent>(*spawned)->id;
+    return player;
+  }
+
+  // Puts the player, body and all, at `at`.
+  void place(const Player& player, Vec2 at) {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    const auto* body = w.get<modules::physics::PhysicsComponent>(player.entity);
+    ASSERT_TRUE(body != nullptr && body->body);
+    ASSERT_TRUE(w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, at, 0.0f));
+    w.get_mut<TransformComponent>(player.entity)->position.set(at);
+  }
+
+  Vec2 position_of(ecs::Entity e) {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<TransformComponent>(e)->position.value;
+  }
+  std::uint64_t id_of(ecs::Entity e) {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<modules::id::IdComponent>(e)->id;
+  }
+
+  template <class T>
+  void send(Player& player, const T& message) {
+    player.client->send_frame(protos::FrameCodec(mask_).encode_frame(message));
+  }
+
+  // One tick: each player's client gets a Ping first (sent after whatever the
+  // test sent it), and everything each client is sent up to the Ping's echo
+  // joins its `heard`.
+  void step(const std::vector<Player*>& players) {
+    const protos::FrameCodec codec(mask_);
+    for (Player* p : players) p->client->send_frame(codec.encode_frame(protos::Ping{}));
+    tick_once();
+    for (Player* p : players) {
+      for (;;) {
+        const WireBytes frame = p->client->read_frame();
+        AnyMessage m = decode(frame);
+        if (m.type == MessageType::Ping) break;
+        if (m.type == MessageType::PackedMessage) {
+          for (AnyMessage& part : unpack(frame)) p->heard.push_back(std::move(part));
+        } else {
+          p->heard.push_back(std::move(m));
+        }
+      }
+    }
+  }
+  bool run_until(const std::vector<Player*>& players, const std::function<bool()>& done, int ticks = 80) {
+    for (int i = 0; i < ticks; ++i) {
+      step(players);
+      if (done()) return true;
+    }
+    return false;
+  }
+  void run(const std::vector<Player*>& players, int ticks) {
+    for (int i = 0; i < ticks; ++i) step(players);
+  }
+
+  // Whether the player's search offers the entity with `id` under `label`.
+  bool offered(const Player& player, std::uint64_t id, std::uint8_t label) {
+    std::lock_guard lock(game_->world->lock);
+    const auto* search = game_->world->world.get<InteractSearchComponent>(player.entity);
+    return search != nullptr && search->current_target.value == id && search->current_interact_label.value == label;
+  }
+
+  // The component message of type C inside an add or update about `id`.
+  template <class C>
+  std::vector<C> component_about(const std::vector<AnyMessage>& heard, std::uint64_t id) const {
+    std::vector<C> found;
+    const protos::FrameCodec codec(mask_);
+    auto scan = [&](const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const C* c = component.as<C>()) found.push_back(*c);
+      }
+    };
+    for (const AnyMessage& m : heard) {
+      if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == id) scan(add->messages);
+      if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == id) scan(update->messages);
+    }
+    return found;
+  }
+
+  template <class T>
+  static std::vector<T> all_of(std::span<const AnyMessage> heard) {
+    std::vector<T> found;
+    for (const AnyMessage& m : heard) {
+      if (const T* typed = m.as<T>()) found.push_back(*typed);
+    }
+    return found;
+  }
+
+  // The count of `kind` in the grid as the replicated inventory last told it.
+  static std::int64_t told_count(const std::vector<AnyMessage>& heard, inv::ItemType kind) {
+    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> slots;  // index -> kind, count
+    for (const auto& update : all_of<protos::ReplicateInventory>(heard)) {
+      for (std::size_t i = 0; i < update.index.size(); ++i) slots[update.index[i]] = {update.type[i], update.count[i]};
+    }
+    std::int64_t total = 0;
+    for (const auto& [index, slot] : slots) {
+      if (slot.first == static_cast<std::int32_t>(kind)) total += slot.second;
+    }
+    return total;
+  }
+
+  static inv::ItemStack stack_of(inv::ItemType kind, std::uint64_t count) {
+    const inv::ItemInfo* info = inv::find_item_info(inv::items_database(), kind);
+    EXPECT_NE(info, nullptr);
+    return inv::make_item_stack(info != nullptr ? *info : inv::ItemInfo{}, count);
+  }
+
+  // A new entity with a fresh id, a type and a place.
+  ecs::Entity placed(ecs::World& w, entities::EntityType type, Vec2 at) {
+    const ecs::Entity e = w.create_entity();
+    w.insert(e, entities::EntityTypeComponent{type});
+    w.insert(e, modules::id::IdComponent{modules::id::next_entity_id()});
+    w.insert(e, TransformComponent(at, 0.0f));
+    return e;
+  }
+};
+
+// A chest of five arrows beside one player, a second player looking on. The
+// chest is offered; interact opens it for the opener alone (RPCOpenChest)
+// and the viewers see the press; the opened bag appears in the opener's view
+// and its request for the bag's contents fills its inventory. The onlooker,
+// who never opened it, cannot empty it.
+TEST_F(InteractionFlow, APlayerOpensAChestAndTakesWhatItHolds) {
+  auto opener = enter("chest-opener");
+  auto onlooker = enter("chest-onlooker");
+  ASSERT_TRUE(opener->id && onlooker->id);
+  const std::vector<Player*> both{opener.get(), onlooker.get()};
+  const Vec2 at = position_of(opener->entity);
+  place(*onlooker, {at.x, at.y + 4.0f});
+
+  ecs::Entity chest;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    chest = placed(w, entities::EntityType::Chest, {at.x + 1.0f, at.y});
+    w.insert(chest, InteractComponent{1, InteractAccess::Anyone, InteractKind::Chest, 0});
+    inv::BagComponent contents;
+    contents.grid.value = inv::new_grid(8);
+    contents.grid.value.slots[0].stack = stack_of(inv::item::Arrow, 5);
+    inv::MadeBag made = inv::make_chest_bag(w, std::move(contents));
+    w.insert(chest, inv::ChestComponent{made.bag, std::move(made.token), std::nullopt});
+  }
+  const std::uint64_t chest_id = id_of(chest);
+  ASSERT_TRUE(run_until(both, [&] { return offered(*opener, chest_id, 5); })) << "the chest is offered";
+
+  send(*opener, protos::InputInteract{});
+  auto opened = [&](const Player& p) {
+    const auto notices = all_of<protos::RPCOpenChest>(p.heard);
+    return std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.id == chest_id; });
+  };
+  auto pressed = [&](const Player& p) {
+    const auto notices = all_of<protos::RPCPlayerInteract>(p.heard);
+    return std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.id == opener->id; });
+  };
+  ASSERT_TRUE(run_until(both, [&] { return opened(*opener) && pressed(*onlooker); }));
+  EXPECT_FALSE(opened(*onlooker)) << "only the opener is told";
+
+  // The bag shows up in the opener's view.
+  std::uint64_t bag_id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    bag_id = w.get<modules::id::IdComponent>(w.get<inv::ChestComponent>(chest)->bag)->id;
+  }
+  auto bag_added = [&] {
+    for (const auto& add : all_of<protos::ReplicateAdd>(opener->heard)) {
+      if (add.id == bag_id && add.type == entities::entity_type_code(entities::EntityType::Bag)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_until(both, bag_added)) << "the opened bag is added to the opener's view";
+
+  // The onlooker's request for the same bag changes nothing.
+  protos::InputGetAllFromBag take;
+  take.id = bag_id;
+  const std::int64_t arrows_before = told_count(opener->heard, inv::item::Arrow);
+  const std::int64_t onlooker_arrows = told_count(onlooker->heard, inv::item::Arrow);
+  send(*onlooker, take);
+  run(both, 3);
+  EXPECT_EQ(told_count(onlooker->heard, inv::item::Arrow), onlooker_arrows);
+  EXPECT_EQ(told_count(opener->heard, inv::item::Arrow), arrows_before);
+
+  send(*opener, take);
+  ASSERT_TRUE(run_until(both, [&] { return told_count(opener->heard, inv::item::Arrow) == arrows_before + 5; }))
+      << "the arrows reach the opener's inventory";
+  std::lock_guard lock(game_->world->lock);
+  const ecs::World& w = game_->world->world;
+  const auto& grid = w.get<inv::BagComponent>(w.get<inv::ChestComponent>(chest)->bag)->grid.value;
+  EXPECT_TRUE(std::none_of(grid.slots.begin(), grid.slots.end(), [](const auto& slot) { return slot.stack; }))
+      << "the bag is empty";
+}
+
+// Seven arrows dropped beside a player: the item lies in both players' views
+// and is offered; interact takes it. The onlooker sees the press and the
+// item leave its view; the taker's inventory shows the arrows.
+TEST_F(InteractionFlow, APlayerPicksUpAnItemThatLeavesTheViewersSight) {
+  auto taker = enter("item-taker");
+  auto onlooker = enter("item-onlooker");
+  ASSERT_TRUE(taker->id && onlooker->id);
+  const std::vector<Player*> both{taker.get(), onlooker.get()};
+  const Vec2 at = position_of(taker->entity);
+  place(*onlooker, {at.x, at.y + 4.0f});
+  {
+    std::lock_guard lock(game_->world->lock);
+    modules::drop::DropEvent drop;
+    drop.stack = stack_of(inv::item::Arrow, 7);
+    drop.entity = taker->entity;
+    drop.position = {at.x + 1.0f, at.y};
+    game_->world->world.fetch_mut<ecs::EventChannel<modules::drop::DropEvent>>().write(std::move(drop));
+  }
+  std::optional<std::uint64_t> item_id;
+  ASSERT_TRUE(run_until(both, [&] {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    ecs::join(w.entities(), w.read<modules::drop::DropComponent>(), w.read<modules::id::IdComponent>())
+        .each([&](ecs::Entity, const modules::drop::DropComponent& drop, const modules::id::IdComponent& id) {
+          if (drop.item_type.value == inv::item::Arrow) item_id = id.id;
+        });
+    return item_id.has_value();
+  }));
+  ASSERT_TRUE(run_until(both, [&] { return offered(*taker, *item_id, 0); })) << "the item is offered";
+  ASSERT_FALSE(component_about<protos::DropComponentRepl>(onlooker->heard, *item_id).empty())
+      << "the onlooker sees the item";
+
+  const std::int64_t arrows_before = told_count(taker->heard, inv::item::Arrow);
+  send(*taker, protos::InputInteract{});
+  auto removed = [&] {
+    const auto removes = all_of<protos::ReplicateRemove>(onlooker->heard);
+    return std::any_of(removes.begin(), removes.end(), [&](const auto& r) { return r.id == *item_id; });
+  };
+  ASSERT_TRUE(run_until(both, [&] { return told_count(taker->heard, inv::item::Arrow) == arrows_before + 7 && removed(); }));
+  const auto presses = all_of<protos::RPCPlayerInteract>(onlooker->heard);
+  ASSERT_EQ(presses.size(), 1u) << "the onlooker sees the press once";
+  EXPECT_EQ(presses[0].id, taker->id);
+}
+
+// A car beside a player: a seat is offered as free; interact seats the
+// player (the viewers see its transport state become the seat's mode and
+// the seat is then offered as its own); interact again gets it out where it
+// got in, in the normal state.
+TEST_F(InteractionFlow, APlayerGetsIntoACarAndOutAgain) {
+  auto driver = enter("car-driver");
+  auto onlooker = enter("car-onlooker");
+  ASSERT_TRUE(driver->id && onlooker->id);
+  const std::vector<Player*> both{driver.get(), onlooker.get()};
+  const Vec2 at = position_of(driver->entity);
+  place(*onlooker, {at.x, at.y + 5.0f});
+
+  std::vector<ecs::Entity> seats;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    entities::VehicleBundle car = entities::build_car(entities::entity_config_prefix(entities::EntityType::Car),
+                                                      w.fetch<Config>());
+    car.transform.position.set({at.x + 2.1f, at.y - 0.3f});
+    const ecs::Entity vehicle = entities::spawn_car(w, std::move(car));
+    seats = w.get<modules::transport::TransportComponent>(vehicle)->seat_entities;
+  }
+  ASSERT_FALSE(seats.empty());
+  std::vector<std::uint64_t> seat_ids;
+  for (ecs::Entity seat : seats) seat_ids.push_back(id_of(seat));
+
+  // The search settles on one of the seats.
+  std::optional<ecs::Entity> seat;
+  ASSERT_TRUE(run_until(both, [&] {
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+      if (offered(*driver, seat_ids[i], 6)) seat = seats[i];
+    }
+    return seat.has_value();
+  })) << "a free seat is offered";
+  std::uint32_t mode = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    mode = static_cast<std::uint32_t>(game_->world->world.get<modules::transport::TransportSeatComponent>(*seat)->mode);
+  }
+  ASSERT_NE(mode, 0u);
+
+  auto transport_seen = [&](std::uint32_t value) {
+    const auto states = component_about<protos::CharacterComponentRepl>(onlooker->heard, driver->id);
+    return !states.empty() && states.back().transport && states.back().transport->value == value;
+  };
+  const Vec2 stood = position_of(driver->entity);
+  send(*driver, protos::InputInteract{});
+  ASSERT_TRUE(run_until(both, [&] { return transport_seen(mode); })) << "viewers see the seat's mode";
+  ASSERT_TRUE(run_until(both, [&] { return offered(*driver, id_of(*seat), 7); })) << "the own seat is offered";
+
+  send(*driver, protos::InputInteract{});
+  ASSERT_TRUE(run_until(both, [&] { return transport_seen(0); })) << "viewers see the player out again";
+  std::lock_guard lock(game_->world->lock);
+  const ecs::World& w = game_->world->world;
+  EXPECT_EQ(w.get<modules::transport::TransportSeatComponent>(*seat)->occupant, std::nullopt);
+  EXPECT_EQ(w.get<modules::transport::TransportDriverComponent>(driver->entity), nullptr);
+  const Vec2 now = w.get<TransformComponent>(driver->entity)->position.value;
+  EXPECT_LT(std::hypot(now.x - stood.x, now.y - stood.y), 1.0f) << "out where it got in";
+}
+
+// A door and a sign plate. Interact toggles the door (the onlooker sees it
+// open, then close). The owner's plate is then the nearest: interact opens
+// the label dialog for the owner alone, and the owner's text becomes the
+// label every viewer sees. Another player's text for it, or the owner's text
+// of 513 bytes, changes nothing; one of 512 bytes is cut to the plate's
+// length.
+TEST_F(InteractionFlow, APlayerTogglesADoorAndLabelsItsPlate) {
+  auto owner = enter("plate-owner");
+  auto onlooker = enter("plate-onlooker");
+  ASSERT_TRUE(owner->id && onlooker->id);
+  const std::vector<Player*> both{owner.get(), onlooker.get()};
+  const Vec2 at = position_of(owner->entity);
+  place(*onlooker, {at.x, at.y + 4.0f});
+
+  ecs::Entity door;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    door = placed(w, entities::EntityType::WoodDoor, {at.x + 2.0f, at.y});
+    modules::physics::PhysicsComponent body = modules::physics::new_physics_component();
+    body.is_static = true;
+    w.insert(door, std::move(body));
+    w.insert(door, modules::interaction::DoorComponent{});
+    w.insert(door, InteractComponent{1, InteractAccess::Anyone, InteractKind::Door, 0});
+  }
+  const std::uint64_t door_id = id_of(door);
+  ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 3); })) << "the closed door is offered";
+  auto door_seen = [&](bool open) {
+    const auto states = component_about<protos::DoorComponentRepl>(onlooker->heard, door_id);
+    return !states.empty() && states.back().is_opened && states.back().is_opened->value == open;
+  };
+  ASSERT_TRUE(door_seen(false));
+  send(*owner, protos::InputInteract{});
+  ASSERT_TRUE(run_until(both, [&] { return door_seen(true); })) << "the onlooker sees the door open";
+  ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 4); })) << "offered as open";
+  send(*owner, protos::InputInteract{});
+  ASSERT_TRUE(run_until(both, [&] { return door_seen(false); })) << "and close again";
+
+  // The owner's plate, right where it stands.
+  ecs::Entity plate;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    plate = placed(w, entities::EntityType::WoodenPlate, at);
+    modules::hierarchy::ChildComponent child;
+    child.parent = owner->entity;
+    child.parent_id.set(owner->id);
+    w.insert(plate, std::move(child));
+    w.insert(plate, modules::environment::PlateComponent{});
+    w.insert(plate, InteractComponent{1, InteractAccess::Anyone, InteractKind::Label, 0});
+  }
+  const std::uint64_t plate_id = id_of(plate);
+  ASSERT_TRUE(run_until(both, [&] { return offered(*owner, plate_id, 13); })) << "the plate is offered to its owner";
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_NE(game_->world->world.get<InteractSearchComponent>(onlooker->entity)->current_target.value, plate_id)
+        << "never to another player";
+  }
+  send(*owner, protos::InputInteract{});
+  auto dialog = [&](const Player& p) {
+    const auto opened = all_of<protos::RPCOpenSetLabelDialog>(p.heard);
+    return std::any_of(opened.begin(), opened.end(), [&](const auto& d) { return d.id == plate_id; });
+  };
+  ASSERT_TRUE(run_until(both, [&] { return dialog(*owner); }));
+  EXPECT_FALSE(dialog(*onlooker));
+
+  auto label = [&](Player& p, std::string text) {
+    protos::InputSetLabel request;
+    request.id = plate_id;
+    request.message = std::move(text);
+    send(p, request);
+  };
+  auto labels_seen = [&] { return component_about<protos::PlateComponentRepl>(onlooker->heard, plate_id); };
+  label(*owner, "Keep out");
+  ASSERT_TRUE(run_until(both, [&] {
+    const auto seen = labels_seen();
+    return !seen.empty() && seen.back().label && seen.back().label->value == "Keep out";
+  })) << "viewers see the owner's label";
+
+  const std::size_t before = labels_seen().size();
+  label(*onlooker, "Mine now");
+  label(*owner, std::string(513, 'y'));
+  run(both, 5);
+  EXPECT_EQ(labels_seen().size(), before) << "a foreign text or one of 513 bytes is not taken";
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.get<modules::environment::PlateComponent>(plate)->label.value, "Keep out");
+  }
+
+  label(*owner, std::string(512, 'z'));
+  ASSERT_TRUE(run_until(both, [&] { return labels_seen().size() > before; }));
+  const auto last = labels_seen().back();
+  ASSERT_TRUE(last.label);
+  std::int64_t length = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    const auto setting = game_->world->world.fetch<Config>().get_int("plate.max_length");
+    length = setting ? *setting : -1;
+  }
+  EXPECT_EQ(last.label->value, std::string(static_cast<std::size_t>(length), 'z')) << "cut to the plate's length";
+}
+
+// With the clock running a quarter of an hour a tick from 21:06, every
+// client hears each new whole hour once (21, 22, 23, then 0 of the new day
+// and 1), and at the new day the only player with a score gets the first
+// place's reward of the bundled settings: every client hears of it and the
+// items reach the player's inventory.
+TEST_F(InteractionFlow, HoursAreAnnouncedAndANewDayPaysTheScoredPlayer) {
+  auto scorer = enter("day-scorer");
+  auto idle = enter("day-idle");
+  ASSERT_TRUE(scorer->id && idle->id);
+  const std::vector<Player*> both{scorer.get(), idle.get()};
+  run(both, 2);
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    w.get_mut<modules::score::ScoreComponent>(scorer->entity)->score.set(25);
+    w.get_mut<modules::score::ScoreComponent>(idle->entity)->score.set(0);
+    auto& day = w.fetch_mut<modules::environment::DayTime>();
+    day.hour = 21.1f;
+    day.tick = 0.25 / w.fetch<core::gameworld::Time>().delta;
+  }
+  const std::int64_t arrows_before = told_count(scorer->heard, inv::item::Arrow);
+  const std::int64_t potions_before = told_count(scorer->heard, inv::item::StaminaPotion);
+  const std::int64_t idle_arrows = told_count(idle->heard, inv::item::Arrow);
+  std::map<const Player*, std::size_t> heard_before;
+  for (const Player* p : both) heard_before[p] = p->heard.size();
+  // What the player heard once the clock ran fast.
+  auto since = [&](const Player* p) {
+    return std::span<const AnyMessage>(p->heard).subspan(heard_before[p]);
+  };
+  std::int32_t day_before = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    day_before = game_->world->world.fetch<modules::environment::DayTime>().day;
+  }
+  // 21.1 to 1.6 is 4.5 hours: 18 ticks.
+  run(both, 18);
+
+  for (Player* p : both) {
+    std::vector<int> hours;
+    for (const auto& notice : all_of<protos::DayTimeMessage>(since(p))) {
+      hours.push_back(static_cast<int>(std::floor(notice.hour)));
+    }
+    EXPECT_EQ(hours, (std::vector<int>{21, 22, 23, 0, 1}));
+  }
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_EQ(game_->world->world.fetch<modules::environment::DayTime>().day, day_before + 1);
+  }
+  const std::vector<std::int32_t> types{inv::item::Arrow, inv::item::StaminaPotion};
+  const std::vector<std::int32_t> counts{20, 2};
+  for (Player* p : both) {
+    const auto rewards = all_of<protos::LeaderboardRewarded>(since(p));
+    ASSERT_EQ(rewards.size(), 1u) << "one reward, for the one player with a score";
+    EXPECT_EQ(rewards[0].id, scorer->id);
+    EXPECT_EQ(rewards[0].item_types, types);
+    EXPECT_EQ(rewards[0].item_counts, counts);
+  }
+  EXPECT_TRUE(run_until(both, [&] {
+    return told_count(scorer->heard, inv::item::Arrow) == arrows_before + 20 &&
+           told_count(scorer->heard, inv::item::StaminaPotion) == potions_before + 2;
+  })) << "the reward reaches the inventory";
+  EXPECT_EQ(told_count(idle->heard, inv::item::Arrow), idle_arrows);
+}
+
+}  // namespace
+}  // namespace velmoran::server
