@@ -17,4 +17,12 @@ void record_system_time(PerfStatistics& perf, TimingRecord record) {
   perf.records.insert_or_assign(std::move(key), std::move(record));
 }
 
+void record_system_time(PerfStatistics& perf, std::string_view name, std::uint64_t elapsed_ns) {
+  if (const auto it = perf.records.find(name); it != perf.records.end()) {
+    it->second.elapsed_ns = elapsed_ns;
+    return;
+  }
+  perf.records.emplace(std::string(name), TimingRecord{std::string(name), elapsed_ns});
+}
+
 }  // namespace velmoran::core::gameworld

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,9 +31,16 @@ struct TimingRecord {
   std::uint64_t elapsed_ns = 0;
 };
 
+// Hashes a timer name given as text of any kind, so that a record is found
+// by a name view without building a string.
+struct TimerNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 // The last run time of each system and loop phase of the current tick, by timer name.
 struct PerfStatistics {
-  std::unordered_map<std::string, TimingRecord> records;
+  std::unordered_map<std::string, TimingRecord, TimerNameHash, std::equal_to<>> records;
 };
 
 // Sizes of the large tables, by key; refreshed by the game loop every tick.
@@ -75,5 +83,8 @@ SystemTimer start_system_timer(std::string_view name);
 TimingRecord end_system_timer(const SystemTimer& timer);
 // Stores the record under its name, replacing an earlier one of the tick.
 void record_system_time(PerfStatistics& perf, TimingRecord record);
+// The same by name and time: a name recorded before (in this tick or an
+// earlier one whose records were kept) costs no allocation.
+void record_system_time(PerfStatistics& perf, std::string_view name, std::uint64_t elapsed_ns);
 
 }  // namespace velmoran::core::gameworld

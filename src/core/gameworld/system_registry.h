@@ -13,6 +13,8 @@
 // `create_dispatcher` then walks the schedule in order and constructs each
 // registered system in its row, so construction follows the schedule and not
 // the order of the modules.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,9 +59,11 @@ void register_system(SystemRegistry& registry) {
 // `PerfStatistics`, which the system declares for writing.
 template <class F>
 void timed_run(ecs::World& world, std::string_view timer_name, F&& body) {
-  SystemTimer timer = start_system_timer(timer_name);
+  // Timed by name view: a system whose record is kept runs without an allocation.
+  const auto start = std::chrono::steady_clock::now();
   body();
-  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  record_system_time(world.fetch_mut<PerfStatistics>(), timer_name, ns > 0 ? static_cast<std::uint64_t>(ns) : 0);
 }
 
 }  // namespace velmoran::core::gameworld

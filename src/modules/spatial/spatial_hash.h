@@ -138,20 +138,38 @@ class SpatialHashGenericFlatten {
   }
 
   void query_into(Vec2 center, float radius, std::vector<EntityT>& out) const {
-    // A negative radius covers nothing; NaN counts as radius 0 (the centre chunk).
-    if (radius < 0.0f || width_ == 0 || height_ == 0) return;
-    const std::int64_t r = saturating_ceil_i32(radius / static_cast<float>(cell_size_));
-    const ChunkCoord c = chunk_of(center);
-    const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(c.x) - r, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(c.x) + r, width_ - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(c.y) - r, 0);
-    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(c.y) + r, height_ - 1);
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        const auto& cell = map_[static_cast<std::size_t>(x) * height_ + static_cast<std::size_t>(y)];
+    const ChunkBlock b = query_block(center, radius);
+    for (std::size_t x = b.x0; x < b.x1; ++x) {
+      for (std::size_t y = b.y0; y < b.y1; ++y) {
+        const auto& cell = map_[x * height_ + y];
         out.insert(out.end(), cell.begin(), cell.end());
       }
     }
+  }
+
+  // The chunks an area query reads: x in [x0, x1), y in [y0, y1); empty for
+  // a negative radius or an empty grid.
+  struct ChunkBlock {
+    std::size_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  };
+  ChunkBlock query_block(Vec2 center, float radius) const {
+    // A negative radius covers nothing; NaN counts as radius 0 (the centre chunk).
+    if (radius < 0.0f || width_ == 0 || height_ == 0) return {};
+    const std::int64_t r = saturating_ceil_i32(radius / static_cast<float>(cell_size_));
+    const ChunkCoord c = chunk_of(center);
+    const auto w = static_cast<std::int64_t>(width_);
+    const auto h = static_cast<std::int64_t>(height_);
+    return {static_cast<std::size_t>(std::max<std::int64_t>(static_cast<std::int64_t>(c.x) - r, 0)),
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(c.x) + r, w - 1) + 1),
+            static_cast<std::size_t>(std::max<std::int64_t>(static_cast<std::int64_t>(c.y) - r, 0)),
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(c.y) + r, h - 1) + 1)};
+  }
+  // The chunks that positions in the box [low, high] fall into (each bound
+  // included); empty when low lies above high on an axis or a bound is NaN.
+  ChunkBlock box_block(Vec2 low, Vec2 high) const {
+    if (!(low.x <= high.x) || !(low.y <= high.y) || width_ == 0 || height_ == 0) return {};
+    return {chunk_coordinate(low.x, cell_size_, width_), chunk_coordinate(high.x, cell_size_, width_) + 1,
+            chunk_coordinate(low.y, cell_size_, height_), chunk_coordinate(high.y, cell_size_, height_) + 1};
   }
 
   // Sizes for the memory statistics.

@@ -48,6 +48,21 @@ TEST(Schedule, NamesAndDependencyCountsOfKeySystems) {
   EXPECT_EQ(system_schedule().back().dispatcher_name, "limit_private_players");
 }
 
+// The interaction search reads the spatial hash as the last refresh left it,
+// right after the previous tick's physics: its row comes before physics and
+// the refresh, and as they conflict with it on positions and the hash, the
+// dispatcher runs them in row order.
+TEST(Schedule, InteractionSearchRunsBeforePhysicsAndTheHashRefresh) {
+  const auto& rows = system_schedule();
+  auto row_of = [&](std::string_view name) {
+    return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.dispatcher_name == name; }) - rows.begin();
+  };
+  const auto search = row_of("interact_search");
+  ASSERT_LT(search, static_cast<std::ptrdiff_t>(rows.size()));
+  EXPECT_LT(search, row_of("physics"));
+  EXPECT_LT(row_of("physics"), row_of("spatial_hash"));
+}
+
 TEST(Schedule, ValidationRejectsBrokenTables) {
   struct Case { const char* name; std::vector<ScheduleRow> rows; std::string_view expected_fragment; };
   const Case cases[] = {

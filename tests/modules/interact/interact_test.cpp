@@ -157,6 +157,54 @@ TEST(InteractSearch, NearestWinsAndTiesKeepQueryOrder) {
   EXPECT_EQ(tie.target(), tie.id_of(first));
 }
 
+// The search reads only the chunks its reach touches; a door just across a
+// chunk edge or corner is still found, and ties between chunks go to the
+// first chunk in query order (x, then y), whatever the creation order.
+TEST(InteractSearch, ReachCrossesChunkEdgesAndTiesFollowChunkOrder) {
+  struct Case {
+    const char* what;
+    Vec2 player;
+    std::vector<Vec2> doors;  // created in this order
+    int expected;             // index into doors, -1 for none
+  };
+  const Case cases[] = {
+      {"across an edge", {39.5f, 30.0f}, {{41.5f, 30.0f}}, 0},
+      {"across a corner", {39.5f, 39.5f}, {{41.0f, 41.0f}}, 0},
+      {"nearer across the edge", {39.5f, 30.0f}, {{37.5f, 30.0f}, {40.5f, 30.0f}}, 1},
+      {"tie: lower x chunk first", {40.0f, 30.0f}, {{41.0f, 30.0f}, {39.0f, 30.0f}}, 1},
+      {"tie: lower y chunk first", {30.0f, 40.0f}, {{30.0f, 41.0f}, {30.0f, 39.0f}}, 1},
+      {"just out of reach across the edge", {39.5f, 30.0f}, {{42.0f, 30.0f}}, -1},
+  };
+  for (const auto& c : cases) {
+    InteractWorld w;
+    w.world.get_mut<TransformComponent>(w.player)->position.set(c.player);
+    std::vector<ecs::Entity> doors;
+    for (const Vec2 at : c.doors) doors.push_back(w.door(at));
+    w.search_now();
+    if (c.expected < 0) {
+      EXPECT_EQ(w.target(), std::nullopt) << c.what;
+    } else {
+      EXPECT_EQ(w.target(), w.id_of(doors[static_cast<std::size_t>(c.expected)])) << c.what;
+    }
+  }
+}
+
+// A door that died stays in the hash until the hash's next refresh; when its
+// index already serves a new entity standing nearer, the old entry is still
+// refused and the farther live door is offered.
+TEST(InteractSearch, AStaleHashEntryIsNotOffered) {
+  InteractWorld w;
+  const ecs::Entity gone = w.door(east_of_player(0.5f));
+  const ecs::Entity far = w.door(east_of_player(2.0f));
+  w.world.delete_entity(gone);
+  w.world.maintain();
+  const ecs::Entity reused = w.world.create_entity();
+  ASSERT_EQ(reused.index, gone.index);
+  w.world.insert(reused, TransformComponent(east_of_player(0.5f), 0.0f));
+  w.search_now();
+  EXPECT_EQ(w.target(), w.id_of(far));
+}
+
 // Kinds without a handler, a door without a body and a dead player get
 // nothing, even with a usable door right beside them; a seated player gets
 // its seat and not the nearer door.

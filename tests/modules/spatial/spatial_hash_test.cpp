@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -81,6 +82,50 @@ TEST(SpatialHash, QueryCoversTheSquareOfChunksAroundTheCentre) {
   }
   const auto everything = h.query({500, 500}, INFINITY);
   EXPECT_EQ(everything.size(), 17u) << "a huge radius covers the whole grid, nothing twice";
+}
+
+// The chunks of a box: each bound is included, so a position on a chunk's
+// upper edge stays in that chunk and the next one starts just above it.
+TEST(SpatialHash, BoxBlockHoldsTheChunkOfEveryPositionInTheBox) {
+  using Block = Hash::ChunkBlock;
+  struct Case {
+    const char* what;
+    Vec2 low;
+    Vec2 high;
+    Block expected;  // x0, x1, y0, y1 (upper ends excluded)
+  };
+  const Case cases[] = {
+      {"inside one chunk", {21, 21}, {39, 39}, {2, 3, 2, 3}},
+      {"upper edge belongs to the lower chunk", {21, 21}, {40, 40}, {2, 3, 2, 3}},
+      {"just past the edge reaches the next chunk", {21, 21}, {40.01f, 21}, {2, 4, 2, 3}},
+      {"across a corner", {39, 39}, {41, 41}, {2, 4, 2, 4}},
+      {"a point", {30, 30}, {30, 30}, {2, 3, 2, 3}},
+      {"clamped at both borders", {-100, -5}, {5000, 0}, {0, 50, 0, 1}},
+      {"low above high", {30, 30}, {29, 31}, {}},
+      {"NaN bound", {NAN, 30}, {31, 31}, {}},
+  };
+  const Hash h = service_hash();
+  for (const auto& c : cases) {
+    const Block b = h.box_block(c.low, c.high);
+    EXPECT_EQ((std::array{b.x0, b.x1, b.y0, b.y1}),
+              (std::array{c.expected.x0, c.expected.x1, c.expected.y0, c.expected.y1}))
+        << c.what;
+  }
+
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> anywhere(-20.0f, 1020.0f);
+  std::uniform_real_distribution<float> share(0.0f, 1.0f);
+  for (int i = 0; i < 2000; ++i) {
+    const Vec2 a{anywhere(rng), anywhere(rng)};
+    const Vec2 b{anywhere(rng), anywhere(rng)};
+    const Vec2 low{std::min(a.x, b.x), std::min(a.y, b.y)};
+    const Vec2 high{std::max(a.x, b.x), std::max(a.y, b.y)};
+    const Vec2 p{low.x + (high.x - low.x) * share(rng), low.y + (high.y - low.y) * share(rng)};
+    const Block block = h.box_block(low, high);
+    const ChunkCoord c = h.chunk_of(p);
+    ASSERT_TRUE(c.x >= block.x0 && c.x < block.x1 && c.y >= block.y0 && c.y < block.y1)
+        << p.x << "," << p.y << " in [" << low.x << "," << high.x << "] x [" << low.y << "," << high.y << "]";
+  }
 }
 
 TEST(SpatialHash, MovesChangeChunksOnlyWhenTheChunkChanges) {

@@ -5,7 +5,6 @@
 // that is dead or has no id gets no target; a seated player is offered only
 // its own seat. Fields are set (and flagged) only when they change.
 #include <string_view>
-#include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
@@ -33,7 +32,6 @@ class InteractSearchSystem {
 
  private:
   float radius_ = 0.0f;
-  std::vector<ecs::Entity> nearby_;
 };
 
 }  // namespace velmoran::modules::interact
