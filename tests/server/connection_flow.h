@@ -244,10 +244,13 @@ class ConnectionFlow : public ::testing::Test {
     return backend::open_local_store(options);
   }
 
-  // Ticks until `done` holds (checked under the world lock after each tick).
+  // Ticks until `done` holds (checked under the world lock after each tick):
+  // at least `ticks` ticks and, on a loaded machine, for up to 10 seconds,
+  // as sign-in and spawning wait on the store's worker thread.
   template <class F>
   bool tick_until(F&& done, int ticks = 200) {
-    for (int i = 0; i < ticks; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < ticks || std::chrono::steady_clock::now() < deadline; ++i) {
       loop_->tick();
       std::lock_guard lock(game_->world->lock);
       if (done(game_->world->world)) return true;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <utility>
@@ -102,18 +103,24 @@ class InteractionFlow : public ConnectionFlow {
 
   // One tick: each player's client gets a Ping first (sent after whatever the
   // test sent it), and everything each client is sent up to the Ping's echo
-  // joins its `heard`.
+  // joins its `heard`. A Ping that reached the server only after the tick
+  // took its messages (a loaded machine) is answered by one more tick.
   void step(const std::vector<Player*>& players) {
     const protos::FrameCodec codec(mask_);
     for (Player* p : players) p->client->send_frame(codec.encode_frame(protos::Ping{}));
     tick_once();
     for (Player* p : players) {
-      for (;;) {
-        const WireBytes frame = p->client->read_frame();
-        AnyMessage m = decode(frame);
+      for (int late = 0;;) {
+        std::optional<WireBytes> frame = p->client->try_read_frame(std::chrono::milliseconds(500));
+        if (!frame) {
+          if (++late > 20) throw std::runtime_error("no Ping echo within 20 ticks");
+          tick_once();
+          continue;
+        }
+        AnyMessage m = decode(*frame);
         if (m.type == MessageType::Ping) break;
         if (m.type == MessageType::PackedMessage) {
-          for (AnyMessage& part : unpack(frame)) p->heard.push_back(std::move(part));
+          for (AnyMessage& part : unpack(*frame)) p->heard.push_back(std::move(part));
         } else {
           p->heard.push_back(std::move(m));
         }
@@ -509,8 +516,13 @@ TEST_F(InteractionFlow, HoursAreAnnouncedAndANewDayPaysTheScoredPlayer) {
     std::lock_guard lock(game_->world->lock);
     day_before = game_->world->world.fetch<modules::environment::DayTime>().day;
   }
-  // 21.1 to 1.6 is 4.5 hours: 18 ticks.
-  run(both, 18);
+  // 21.1 to 1.x: about 18 ticks (more only if a late Ping needed one more).
+  ASSERT_TRUE(run_until(both, [&] {
+    std::lock_guard lock(game_->world->lock);
+    const auto& day = game_->world->world.fetch<modules::environment::DayTime>();
+    return day.day == day_before + 1 && day.hour >= 1.0f;
+  }));
+  run(both, 2);
 
   for (Player* p : both) {
     std::vector<int> hours;

@@ -209,6 +209,9 @@ BotFleet& BotFleet::operator=(BotFleet&&) noexcept = default;
 
 BotFleet::~BotFleet() {
   if (!state_) return;
+  // What the owner watched through `on_message` may be gone by now (declared
+  // after the fleet): the last messages of the close go unobserved.
+  for (auto& bot : state_->bots) bot->session.on_message = nullptr;
   // Every bot quits; what is left unfinished after the close wait is dropped.
   for (int i = 0; i < size(); ++i) quit(i);
   run_until([&] {
