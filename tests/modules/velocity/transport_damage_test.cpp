@@ -139,6 +139,13 @@ TEST(TransportDamage, SlidingSidewaysPastUnmannedOrAtSomethingUndamageableDoesNo
     EXPECT_TRUE(w.crash(1.0f).empty());
   }
   {
+    // A vehicle without seats has no driver.
+    RammingWorld w;
+    w.player_ahead();
+    w.transport_of(w.car).seat_entities.clear();
+    EXPECT_TRUE(w.crash(1.0f).empty());
+  }
+  {
     RammingWorld w;
     w.world.remove<damage::DamageReceiverComponent>(w.player_ahead());
     EXPECT_TRUE(w.crash(1.0f).empty());
