@@ -49,6 +49,7 @@
 #include "modules/fire/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
+#include "modules/gather/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
 #include "modules/hats/module.h"
@@ -69,6 +70,7 @@
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
+#include "modules/producer/module.h"
 #include "modules/progression/module.h"
 #include "modules/regeneration/module.h"
 #include "modules/replication/module.h"
@@ -153,6 +155,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::interact::world_module(),
       modules::consumer::world_module(),
+      modules::producer::world_module(),
+      modules::gather::world_module(),
       modules::autodoors::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),

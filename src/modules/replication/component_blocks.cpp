@@ -21,6 +21,7 @@
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/wire.h"
 #include "modules/network/protos/wrappers.msg.h"
+#include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/teams/components.h"
@@ -209,6 +210,18 @@ struct ConsumerBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.progress, c.progress, full); }
   static bool changed(const Component& c) { return c.progress.dirty; }
   static void clear(Component& c) { clear_dirty(c.progress); }
+};
+
+struct ProducerBlock {
+  using Component = producer::ProducerComponent;
+  using Message = protos::ProducerComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put(m.item_type, c.item_type, full);
+    put(m.item_count, c.item_count, full);
+    put(m.item_count_max, c.item_count_max, full);
+  }
+  static bool changed(const Component& c) { return any_dirty(c.item_type, c.item_count, c.item_count_max); }
+  static void clear(Component& c) { clear_dirty(c.item_type, c.item_count, c.item_count_max); }
 };
 
 struct TeamBlock {
@@ -518,7 +531,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<ConsumerBlock>("ConsumerComponent"),
     not_built("PortalComponent"),
     block<VisibilityBlock>("VisibilityComponent"),
-    not_built("ProducerComponent"),
+    block<ProducerBlock>("ProducerComponent"),
     block<KillCounterBlock>("KillCounterComponent"),
     block<GrapplingBlock>("GrapplingComponent"),
     block<ProgressBarBlock>("ProgressBarComponent"),
@@ -561,7 +574,7 @@ std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 void register_block_storages(ecs::World& world) {
   register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
-                    CharacterBlock, ConsumerBlock, VisibilityBlock, KillCounterBlock, GrapplingBlock,
+                    CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
                     SkillTreeBlock, SmelterBlock>(world);
 }

@@ -17,6 +17,7 @@
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
+#include "modules/producer/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/stamina/components.h"
 #include "modules/replication/replication_world.h"
@@ -210,6 +211,37 @@ TEST(ReplicationTest, AStationShowsItsFillLevel) {
   const auto level = w.component<protos::ConsumerComponentRepl>(*update);
   ASSERT_TRUE(level && level->progress);
   EXPECT_FLOAT_EQ(level->progress->value, 0.25f);
+}
+
+// A producer shows its product, store and capacity when it comes into view,
+// then only the store as it fills.
+TEST(ReplicationTest, AProducerShowsItsStoreThenEachChangeOfIt) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity mine = w.spawn({503.0f, 500.0f});
+  producer::ProducerComponent store;
+  store.item_type.value = inventory::item::GoldOre;
+  store.item_count_max.value = 30;
+  w.world.insert(mine, store);
+  const std::uint64_t id = w.id_of(mine);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto full = w.component<protos::ProducerComponentRepl>(*add);
+  ASSERT_TRUE(full && full->item_type && full->item_count && full->item_count_max);
+  EXPECT_EQ(full->item_type->value, inventory::item::GoldOre);
+  EXPECT_EQ(full->item_count->value, 0);
+  EXPECT_EQ(full->item_count_max->value, 30);
+
+  w.world.get_mut<producer::ProducerComponent>(mine)->item_count.set(6);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto changed = w.component<protos::ProducerComponentRepl>(*update);
+  ASSERT_TRUE(changed && changed->item_count);
+  EXPECT_EQ(changed->item_count->value, 6);
+  EXPECT_FALSE(changed->item_type);
+  EXPECT_FALSE(changed->item_count_max);
 }
 
 // A toggled door: viewers see it closed when it comes into view, then only
@@ -581,7 +613,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent", "PortalComponent",
-                          "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
+                          "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }
 

@@ -32,6 +32,7 @@
 #include "modules/building/components.h"
 #include "modules/character/components.h"
 #include "modules/crafting/components.h"
+#include "modules/consumer/components.h"
 #include "modules/culling/components.h"
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
@@ -42,6 +43,7 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/replication/view_lists.h"
@@ -73,8 +75,8 @@ class ReplicationSystem {
                  tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
                  crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
                  environment::RadiationComponent, building::BuildZoneSensorComponent,
-                 environment::BorderControllerComponent, culling::CullingVisibleEntities, network::SharedFrames,
-                 core::gameworld::PerfStatistics>;
+                 environment::BorderControllerComponent, consumer::ConsumerComponent, producer::ProducerComponent,
+                 culling::CullingVisibleEntities, network::SharedFrames, core::gameworld::PerfStatistics>;
 
   static constexpr float kDefaultViewMargin = 200.0f;
   static constexpr double kScaffoldFirstDelay = 1.0;
