@@ -92,13 +92,12 @@ struct SeenRide {
 };
 
 // One spawn point and, on the map, the test's car and a slot machine ahead
-// of it. The car keeps its speed between ticks (no ground friction on its
-// body) and holds little health, so that two hard crashes destroy it.
+// of it. The car holds little health, so that two hard crashes destroy it.
 class BotEndToEndCar : public BotEndToEndOneSpawnPoint {
  protected:
   std::string override_settings() const override {
     return R"({"spawning": {"search_free_position": false},
-               "entities": {"car": {"physics": {"earth_friction": 0.0}, "health": {"start_health": 15.0}}}})";
+               "entities": {"car": {"health": {"start_health": 15.0}}}})";
   }
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
