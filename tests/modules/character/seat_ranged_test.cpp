@@ -135,6 +135,8 @@ TEST(SeatShooting, ProjectilesSpareTheVehicleAndGainHalfItsSpeedFromAShootForwar
       {"Free: the speed adds nothing", false, TransportSeatMode::Free, {6.0f, 8.0f}, item::PinkShooterHat, 30.0f,
        50.0f, 25.0f},
       {"ShootForward standing", false, TransportSeatMode::ShootForward, {}, item::SniperHat, 30.0f, 50.0f, 20.0f},
+      {"ShootForward, a speed that is no number", false, TransportSeatMode::ShootForward,
+       {std::nanf(""), 1.0f}, inventory::kNoItem, 30.0f, 50.0f, 20.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
