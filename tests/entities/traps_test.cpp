@@ -44,6 +44,9 @@ TEST(TrapPrefabs, BundlesInsertTheirComponentsInOrder) {
   standing.insert(standing.end(), {"MinimapComponent", "ReplicationControllerComponent", "VisibilityComponent"});
   EXPECT_EQ(testing::bundle_component_names<TrapBundle>(), standing);
   EXPECT_EQ(testing::bundle_component_names<LaidTrapBundle>(), laid);
+  std::vector<std::string_view> circle = laid;
+  circle.push_back("SacrificesComponent");
+  EXPECT_EQ(testing::bundle_component_names<SacrificeCircleBundle>(), circle);
 }
 
 TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
@@ -184,6 +187,7 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
       {EntityType::WebTrap, 8, "trace|velmoran::entities|Entity spawned: WebTrap\n"},
       {EntityType::IceTrap, 8, "trace|velmoran::entities|Entity spawned: IceTrap\n"},
       {EntityType::SlimeTrap, 8, "trace|velmoran::entities|Entity spawned: SlimeTrap\n"},
+      {EntityType::CircleOfSacrifices, 9, "trace|velmoran::entities|Entity spawned: CircleOfSacrifices\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
@@ -193,9 +197,18 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
     EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, c.kind);
     EXPECT_EQ(w.component_count(*trap), c.components);
   }
-  // The circle of sacrifices waits for its sacrifices record.
-  EXPECT_FALSE(has_prefab(EntityType::CircleOfSacrifices));
-  EXPECT_FALSE(create_entity_of_type(EntityType::CircleOfSacrifices, w.world, "entities.circleofsacrifices"));
+  // The circle starts empty, its empty target id flagged for the first update.
+  const auto circle = create_entity_of_type(EntityType::CircleOfSacrifices, w.world, "entities.circleofsacrifices");
+  ASSERT_TRUE(circle);
+  const auto* sacrifices = w.world.get<modules::sacrifices::SacrificesComponent>(*circle);
+  ASSERT_NE(sacrifices, nullptr);
+  EXPECT_FALSE(sacrifices->target.has_value());
+  EXPECT_EQ(sacrifices->target_type, 0);
+  EXPECT_FALSE(sacrifices->target_tags.has_value());
+  EXPECT_EQ(sacrifices->target_id.value, std::nullopt);
+  EXPECT_TRUE(sacrifices->target_id.dirty);
+  EXPECT_FALSE(sacrifices->target_id.is_setted);
+  EXPECT_FALSE(w.world.get<TrapComponent>(*circle)->held.has_value());
   const std::string text = log.text();
   for (const Case& c : cases) EXPECT_EQ(testing::count_of(text, c.line), 1u) << c.line << text;
 }

@@ -582,7 +582,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent", "PortalComponent",
                           "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
-                          "SacrificesComponent", "ScaffoldComponent"));
+                          "ScaffoldComponent"));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/replication/view_lists.h"
+#include "modules/sacrifices/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/stamina/components.h"
 #include "modules/teams/components.h"
@@ -72,6 +73,7 @@ class ReplicationSystem {
                  interaction::ProgressBarComponent, environment::ElectricalComponent, interaction::CasinoComponent,
                  tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
                  crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
+                 sacrifices::SacrificesComponent,
                  environment::RadiationComponent, building::BuildZoneSensorComponent,
                  environment::BorderControllerComponent, culling::CullingVisibleEntities, network::SharedFrames,
                  core::gameworld::PerfStatistics>;
