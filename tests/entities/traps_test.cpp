@@ -189,16 +189,17 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
       {EntityType::SlimeTrap, 8, "trace|velmoran::entities|Entity spawned: SlimeTrap\n"},
       {EntityType::CircleOfSacrifices, 9, "trace|velmoran::entities|Entity spawned: CircleOfSacrifices\n"},
   };
+  std::optional<ecs::Entity> circle;
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     EXPECT_TRUE(has_prefab(c.kind));
     const auto trap = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     ASSERT_TRUE(trap);
+    if (c.kind == EntityType::CircleOfSacrifices) circle = trap;
     EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, c.kind);
     EXPECT_EQ(w.component_count(*trap), c.components);
   }
   // The circle starts empty, its empty target id flagged for the first update.
-  const auto circle = create_entity_of_type(EntityType::CircleOfSacrifices, w.world, "entities.circleofsacrifices");
   ASSERT_TRUE(circle);
   const auto* sacrifices = w.world.get<modules::sacrifices::SacrificesComponent>(*circle);
   ASSERT_NE(sacrifices, nullptr);
@@ -294,6 +295,16 @@ TEST(TrapPrefabs, TheBundledTrapsAreStaticSensorsThatPlayersTouch) {
   };
   check("trap", trap);
   for (const auto& [kind, bundle] : laid) check(entity_type_display_name(kind), bundle);
+
+  // The circle holds what it catches for its sacrifice: it stays, and its
+  // catch does no harm of its own (the sacrifice drains the target).
+  const SacrificeCircleBundle circle = build_circle_of_sacrifices("entities.circleofsacrifices", *bundled);
+  EXPECT_TRUE(circle.physics.is_sensor);
+  EXPECT_TRUE(circle.physics.is_static);
+  EXPECT_GT(circle.health.max_health.value, 0.0f);
+  EXPECT_FALSE(circle.trap.tags.empty());
+  EXPECT_FALSE(circle.trap.auto_destroy);
+  EXPECT_EQ(circle.trap.damage, 0.0f);
 }
 
 }  // namespace

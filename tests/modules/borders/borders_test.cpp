@@ -27,6 +27,7 @@ struct BorderWorld {
     health.health.value = 200.0f;
     health.max_health.value = 200.0f;
     world.insert(walker, health);
+    world.maintain();
   }
 
   void move_to(Vec2 at) { world.write<TransformComponent>().get_mut(walker)->position.set(at); }

@@ -30,6 +30,7 @@ struct LifetimeWorld {
   std::vector<std::uint64_t> tick() {
     auto& queue = world.fetch_mut<network::NetworkBroadcastQueue>().items;
     queue.clear();
+    world.maintain();
     system.run(world);
     std::vector<std::uint64_t> ids;
     for (const auto& item : queue) {

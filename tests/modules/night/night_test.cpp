@@ -56,6 +56,7 @@ struct LightWorld {
   std::vector<damage::DamageEvent> tick() {
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
     list.clear();
+    world.maintain();
     system.run(world);
     return list;
   }
@@ -198,6 +199,7 @@ struct RaidWorld {
   }
   std::pair<int, int> raid() {
     raiders.clear();
+    world.maintain();
     system.run(world);
     int nightmares = 0;
     int shadows = 0;
@@ -283,7 +285,8 @@ TEST(NightRaids, NoneOutsideTheDayChangeInTheModesWithoutRaidsOrWithoutAFreeFarS
     w.heartstone(27);
     auto& bodies = w.world.fetch_mut<physics::PhysicsWorld>();
     const auto wall = bodies.insert_body({.position = {200.0f, 200.0f}, .status = physics::BodyStatus::Static});
-    bodies.attach_collider(wall, {physics::CollisionShape::rectangle(100.0f, 100.0f), {}, {}, false});
+    bodies.attach_collider(wall, {physics::CollisionShape::rectangle(100.0f, 100.0f), {},
+                                  physics::collision_groups_for(physics::CollisionGroupKind::DefaultGroup), false});
     EXPECT_EQ(w.raid(), (std::pair<int, int>{0, 0}));
   }
   {

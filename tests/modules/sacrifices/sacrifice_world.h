@@ -69,6 +69,7 @@ struct SacrificeWorld {
 
   // One tick of `delta` seconds.
   void tick() {
+    world.maintain();
     auto& time = world.fetch_mut<core::gameworld::Time>();
     time.delta = delta;
     time.total += delta;

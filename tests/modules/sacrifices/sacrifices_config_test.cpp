@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/argconfig/config_json.h"
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/log_capture.h"
 #include "modules/sacrifices/config.h"
@@ -151,7 +152,7 @@ TEST(SacrificesConfig, AnUnreadableConfigIsWarnedAboutOnceWithTheReadersError) {
   ASSERT_TRUE(missing);
   const SacrificesSystem quiet(*missing);
   const std::string text = log.text();
-  const std::string line = "warn|velmoran::modules::sacrifices|sacrifices.config can't be read, sacrifices bring "
+  const std::string line = "warning|velmoran::modules::sacrifices|sacrifices.config can't be read, sacrifices bring "
                            "nothing: unknown variant `OnlyDusk`";
   EXPECT_EQ(text.find(line), 0u) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "core/argconfig/config_json.h"
 #include "modules/sacrifices/systems/sacrifices.h"
 #include "modules/sacrifices/systems/sacrifices_filter.h"
 #include "sacrifice_world.h"
@@ -415,7 +416,9 @@ TEST(SacrificesDraw, WeightsAreRelativeAndUnusableWeightsDrawNothing) {
     int drawn = 0;
     for (const auto& [name, n] : counts) drawn += n;
     EXPECT_EQ(drawn, c.drawn);
-    if (c.only != nullptr) EXPECT_EQ(counts, (std::map<std::string, int>{{c.only, 50}}));
+    if (c.only != nullptr) {
+      EXPECT_EQ(counts, (std::map<std::string, int>{{c.only, 50}}));
+    }
   }
 }
 
