@@ -1,6 +1,6 @@
 // One tick of the environment's per-tick systems on one core, on a world of
 // 20,000 lying items that expire and 1,000 players, a tenth of them outside
-// the map's borders. Measured: `lifetime` (every item counts down; about 17
+// the map's borders. Measured: `lifetime` (every item counts down; about 33
 // a tick run out, are announced to their viewers or deleted) and `borders`
 // (every player tested, those outside hit on their timeout). Replacing the
 // deleted items so that every tick starts from 20,000, and emptying the
@@ -31,7 +31,8 @@ constexpr int kItems = 20000;
 constexpr int kPlayers = 1000;
 constexpr float kMapSide = 1000.0f;
 constexpr double kTick = 0.05;
-// Lifetimes spread over a minute: about 17 items run out every tick.
+// New lifetimes spread over a minute (30 s on average): about 33 items run
+// out every tick.
 constexpr double kLongestLifetime = 60.0;
 
 struct EnvironmentWorld {
@@ -108,5 +109,28 @@ void BM_LifetimeAndBordersTick(benchmark::State& state) {
   state.counters["announced/tick"] = static_cast<double>(w.expired) / static_cast<double>(ticks);
 }
 BENCHMARK(BM_LifetimeAndBordersTick)->Unit(benchmark::kMicrosecond);
+
+// The two shares on their own.
+void BM_LifetimeTick(benchmark::State& state) {
+  EnvironmentWorld w;
+  for (auto _ : state) {
+    w.lifetime.run(w.world);
+    state.PauseTiming();
+    w.settle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LifetimeTick)->Unit(benchmark::kMicrosecond);
+
+void BM_BordersTick(benchmark::State& state) {
+  EnvironmentWorld w;
+  for (auto _ : state) {
+    w.borders.run(w.world);
+    state.PauseTiming();
+    w.world.fetch_mut<modules::damage::DamageEvents>().events.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BordersTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "core/argconfig/config_json.h"

@@ -88,6 +88,13 @@ TEST(LightDamage, ALampHatFacingTheShadowHitsItOncePerCheck) {
   EXPECT_EQ(hit_ticks, (std::vector<int>{1, 5, 9}));
 }
 
+TEST(LightDamage, ANegativeTimeoutChecksEveryTick) {
+  LightWorld w;
+  w.world.write<environment::LightDamageComponent>().get_mut(w.shadow)->timeout = -1.0;
+  w.wearer(kWest, 0.0f);
+  for (int tick = 0; tick < 4; ++tick) EXPECT_EQ(w.tick().size(), 1u);
+}
+
 TEST(LightDamage, OnlyLampHatsCloseEnoughAndFacingTheShadowHit) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "modules/borders/systems/borders.h"
 
+#include <utility>
+
 #include "core/argconfig/finite_settings.h"
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
