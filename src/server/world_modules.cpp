@@ -23,6 +23,7 @@
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/autodoors/module.h"
+#include "modules/borders/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/buff/systems/module.h"
@@ -63,11 +64,13 @@
 #include "modules/inventory/module.h"
 #include "modules/inventory/systems/module.h"
 #include "modules/itemplatforms/module.h"
+#include "modules/lifetime/module.h"
 #include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/mirrordamage/module.h"
 #include "modules/network/module.h"
+#include "modules/night/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
@@ -75,6 +78,7 @@
 #include "modules/regeneration/module.h"
 #include "modules/replication/module.h"
 #include "modules/resurrection/module.h"
+#include "modules/sacrifices/module.h"
 #include "modules/score/module.h"
 #include "modules/serialization/module.h"
 #include "modules/serverstate/module.h"
@@ -123,6 +127,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::damage::systems_module(),
       modules::resurrection::world_module(),
       modules::traps::world_module(),
+      modules::sacrifices::world_module(),
       modules::mirrordamage::world_module(),
       modules::shield::world_module(),
       modules::hats::world_module(),
@@ -161,6 +166,9 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),
+      modules::borders::world_module(),
+      modules::night::world_module(),
+      modules::lifetime::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
       modules::webcommands::world_module(),

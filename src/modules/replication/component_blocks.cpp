@@ -24,6 +24,7 @@
 #include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
+#include "modules/sacrifices/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/components.h"
 #include "modules/visibility/components.h"
@@ -194,6 +195,16 @@ struct TrapBlock {
   }
   static bool changed(const Component& c) { return c.trapped_id.dirty; }
   static void clear(Component& c) { clear_dirty(c.trapped_id); }
+};
+
+struct SacrificesBlock {
+  using Component = sacrifices::SacrificesComponent;
+  using Message = protos::SacrificesComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put_optional(m.target_id, c.target_id, full);
+  }
+  static bool changed(const Component& c) { return c.target_id.dirty; }
+  static void clear(Component& c) { clear_dirty(c.target_id); }
 };
 
 struct DoorBlock {
@@ -543,7 +554,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<BuffBlock>("BuffComponent"),
     not_built("MonumentPoweredComponent"),
     block<SkillTreeBlock>("SkillTreeComponent"),
-    not_built("SacrificesComponent"),
+    block<SacrificesBlock>("SacrificesComponent"),
     block<SmelterBlock>("SmelterComponent"),
     not_built("ScaffoldComponent", BlockForms::throttled_changed_only),
 };
@@ -576,7 +587,7 @@ void register_block_storages(ecs::World& world) {
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
-                    SkillTreeBlock, SmelterBlock>(world);
+                    SkillTreeBlock, SacrificesBlock, SmelterBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

@@ -19,6 +19,7 @@
 #include "modules/inventory/components.h"
 #include "modules/producer/components.h"
 #include "modules/replication/component_blocks.h"
+#include "modules/sacrifices/components.h"
 #include "modules/stamina/components.h"
 #include "modules/replication/replication_world.h"
 
@@ -268,6 +269,39 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   const auto flipped = w.component<protos::DoorComponentRepl>(*update);
   ASSERT_TRUE(flipped && flipped->is_opened);
   EXPECT_TRUE(flipped->is_opened->value);
+}
+
+// A circle of sacrifices: its target's id when it takes one, and the cleared
+// id once the sacrifice completes.
+TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity circle = w.spawn({503.0f, 500.0f});
+  w.world.insert(circle, sacrifices::SacrificesComponent{});
+  const std::uint64_t id = w.id_of(circle);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto empty = w.component<protos::SacrificesComponentRepl>(*add);
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->target_id.has_value());
+
+  auto* held = w.world.get_mut<sacrifices::SacrificesComponent>(circle);
+  held->target_id = {std::uint64_t{77}, false, true};
+  w.tick();
+  const auto taken = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(taken);
+  const auto target = w.component<protos::SacrificesComponentRepl>(*taken);
+  ASSERT_TRUE(target && target->target_id);
+  EXPECT_EQ(target->target_id->value, 77u);
+
+  w.world.get_mut<sacrifices::SacrificesComponent>(circle)->target_id.set(std::nullopt);
+  w.tick();
+  const auto emptied = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(emptied);
+  const auto cleared = w.component<protos::SacrificesComponentRepl>(*emptied);
+  ASSERT_TRUE(cleared && cleared->target_id);
+  EXPECT_EQ(cleared->target_id->value, 0u);
 }
 
 // A player leaving a team: the other clients must learn that the team is gone.
@@ -614,7 +648,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent", "PortalComponent",
                           "ImageComponent", "MonumentPoweredComponent",
-                          "SacrificesComponent", "ScaffoldComponent"));
+                          "ScaffoldComponent"));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/replication/view_lists.h"
+#include "modules/sacrifices/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/stamina/components.h"
 #include "modules/teams/components.h"
@@ -74,6 +75,7 @@ class ReplicationSystem {
                  interaction::ProgressBarComponent, environment::ElectricalComponent, interaction::CasinoComponent,
                  tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
                  crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
+                 sacrifices::SacrificesComponent,
                  environment::RadiationComponent, building::BuildZoneSensorComponent,
                  environment::BorderControllerComponent, consumer::ConsumerComponent, producer::ProducerComponent,
                  culling::CullingVisibleEntities, network::SharedFrames, core::gameworld::PerfStatistics>;
