@@ -85,8 +85,8 @@ constexpr KindRow kKindRows[] = {
     {InteractKind::ElectricSwitch, "interact_electric", &switch_test, 11, 12},
     {InteractKind::Label, "interact_setlabel", &plate_test, 13, 13},
     {InteractKind::Script, "interact_script", nullptr, 14, 14},
-    {InteractKind::SlotMachine, "interact_casino", nullptr, 0, 0},
-    {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 0, 0},
+    {InteractKind::SlotMachine, "interact_casino", nullptr, 15, 15},
+    {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 16, 16},
 };
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(InvasionNotice, LinesAndColourBySeverity) {
        {attacked, total}, {"2", "65"}},
       {"1 hit, at half exactly", report_of({{50.0f, 50.0f, 100.0f}}), kAlertGreen, {attacked, total}, {"1", "50"}},
       {"destroyed below 0, none else", report_of({{30.0f, -5.0f, 30.0f}, {10.9f, 0.0f, 10.0f}}), kAlertRed,
-       {destroyed, total}, {"2", "40"}},
+       {destroyed, also, total}, {"2", "0", "40"}},
+      {"1 destroyed alone", report_of({{30.0f, 0.0f, 30.0f}}), kAlertRed, {destroyed, also, total}, {"1", "0", "30"}},
       {"no maximum", report_of({{3.0f, 1.0f, 0.0f}}), kAlertGreen, {attacked, total}, {"1", "3"}},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include "modules/death/systems/death_system.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/physics/systems/physics.h"
+#include "modules/tiled/world_borders.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::environment {
@@ -30,11 +31,10 @@ tiled::TileMap recovery_map() {
   return map;
 }
 
-TEST(RecoveryPoint, OnARecoveryTileInsideTheBordersAndOutOfEveryView) {
+TEST(RecoveryPoint, OnARecoveryTileAndOutOfEveryView) {
   const tiled::TileMap map = recovery_map();
-  const tiled::WorldBorders borders{0.0f, 0.0f, 3.2f, 2.56f};
   const network::ViewBox boxes[] = {{0.0f, 0.0f, 2.7f, 1.0f}};
-  const RecoverySearch search{.view_boxes = boxes, .borders = &borders, .tilemap = &map};
+  const RecoverySearch search{.view_boxes = boxes, .tilemap = &map};
   struct Case {
     const char* name;
     Vec2 point;
@@ -46,7 +46,8 @@ TEST(RecoveryPoint, OnARecoveryTileInsideTheBordersAndOutOfEveryView) {
       {"on the box's top edge", {2.6f, 1.0f}, false},
       {"just beyond the box", {2.71f, 0.5f}, true},
       {"a tile that allows no recovery", {1.0f, 1.5f}, false},
-      {"on the border", {3.2f, 1.5f}, false},
+      {"last recovery column", {3.19f, 1.5f}, true},
+      {"just past the map's right edge", {3.2f, 1.5f}, false},
       {"outside the map", {2.9f, -0.5f}, false},
       {"x is no number", {kNaN, 1.5f}, false},
       {"y is no number", {2.9f, kNaN}, false},
@@ -55,7 +56,7 @@ TEST(RecoveryPoint, OnARecoveryTileInsideTheBordersAndOutOfEveryView) {
   for (const Case& c : cases) {
     EXPECT_EQ(recovery_point_allowed(search, c.point), c.allowed) << c.name;
   }
-  // Without clients, a map or borders, only a point that is no number is refused.
+  // Without clients or a map, only a point that is no number is refused.
   EXPECT_TRUE(recovery_point_allowed({}, {-1.0e6f, 5.0f}));
   EXPECT_FALSE(recovery_point_allowed({}, {kNaN, 0.0f}));
 }
@@ -159,6 +160,9 @@ struct RecoveryWorld {
 TEST(RecoverSystem, AFelledTreeComesBackOutOfViewAndCollidesAgain) {
   random::seed_thread_generator(7);
   RecoveryWorld w(RecoverComponent{.timeout = 15.0, .migrate_distance = 10.0f});
+  // The borders end at the tree: every place out of the client's view lies
+  // beyond them, and the search does not look at them.
+  w.world.insert_resource(tiled::WorldBorders{-30.0f, -30.0f, 27.0f, 30.0f});
   ASSERT_EQ(w.bodies(), 1u);
 
   w.fell();  // dies at second 1

@@ -106,18 +106,21 @@ struct VacuumWorld {
 
 TEST(VacuumSystem, CollectsNearItemsItCanTakeAndLeavesTheRest) {
   enum class Fill { Empty, Full };
+  enum class Outcome { Collected, ListedAndLeftAlone, NeverListed };
   struct Case {
     const char* name;
     inventory::ItemType kind;
     float distance;
     Fill fill;
-    bool collected;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"a log on the chest (within 0.01)", Log, 0.005f, Fill::Empty, true},
-      {"a log inside the collect radius", Log, 0.9f, Fill::Empty, true},
-      {"a coin, even with an empty slot", Coin, 0.5f, Fill::Empty, false},
-      {"a log at a full chest", Log, 0.5f, Fill::Full, false},
+      {"a log exactly on the chest", Log, 0.0f, Fill::Empty, Outcome::ListedAndLeftAlone},
+      {"a log on the chest (within 0.01)", Log, 0.005f, Fill::Empty, Outcome::ListedAndLeftAlone},
+      {"a log just beyond 0.01", Log, 0.02f, Fill::Empty, Outcome::Collected},
+      {"a log inside the collect radius", Log, 0.9f, Fill::Empty, Outcome::Collected},
+      {"a coin, even with an empty slot", Coin, 0.5f, Fill::Empty, Outcome::NeverListed},
+      {"a log at a full chest", Log, 0.5f, Fill::Full, Outcome::NeverListed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,17 +129,25 @@ TEST(VacuumSystem, CollectsNearItemsItCanTakeAndLeavesTheRest) {
       w.fill(0, vacuum_stack(Rock, 50));
       w.fill(1, vacuum_stack(Log, 20));
     }
-    const ecs::Entity lying = w.item({kChestAt.x + c.distance, kChestAt.y}, vacuum_stack(c.kind, 3));
+    const ecs::Entity lying = w.item({kChestAt.x + c.distance, kChestAt.y}, vacuum_stack(c.kind, 3), true);
     w.run();
-    EXPECT_NE(w.world.is_alive(lying), c.collected);
-    if (c.collected) {
+    const bool collected = c.outcome == Outcome::Collected;
+    EXPECT_NE(w.world.is_alive(lying), collected);
+    if (collected) {
       ASSERT_TRUE(w.slots()[0].stack.has_value());
       EXPECT_EQ(w.slots()[0].stack->kind(), c.kind);
       EXPECT_EQ(w.slots()[0].stack->count, 3u);
       EXPECT_TRUE(w.world.get<inventory::BagComponent>(w.bag)->grid.dirty);
       EXPECT_TRUE(w.vacuum().pulled.empty());
     } else {
-      EXPECT_TRUE(w.vacuum().pulled.empty()) << "never pulled";
+      if (c.fill == Fill::Empty) EXPECT_FALSE(w.slots()[0].stack.has_value()) << "not taken into the bag";
+      EXPECT_EQ(w.vacuum().pulled, c.outcome == Outcome::ListedAndLeftAlone ? std::vector<ecs::Entity>{lying}
+                                                                            : std::vector<ecs::Entity>{});
+      const auto body = *w.world.get<physics::PhysicsComponent>(lying)->body;
+      const auto state = w.world.fetch<physics::PhysicsWorld>().body(body);
+      ASSERT_TRUE(state.has_value());
+      EXPECT_EQ(state->linear_velocity.x, 0.0f) << "not pushed";
+      EXPECT_EQ(state->linear_velocity.y, 0.0f) << "not pushed";
     }
     if (c.fill == Fill::Full) {
       EXPECT_EQ(w.vacuum().time_left, 0.0) << "a full chest does not search";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "modules/interact/kinds.h"
@@ -13,6 +14,7 @@
 #include "interact_world.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -414,11 +416,16 @@ TEST(InteractRequests, AHandlerSeesItsKindFromLivingPlayersFromTheFirstTick) {
 }
 
 TEST(InteractKinds, RowsFollowTheKindNumbers) {
+  // The hint numbers the client shows, by kind number: first and second label.
+  constexpr std::uint8_t kLabels[12][2] = {{0, 0},   {1, 2},   {3, 4},   {5, 5},   {6, 7},   {8, 9},
+                                           {10, 10}, {11, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}};
   for (std::uint8_t k = 0; k <= 11; ++k) {
     SCOPED_TRACE(static_cast<int>(k));
     const KindRow* row = kind_row(static_cast<InteractKind>(k));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->kind, static_cast<InteractKind>(k));
+    EXPECT_EQ(row->label, kLabels[k][0]);
+    EXPECT_EQ(row->other_label, kLabels[k][1]);
     if (row->handler == "interact_casino") EXPECT_EQ(row->test, nullptr);
   }
   EXPECT_EQ(kind_row(static_cast<InteractKind>(12)), nullptr);
@@ -439,7 +446,24 @@ TEST(InteractSettings, SearchRadiusIsZeroWhenMissingOrNotFinite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(read_search_radius(Config::from_json_text(c.json).value()), c.radius);
+    const Config config = Config::from_json_text(c.json).value();
+    EXPECT_EQ(read_search_radius(config), c.radius);
+    EXPECT_EQ(read_search_radius_quietly(config), c.radius);
+  }
+}
+
+TEST(InteractSettings, AMissingRadiusIsWarnedOnceAtStartUp) {
+  const std::string key = "interact.search_radius_max";
+  for (const char* json : {R"({})", R"({"interact": {"search_radius_max": 1e300}})"}) {
+    SCOPED_TRACE(json);
+    velmoran::testing::MemoryLogCapture log;
+    const Config config = Config::from_json_text(json).value();
+    const InteractSearchSystem search(config);
+    const InteractInputSystem input(config);
+    const std::string text = log.text();
+    const auto first = text.find(key);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(key, first + 1), std::string::npos) << text;
   }
 }
 

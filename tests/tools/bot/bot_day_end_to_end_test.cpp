@@ -1,6 +1,7 @@
 // The day as game clients hear of it: with a fast clock every whole hour is
-// announced once and in order, and however often a client asks for the
-// hour within one tick it gets one answer.
+// announced once and in order, a new day rewards no one who has not scored,
+// and however often a client asks for the hour within one tick it gets one
+// answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,6 +45,9 @@ TEST_F(BotEndToEndFastDay, EveryWholeHourIsAnnouncedOnceAndInOrder) {
     EXPECT_LT(hours[i], 24.0f);
   }
   EXPECT_LE(skips, 3u);
+  // Midnight passed, but no player has scored: nobody is ranked, and no
+  // reward is announced.
+  EXPECT_TRUE(bots.session(bot).notices().rewards.empty());
 }
 
 // A stopped clock announces nothing: every DayTimeMessage is an answer.

@@ -665,6 +665,104 @@ TEST_F(BotEndToEndWithItems, APlayerIsToldItsInteractionTargetOnlyWhenItChanges)
 
 
 
+// Two players on the one spawn point, over settings where five rocks are
+// crafted from nothing.
+class BotEndToEndPickingUp : public BotEndToEndOneSpawnPoint {
+ protected:
+  std::string override_settings() const override {
+    return R"({
+      "spawning": {"search_free_position": false},
+      "items": {"rock": {"stack": 100, "weight": 1.0, "item_type": "rock", "item_action": {"type": "none"}}},
+      "craft": {"rock": {"items": [], "count": 5}}
+    })";
+  }
+  template <class Message>
+  static void send(BotFleet& bots, int bot, const Message& message) {
+    bots.send(bot, bots.session(bot).codec().encode_frame(message));
+  }
+};
+
+TEST_F(BotEndToEndPickingUp, ABotPicksUpARockItDroppedAndEveryoneInViewIsTold) {
+  BotFleet bots = fleet();
+  const int picker = bots.add(identity(0), 81, "127.0.0.1");
+  const int watcher = bots.add(identity(1), 82, "127.0.0.2");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  SeenWorld seen;
+  LyingItems lying;
+  std::set<std::uint64_t> removed;
+  bots.session(picker).on_message = [&](const AnyMessage& m) {
+    seen.see(m, codec);
+    lying.see(m, codec);
+    if (const auto* remove = m.as<protos::ReplicateRemove>()) removed.insert(remove->id);
+  };
+  bots.session(picker).steer(BotSteering{});
+  bots.session(watcher).steer(BotSteering{});
+  const InventoryView& held = bots.session(picker).inventory();
+  std::uint64_t me = 0;
+  ASSERT_TRUE(bots.run_until([&] {
+    if (!bots.session(picker).spawned() || !bots.session(watcher).spawned()) return false;
+    me = bots.session(picker).own_id().value_or(0);
+    return seen.at.contains(me) && !held.grid_messages.empty();
+  }, 30s)) << log();
+
+  // Five rocks crafted into slot 10, then dropped from it.
+  constexpr int kSlot = 10;
+  protos::InputCraftRequest craft;
+  craft.id = 1;
+  craft.item_type = inventory::item::Rock;
+  craft.count = 1;
+  send(bots, picker, craft);
+  ASSERT_TRUE(bots.run_until([&] { return held.grid.size() > kSlot && held.grid[kSlot].count == 5; }, 10s)) << log();
+  const std::size_t lying_before = lying.order.size();
+  protos::InputSelectInventoryMessage select;
+  select.index = kSlot;
+  send(bots, picker, select);
+  send(bots, picker, protos::InputDropCurrentItem{});
+  ASSERT_TRUE(bots.run_until([&] { return held.grid[kSlot] == SlotView{} && lying.order.size() > lying_before; }, 10s))
+      << log();
+  const std::uint64_t rock = lying.order.back();
+  ASSERT_EQ(lying.items.at(rock), (std::pair<std::int32_t, std::uint32_t>{inventory::item::Rock, 5}));
+
+  // The picker walks up to the rock and presses interact now and then: the
+  // server offers the nearest lying item in reach and picks it up.
+  auto next_press = std::chrono::steady_clock::now();
+  ASSERT_TRUE(bots.run_until([&] {
+    if (removed.contains(rock)) return true;
+    if (!seen.at.contains(me) || !seen.at.contains(rock)) return false;
+    const auto [x, y] = seen.at.at(me);
+    const auto [rx, ry] = seen.at.at(rock);
+    const float gap = std::hypot(rx - x, ry - y);
+    BotSteering steering;
+    steering.look = {rx - x, ry - y};
+    if (gap > 0.8f) steering.move = {(rx - x) / gap, (ry - y) / gap};
+    bots.session(picker).steer(steering);
+    if (gap < 1.5f && std::chrono::steady_clock::now() >= next_press) {
+      bots.send(picker, bots.session(picker).interact());
+      next_press = std::chrono::steady_clock::now() + 500ms;
+    }
+    return false;
+  }, 30s)) << "rock " << (seen.at.contains(rock) ? "in view" : "out of view") << "\n" << log();
+  bots.session(picker).steer(BotSteering{});
+
+  // The five rocks are back in the picker's inventory, and both clients that
+  // see the picker were told that it interacted.
+  const auto rocks_held = [&] {
+    int count = 0;
+    for (const SlotView& slot : held.grid) {
+      if (slot.type == inventory::item::Rock) count += slot.count;
+    }
+    return count;
+  };
+  const auto told = [&](int bot) {
+    const auto& ids = bots.session(bot).notices().interacting;
+    return std::count(ids.begin(), ids.end(), me);
+  };
+  ASSERT_TRUE(bots.run_until([&] { return rocks_held() == 5 && told(picker) > 0 && told(watcher) > 0; }, 10s))
+      << "rocks held " << rocks_held() << ", the picker told " << told(picker) << " times, the watcher "
+      << told(watcher) << "\n" << log();
+  for (int bot : {picker, watcher}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
+}
+
 TEST_F(BotEndToEndOneSpawnPoint, ABotWalksUpToAnotherAndPunchesItBareHanded) {
   BotFleet bots = fleet();
   const int puncher = bots.add(identity(0), 61, "127.0.0.1");

@@ -42,12 +42,9 @@ protos::NotifyGeneric invasion_notice(const WardenReport& report) {
   protos::NotifyGeneric notice;
   notice.header = std::string(kHeader);
   notice.color = destroyed > 0 ? kAlertRed : under_half ? kAlertYellow : kAlertGreen;
-  if (destroyed > 0) {
-    add_line(notice, "notify.invasion_alert.destroyed", std::to_string(destroyed));
-    if (attacked > 0) add_line(notice, "notify.invasion_alert.also_attacked", std::to_string(attacked));
-  } else {
-    add_line(notice, "notify.invasion_alert.attacked", std::to_string(attacked));
-  }
+  if (destroyed > 0) add_line(notice, "notify.invasion_alert.destroyed", std::to_string(destroyed));
+  add_line(notice, destroyed > 0 ? "notify.invasion_alert.also_attacked" : "notify.invasion_alert.attacked",
+           std::to_string(attacked));
   add_line(notice, "notify.invasion_alert.total_damage", whole_points(total));
   return notice;
 }

@@ -22,9 +22,9 @@ inline constexpr std::uint32_t kAlertYellow = 0xFFFF00FFu;
 inline constexpr std::uint32_t kAlertGreen = 0x00FF00FFu;
 
 // The notice for one report. Lines, in order: "destroyed" with their count
-// (only when any were destroyed); "attacked" with the count of the others
-// when none was destroyed, else "also_attacked" (only when any others were
-// hit); "total_damage" with the whole health lost.
+// (only when any were destroyed); always the count of the others that were
+// hit, as "attacked" when none was destroyed, else as "also_attacked" (0
+// when nothing else was hit); "total_damage" with the whole health lost.
 protos::NotifyGeneric invasion_notice(const WardenReport& report);
 
 class InvasionAlertSystem {

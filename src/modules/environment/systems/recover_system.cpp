@@ -17,9 +17,6 @@ bool is_dead(const health::HealthComponent& health) { return !(health.health.val
 
 bool recovery_point_allowed(const RecoverySearch& search, Vec2 point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
-  if (const tiled::WorldBorders* b = search.borders) {
-    if (!(b->min_x < point.x && point.x < b->max_x && b->min_y < point.y && point.y < b->max_y)) return false;
-  }
   if (search.tilemap != nullptr) {
     const tiled::TileProperties* tile = search.tilemap->tile_properties_at(point.x, point.y);
     if (tile == nullptr || !tile->allow_recover) return false;
@@ -77,8 +74,7 @@ void RecoverSystem::note_deaths(ecs::World& world, double now) {
 void RecoverSystem::recover(ecs::World& world, double now) {
   std::vector<network::ViewBox> boxes;
   bool boxes_made = false;
-  const RecoverySearch search_base{.borders = world.try_fetch<tiled::WorldBorders>(),
-                                   .tilemap = world.try_fetch<tiled::TileMap>()};
+  const RecoverySearch search_base{.tilemap = world.try_fetch<tiled::TileMap>()};
   const auto& recovers = world.read<RecoverComponent>();
   const auto& healths = world.read<health::HealthComponent>();
   const auto& transforms = world.read<TransformComponent>();

@@ -5,8 +5,8 @@
 // whether it was on the static minimap. Every 10 seconds a pass revives the
 // noted entities dead for at least their `timeout`: it draws up to 10 points
 // within `migrate_distance` of where the entity lies, keeps the first one on
-// a recovery tile (`allow_recover`; every tile of a world without a map)
-// strictly inside the world borders and outside every client's view box, and
+// a recovery tile (`allow_recover`; every tile of a world without a map) and
+// outside every client's view box (the world borders are not consulted), and
 // puts the entity there with full health, its body rebuilt (it collides
 // again), its replication mode and minimap mark back, and no DeadComponent.
 // When all 10 fail, a `force` entity comes back where it lies; any other
@@ -30,23 +30,21 @@
 #include "modules/physics/components.h"
 #include "modules/replication/components.h"
 #include "modules/tiled/tilemap.h"
-#include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::environment {
 
 inline constexpr int kRecoveryAttempts = 10;
 
-// What a candidate point is checked against; an absent map or border lets
-// every point pass that test.
+// What a candidate point is checked against; an absent map lets every point
+// pass the tile test.
 struct RecoverySearch {
   std::span<const network::ViewBox> view_boxes;
-  const tiled::WorldBorders* borders = nullptr;
   const tiled::TileMap* tilemap = nullptr;
 };
 
-// A point with both coordinates finite, strictly inside the borders, on a
-// recovery tile and outside every view box (a point on a box's edge is inside).
+// A point with both coordinates finite, on a recovery tile and outside every
+// view box (a point on a box's edge is inside).
 bool recovery_point_allowed(const RecoverySearch& search, Vec2 point);
 
 // The first of kRecoveryAttempts points drawn uniformly within `distance` of

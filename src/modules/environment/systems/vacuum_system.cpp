@@ -12,8 +12,9 @@
 namespace velmoran::modules::environment {
 namespace {
 
-// Below this distance an item sits on the chest and has no direction to go.
-constexpr float kVacuumNoDirection = 0.01f;
+// Closer than this an item sits on the chest itself: it is neither taken in
+// nor pushed.
+constexpr float kVacuumOnTheChest = 0.01f;
 
 bool vacuum_settings_sound(const VacuumComponent& v) {
   return std::isfinite(v.radius) && v.radius > 0.0f && std::isfinite(v.max_speed) && std::isfinite(v.start_speed) &&
@@ -103,6 +104,7 @@ void VacuumSystem::run(ecs::World& world) {
             if (item_at == nullptr) continue;
             const Vec2 offset = centre - item_at->position.value;
             const float d = offset.length();
+            if (!(d >= kVacuumOnTheChest)) continue;
             if (d < vacuum.collect_radius) {
               const auto* lying = std::as_const(drops).get(item);
               if (lying == nullptr || lying->collected) continue;
@@ -120,7 +122,7 @@ void VacuumSystem::run(ecs::World& world) {
               }
               continue;
             }
-            if (!(d >= kVacuumNoDirection) || bodies == nullptr) continue;
+            if (bodies == nullptr) continue;
             const auto* body = physics.get(item);
             if (body == nullptr || !body->body) continue;
             const float share = std::clamp(1.0f - d / vacuum.radius, 0.0f, 1.0f);

@@ -6,13 +6,13 @@
 //     seconds; once below 0 it restarts from `search_timeout` and the pulled
 //     list becomes the lying items within `radius` that the bag could take
 //     (`vacuum_pairs_filter`: no coins).
-//  2. A pulled item closer than `collect_radius` that is not yet taken goes
-//     into the bag by the bag's add rule (stacks merge only with an equal
-//     owner tag); the item is removed and a rest that does not fit drops at
-//     the chest. With no room for it nothing happens. An item farther away is
-//     pushed towards the chest at `start_speed` + `max_speed` x (1 - d /
-//     `radius`), the share held to [0, 1]; one within 0.01 of the chest has no
-//     direction and is not pushed.
+//  2. A pulled item within 0.01 of the chest is left alone: neither taken
+//     in nor pushed. One closer than `collect_radius` that is not yet taken
+//     goes into the bag by the bag's add rule (stacks merge only with an
+//     equal owner tag); the item is removed and a rest that does not fit
+//     drops at the chest. With no room for it nothing happens. An item
+//     farther away is pushed towards the chest at `start_speed` + `max_speed`
+//     x (1 - d / `radius`), the share held to [0, 1].
 // A radius at or below 0, or any non-finite setting, pulls nothing.
 #include <string_view>
 #include <vector>

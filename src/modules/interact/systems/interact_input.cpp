@@ -8,7 +8,7 @@
 
 namespace velmoran::modules::interact {
 
-InteractInputSystem::InteractInputSystem(const Config& config) : radius_(read_search_radius(config)) {}
+InteractInputSystem::InteractInputSystem(const Config& config) : radius_(read_search_radius_quietly(config)) {}
 
 void InteractInputSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {

@@ -19,6 +19,12 @@ float read_search_radius(const Config& config) {
   return 0.0f;
 }
 
+float read_search_radius_quietly(const Config& config) {
+  const auto value = config.get_f64("interact.search_radius_max");
+  const float radius = value ? static_cast<float>(*value) : 0.0f;
+  return std::isfinite(radius) ? radius : 0.0f;
+}
+
 namespace {
 
 // The box around `centre` that holds every position the distance test can

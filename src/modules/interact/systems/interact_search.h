@@ -17,6 +17,9 @@ namespace velmoran::modules::interact {
 // `interact.search_radius_max`; 0 (nothing offered) with a warning when
 // missing, not a number or not finite. A negative radius offers nothing.
 float read_search_radius(const Config& config);
+// The same value without the warning, for the steps that share the search's
+// radius: the search warns once for them all.
+float read_search_radius_quietly(const Config& config);
 
 class InteractSearchSystem {
  public:
