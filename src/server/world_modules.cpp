@@ -42,6 +42,7 @@
 #include "modules/deathspawn/module.h"
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
+#include "modules/electricity/module.h"
 #include "modules/environment/module.h"
 #include "modules/environment/systems/module.h"
 #include "modules/experience/module.h"
@@ -70,6 +71,7 @@
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
 #include "modules/progression/module.h"
+#include "modules/radiation/module.h"
 #include "modules/regeneration/module.h"
 #include "modules/replication/module.h"
 #include "modules/resurrection/module.h"
@@ -157,6 +159,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),
+      modules::electricity::world_module(),
+      modules::radiation::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
       modules::webcommands::world_module(),

@@ -1,7 +1,7 @@
 #pragma once
 // The break reader of the breakable kinds' builders: "<prefix>.break.damage"
-// (a number) and "<prefix>.break.drop" (a table of item name to count,
-// replacing the list whole). A key that is missing or does not read leaves
+// (a finite number that fits 32 bits) and "<prefix>.break.drop" (a table of
+// item name to count, replacing the list whole). A key that is missing or does not read leaves
 // its field as the builder made it, silently.
 #include <functional>
 #include <optional>
