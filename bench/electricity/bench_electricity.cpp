@@ -38,7 +38,7 @@ struct ElectricityBench {
 
   ElectricityBench() {
     ecs::ensure_access<ElectricitySystem>(world);
-    world.insert_resource(*ElectricityTileGrid::create(kColumns, kRows));
+    world.insert_resource(ElectricityTileGrid::create(kColumns, kRows).value());
     world.fetch_mut<core::gameworld::Time>().delta = 0.05;
     announcements = world.fetch_mut<ecs::EventChannel<ElectricalPowerChangedEvent>>().register_reader();
     for (int n = 0; n < kNetworks; ++n) {
@@ -85,6 +85,7 @@ void BM_ElectricityFirstJoin(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     bench.mark_all_new();
+    bench.world.insert_resource(ElectricityTileGrid::create(kColumns, kRows).value());
     ElectricitySystem electricity;
     electricity.setup(bench.world);
     state.ResumeTiming();

@@ -1,6 +1,5 @@
 #include "modules/electricity/grid.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -28,20 +27,6 @@ Expected<ElectricityTileGrid> ElectricityTileGrid::create(std::size_t columns, s
   } catch (const std::bad_alloc&) {
     return refused("not enough memory");
   }
-}
-
-std::optional<std::size_t> ElectricityTileGrid::cell_at(Vec2 point) const {
-  const float fx = std::floor(point.x / cell_size);
-  const float fy = std::floor(point.y / cell_size);
-  // Also false for NaN.
-  if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(columns) && fy < static_cast<float>(rows))) {
-    return std::nullopt;
-  }
-  const auto x = static_cast<std::size_t>(fx);
-  const auto y = static_cast<std::size_t>(fy);
-  // A float count may round up to the column count itself.
-  if (x >= columns || y >= rows) return std::nullopt;
-  return x * rows + y;
 }
 
 }  // namespace velmoran::modules::electricity

@@ -30,7 +30,19 @@ struct ElectricityTileGrid {
   static Expected<ElectricityTileGrid> create(std::size_t columns, std::size_t rows);
 
   // The cell under a point; none outside the grid or for a non-finite point.
-  std::optional<std::size_t> cell_at(Vec2 point) const;
+  std::optional<std::size_t> cell_at(Vec2 point) const {
+    const float fx = point.x / cell_size;
+    const float fy = point.y / cell_size;
+    // Also false for NaN. From 0 on, truncation is the floor.
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(columns) && fy < static_cast<float>(rows))) {
+      return std::nullopt;
+    }
+    const auto x = static_cast<std::size_t>(fx);
+    const auto y = static_cast<std::size_t>(fy);
+    // A float count may round up to the column count itself.
+    if (x >= columns || y >= rows) return std::nullopt;
+    return x * rows + y;
+  }
 };
 
 }  // namespace velmoran::modules::electricity

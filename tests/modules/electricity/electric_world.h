@@ -55,7 +55,7 @@ struct ElectricWorld {
     changes = world.fetch_mut<ecs::EventChannel<ElectricalPowerChangedEvent>>().register_reader();
   }
 
-  void insert_grid() { world.insert_resource(*ElectricityTileGrid::create(kColumns, kRows)); }
+  void insert_grid() { world.insert_resource(ElectricityTileGrid::create(kColumns, kRows).value()); }
 
   ecs::Entity part_at(Vec2 at, Power power) {
     const ecs::Entity e = world.create_entity();

@@ -35,7 +35,8 @@ void ElectricitySystem::update(ecs::World& world) {
   }
   changes_.collect(parts.read_events(reader_));
   auto* grid = world.try_fetch_mut<ElectricityTileGrid>();
-  if (grid == nullptr) {
+  // A grid whose cells do not match its sizes is no grid either.
+  if (grid == nullptr || grid->cells.size() != grid->columns * grid->rows) {
     rebuild_ = true;
     return;
   }
@@ -60,8 +61,8 @@ void ElectricitySystem::update(ecs::World& world) {
 
 void ElectricitySystem::rebuild(ecs::World& world, ElectricityTileGrid& grid) {
   if (grid.columns != grid_columns_ || grid.rows != grid_rows_) {
-    // Another grid: nothing of it was filed by this step.
-    for (auto& cell : grid.cells) cell.clear();
+    // Another grid, as map loading made it: empty, since only this step
+    // files parts.
     grid_columns_ = grid.columns;
     grid_rows_ = grid.rows;
   } else {
@@ -70,17 +71,28 @@ void ElectricitySystem::rebuild(ecs::World& world, ElectricityTileGrid& grid) {
     }
   }
   parts_.clear();
+  cell_heads_.assign(grid.cells.size(), kNone);
   networks_.clear();
   free_networks_.clear();
   touched_.clear();
   rejoin_.clear();
   const auto& storage = world.read<ElectricalComponent>();
+  const auto& transforms = world.read<TransformComponent>();
+  parts_.resize(storage.mask().word_count() * 64);
+  rejoin_.reserve(storage.size());
   storage.mask().for_each([&](std::uint32_t index) {
     const ecs::Entity entity = world.entities().at(index);
     if (!world.is_alive(entity)) return;
-    file(index, entity, storage.get_index(index)->enabled.value, world, grid);
+    file(index, entity, *storage.get_index(index), transforms, grid);
     rejoin_.push_back(index);
   });
+  // The grid's cells in their order, which is much quicker than in the
+  // parts' order on a large grid.
+  for (std::size_t cell = 0; cell < cell_heads_.size(); ++cell) {
+    for (std::uint32_t index = cell_heads_[cell]; index != kNone; index = parts_[index].next_in_cell) {
+      grid.cells[cell].push_back(parts_[index].entity);
+    }
+  }
   rebuild_ = false;
 }
 
@@ -89,6 +101,7 @@ void ElectricitySystem::apply_changes(ecs::World& world, ElectricityTileGrid& gr
     if (index < parts_.size() && parts_[index].filed) unfile(index, grid);
   });
   const auto& storage = world.read<ElectricalComponent>();
+  const auto& transforms = world.read<TransformComponent>();
   const auto refile = [&](std::uint32_t index) {
     const ElectricalComponent* component = storage.get_index(index);
     if (component == nullptr) return;
@@ -97,7 +110,8 @@ void ElectricitySystem::apply_changes(ecs::World& world, ElectricityTileGrid& gr
     const bool known = index < parts_.size() && parts_[index].filed && parts_[index].entity == entity;
     if (known && (!component->state_changed || parts_[index].filed_in == update_)) return;
     if (index < parts_.size() && parts_[index].filed) unfile(index, grid);
-    file(index, entity, component->enabled.value, world, grid);
+    file(index, entity, *component, transforms, grid);
+    if (parts_[index].cell != kNone) grid.cells[parts_[index].cell].push_back(entity);
     rejoin_.push_back(index);
     if (parts_[index].conducts) touch_around(parts_[index].cell, grid);
   };
@@ -105,32 +119,43 @@ void ElectricitySystem::apply_changes(ecs::World& world, ElectricityTileGrid& gr
   changes_.modified.for_each(refile);
 }
 
-void ElectricitySystem::file(std::uint32_t index, ecs::Entity entity, bool conducts, const ecs::World& world,
-                             ElectricityTileGrid& grid) {
+void ElectricitySystem::file(std::uint32_t index, ecs::Entity entity, const ElectricalComponent& component,
+                             const ecs::Storage<TransformComponent>& transforms, const ElectricityTileGrid& grid) {
   if (index >= parts_.size()) parts_.resize(index + 1);
   Part& part = parts_[index];
   part.entity = entity;
   part.cell = kNone;
+  part.next_in_cell = kNone;
   part.network = kNone;
   part.filed_in = update_;
   part.filed = true;
-  part.conducts = conducts;
-  const TransformComponent* transform = world.read<TransformComponent>().get(entity);
+  part.conducts = component.enabled.value;
+  part.produce = component.produce_power;
+  part.consume = component.consume_power;
+  const TransformComponent* transform = transforms.get(entity);
   if (transform == nullptr) return;
   if (const auto cell = grid.cell_at(transform->position.value)) {
     part.cell = static_cast<std::uint32_t>(*cell);
-    grid.cells[*cell].push_back(entity);
+    part.next_in_cell = cell_heads_[*cell];
+    cell_heads_[*cell] = index;
   }
 }
 
 void ElectricitySystem::unfile(std::uint32_t index, ElectricityTileGrid& grid) {
   Part& part = parts_[index];
-  if (part.cell != kNone && part.cell < grid.cells.size()) {
+  if (part.cell != kNone) {
     auto& cell = grid.cells[part.cell];
     if (const auto it = std::find(cell.begin(), cell.end(), part.entity); it != cell.end()) cell.erase(it);
+    for (std::uint32_t* link = &cell_heads_[part.cell]; *link != kNone; link = &parts_[*link].next_in_cell) {
+      if (*link == index) {
+        *link = part.next_in_cell;
+        break;
+      }
+    }
   }
   if (part.network != kNone) touch(part.network);
   part.cell = kNone;
+  part.next_in_cell = kNone;
   part.network = kNone;
   part.filed = false;
 }
@@ -144,7 +169,7 @@ void ElectricitySystem::touch(std::uint32_t network) {
 
 template <class F>
 void ElectricitySystem::for_each_neighbour_cell(std::uint32_t cell, const ElectricityTileGrid& grid, F&& f) const {
-  if (cell == kNone || cell >= grid.cells.size() || grid.rows == 0) return;
+  if (cell == kNone) return;
   const std::size_t x = cell / grid.rows;
   const std::size_t y = cell % grid.rows;
   const auto rows = static_cast<std::uint32_t>(grid.rows);
@@ -157,10 +182,8 @@ void ElectricitySystem::for_each_neighbour_cell(std::uint32_t cell, const Electr
 
 void ElectricitySystem::touch_around(std::uint32_t cell, const ElectricityTileGrid& grid) {
   for_each_neighbour_cell(cell, grid, [&](std::uint32_t c) {
-    for (const ecs::Entity e : grid.cells[c]) {
-      if (e.index >= parts_.size()) continue;
-      const Part& other = parts_[e.index];
-      if (other.filed && other.entity == e && other.network != kNone) touch(other.network);
+    for (std::uint32_t other = cell_heads_[c]; other != kNone; other = parts_[other].next_in_cell) {
+      if (parts_[other].network != kNone) touch(parts_[other].network);
     }
   });
 }
@@ -206,17 +229,14 @@ void ElectricitySystem::join_and_settle(ecs::World& world, const ElectricityTile
     std::int64_t consumed = 0;
     for (std::size_t head = 0; head < queue_.size(); ++head) {
       const std::uint32_t index = queue_[head];
-      if (const ElectricalComponent* component = parts.get_index(index)) {
-        produced += component->produce_power;
-        consumed += component->consume_power;
-      }
+      produced += parts_[index].produce;
+      consumed += parts_[index].consume;
       for_each_neighbour_cell(parts_[index].cell, grid, [&](std::uint32_t c) {
-        for (const ecs::Entity e : grid.cells[c]) {
-          if (e.index >= parts_.size()) continue;
-          Part& other = parts_[e.index];
-          if (!other.filed || other.entity != e || !other.conducts || other.network != kNone) continue;
+        for (std::uint32_t next = cell_heads_[c]; next != kNone; next = parts_[next].next_in_cell) {
+          Part& other = parts_[next];
+          if (!other.conducts || other.network != kNone) continue;
           other.network = id;
-          queue_.push_back(e.index);
+          queue_.push_back(next);
         }
       });
     }

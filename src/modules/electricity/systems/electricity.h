@@ -66,13 +66,18 @@ class ElectricitySystem {
   struct Part {
     ecs::Entity entity{};
     std::uint32_t cell = kNone;
+    // The next part filed in the same cell.
+    std::uint32_t next_in_cell = kNone;
     std::uint32_t network = kNone;
     // The update that last re-filed or settled the part.
     std::uint32_t filed_in = 0;
     std::uint32_t settled_in = 0;
-    bool filed = false;
-    // Enabled when it was filed.
+    // Its power when it was filed: what it gives and draws, and whether it
+    // is enabled (it conducts).
+    std::int32_t produce = 0;
+    std::int32_t consume = 0;
     bool conducts = false;
+    bool filed = false;
   };
   struct Network {
     std::vector<std::uint32_t> members;  // entity indices
@@ -81,8 +86,10 @@ class ElectricitySystem {
 
   void rebuild(ecs::World& world, ElectricityTileGrid& grid);
   void apply_changes(ecs::World& world, ElectricityTileGrid& grid);
-  void file(std::uint32_t index, ecs::Entity entity, bool conducts, const ecs::World& world,
-            ElectricityTileGrid& grid);
+  // Files the part in the chain of the cell under it; the caller puts it into
+  // the grid's cell.
+  void file(std::uint32_t index, ecs::Entity entity, const ElectricalComponent& component,
+            const ecs::Storage<TransformComponent>& transforms, const ElectricityTileGrid& grid);
   void unfile(std::uint32_t index, ElectricityTileGrid& grid);
   void touch(std::uint32_t network);
   void touch_around(std::uint32_t cell, const ElectricityTileGrid& grid);
@@ -103,6 +110,9 @@ class ElectricitySystem {
   std::uint32_t update_ = 0;
 
   std::vector<Part> parts_;  // by entity index
+  // The first part filed in each cell (the grid's cells hold the same parts,
+  // as entities; these chains are what the joins walk, being much smaller).
+  std::vector<std::uint32_t> cell_heads_;
   std::vector<Network> networks_;
   std::vector<std::uint32_t> free_networks_;
   // Scratch of one update.
