@@ -29,8 +29,13 @@ struct ElectricityTileGrid {
   // <why>" when the cells can't be counted or had.
   static Expected<ElectricityTileGrid> create(std::size_t columns, std::size_t rows);
 
+  struct Place {
+    std::size_t column = 0;
+    std::size_t row = 0;
+    std::size_t cell = 0;  // column * rows + row
+  };
   // The cell under a point; none outside the grid or for a non-finite point.
-  std::optional<std::size_t> cell_at(Vec2 point) const {
+  std::optional<Place> place_of(Vec2 point) const {
     const float fx = point.x / cell_size;
     const float fy = point.y / cell_size;
     // Also false for NaN. From 0 on, truncation is the floor.
@@ -41,7 +46,11 @@ struct ElectricityTileGrid {
     const auto y = static_cast<std::size_t>(fy);
     // A float count may round up to the column count itself.
     if (x >= columns || y >= rows) return std::nullopt;
-    return x * rows + y;
+    return Place{x, y, x * rows + y};
+  }
+  std::optional<std::size_t> cell_at(Vec2 point) const {
+    const auto place = place_of(point);
+    return place ? std::optional<std::size_t>(place->cell) : std::nullopt;
   }
 };
 

@@ -113,7 +113,7 @@ void ElectricitySystem::apply_changes(ecs::World& world, ElectricityTileGrid& gr
     file(index, entity, *component, transforms, grid);
     if (parts_[index].cell != kNone) grid.cells[parts_[index].cell].push_back(entity);
     rejoin_.push_back(index);
-    if (parts_[index].conducts) touch_around(parts_[index].cell, grid);
+    if (parts_[index].conducts) touch_around(parts_[index], grid);
   };
   changes_.inserted.for_each(refile);
   changes_.modified.for_each(refile);
@@ -134,10 +134,12 @@ void ElectricitySystem::file(std::uint32_t index, ecs::Entity entity, const Elec
   part.consume = component.consume_power;
   const TransformComponent* transform = transforms.get(entity);
   if (transform == nullptr) return;
-  if (const auto cell = grid.cell_at(transform->position.value)) {
-    part.cell = static_cast<std::uint32_t>(*cell);
-    part.next_in_cell = cell_heads_[*cell];
-    cell_heads_[*cell] = index;
+  if (const auto place = grid.place_of(transform->position.value)) {
+    part.cell = static_cast<std::uint32_t>(place->cell);
+    part.column = static_cast<std::uint32_t>(place->column);
+    part.row = static_cast<std::uint32_t>(place->row);
+    part.next_in_cell = cell_heads_[place->cell];
+    cell_heads_[place->cell] = index;
   }
 }
 
@@ -168,20 +170,19 @@ void ElectricitySystem::touch(std::uint32_t network) {
 }
 
 template <class F>
-void ElectricitySystem::for_each_neighbour_cell(std::uint32_t cell, const ElectricityTileGrid& grid, F&& f) const {
+void ElectricitySystem::for_each_neighbour_cell(const Part& part, const ElectricityTileGrid& grid, F&& f) const {
+  const std::uint32_t cell = part.cell;
   if (cell == kNone) return;
-  const std::size_t x = cell / grid.rows;
-  const std::size_t y = cell % grid.rows;
   const auto rows = static_cast<std::uint32_t>(grid.rows);
   f(cell);
-  if (x > 0) f(cell - rows);
-  if (x + 1 < grid.columns) f(cell + rows);
-  if (y > 0) f(cell - 1);
-  if (y + 1 < grid.rows) f(cell + 1);
+  if (part.column > 0) f(cell - rows);
+  if (part.column + 1 < grid.columns) f(cell + rows);
+  if (part.row > 0) f(cell - 1);
+  if (part.row + 1 < grid.rows) f(cell + 1);
 }
 
-void ElectricitySystem::touch_around(std::uint32_t cell, const ElectricityTileGrid& grid) {
-  for_each_neighbour_cell(cell, grid, [&](std::uint32_t c) {
+void ElectricitySystem::touch_around(const Part& part, const ElectricityTileGrid& grid) {
+  for_each_neighbour_cell(part, grid, [&](std::uint32_t c) {
     for (std::uint32_t other = cell_heads_[c]; other != kNone; other = parts_[other].next_in_cell) {
       if (parts_[other].network != kNone) touch(parts_[other].network);
     }
@@ -231,7 +232,7 @@ void ElectricitySystem::join_and_settle(ecs::World& world, const ElectricityTile
       const std::uint32_t index = queue_[head];
       produced += parts_[index].produce;
       consumed += parts_[index].consume;
-      for_each_neighbour_cell(parts_[index].cell, grid, [&](std::uint32_t c) {
+      for_each_neighbour_cell(parts_[index], grid, [&](std::uint32_t c) {
         for (std::uint32_t next = cell_heads_[c]; next != kNone; next = parts_[next].next_in_cell) {
           Part& other = parts_[next];
           if (!other.conducts || other.network != kNone) continue;

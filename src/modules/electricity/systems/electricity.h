@@ -66,6 +66,8 @@ class ElectricitySystem {
   struct Part {
     ecs::Entity entity{};
     std::uint32_t cell = kNone;
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
     // The next part filed in the same cell.
     std::uint32_t next_in_cell = kNone;
     std::uint32_t network = kNone;
@@ -92,9 +94,10 @@ class ElectricitySystem {
             const ecs::Storage<TransformComponent>& transforms, const ElectricityTileGrid& grid);
   void unfile(std::uint32_t index, ElectricityTileGrid& grid);
   void touch(std::uint32_t network);
-  void touch_around(std::uint32_t cell, const ElectricityTileGrid& grid);
+  void touch_around(const Part& part, const ElectricityTileGrid& grid);
+  // The part's cell and the cells sharing an edge with it.
   template <class F>
-  void for_each_neighbour_cell(std::uint32_t cell, const ElectricityTileGrid& grid, F&& f) const;
+  void for_each_neighbour_cell(const Part& part, const ElectricityTileGrid& grid, F&& f) const;
   std::uint32_t new_network();
   void join_and_settle(ecs::World& world, const ElectricityTileGrid& grid);
   void settle(ecs::Storage<ElectricalComponent>& parts, ecs::EventChannel<ElectricalPowerChangedEvent>& out,
