@@ -53,6 +53,7 @@
   <properties>
    <property name="allow_build" type="bool" value="false"/>
    <property name="biom" type="int" value="1"/>
+   <property name="friction" type="float" value="0.6"/>
    <property name="radiation" type="int" value="6"/>
    <property name="speed" type="float" value="0.9"/>
    <property name="temperature" type="int" value="30"/>
@@ -69,6 +70,7 @@
   <properties>
    <property name="allow_build" type="bool" value="false"/>
    <property name="allow_recover" type="bool" value="true"/>
+   <property name="friction" type="float" value="0.8"/>
    <property name="speed" type="float" value="1"/>
    <property name="temperature" type="int" value="22"/>
   </properties>

@@ -65,6 +65,7 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::WebTrap, built<build_web_trap, spawn_web_trap>},
     {EntityType::IceTrap, built<build_ice_trap, spawn_ice_trap>},
     {EntityType::SlimeTrap, built<build_slime_trap, spawn_slime_trap>},
+    {EntityType::CircleOfSacrifices, built<build_circle_of_sacrifices, spawn_circle_of_sacrifices>},
 };
 
 constexpr std::array<Prefab, kMaxEntityTypeCode + 1> kPrefabByCode = [] {

@@ -70,6 +70,12 @@ LaidTrapBundle build_slime_trap(std::string_view prefix, const Config& config) {
   return build_laid_trap(EntityType::SlimeTrap, prefix, config);
 }
 
+SacrificeCircleBundle build_circle_of_sacrifices(std::string_view prefix, const Config& config) {
+  SacrificeCircleBundle bundle;
+  read_trap_settings(bundle, prefix, config);
+  return bundle;
+}
+
 ecs::Entity spawn_trap(ecs::World& world, TrapBundle bundle) {
   return spawn_now<EntityType::Trap>(world, std::move(bundle));
 }
@@ -81,6 +87,10 @@ ecs::Entity spawn_ice_trap(ecs::World& world, LaidTrapBundle bundle) {
 }
 ecs::Entity spawn_slime_trap(ecs::World& world, LaidTrapBundle bundle) {
   return spawn_now<EntityType::SlimeTrap>(world, std::move(bundle));
+}
+
+ecs::Entity spawn_circle_of_sacrifices(ecs::World& world, SacrificeCircleBundle bundle) {
+  return spawn_now<EntityType::CircleOfSacrifices>(world, std::move(bundle));
 }
 
 ecs::Entity spawn_trap_lazy(ecs::World& world, TrapBundle bundle) {

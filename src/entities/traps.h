@@ -10,8 +10,9 @@
 // spawns it with the kind's `_lazy` spawner, which is safe inside a running
 // system. The factory builds and spawns all four kinds like any other.
 //
-// The circle of sacrifices is a trap too, but it also needs the sacrifices
-// record, which does not exist yet: the factory has no prefab for it.
+// The circle of sacrifices is a trap too, with the sacrifices record that
+// the sacrifices module fills from what its trap holds. Nothing lays it: the
+// factory makes it like the standing trap.
 #include <string_view>
 #include <tuple>
 
@@ -25,6 +26,7 @@
 #include "modules/minimap/components.h"
 #include "modules/physics/components.h"
 #include "modules/replication/components.h"
+#include "modules/sacrifices/components.h"
 #include "modules/tags/components.h"
 #include "modules/transform/components.h"
 #include "modules/traps/components.h"
@@ -71,17 +73,37 @@ struct LaidTrapBundle {
   auto components() { return std::tie(type, transform, id, health, physics, trap, damage_receiver, tags); }
 };
 
+// The circle of sacrifices: a laid trap's components and an empty sacrifices
+// record, whose empty target id goes out with the circle's first update.
+struct SacrificeCircleBundle {
+  EntityTypeComponent type{EntityType::CircleOfSacrifices};
+  TransformComponent transform = new_transform_component();
+  modules::id::IdComponent id;
+  modules::health::HealthComponent health;
+  modules::physics::PhysicsComponent physics;
+  modules::traps::TrapComponent trap;
+  modules::damage::DamageReceiverComponent damage_receiver;
+  modules::tags::TagsComponent tags;
+  modules::sacrifices::SacrificesComponent sacrifices;
+
+  auto components() {
+    return std::tie(type, transform, id, health, physics, trap, damage_receiver, tags, sacrifices);
+  }
+};
+
 // Each draws a new entity id; the trap starts free.
 TrapBundle build_trap(std::string_view prefix, const Config& config);
 LaidTrapBundle build_web_trap(std::string_view prefix, const Config& config);
 LaidTrapBundle build_ice_trap(std::string_view prefix, const Config& config);
 LaidTrapBundle build_slime_trap(std::string_view prefix, const Config& config);
+SacrificeCircleBundle build_circle_of_sacrifices(std::string_view prefix, const Config& config);
 
 // Each creates its entity now and needs the world exclusively.
 ecs::Entity spawn_trap(ecs::World& world, TrapBundle bundle);
 ecs::Entity spawn_web_trap(ecs::World& world, LaidTrapBundle bundle);
 ecs::Entity spawn_ice_trap(ecs::World& world, LaidTrapBundle bundle);
 ecs::Entity spawn_slime_trap(ecs::World& world, LaidTrapBundle bundle);
+ecs::Entity spawn_circle_of_sacrifices(ecs::World& world, SacrificeCircleBundle bundle);
 
 // Each creates its entity now, alive at once, and queues its components for
 // the next world maintenance: safe inside a running system. Until then no

@@ -23,6 +23,7 @@
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/autodoors/module.h"
+#include "modules/borders/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/buff/systems/module.h"
@@ -50,6 +51,7 @@
 #include "modules/fire/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
+#include "modules/gather/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
 #include "modules/hats/module.h"
@@ -63,18 +65,22 @@
 #include "modules/inventory/module.h"
 #include "modules/inventory/systems/module.h"
 #include "modules/itemplatforms/module.h"
+#include "modules/lifetime/module.h"
 #include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
 #include "modules/minimap/module.h"
 #include "modules/mirrordamage/module.h"
 #include "modules/network/module.h"
+#include "modules/night/module.h"
 #include "modules/pathfinding/module.h"
 #include "modules/physics/module.h"
+#include "modules/producer/module.h"
 #include "modules/progression/module.h"
 #include "modules/radiation/module.h"
 #include "modules/regeneration/module.h"
 #include "modules/replication/module.h"
 #include "modules/resurrection/module.h"
+#include "modules/sacrifices/module.h"
 #include "modules/score/module.h"
 #include "modules/serialization/module.h"
 #include "modules/serverstate/module.h"
@@ -123,6 +129,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::damage::systems_module(),
       modules::resurrection::world_module(),
       modules::traps::world_module(),
+      modules::sacrifices::world_module(),
       modules::mirrordamage::world_module(),
       modules::shield::world_module(),
       modules::hats::world_module(),
@@ -155,10 +162,15 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interaction::world_module(),
       modules::interact::world_module(),
       modules::consumer::world_module(),
+      modules::producer::world_module(),
+      modules::gather::world_module(),
       modules::autodoors::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),
+      modules::borders::world_module(),
+      modules::night::world_module(),
+      modules::lifetime::world_module(),
       modules::electricity::world_module(),
       modules::radiation::world_module(),
       modules::inventory::world_module(),

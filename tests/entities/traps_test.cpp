@@ -44,6 +44,9 @@ TEST(TrapPrefabs, BundlesInsertTheirComponentsInOrder) {
   standing.insert(standing.end(), {"MinimapComponent", "ReplicationControllerComponent", "VisibilityComponent"});
   EXPECT_EQ(testing::bundle_component_names<TrapBundle>(), standing);
   EXPECT_EQ(testing::bundle_component_names<LaidTrapBundle>(), laid);
+  std::vector<std::string_view> circle = laid;
+  circle.push_back("SacrificesComponent");
+  EXPECT_EQ(testing::bundle_component_names<SacrificeCircleBundle>(), circle);
 }
 
 TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
@@ -184,18 +187,29 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
       {EntityType::WebTrap, 8, "trace|velmoran::entities|Entity spawned: WebTrap\n"},
       {EntityType::IceTrap, 8, "trace|velmoran::entities|Entity spawned: IceTrap\n"},
       {EntityType::SlimeTrap, 8, "trace|velmoran::entities|Entity spawned: SlimeTrap\n"},
+      {EntityType::CircleOfSacrifices, 9, "trace|velmoran::entities|Entity spawned: CircleOfSacrifices\n"},
   };
+  std::optional<ecs::Entity> circle;
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     EXPECT_TRUE(has_prefab(c.kind));
     const auto trap = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     ASSERT_TRUE(trap);
+    if (c.kind == EntityType::CircleOfSacrifices) circle = trap;
     EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, c.kind);
     EXPECT_EQ(w.component_count(*trap), c.components);
   }
-  // The circle of sacrifices waits for its sacrifices record.
-  EXPECT_FALSE(has_prefab(EntityType::CircleOfSacrifices));
-  EXPECT_FALSE(create_entity_of_type(EntityType::CircleOfSacrifices, w.world, "entities.circleofsacrifices"));
+  // The circle starts empty, its empty target id flagged for the first update.
+  ASSERT_TRUE(circle);
+  const auto* sacrifices = w.world.get<modules::sacrifices::SacrificesComponent>(*circle);
+  ASSERT_NE(sacrifices, nullptr);
+  EXPECT_FALSE(sacrifices->target.has_value());
+  EXPECT_EQ(sacrifices->target_type, 0);
+  EXPECT_FALSE(sacrifices->target_tags.has_value());
+  EXPECT_EQ(sacrifices->target_id.value, std::nullopt);
+  EXPECT_TRUE(sacrifices->target_id.dirty);
+  EXPECT_FALSE(sacrifices->target_id.is_setted);
+  EXPECT_FALSE(w.world.get<TrapComponent>(*circle)->held.has_value());
   const std::string text = log.text();
   for (const Case& c : cases) EXPECT_EQ(testing::count_of(text, c.line), 1u) << c.line << text;
 }
@@ -281,6 +295,16 @@ TEST(TrapPrefabs, TheBundledTrapsAreStaticSensorsThatPlayersTouch) {
   };
   check("trap", trap);
   for (const auto& [kind, bundle] : laid) check(entity_type_display_name(kind), bundle);
+
+  // The circle holds what it catches for its sacrifice: it stays, and its
+  // catch does no harm of its own (the sacrifice drains the target).
+  const SacrificeCircleBundle circle = build_circle_of_sacrifices("entities.circleofsacrifices", *bundled);
+  EXPECT_TRUE(circle.physics.is_sensor);
+  EXPECT_TRUE(circle.physics.is_static);
+  EXPECT_GT(circle.health.max_health.value, 0.0f);
+  EXPECT_FALSE(circle.trap.tags.empty());
+  EXPECT_FALSE(circle.trap.auto_destroy);
+  EXPECT_EQ(circle.trap.damage, 0.0f);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // built yet (declaring the access their place in the chain gives them). Each
 // run records when every member started and ended; the members must run in
 // the chain's order, one at a time wherever one of two writes the damage
-// list, in a sequential and in a parallel dispatch.
+// list, in a sequential and in a parallel dispatch. `sacrifices` uses no
+// damage list (it drains its targets' health directly): it must follow
+// `traps`, whose holds it records, and end before `sacrifices_filter`, which
+// reads them, and before `damage_receive`, which writes health too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,10 +34,12 @@ namespace {
 using core::gameworld::SystemRegistry;
 
 // The chain in run order; "anticheat" and the suspect-build check share one
-// place. `reads` marks the members that only read the damage list.
+// place. `reads` marks the members that only read the damage list, `apart`
+// the one that does not use it.
 struct Member {
   std::string_view name;
   bool reads = false;
+  bool apart = false;
 };
 const Member kChain[] = {
     {"damage_filter_child"},
@@ -46,7 +51,7 @@ const Member kChain[] = {
     {"bullet_redirect"},
     {"mirror_damage_filter"},
     {"traps"},
-    {"sacrifices"},
+    {"sacrifices", false, true},
     {"flammable", true},
     {"light_damage"},
     {"critical"},
@@ -195,7 +200,8 @@ TEST(DamageChainOrder, MembersRunInChainOrderSequentialAndParallel) {
     Chain chain(parallel ? 4 : 0);
     // Every member exists, built or stood in for, and the known built ones are real.
     EXPECT_EQ(chain.built.size() + chain.stand_ins.size(), std::size(kChain));
-    for (std::string_view name : {"damage_filter_child", "gamemode_damage_filter", "damage_receive"}) {
+    for (std::string_view name : {"damage_filter_child", "sacrifices", "light_damage", "sacrifices_filter",
+                                  "gamemode_damage_filter", "damage_receive"}) {
       EXPECT_NE(std::find(chain.built.begin(), chain.built.end(), name), chain.built.end()) << name;
     }
     for (int tick = 0; tick < 20; ++tick) {
@@ -215,6 +221,7 @@ TEST(DamageChainOrder, MembersRunInChainOrderSequentialAndParallel) {
       // check uses no damage list and only has to follow the trapping shields.
       for (std::size_t i = 0; i < ordered.size(); ++i) {
         for (std::size_t j = i + 1; j < ordered.size(); ++j) {
+          if (kChain[i].apart || kChain[j].apart) continue;
           const bool both_read = kChain[i].reads && kChain[j].reads;
           constexpr std::string_view kSuspect = "AnticheatSuspectBuildRequestsSystem";
           if (both_read || kChain[i].name == kSuspect) continue;
@@ -224,6 +231,10 @@ TEST(DamageChainOrder, MembersRunInChainOrderSequentialAndParallel) {
           EXPECT_LT(ordered[i]->end, ordered[j]->start) << kChain[i].name << " before " << kChain[j].name;
         }
       }
+      const Span* sacrifices = span_of(spans, "sacrifices");
+      EXPECT_LT(span_of(spans, "traps")->end, sacrifices->start);
+      EXPECT_LT(sacrifices->end, span_of(spans, "sacrifices_filter")->start);
+      EXPECT_LT(sacrifices->end, span_of(spans, "damage_receive")->start);
     }
   }
 }

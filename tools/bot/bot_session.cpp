@@ -13,6 +13,7 @@
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/build.msg.h"
 #include "modules/network/protos/craft.msg.h"
+#include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/message_type.h"
@@ -253,6 +254,14 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
     case MessageType::RPCOpenSetLabelDialog:
       notices_.label_dialogs.push_back(message.as<protos::RPCOpenSetLabelDialog>()->id);
       break;
+    case MessageType::InteractSearchComponentRepl: {
+      const auto* search = message.as<protos::InteractSearchComponentRepl>();
+      InteractTargetSeen seen;
+      if (search->current_target) seen.target = search->current_target->value;
+      if (search->current_interact_label) seen.label = search->current_interact_label->value;
+      notices_.interact_targets.push_back(seen);
+      break;
+    }
     case MessageType::NotifyGeneric: {
       const auto* notice = message.as<protos::NotifyGeneric>();
       notices_.notices.push_back(NoticeSeen{notice->header, notice->color, notice->keys, notice->values});

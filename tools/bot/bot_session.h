@@ -107,6 +107,14 @@ struct NoticeSeen {
   friend bool operator==(const NoticeSeen&, const NoticeSeen&) = default;
 };
 
+// What the player would interact with now, as one InteractSearchComponentRepl
+// told it: the target's id (none when nothing is in reach) and the label.
+struct InteractTargetSeen {
+  std::optional<std::uint64_t> target;
+  std::uint32_t label = 0;
+  friend bool operator==(const InteractTargetSeen&, const InteractTargetSeen&) = default;
+};
+
 // What the bot was told of interactions and of the day, in arrival order.
 struct WorldNotices {
   std::vector<float> hours;                      // DayTimeMessage: announced or asked for
@@ -116,6 +124,7 @@ struct WorldNotices {
   std::vector<std::uint32_t> missing_items;      // RPCNotEnoughItem: the kind not held
   std::vector<std::uint64_t> label_dialogs;      // RPCOpenSetLabelDialog: the plate to label
   std::vector<NoticeSeen> notices;               // NotifyGeneric
+  std::vector<InteractTargetSeen> interact_targets;  // InteractSearchComponentRepl
 };
 
 // Everything a bot saw, for the report.

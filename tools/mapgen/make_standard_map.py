@@ -32,10 +32,12 @@ TILES = [
                                  radiation=("int", "0"), allow_build=("bool", "true"), biom=("int", "3"))),
     ("water", (48, 96, 200), dict(speed=("float", "0.5"), friction=("float", "1"), temperature=("int", "10"),
                                   allow_build=("bool", "false"))),
-    ("wasteland", (120, 128, 40), dict(speed=("float", "0.9"), temperature=("int", "30"), radiation=("int", "6"),
+    ("wasteland", (120, 128, 40), dict(speed=("float", "0.9"), friction=("float", "0.6"), temperature=("int", "30"),
+                                       radiation=("int", "6"),
                                        allow_build=("bool", "false"), biom=("int", "1"))),
     ("road", (128, 120, 110), dict(speed=("float", "1.25"), friction=("float", "0.7"), allow_build=("bool", "false"))),
-    ("camp", (170, 120, 80), dict(speed=("float", "1"), temperature=("int", "22"), allow_build=("bool", "false"),
+    ("camp", (170, 120, 80), dict(speed=("float", "1"), friction=("float", "0.8"), temperature=("int", "22"),
+                                  allow_build=("bool", "false"),
                                   allow_recover=("bool", "true"))),
 ]
 GRASS, SAND, SNOW, SWAMP, WATER, WASTE, ROAD, CAMP = range(8)

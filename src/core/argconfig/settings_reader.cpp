@@ -1,6 +1,5 @@
 #include "core/argconfig/settings_reader.h"
 
-#include <cmath>
 #include <limits>
 
 #include "core/argconfig/config_json.h"
@@ -66,22 +65,6 @@ Expected<std::vector<std::int32_t>> get_i32_list(const Config& config, std::stri
     out.push_back(static_cast<std::int32_t>(*v));
   }
   return out;
-}
-
-Expected<double> get_finite_f64(const Config& config, std::string_view key) {
-  const auto v = config.get_f64(key);
-  if (!v) return fail(v.error());
-  if (!std::isfinite(*v)) return fail(std::string(key) + " is not a finite number");
-  return *v;
-}
-
-Expected<float> get_finite_f32(const Config& config, std::string_view key) {
-  const auto v = get_finite_f64(config, key);
-  if (!v) return fail(v.error());
-  if (std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max())) {
-    return fail(std::string(key) + " does not fit a 32-bit float");
-  }
-  return static_cast<float>(*v);
 }
 
 Expected<std::vector<std::string>> get_string_list(const Config& config, std::string_view key) {

@@ -53,10 +53,6 @@ inline std::string settings_key(std::string_view prefix, std::string_view suffix
 Expected<std::int32_t> get_i32(const Config& config, std::string_view key);
 Expected<std::vector<std::int32_t>> get_i32_list(const Config& config, std::string_view key);
 Expected<std::vector<std::string>> get_string_list(const Config& config, std::string_view key);
-// Numbers that are finite: a text "nan" or "inf" (as the environment may
-// give) is no number, nor, for the 32-bit read, a value that overflows 32 bits.
-Expected<double> get_finite_f64(const Config& config, std::string_view key);
-Expected<float> get_finite_f32(const Config& config, std::string_view key);
 
 // Tuning values of the game rules, read once when a system is built: a
 // missing key or a value that is no number gives 0 (false for a flag), and a

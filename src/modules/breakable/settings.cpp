@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/argconfig/settings_reader.h"
+#include "core/argconfig/finite_settings.h"
 #include "core/deserializeable/records.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/inventory/items_database.h"

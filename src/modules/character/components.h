@@ -123,15 +123,24 @@ inline NormalState timed_state(NormalAction action, double timer) {
   return state;
 }
 
-// In a vehicle seat: every seat state carries the seat entity.
+// In a vehicle seat: every seat state carries the seat entity. The timed
+// seat actions keep the same data as their on-foot twins, under the same
+// names, so that both run through one step.
 struct TransportState {
   TransportAction action = TransportAction::TransportStay;
   ecs::Entity seat;
-  // `TransportGrappling`: the hook's phase, numbered as on foot (in flight,
-  // attached); 0 for the other seat actions.
-  std::uint8_t phase = 0;
-
-  friend constexpr bool operator==(const TransportState&, const TransportState&) = default;
+  // One of the `phase` values; grappling numbers its own phases as on foot.
+  std::uint8_t phase = phase::kPre;
+  // Seconds left in the current phase.
+  double timer = 0.0;
+  // `TransportShooting`, `TransportThrowing`: a copy of the acting item's
+  // record as it was when the action started, and the slot it was in.
+  std::optional<inventory::ItemInfo> item;
+  std::uint64_t slot = 0;
+  // `TransportGrappling` while attached: what the rope is tied to, and
+  // seconds to the next stamina pulse.
+  std::optional<ecs::Entity> target;
+  float pulse_timer = 0.0f;
 };
 
 // One tagged value, replaced whole when the state changes.

@@ -1,5 +1,6 @@
 #include "modules/character/melee_damage.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace velmoran::modules::character {
@@ -29,6 +30,19 @@ void append_melee_damage(std::vector<damage::DamageEvent>& out, std::span<const 
       if (action.action) event.action = std::make_unique<actions::FreeFormChanceAction>(*action.action);
     }
   }
+}
+
+std::vector<damage::DamageEvent> collect_vehicle_strike_damage_events(std::span<const ecs::Entity> hits,
+                                                                      ecs::Entity vehicle, ecs::Entity attacker,
+                                                                      const inventory::ItemInfo& weapon) {
+  std::vector<damage::DamageEvent> events;
+  const auto* melee = weapon.item_action.get<inventory::MeleeWeaponAction>();
+  if (melee == nullptr || std::all_of(hits.begin(), hits.end(), [&](ecs::Entity e) { return e == vehicle; })) {
+    return events;
+  }
+  events.reserve(4);
+  append_melee_damage(events, hits, vehicle, attacker, *melee, weapon.item_type, kSeatMelee);
+  return events;
 }
 
 }  // namespace velmoran::modules::character

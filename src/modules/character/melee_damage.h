@@ -43,4 +43,16 @@ void append_melee_damage(std::vector<damage::DamageEvent>& out, std::span<const 
                          const inventory::MeleeWeaponAction& action, inventory::ItemType weapon_kind,
                          MeleeDamageForm form);
 
+// The damage of a strike from a vehicle seat: one event per entry of `hits`
+// (the attacker already taken out), in their order, an entry that occurs
+// twice giving two; every occurrence of `vehicle`, the one the attacker's
+// seat belongs to, is left out. The events carry the numbers, damage tag and
+// redirect flag of `weapon`'s melee settings and its item kind; no fire, no
+// tag multipliers and no on-hit action. A weapon without melee settings, or
+// hits that hold nothing but the vehicle, give no events (and allocate
+// nothing).
+std::vector<damage::DamageEvent> collect_vehicle_strike_damage_events(std::span<const ecs::Entity> hits,
+                                                                      ecs::Entity vehicle, ecs::Entity attacker,
+                                                                      const inventory::ItemInfo& weapon);
+
 }  // namespace velmoran::modules::character

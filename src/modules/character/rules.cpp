@@ -89,9 +89,11 @@ void spend_action_stamina(const StaminaCostMultipliers& multipliers, float cost,
 }
 
 void spend_stamina_pulse(const StaminaCostMultipliers& multipliers, float value, StaminaComponent& stamina,
-                         const InventoryComponent* inventory, double now) {
+                         const InventoryComponent* inventory, double now, const buff::BuffComponent* buffs) {
   if (!has_real_pool(stamina)) return;
-  drain(stamina, stamina_hat_factor(multipliers, inventory) * value, now);
+  const float buff =
+      buffs != nullptr && buff::has_buff(*buffs, buff::BuffKind::Stamina) ? multipliers.buff : 1.0f;
+  drain(stamina, stamina_hat_factor(multipliers, inventory) * buff * value, now);
 }
 
 void spend_walking_stamina(StaminaComponent& stamina, double delta, double now) {
@@ -215,7 +217,10 @@ bool has_ammunition(const InventoryComponent& inventory, ItemType kind, Ammuniti
   });
 }
 
-bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta) {
+namespace {
+
+template <class State>
+bool phase_tick(State& state, const stamina::StaminaComponent* stamina, double delta) {
   switch (state.phase) {
     case phase::kPre:
       if (state.timer < 0.0) {
@@ -227,12 +232,22 @@ bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stam
     case phase::kFire: return true;
     default:
       if (state.timer < 0.0) {
-        state = NormalState{};
+        state = idle_state(state);
       } else {
         state.timer = action_timer_step(state.timer, stamina, delta);
       }
       return false;
   }
+}
+
+}  // namespace
+
+bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta) {
+  return phase_tick(state, stamina, delta);
+}
+
+bool action_phase_tick(TransportState& state, const stamina::StaminaComponent* stamina, double delta) {
+  return phase_tick(state, stamina, delta);
 }
 
 

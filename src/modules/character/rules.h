@@ -88,9 +88,12 @@ void spend_action_stamina(const StaminaCostMultipliers& multipliers, float cost,
                           const progression::SkillTreeComponent* skills, double now);
 
 // One pulse of a held action (the grappling rope): `value` times the hat
-// factor alone, for any pool of at least 0.01; clamping and low mode as above.
+// factor, for any pool of at least 0.01; clamping and low mode as above. On
+// foot the hat factor alone applies; a rope held from a vehicle seat passes
+// its `buffs`, and the buff factor applies too.
 void spend_stamina_pulse(const StaminaCostMultipliers& multipliers, float value, stamina::StaminaComponent& stamina,
-                         const inventory::InventoryComponent* inventory, double now);
+                         const inventory::InventoryComponent* inventory, double now,
+                         const buff::BuffComponent* buffs = nullptr);
 
 // Walking's charge for one tick: `move_decrease_speed` times `delta`, when
 // that speed is above 0 and the pool at least 0.01.
@@ -110,12 +113,19 @@ enum class TimerRule : std::uint8_t {
 double action_timer_step(double timer, const stamina::StaminaComponent* stamina, double delta,
                          TimerRule rule = TimerRule::StaminaSlowed);
 
+// The state a finished action returns to: standing on foot, or sitting idle
+// in the same seat.
+inline NormalState idle_state(const NormalState&) { return NormalState{}; }
+inline TransportState idle_state(const TransportState& seated) { return TransportState{.seat = seated.seat}; }
+
 // Advances the wind-up (`Pre`) and the recovery (`Post`) of a timed action: a
 // phase ends in the first tick that finds its timer below 0 (the wind-up
-// into `Fire`, the recovery into `Stay`), otherwise its timer runs, slowed in
-// low stamina. True only in the `Fire` tick, when the caller lets the action
-// take effect and then starts its recovery.
+// into `Fire`, the recovery into `Stay`, or into `TransportStay` in the same
+// seat), otherwise its timer runs, slowed in low stamina. True only in the
+// `Fire` tick, when the caller lets the action take effect and then starts
+// its recovery.
 bool action_phase_tick(NormalState& state, const stamina::StaminaComponent* stamina, double delta);
+bool action_phase_tick(TransportState& state, const stamina::StaminaComponent* stamina, double delta);
 
 // ---------------------------------------------------------------------------
 // Walking.

@@ -29,6 +29,17 @@ struct ThrowingSettings {
 
 ThrowingSettings read_throwing_settings(const Config& config);
 
+// Shooting and throwing from a vehicle seat: the damage hats and the stamina
+// discounts; no sniper or christmas hat counts there. Each of the two seat
+// systems reads its own copy.
+struct TransportShootingSettings {
+  float shooter_hat_damage = 0.0f;       // "hats.shooterhat.ranged_damage_increase"
+  float pink_shooter_hat_damage = 0.0f;  // "hats.pinkshooterhat.ranged_damage_increase"
+  StaminaCostMultipliers stamina;
+};
+
+TransportShootingSettings read_transport_shooting_settings(const Config& config);
+
 // The damage factor of the worn hat for a shot or a throw: the shooter hat's
 // or the pink shooter hat's factor, else 1.
 float ranged_damage_hat_factor(float shooter_hat, float pink_shooter_hat, inventory::ItemType hat);

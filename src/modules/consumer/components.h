@@ -17,7 +17,7 @@ struct ConsumerComponent {
   // `fill_level`. Flagged changed but not set until first written.
   ReplicatedField<float> progress{0.0f, false, true};
   // Seconds left until the next burn, and the time between two burns.
-  double countdown = 0.0;
+  double time_left = 0.0;
   double consume_timeout = 0.0;
   // Fuel items held now, and the capacity.
   std::int32_t item_count = 0;

@@ -2,7 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::consumer {
-// ConsumerComponent. The burning step is not built yet: stations keep their
-// fuel once filled.
+// ConsumerComponent and the `consumers` step that burns stations' fuel over time.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::consumer

@@ -53,9 +53,12 @@ struct FilterChainRow {
 
 // The filters of the chain in run order. The experience, skill, buff and tag
 // filters scale; the explosion step sums what hit each explosive; redirect,
-// mirror, traps, flammable, critical, hats, illusion hat, shields, ice and
-// web shields follow. The game-mode filter and `damage_receive` close it.
-inline constexpr std::array<FilterChainRow, 15> kFilterChain = {{
+// mirror, traps, flammable, light damage, critical, hats, illusion hat,
+// shields, the sacrifices filter, ice and web shields follow. The game-mode
+// filter and `damage_receive` close it. Like traps, light damage only
+// appends hits; the sacrifices filter takes the hits of held sacrifices out
+// of the list, so neither goes through the runner below.
+inline constexpr std::array<FilterChainRow, 17> kFilterChain = {{
     {"experience_damage_filter", {true, false, false}},
     {"skill_damage_filter", {true, false, false}},
     {"buff_damage_filter", {true, false, false}},
@@ -65,10 +68,12 @@ inline constexpr std::array<FilterChainRow, 15> kFilterChain = {{
     {"mirror_damage_filter", {false, false, true}},
     {"traps", {false, false, false}},
     {"flammable", {false, true, false}},
+    {"light_damage", {false, false, false}},
     {"critical", {false, false, false}},
     {"hatfilter", {true, false, true}},
     {"illusionhatsystem", {false, false, false}},
     {"shield_filter", {true, false, true}},
+    {"sacrifices_filter", {false, false, false}},
     {"spider_shield", {true, true, false}},
     {"ice_shield", {true, true, false}},
 }};

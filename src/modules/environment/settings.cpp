@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "core/argconfig/finite_settings.h"
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::environment {
@@ -29,9 +30,9 @@ constexpr Key<DayDamageComponent> kDayDamageKeys[] = {
 };
 
 constexpr Key<LightDamageComponent> kLightDamageKeys[] = {
-    field<&LightDamageComponent::damage>(".light_damage.damage"),
-    field<&LightDamageComponent::timer>(".light_damage.timeout"),
-    field<&LightDamageComponent::timeout>(".light_damage.timeout"),
+    settings::finite_field<&LightDamageComponent::damage>(".light_damage.damage"),
+    settings::finite_field<&LightDamageComponent::timer>(".light_damage.timeout"),
+    settings::finite_field<&LightDamageComponent::timeout>(".light_damage.timeout"),
 };
 
 constexpr Key<VacuumComponent> kVacuumKeys[] = {
@@ -62,7 +63,7 @@ constexpr Key<GatheringComponent> kGatheringKeys[] = {
 };
 
 constexpr Key<LifetimeComponent> kLifetimeKeys[] = {
-    field<&LifetimeComponent::lifetime>(".lifetime"),
+    settings::finite_field<&LifetimeComponent::lifetime>(".lifetime"),
 };
 
 constexpr Key<FireTowerComponent> kFireTowerKeys[] = {

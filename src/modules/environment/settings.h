@@ -20,6 +20,7 @@ void read_heat_component(HeatComponent& heat, std::string_view prefix, const Con
 void read_day_damage_component(DayDamageComponent& day_damage, std::string_view prefix, const Config& config);
 
 // ".light_damage.damage"; ".light_damage.timeout" into `timer` and `timeout`.
+// Only finite numbers are taken.
 void read_light_damage_component(LightDamageComponent& light_damage, std::string_view prefix, const Config& config);
 
 // ".vacuum.radius", ".vacuum.max_speed", ".vacuum.start_speed",
@@ -37,7 +38,7 @@ void read_boostpad_component(BoostPadComponent& boostpad, std::string_view prefi
 // (unsigned 32-bit: negative numbers and numbers above 4294967295 refused).
 void read_gathering_component(GatheringComponent& gathering, std::string_view prefix, const Config& config);
 
-// ".lifetime".
+// ".lifetime"; only a finite number is taken.
 void read_lifetime_component(LifetimeComponent& lifetime, std::string_view prefix, const Config& config);
 
 // ".tower.timeout" into `timer` and `timeout`; ".tower.rotation_speed", ".tower.distance".

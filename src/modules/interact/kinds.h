@@ -25,7 +25,7 @@ struct KindRow {
 
 // The row of `kind`; nullptr for a number outside the table.
 // Labels: none/item 0, unit 1/2 (follows/holds), door 3/4 (closed/open),
-// chest 5, seat 6/7 (free/own), consumer 8/9 (empty/burning), producer 10,
+// chest 5, seat 6/7 (free/own), consumer 8/9 (empty/burning), producer 10 (items ready),
 // switch 11/12 (off/on), plate 13, script 14.
 const KindRow* kind_row(interaction::InteractKind kind);
 

@@ -6,9 +6,11 @@
 #include "modules/interact/systems/interact_door.h"
 #include "modules/interact/systems/interact_electric.h"
 #include "modules/interact/systems/interact_input.h"
+#include "modules/interact/systems/interact_producers.h"
 #include "modules/interact/systems/interact_search.h"
 #include "modules/interact/systems/interact_transport.h"
 #include "modules/interact/systems/interact_setlabel.h"
+#include "modules/interact/systems/replication_current_target.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -23,6 +25,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractConsumersSystem>(registry);
   core::gameworld::register_system<InteractSwitchElectricStateSystem>(registry);
   core::gameworld::register_system<InteractSetLabelSystem>(registry);
+  core::gameworld::register_system<InteractProducersSystem>(registry);
+  core::gameworld::register_system<ReplicationCurrentInteractTargetSystem>(registry);
 }
 
 }  // namespace

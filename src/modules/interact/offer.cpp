@@ -53,6 +53,13 @@ std::optional<bool> consumer_test(const ecs::World& world, ecs::Entity, ecs::Ent
   return station->item_count > 0;
 }
 
+// A producer with items ready; an empty one is refused.
+std::optional<bool> producer_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* store = world.get<producer::ProducerComponent>(target);
+  if (store == nullptr || store->item_count.value <= 0) return std::nullopt;
+  return false;
+}
+
 // An electrical part; switched on shows the second label.
 std::optional<bool> switch_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
   const auto* part = world.get<environment::ElectricalComponent>(target);
@@ -74,7 +81,7 @@ constexpr KindRow kKindRows[] = {
     {InteractKind::Chest, "interact_chest", &chest_test, 5, 5},
     {InteractKind::Transport, "interact_transport", &seat_test, 6, 7},
     {InteractKind::Consumer, "interact_consumers", &consumer_test, 8, 9},
-    {InteractKind::Producer, "interact_producers", nullptr, 10, 10},
+    {InteractKind::Producer, "interact_producers", &producer_test, 10, 10},
     {InteractKind::ElectricSwitch, "interact_electric", &switch_test, 11, 12},
     {InteractKind::Label, "interact_setlabel", &plate_test, 13, 13},
     {InteractKind::Script, "interact_script", nullptr, 14, 14},

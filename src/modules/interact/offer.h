@@ -16,6 +16,7 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/chest.h"
 #include "modules/physics/components.h"
+#include "modules/producer/components.h"
 #include "modules/teams/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
@@ -28,7 +29,7 @@ using OfferReads =
     ecs::Types<TransformComponent, interaction::InteractComponent, interaction::DoorComponent,
                physics::PhysicsComponent, drop::DropComponent, inventory::ChestComponent,
                transport::TransportSeatComponent, transport::TransportDriverComponent, consumer::ConsumerComponent,
-               environment::ElectricalComponent, environment::PlateComponent, hierarchy::ChildComponent,
+               producer::ProducerComponent, environment::ElectricalComponent, environment::PlateComponent, hierarchy::ChildComponent,
                health::HealthComponent, id::IdComponent, id::EntityTable, teams::TeamManager>;
 
 struct Offer {

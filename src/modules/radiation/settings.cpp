@@ -1,6 +1,6 @@
 #include "modules/radiation/settings.h"
 
-#include "core/argconfig/settings_reader.h"
+#include "core/argconfig/finite_settings.h"
 
 namespace velmoran::modules::radiation {
 

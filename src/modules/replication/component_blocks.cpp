@@ -21,8 +21,10 @@
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/wire.h"
 #include "modules/network/protos/wrappers.msg.h"
+#include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
+#include "modules/sacrifices/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/components.h"
 #include "modules/visibility/components.h"
@@ -195,6 +197,16 @@ struct TrapBlock {
   static void clear(Component& c) { clear_dirty(c.trapped_id); }
 };
 
+struct SacrificesBlock {
+  using Component = sacrifices::SacrificesComponent;
+  using Message = protos::SacrificesComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put_optional(m.target_id, c.target_id, full);
+  }
+  static bool changed(const Component& c) { return c.target_id.dirty; }
+  static void clear(Component& c) { clear_dirty(c.target_id); }
+};
+
 struct DoorBlock {
   using Component = interaction::DoorComponent;
   using Message = protos::DoorComponentRepl;
@@ -209,6 +221,18 @@ struct ConsumerBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.progress, c.progress, full); }
   static bool changed(const Component& c) { return c.progress.dirty; }
   static void clear(Component& c) { clear_dirty(c.progress); }
+};
+
+struct ProducerBlock {
+  using Component = producer::ProducerComponent;
+  using Message = protos::ProducerComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put(m.item_type, c.item_type, full);
+    put(m.item_count, c.item_count, full);
+    put(m.item_count_max, c.item_count_max, full);
+  }
+  static bool changed(const Component& c) { return any_dirty(c.item_type, c.item_count, c.item_count_max); }
+  static void clear(Component& c) { clear_dirty(c.item_type, c.item_count, c.item_count_max); }
 };
 
 struct TeamBlock {
@@ -518,7 +542,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<ConsumerBlock>("ConsumerComponent"),
     not_built("PortalComponent"),
     block<VisibilityBlock>("VisibilityComponent"),
-    not_built("ProducerComponent"),
+    block<ProducerBlock>("ProducerComponent"),
     block<KillCounterBlock>("KillCounterComponent"),
     block<GrapplingBlock>("GrapplingComponent"),
     block<ProgressBarBlock>("ProgressBarComponent"),
@@ -530,7 +554,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<BuffBlock>("BuffComponent"),
     not_built("MonumentPoweredComponent"),
     block<SkillTreeBlock>("SkillTreeComponent"),
-    not_built("SacrificesComponent"),
+    block<SacrificesBlock>("SacrificesComponent"),
     block<SmelterBlock>("SmelterComponent"),
     not_built("ScaffoldComponent", BlockForms::throttled_changed_only),
 };
@@ -561,9 +585,9 @@ std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 void register_block_storages(ecs::World& world) {
   register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
-                    CharacterBlock, ConsumerBlock, VisibilityBlock, KillCounterBlock, GrapplingBlock,
+                    CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
-                    SkillTreeBlock, SmelterBlock>(world);
+                    SkillTreeBlock, SacrificesBlock, SmelterBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

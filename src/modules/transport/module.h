@@ -3,6 +3,8 @@
 
 namespace velmoran::modules::transport {
 // TransportComponent, TransportSeatComponent, TransportDriverComponent,
-// TransportPushOnMountComponent.
+// TransportPushOnMountComponent, and the vehicle systems: collision damage
+// (`transport_damage`), seats (`transport_seat`), driving (`transport`) and
+// the push on mounting (`transport_mount_push`).
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::transport

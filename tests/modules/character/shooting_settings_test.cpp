@@ -41,6 +41,24 @@ TEST(ShootingSettings, EachKeyFillsItsFieldAndAMissingOrBadKeyGivesZero) {
   EXPECT_FLOAT_EQ(empty.sniper_hat_speed, 0.0f);
 }
 
+// The seat record reads its six keys; no sniper or christmas hat counts there.
+TEST(ShootingSettings, TheSeatRecordReadsSixKeysAndAMissingOrBadKeyGivesZero) {
+  const Config config = Config::from_json_text(R"({
+    "hats": {"shooterhat": {"ranged_damage_increase": 1.5},
+             "pinkshooterhat": {"ranged_damage_increase": 1.25},
+             "magichat": {"decrease_stamina_multiplier": "no number"}},
+    "buffs": {"stamina": {"decrease_stamina_multiplier": 0.4}},
+    "skills": {"stamina": {"decrease_stamina_multiplier": 0.8}}})")
+                            .value();
+  const TransportShootingSettings seat = read_transport_shooting_settings(config);
+  EXPECT_FLOAT_EQ(seat.stamina.skill, 0.8f);
+  EXPECT_FLOAT_EQ(seat.shooter_hat_damage, 1.5f);
+  EXPECT_FLOAT_EQ(seat.pink_shooter_hat_damage, 1.25f);
+  EXPECT_FLOAT_EQ(seat.stamina.buff, 0.4f);
+  EXPECT_FLOAT_EQ(seat.stamina.magic_hat, 0.0f);
+  EXPECT_FLOAT_EQ(seat.stamina.eagle_hat, 0.0f);
+}
+
 TEST(ShootingSettings, TheBundledSettingsGiveEveryKeyAValue) {
   auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
   ASSERT_TRUE(bundled) << bundled.error();

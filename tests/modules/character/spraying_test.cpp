@@ -1,7 +1,9 @@
 // Spraying on foot: which fires the spray puts out (reach, cone, no id), the
 // phases with their plain timers and notices, wear and breaking, and walking
-// while spraying.
+// while spraying. From a vehicle seat: facing the look on every run, the end
+// in the same seat, and a rider without a position.
 #include "modules/character/systems/character_normal_spraying.h"
+#include "modules/character/systems/character_transport_spraying.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include "broadcast_fixtures.h"
 #include "character_fixtures.h"
+#include "seat_fixtures.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -40,6 +43,7 @@ struct SprayWorld {
   inventory::ItemsDatabase database;
   random::Generator random{7};
   CharacterNormalSprayingSystem system{database, random};
+  CharacterTransportSprayingSystem seat_system{database, random};
   ecs::ReaderId broken_reader;
 
   SprayWorld() {
@@ -110,6 +114,20 @@ struct SprayWorld {
     system.run(world);
     world.maintain();
   }
+
+  // A sprayer sitting in a Free seat, in TransportSpraying.
+  ecs::Entity seated_sprayer(InventoryComponent inventory, std::uint8_t phase = phase::kFire, double timer = 0.0) {
+    const ecs::Entity e = sprayer(std::move(inventory));
+    const Vehicle car = add_vehicle(world, TransportSeatMode::Free);
+    seat(world, e, seat_state(TransportAction::TransportSpraying, car.seat, phase, timer));
+    return e;
+  }
+  void tick_seat() {
+    world.fetch_mut<network::NetworkBroadcastQueue>().items.clear();
+    seat_system.run(world);
+    world.maintain();
+  }
+  const TransportState& seated(ecs::Entity e) const { return seated_state(world, e); }
   const NormalState& state(ecs::Entity e) const { return std::get<NormalState>(world.get<CharacterComponent>(e)->state); }
   const network::NetworkBroadcastQueue& queue() const { return world.fetch<network::NetworkBroadcastQueue>(); }
   InventoryComponent& inventory(ecs::Entity e) { return *world.get_mut<InventoryComponent>(e); }
@@ -286,6 +304,69 @@ TEST(Spraying, WalksWithOneHandTurningToTheLook_StandsWithBoth) {
   auto& bodies = w.world.fetch_mut<physics::PhysicsWorld>();
   EXPECT_NEAR(bodies.body(*w.world.get<physics::PhysicsComponent>(one)->body)->angle, std::numbers::pi_v<float> / 2,
               1e-4f);
+}
+
+// From a seat the rider faces its look on every run, however small the turn
+// (the vehicle turns it in between), and sprays where it faces; with both
+// hands on the item it is not turned.
+TEST(SeatSpraying, TheRiderFacesTheLookEveryRunAndSpraysThere) {
+  SprayWorld w;
+  const ecs::Entity one = w.seated_sprayer(holding(extinguisher()));
+  const ecs::Entity both = w.seated_sprayer(holding(extinguisher(-1, inventory::HandType::twohanded)));
+  const float tiny = 0.005f;  // below the turning tolerance on foot
+  for (const ecs::Entity e : {one, both}) {
+    w.world.get_mut<InputComponent>(e)->look = {std::cos(tiny), std::sin(tiny)};
+  }
+  w.tick_seat();
+  EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(one)->rotation.value, std::atan2(std::sin(tiny), std::cos(tiny)));
+  EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(both)->rotation.value, 0.0f);
+
+  // The same look again: set and flagged again.
+  w.world.get_mut<TransformComponent>(one)->rotation.dirty = false;
+  w.tick_seat();
+  EXPECT_TRUE(w.world.get<TransformComponent>(one)->rotation.dirty);
+
+  // Looking up: the fire above is put out in the same run.
+  w.world.get_mut<InputComponent>(one)->look = {0.0f, 1.0f};
+  w.world.get_mut<InputComponent>(both)->primary_action = false;
+  const ecs::Entity above = w.fire({kAt.x, kAt.y + 2.0f}, 21);
+  w.tick_seat();
+  EXPECT_FALSE(w.world.is_alive(above));
+  EXPECT_EQ(broadcasts_of<protos::RPCPlayerStartSpraying>(w.queue()).size(), 2u);
+  EXPECT_EQ(w.world.get<physics::VelocityComponent>(one)->linear, (Vec2{0.0f, 0.0f})) << "the vehicle moves the rider";
+}
+
+TEST(SeatSpraying, AReleasedSprayRecoversAndEndsInTheSameSeat) {
+  SprayWorld w;
+  const ecs::Entity s = w.seated_sprayer(holding(extinguisher(30)));
+  const ecs::Entity seat_entity = w.seated(s).seat;
+  w.world.get_mut<InputComponent>(s)->primary_action = false;
+  w.tick_seat();
+  EXPECT_EQ(w.seated(s).phase, phase::kPost);
+  EXPECT_DOUBLE_EQ(w.seated(s).timer, 0.25);
+  EXPECT_EQ(w.inventory(s).grid.slots[0].stack->item.durability, 29);
+  int ticks = 0;
+  while (w.seated(s).action == TransportAction::TransportSpraying && ticks < 100) {
+    w.tick_seat();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 6);
+  EXPECT_EQ(broadcasts_of<protos::RPCPlayerStopSpraying>(w.queue()).size(), 1u);
+  EXPECT_EQ(w.seated(s).action, TransportAction::TransportStay);
+  EXPECT_EQ(w.seated(s).seat, seat_entity);
+}
+
+TEST(SeatSpraying, ARiderWithoutAPositionSpraysOnAndPutsNothingOut) {
+  SprayWorld w;
+  const ecs::Entity s = w.seated_sprayer(holding(extinguisher(30)));
+  w.world.write<TransformComponent>().remove(s);
+  w.world.get_mut<InputComponent>(s)->primary_action = false;
+  const ecs::Entity fire = w.fire({kAt.x + 1.0f, kAt.y}, 5);
+  w.tick_seat();
+  EXPECT_TRUE(w.world.is_alive(fire));
+  EXPECT_EQ(broadcasts_of<protos::RPCPlayerStartSpraying>(w.queue()).size(), 1u);
+  EXPECT_EQ(w.seated(s).phase, phase::kFire) << "the release is not looked at";
+  EXPECT_EQ(w.inventory(s).grid.slots[0].stack->item.durability, 29);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
+#include "modules/producer/components.h"
 #include "modules/replication/component_blocks.h"
+#include "modules/sacrifices/components.h"
 #include "modules/stamina/components.h"
 #include "modules/replication/replication_world.h"
 
@@ -212,6 +214,37 @@ TEST(ReplicationTest, AStationShowsItsFillLevel) {
   EXPECT_FLOAT_EQ(level->progress->value, 0.25f);
 }
 
+// A producer shows its product, store and capacity when it comes into view,
+// then only the store as it fills.
+TEST(ReplicationTest, AProducerShowsItsStoreThenEachChangeOfIt) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity mine = w.spawn({503.0f, 500.0f});
+  producer::ProducerComponent store;
+  store.item_type.value = inventory::item::GoldOre;
+  store.item_count_max.value = 30;
+  w.world.insert(mine, store);
+  const std::uint64_t id = w.id_of(mine);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto full = w.component<protos::ProducerComponentRepl>(*add);
+  ASSERT_TRUE(full && full->item_type && full->item_count && full->item_count_max);
+  EXPECT_EQ(full->item_type->value, inventory::item::GoldOre);
+  EXPECT_EQ(full->item_count->value, 0);
+  EXPECT_EQ(full->item_count_max->value, 30);
+
+  w.world.get_mut<producer::ProducerComponent>(mine)->item_count.set(6);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto changed = w.component<protos::ProducerComponentRepl>(*update);
+  ASSERT_TRUE(changed && changed->item_count);
+  EXPECT_EQ(changed->item_count->value, 6);
+  EXPECT_FALSE(changed->item_type);
+  EXPECT_FALSE(changed->item_count_max);
+}
+
 // A toggled door: viewers see it closed when it comes into view, then only
 // the flip.
 TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
@@ -236,6 +269,39 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   const auto flipped = w.component<protos::DoorComponentRepl>(*update);
   ASSERT_TRUE(flipped && flipped->is_opened);
   EXPECT_TRUE(flipped->is_opened->value);
+}
+
+// A circle of sacrifices: its target's id when it takes one, and the cleared
+// id once the sacrifice completes.
+TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity circle = w.spawn({503.0f, 500.0f});
+  w.world.insert(circle, sacrifices::SacrificesComponent{});
+  const std::uint64_t id = w.id_of(circle);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto empty = w.component<protos::SacrificesComponentRepl>(*add);
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->target_id.has_value());
+
+  auto* held = w.world.get_mut<sacrifices::SacrificesComponent>(circle);
+  held->target_id = {std::uint64_t{77}, false, true};
+  w.tick();
+  const auto taken = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(taken);
+  const auto target = w.component<protos::SacrificesComponentRepl>(*taken);
+  ASSERT_TRUE(target && target->target_id);
+  EXPECT_EQ(target->target_id->value, 77u);
+
+  w.world.get_mut<sacrifices::SacrificesComponent>(circle)->target_id.set(std::nullopt);
+  w.tick();
+  const auto emptied = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(emptied);
+  const auto cleared = w.component<protos::SacrificesComponentRepl>(*emptied);
+  ASSERT_TRUE(cleared && cleared->target_id);
+  EXPECT_EQ(cleared->target_id->value, 0u);
 }
 
 // A player leaving a team: the other clients must learn that the team is gone.
@@ -581,8 +647,8 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent", "PortalComponent",
-                          "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
-                          "SacrificesComponent", "ScaffoldComponent"));
+                          "ImageComponent", "MonumentPoweredComponent",
+                          "ScaffoldComponent"));
 }
 
 }  // namespace

@@ -617,6 +617,52 @@ TEST_F(BotEndToEndWithItems, APlayerKickedWithItemsFindsThemWhenItComesBack) {
   EXPECT_EQ(bots.session(back).user_id(), bots.session(kicked).user_id());
 }
 
+// A player standing still is told what it would interact with (message 38)
+// when that changes and only then: the rocks it drops at its feet, nothing
+// more while they lie there, and the loss of the target once it picks them up.
+TEST_F(BotEndToEndWithItems, APlayerIsToldItsInteractionTargetOnlyWhenItChanges) {
+  BotFleet bots = fleet();
+  const int a = bots.add(identity(0), 55, "127.0.0.1");
+  bots.session(a).steer(BotSteering{});  // stands where it spawns
+  const protos::FrameCodec codec(settings_.frame_mask);
+  LyingItems lying;
+  bots.session(a).on_message = [&](const AnyMessage& m) { lying.see(m, codec); };
+  const InventoryView& held = bots.session(a).inventory();
+  const std::vector<InteractTargetSeen>& targets = bots.session(a).notices().interact_targets;
+  ASSERT_TRUE(bots.run_until([&] { return !held.grid_messages.empty(); }, 30s)) << log();
+
+  send(bots, a, craft(2, kRock, 1));
+  constexpr int kSlot = 10;
+  ASSERT_TRUE(bots.run_until([&] { return held.grid.size() == 45 && held.grid[kSlot].count == 5; }, 10s)) << log();
+  const std::set<std::uint64_t> lying_before(lying.order.begin(), lying.order.end());
+  protos::InputSelectInventoryMessage select;
+  select.index = kSlot;
+  send(bots, a, select);
+  send(bots, a, protos::InputDropCurrentItem{});
+  std::optional<std::uint64_t> rocks;
+  ASSERT_TRUE(bots.run_until([&] {
+    for (const InteractTargetSeen& seen : targets) {
+      if (seen.target && lying.items.contains(*seen.target) && !lying_before.contains(*seen.target)) rocks = seen.target;
+    }
+    return rocks.has_value();
+  }, 10s)) << targets.size() << " target messages, " << lying.order.size() << " items seen\n" << log();
+  EXPECT_EQ(targets.back(), (InteractTargetSeen{rocks, 0}));  // a lying item shows label 0
+
+  // Two quiet seconds, forty ticks: nothing changes, nothing is sent.
+  const std::size_t told = targets.size();
+  bots.run_until([] { return false; }, 2s);
+  EXPECT_EQ(targets.size(), told);
+
+  bots.send(a, bots.session(a).interact());
+  ASSERT_TRUE(bots.run_until([&] { return targets.size() > told; }, 10s)) << log();
+  EXPECT_NE(targets.back().target, rocks);
+  EXPECT_TRUE(bots.run_until([&] { return held.grid[kSlot].count == 5; }, 10s));
+  for (std::size_t i = 1; i < targets.size(); ++i) {
+    EXPECT_NE(targets[i], targets[i - 1]) << "message " << i << " repeats the one before";
+  }
+  EXPECT_FALSE(bots.result(a).error.has_value()) << *bots.result(a).error;
+}
+
 
 
 TEST_F(BotEndToEndOneSpawnPoint, ABotWalksUpToAnotherAndPunchesItBareHanded) {

@@ -19,6 +19,7 @@
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/build.msg.h"
 #include "modules/network/protos/craft.msg.h"
+#include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
@@ -293,8 +294,13 @@ TEST_F(ScriptedServer, InteractionAndDayNoticesAreKeptInArrivalOrder) {
   notice.color = 2;
   notice.keys = {"count"};
   notice.values = {"3"};
-  for (const auto& f : {frame(seven), frame(reward), frame(interact), frame(chest), frame(missing), frame(dialog),
-                        frame(notice), frame(half_past)}) {
+  protos::InteractSearchComponentRepl offered;
+  offered.current_target = protos::UInt64Value(40);
+  offered.current_interact_label = protos::UInt32Value(5);
+  protos::InteractSearchComponentRepl nothing;
+  nothing.current_interact_label = protos::UInt32Value(0);
+  for (const auto& f : {frame(seven), frame(reward), frame(interact), frame(offered), frame(chest), frame(missing),
+                        frame(dialog), frame(notice), frame(nothing), frame(half_past)}) {
     bot.receive(f, t0_);
   }
 
@@ -306,6 +312,7 @@ TEST_F(ScriptedServer, InteractionAndDayNoticesAreKeptInArrivalOrder) {
   EXPECT_EQ(told.missing_items, (std::vector<std::uint32_t>{17}));
   EXPECT_EQ(told.label_dialogs, (std::vector<std::uint64_t>{41}));
   EXPECT_EQ(told.notices, (std::vector<NoticeSeen>{{"notify.coins.lock", 2, {"count"}, {"3"}}}));
+  EXPECT_EQ(told.interact_targets, (std::vector<InteractTargetSeen>{{40, 5}, {std::nullopt, 0}}));
 }
 
 TEST_F(ScriptedServer, InteractDayTimeAndLabelRequestsDecodeAsTheServerReadsThem) {

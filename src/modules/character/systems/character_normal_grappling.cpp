@@ -1,16 +1,12 @@
 #include "modules/character/systems/character_normal_grappling.h"
 
-#include <cmath>
-#include <limits>
 #include <span>
-#include <utility>
 
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
-#include "modules/character/action_start.h"
+#include "modules/character/grapple_step.h"
 #include "modules/character/launch_aim.h"
-#include "utils/random.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -18,38 +14,6 @@ namespace {
 using bullet::BulletHitEntityEvent;
 using bullet::BulletRemovedEvent;
 using inventory::InventoryComponent;
-
-// The rope length of a target that is gone or has no position: longer than
-// any break distance.
-constexpr float kNoRope = std::numeric_limits<float>::max();
-
-// Seconds between two stamina pulses of the rope; a value that is no finite
-// number counts as 0 (a pulse timer that is no number would never run out and
-// the rope would hang for free).
-float rope_pulse_timeout(const inventory::GrapplingAction& hook) {
-  return std::isfinite(hook.stamina_pulse_timeout) ? hook.stamina_pulse_timeout : 0.0f;
-}
-
-const inventory::GrapplingAction* grappling_action(const inventory::ItemInfo& item) {
-  if (item.item_action.kind != inventory::ItemActionKind::grappling) return nullptr;
-  return item.item_action.get<inventory::GrapplingAction>();
-}
-
-void enter_post(NormalState& state, double timer) {
-  state.phase = phase::kGrapplePost;
-  state.timer = timer;
-}
-
-// The rope ended: recovery for `.post_timeout`, or straight to standing
-// without one.
-void end_rope(CharacterComponent& character, NormalState& state, const inventory::ItemAction& hook) {
-  const double post = action_timeouts(hook).post;
-  if (post > 0.0) {
-    enter_post(state, post);
-  } else {
-    character.state = NormalState{};
-  }
-}
 
 }  // namespace
 
@@ -108,90 +72,17 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
                                 ? walk_velocity(input, speed, &inventory, &stamina, 1.0f, 1.0f, 1.0f - hook->weight)
                                 : Vec2{};
 
-          switch (state->phase) {
-            case phase::kPre:
-              action_phase_tick(*state, &stamina, time.delta);
-              return;
-
-            case phase::kFire: {
-              if (hook == nullptr) return enter_post(*state, 0.0);
-              spend_action_stamina(stamina_, hook->stamina, stamina, &inventory, &buffs, &skills, time.total);
-              const inventory::ItemType kind = acting.info->item_type;
-              const LaunchAim aim = launch_aim(transform, hook->bullet_offset);
-              ProjectileLaunch launch;
-              launch.prefix = entities::entity_config_prefix(hook->bullet_entity_type);
-              launch.ignore_tags = launch_ignore_tags(platforms != nullptr ? platforms->get(entity) : nullptr);
-              launch.launcher = entity;
-              launch.position = aim.position;
-              launch.direction = aim.direction;
-              launch.slot = inventory.active_index.value;
-              launch.launcher_id = id.id;
-              launch.item = kind;
-              launch.second_item = inventory::kNoItem;
-              launch.damage = hook->damage;
-              launch.distance = hook->distance;
-              launch.durability = acting.info->durability;
-              launch.speed = hook->bullet_speed;
-              launch.kind = hook->bullet_entity_type;
-              launch.allow_redirect = hook->allow_redirect;
-              queue_throw(world, ThrowForm::hook_on_foot, std::move(launch), make_);
-              state->phase = phase::kGrappleFlying;
-              // The hook's record may leave with a stack that wears out.
-              if (auto broken =
-                      wear_held_item(entity, inventory, kind, WearSearch::ActiveSlot, random::thread_generator())) {
-                report_broken_item(*broken, clients.get_mut(entity), broken_items);
-              }
-              return;
-            }
-
-            case phase::kGrappleFlying: {
-              if (hook == nullptr) return enter_post(*state, 0.0);
-              const entities::EntityType hook_kind = hook->bullet_entity_type;
-              for (const BulletHitEntityEvent& hit : hits) {
-                if (hit.owner != entity || hit.kind != hook_kind) continue;
-                if (const auto target_id = table != nullptr ? table->id_of(hit.target) : std::nullopt) {
-                  rope.target.set(target_id);
-                  rope.local_position.set(hit.offset);
-                  rope.min_distance = hook->min_joint_distance;
-                  rope.distance = hook->distance;
-                  rope.power = hook->joint_power;
-                }
-                state->phase = phase::kGrappleAttached;
-                state->target = hit.target;
-                state->pulse_timer = rope_pulse_timeout(*hook);
-                return;
-              }
-              for (const BulletRemovedEvent& removed : removals) {
-                if (removed.owner == entity && removed.kind == hook_kind) return end_rope(character, *state, acting.info->item_action);
-              }
-              return;
-            }
-
-            case phase::kGrappleAttached: {
-              if (hook == nullptr) return enter_post(*state, 0.0);
-              const TransformComponent* target =
-                  state->target ? transforms.get(*state->target) : nullptr;
-              const float length =
-                  target != nullptr ? distance(transform.position.value, target->position.value) : kNoRope;
-              if (length > hook->break_joint_distance || !rope.target.value || !input.primary_action) {
-                return end_rope(character, *state, acting.info->item_action);
-              }
-              state->pulse_timer -= static_cast<float>(time.delta);
-              if (state->pulse_timer < 0.0f) {
-                spend_stamina_pulse(stamina_, hook->stamina_pulse_value, stamina, &inventory, time.total);
-                state->pulse_timer = rope_pulse_timeout(*hook);
-                // Out of breath: the rope ends through a recovery, even one of 0 seconds.
-                if (stamina.low_mode) {
-                  enter_post(*state, action_timeouts(acting.info->item_action).post);
-                }
-              }
-              return;
-            }
-
-            default:  // the recovery
-              action_phase_tick(*state, &stamina, time.delta);
-              return;
+          GrappleRules rules;
+          if (state->phase == phase::kFire) {
+            rules.ignore_tags = launch_ignore_tags(platforms != nullptr ? platforms->get(entity) : nullptr);
           }
+          GrappleTurn turn{.world = world, .entity = entity, .id = id.id, .transform = transform,
+                           .inventory = inventory, .input = input, .stamina = stamina, .rope = rope,
+                           .buffs = &buffs, .skills = &skills, .client = clients.get_mut(entity),
+                           .broken = &broken_items, .hits = hits, .removals = removals, .transforms = transforms,
+                           .table = table, .discounts = stamina_, .delta = time.delta, .now = time.total,
+                           .make = make_};
+          grapple_step(character, *state, acting, rules, turn);
         });
   });
 }

@@ -9,6 +9,7 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
+#include "modules/character/action_start.h"
 #include "modules/character/bare_hand.h"
 #include "modules/character/components.h"
 #include "modules/gamemode/components.h"
@@ -37,10 +38,5 @@ class CharacterNormalIntoPunchingSystem {
  private:
   BareHand hand_;
 };
-
-// Puts a hat or shield held in the active slot into its own slot, and the one
-// worn there (if any) into the active slot. False when the active slot holds
-// neither.
-bool equip_held_hat_or_shield(inventory::InventoryComponent& inventory);
 
 }  // namespace velmoran::modules::character

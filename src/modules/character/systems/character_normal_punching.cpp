@@ -9,6 +9,7 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/character/action_start.h"
 #include "modules/character/melee_damage.h"
+#include "modules/character/melee_reach.h"
 #include "modules/character/rules.h"
 #include "modules/physics/collision_groups.h"
 #include "modules/physics/hit_geometry.h"
@@ -24,34 +25,6 @@ using inventory::MeleeWeaponAction;
 bool learned(const progression::SkillTreeComponent& skills, progression::Skill skill) {
   return std::find(skills.selected_skills.begin(), skills.selected_skills.end(), skill) !=
          skills.selected_skills.end();
-}
-
-// What a melee strike finds: the fan in front of the attacker, or for an
-// all-round attack every entity with a position strictly within reach.
-void gather_targets(const ecs::World& world, const MeleeWeaponAction& melee, Vec2 origin, float rotation,
-                    float own_radius, std::vector<ecs::Entity>& out) {
-  out.clear();
-  if (melee.attack_angle < kAllRoundAttackAngle) {
-    const auto* bodies = world.try_fetch<physics::PhysicsWorld>();
-    const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
-    if (bodies == nullptr || owners == nullptr) return;
-    physics::cast_hit_fan(*bodies, *owners,
-                          {.origin = origin,
-                           .direction = {std::cos(rotation), std::sin(rotation)},
-                           .distance = melee.distance + own_radius,
-                           .angle = melee.attack_angle,
-                           .step = kMeleeFanStep},
-                          out);
-    return;
-  }
-  const auto* hash = world.try_fetch<spatial::SpatialHash>();
-  const auto* transforms = ecs::try_read<TransformComponent>(world);
-  if (hash == nullptr || transforms == nullptr) return;
-  hash->query_into(origin, melee.distance, out);
-  std::erase_if(out, [&](ecs::Entity e) {
-    const TransformComponent* at = transforms->get(e);
-    return at == nullptr || !((at->position.value - origin).length() < melee.distance);
-  });
 }
 
 }  // namespace
@@ -129,7 +102,10 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
                                                  random::thread_generator());
             if (worn_out) report_broken_item(*worn_out, &client, world.fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>());
           };
-          const float own_radius = physics::physics_shape_radius(physics);
+          const MeleeReach reach{.origin = transform.position.value,
+                                 .rotation = rotation,
+                                 .own_radius = physics::physics_shape_radius(physics),
+                                 .fan_angle = melee != nullptr ? melee->attack_angle : 0.0f};
 
           switch (state->phase) {
             case phase::kPre: {
@@ -143,7 +119,7 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
               if (dodges) {
                 hits_.clear();
                 if (melee->attack_angle < kAllRoundAttackAngle) {
-                  gather_targets(world, *melee, transform.position.value, rotation, own_radius, hits_);
+                  gather_melee_targets(world, *melee, reach, hits_);
                 }
                 if (!any_blocks(entity)) velocity.linear = dash();
               }
@@ -157,7 +133,7 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
               }
               spend_action_stamina(settings_.stamina, melee->stamina, stamina, &inventory, &buffs, &skills,
                                    time.total);
-              gather_targets(world, *melee, transform.position.value, rotation, own_radius, hits_);
+              gather_melee_targets(world, *melee, reach, hits_);
               std::erase(hits_, entity);
               const bool wears = !hits_.empty() && breakable;
               if (!hits_.empty()) {

@@ -18,6 +18,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
+#include "modules/character/melee_reach.h"
 #include "modules/character/melee_settings.h"
 #include "modules/character/bare_hand.h"
 #include "modules/character/tool_actions.h"
@@ -42,10 +43,6 @@ namespace velmoran::modules::character {
 // The skill that lets a character walk while punching with full hands and
 // lightens its weapon.
 inline constexpr progression::Skill kSkillManeuverability = 19;
-// From this attack angle on, a strike reaches all round instead of casting a fan.
-inline constexpr float kAllRoundAttackAngle = 359.0f;
-// Degrees between two rays of a melee fan.
-inline constexpr float kMeleeFanStep = 10.0f;
 // A weapon dashes when its `dodge` is above this.
 inline constexpr float kDodgeThreshold = 0.01f;
 

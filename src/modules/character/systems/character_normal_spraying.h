@@ -31,11 +31,6 @@
 
 namespace velmoran::modules::character {
 
-// A fire lies in the spray when the cosine of its angle from the facing is above this.
-inline constexpr float kSprayConeCosine = 0.9f;
-// The spatial query looks this much farther than the spray reaches.
-inline constexpr float kSprayQueryMargin = 1.2f;
-
 class CharacterNormalSprayingSystem {
  public:
   static constexpr std::string_view name = "character_normal_spraying";

@@ -48,9 +48,4 @@ class CharacterNormalThrowingSystem {
   ProjectileMaker make_ = &entities::create_entity_of_type;
 };
 
-// Whether the active slot still holds the thrown stack: a stack of `thrown`'s
-// kind and durability. A switched slot, a stack gone or swapped for one of
-// another durability throws nothing.
-bool still_holds_thrown_item(const inventory::InventoryComponent& inventory, const inventory::ItemInfo& thrown);
-
 }  // namespace velmoran::modules::character

@@ -14,12 +14,20 @@
 #include "modules/character/systems/character_normal_stay.h"
 #include "modules/character/systems/character_normal_throwing.h"
 #include "modules/character/systems/character_normal_using.h"
+#include "modules/character/systems/character_transport_grappling.h"
+#include "modules/character/systems/character_transport_into_punching.h"
+#include "modules/character/systems/character_transport_punching.h"
+#include "modules/character/systems/character_transport_shooting.h"
+#include "modules/character/systems/character_transport_spraying.h"
+#include "modules/character/systems/character_transport_stay.h"
+#include "modules/character/systems/character_transport_throwing.h"
 #include "modules/character/systems/grappling_system.h"
 
 namespace velmoran::modules::character {
 namespace {
 
-// In the order the on-foot steps run within a tick.
+// In the order the steps run within a tick: on foot, then from a vehicle
+// seat, then the rope's pull.
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalStaySystem>(registry);
   core::gameworld::register_system<CharacterNormalMoveSystem>(registry);
@@ -35,6 +43,13 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<CharacterNormalSpawningSystem>(registry);
   core::gameworld::register_system<CharacterNormalUsingSystem>(registry);
   core::gameworld::register_system<CharacterNormalOpeningSystem>(registry);
+  core::gameworld::register_system<CharacterTransportStaySystem>(registry);
+  core::gameworld::register_system<CharacterTransportIntoPunchingSystem>(registry);
+  core::gameworld::register_system<CharacterTransportPunchingSystem>(registry);
+  core::gameworld::register_system<CharacterTransportShootingSystem>(registry);
+  core::gameworld::register_system<CharacterTransportThrowingSystem>(registry);
+  core::gameworld::register_system<CharacterTransportGrapplingSystem>(registry);
+  core::gameworld::register_system<CharacterTransportSprayingSystem>(registry);
   core::gameworld::register_system<GrapplingSystem>(registry);
 }
 

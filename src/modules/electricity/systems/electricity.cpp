@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/argconfig/settings_reader.h"
+#include "core/argconfig/finite_settings.h"
 #include "core/gameworld/system_registry.h"
 
 namespace velmoran::modules::electricity {

@@ -32,6 +32,7 @@
 #include "modules/building/components.h"
 #include "modules/character/components.h"
 #include "modules/crafting/components.h"
+#include "modules/consumer/components.h"
 #include "modules/culling/components.h"
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
@@ -42,9 +43,11 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/replication/view_lists.h"
+#include "modules/sacrifices/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/stamina/components.h"
 #include "modules/teams/components.h"
@@ -72,9 +75,10 @@ class ReplicationSystem {
                  interaction::ProgressBarComponent, environment::ElectricalComponent, interaction::CasinoComponent,
                  tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
                  crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
+                 sacrifices::SacrificesComponent,
                  environment::RadiationComponent, building::BuildZoneSensorComponent,
-                 environment::BorderControllerComponent, culling::CullingVisibleEntities, network::SharedFrames,
-                 core::gameworld::PerfStatistics>;
+                 environment::BorderControllerComponent, consumer::ConsumerComponent, producer::ProducerComponent,
+                 culling::CullingVisibleEntities, network::SharedFrames, core::gameworld::PerfStatistics>;
 
   static constexpr float kDefaultViewMargin = 200.0f;
   static constexpr double kScaffoldFirstDelay = 1.0;
