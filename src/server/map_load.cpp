@@ -10,6 +10,7 @@
 #include "core/argconfig/config_json.h"
 #include "core/gameworld/game_world.h"
 #include "entities/factory.h"
+#include "modules/electricity/grid.h"
 #include "modules/guid/components.h"
 #include "modules/transform/components.h"
 #include "modules/pathfinding/grid.h"
@@ -322,8 +323,9 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
   if (!path_grid) return fail("Can't load map file from: " + path + ": " + path_grid.error());
   world.insert_resource(std::move(*path_grid));
   world.insert_resource(minimap_data_of(tilemap->tiled_map));
-  VLOG_INFO(kWorldTarget, "The electricity grid is not built yet: ElectricityTileGrid ({} x {} cells) is not inserted",
-            grid.columns, grid.rows);
+  auto electricity_grid = modules::electricity::ElectricityTileGrid::create(grid.columns, grid.rows);
+  if (!electricity_grid) return fail("Can't load map file from: " + path + ": " + electricity_grid.error());
+  world.insert_resource(std::move(*electricity_grid));
   world.insert_resource(std::move(*tilemap));
   return true;
 }

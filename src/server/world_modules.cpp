@@ -43,6 +43,7 @@
 #include "modules/deathspawn/module.h"
 #include "modules/drop/module.h"
 #include "modules/dropset/module.h"
+#include "modules/electricity/module.h"
 #include "modules/environment/module.h"
 #include "modules/environment/systems/module.h"
 #include "modules/experience/module.h"
@@ -75,6 +76,7 @@
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
 #include "modules/progression/module.h"
+#include "modules/radiation/module.h"
 #include "modules/regeneration/module.h"
 #include "modules/replication/module.h"
 #include "modules/resurrection/module.h"
@@ -169,6 +171,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::borders::world_module(),
       modules::night::world_module(),
       modules::lifetime::world_module(),
+      modules::electricity::world_module(),
+      modules::radiation::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
       modules::webcommands::world_module(),

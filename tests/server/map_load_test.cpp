@@ -10,6 +10,7 @@
 #include "core/ecs/join.h"
 #include "core/gameworld/log_capture.h"
 #include "entities/components.h"
+#include "modules/electricity/grid.h"
 #include "modules/guid/components.h"
 #include "modules/minimap/components.h"
 #include "modules/pathfinding/grid.h"
@@ -110,6 +111,11 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   const auto& grid = l.world.fetch<pathfinding::PathFindingGrid>();
   EXPECT_EQ(grid.width(), 100u);
   EXPECT_EQ(grid.height(), 100u);
+  const auto& cells = l.world.fetch<modules::electricity::ElectricityTileGrid>();
+  EXPECT_EQ(cells.columns, 100u);
+  EXPECT_EQ(cells.rows, 100u);
+  EXPECT_EQ(cells.cells.size(), 100u * 100u);
+  EXPECT_FLOAT_EQ(cells.cell_size, 1.28f);
 
   const auto& map = l.world.fetch<tiled::TileMap>();
   const tiled::TileProperties* camp = map.tile_properties_at(70.0f * 1.28f, (100 - 72) * 1.28f);
@@ -132,6 +138,7 @@ TEST(MapLoad, WithoutSpawnTheMapHasNoZonesOrCollidersButItsResources) {
   EXPECT_EQ(l.world.entities().alive_count(), 0u);
   EXPECT_TRUE(l.world.has_resource<tiled::WorldBorders>());
   EXPECT_TRUE(l.world.has_resource<pathfinding::PathFindingGrid>());
+  EXPECT_TRUE(l.world.has_resource<modules::electricity::ElectricityTileGrid>());
   EXPECT_TRUE(l.world.has_resource<tiled::TileMap>());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/argconfig/finite_settings.h"
 #include "core/deserializeable/records.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/inventory/items_database.h"
@@ -14,7 +15,7 @@ namespace velmoran::modules::breakable {
 void read_break_config(BreakComponent& component, std::string_view prefix, const Config& config,
                        const ItemRecordLookup& records) {
   const std::string base(prefix);
-  if (auto damage = config.get_f32(base + ".break.damage")) component.damage = *damage;
+  if (auto damage = settings::get_finite_f32(config, base + ".break.damage")) component.damage = *damage;
   const auto make_stack = [&](inventory::ItemType kind, std::int64_t count) -> std::optional<inventory::ItemStack> {
     std::optional<inventory::ItemInfo> record = records(kind);
     if (!record) return std::nullopt;

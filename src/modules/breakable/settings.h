@@ -1,8 +1,8 @@
 #pragma once
 // The break reader of the breakable kinds' builders: "<prefix>.break.damage"
-// (a number) and "<prefix>.break.drop" (a table of item name to count,
-// replacing the list whole). A key that is missing or does not read leaves
-// its field as the builder made it, silently.
+// (a finite number that fits 32 bits) and "<prefix>.break.drop" (a table of
+// item name to count, replacing the list whole). A key that is missing or
+// does not read leaves its field as the builder made it, silently.
 #include <functional>
 #include <optional>
 #include <string_view>

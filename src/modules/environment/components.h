@@ -9,6 +9,7 @@
 
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
+#include "modules/electricity/components.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/transform/replicated_field.h"
 
@@ -118,24 +119,10 @@ struct VacuumComponent {
   double time_left = 0.0;
 };
 
-// One electrical part. It is powered while enabled and energized and not
-// overloaded; the electricity step handles it while `state_changed` is set,
-// which a new part starts with.
-struct ElectricalComponent {
-  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
-
-  std::int32_t produce_power = 0;
-  std::int32_t consume_power = 0;
-  ReplicatedField<bool> energized{false, true, false};
-  ReplicatedField<bool> overload{false, true, false};
-  ReplicatedField<bool> enabled{true, true, false};
-  bool state_changed = true;
-};
-
-// The one power test: enabled and energized and not overloaded.
-inline bool is_powered(const ElectricalComponent& part) {
-  return part.enabled.value && part.energized.value && !part.overload.value;
-}
+// Electrical parts belong to the electricity network; the environment's
+// wired things (vacuum chests, heat sources, pads) name them here as well.
+using electricity::ElectricalComponent;
+using electricity::is_powered;
 
 // A sign plate's text. Builders make it empty, flagged changed but not set;
 // the plate's owner replaces it through the label step, which sets both.

@@ -19,7 +19,6 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"LightDamageComponent", &register_kind<LightDamageComponent>},
     {"TemperatureComponent", &register_kind<TemperatureComponent>},
     {"HeatComponent", &register_kind<HeatComponent>},
-    {"ElectricalComponent", &register_kind<ElectricalComponent>},
     {"RadiationComponent", &register_kind<RadiationComponent>},
     {"MonumentComponent", &register_kind<MonumentComponent>},
     {"VacuumComponent", &register_kind<VacuumComponent>},

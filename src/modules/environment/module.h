@@ -5,7 +5,7 @@ namespace velmoran::modules::environment {
 // BorderControllerComponent, TemperatureComponent, RadiationComponent,
 // PlatformInstigatorComponent, RecoverComponent, HeatComponent,
 // DayDamageComponent, LightDamageComponent, VacuumComponent,
-// ElectricalComponent, BoostPadComponent, GatheringComponent, LifetimeComponent,
+// BoostPadComponent, GatheringComponent, LifetimeComponent,
 // FireTowerComponent, MonumentComponent.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::environment

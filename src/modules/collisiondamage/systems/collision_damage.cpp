@@ -10,15 +10,6 @@
 #include "modules/damage/relation.h"
 
 namespace velmoran::modules::collisiondamage {
-namespace {
-
-// An electrical hazard hurts only while it is powered.
-bool powered(const environment::ElectricalComponent* electrical) {
-  return electrical == nullptr ||
-         (electrical->enabled.get() && electrical->energized.get() && !electrical->overload.get());
-}
-
-}  // namespace
 
 void CollisionDamageSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
@@ -83,7 +74,8 @@ void CollisionDamageSystem::run(ecs::World& world) {
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
 
     ecs::join(entities, hazards).each([&](ecs::Entity hazard, CollisionDamageComponent& c) {
-      if (!powered(ecs::try_get(electricals, hazard))) return;
+      // An electrical hazard hurts only while it is powered.
+      if (!electricity::is_powered_or_unwired(ecs::try_get(electricals, hazard))) return;
       c.timer -= delta;
 
       const auto spared = [&](ecs::Entity target) {

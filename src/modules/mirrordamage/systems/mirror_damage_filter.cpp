@@ -16,9 +16,7 @@ void MirrorDamageFilterSystem::run(ecs::World& world) {
       world, timer_name, pending_, [&](damage::DamageEvent& hit, std::vector<damage::DamageEvent>& pending) {
         const auto* mirror = ecs::try_get(mirrors, hit.to);
         if (mirror == nullptr) return;
-        if (const auto* electrical = ecs::try_get(electricals, hit.to)) {
-          if (!electrical->enabled.get() || !electrical->energized.get() || electrical->overload.get()) return;
-        }
+        if (!electricity::is_powered_or_unwired(ecs::try_get(electricals, hit.to))) return;
         if (hit.no_mirror) return;
         if (damage::related(relations.relation(hit.to, hit.from))) return;
         damage::DamageEvent answer = damage::answer_to(hit);
