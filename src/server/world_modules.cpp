@@ -23,6 +23,7 @@
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
 #include "modules/autodoors/module.h"
+#include "modules/boostpad/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/buff/systems/module.h"
@@ -68,6 +69,8 @@
 #include "modules/mirrordamage/module.h"
 #include "modules/network/module.h"
 #include "modules/pathfinding/module.h"
+#include "modules/platform/module.h"
+#include "modules/portal/module.h"
 #include "modules/physics/module.h"
 #include "modules/progression/module.h"
 #include "modules/regeneration/module.h"
@@ -154,6 +157,9 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::interact::world_module(),
       modules::consumer::world_module(),
       modules::autodoors::world_module(),
+      modules::boostpad::world_module(),
+      modules::platform::world_module(),
+      modules::portal::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

@@ -21,6 +21,7 @@
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/wire.h"
 #include "modules/network/protos/wrappers.msg.h"
+#include "modules/portal/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/teams/components.h"
@@ -209,6 +210,14 @@ struct ConsumerBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.progress, c.progress, full); }
   static bool changed(const Component& c) { return c.progress.dirty; }
   static void clear(Component& c) { clear_dirty(c.progress); }
+};
+
+struct PortalBlock {
+  using Component = portal::PortalComponent;
+  using Message = protos::PortalComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.is_enabled, c.is_enabled, full); }
+  static bool changed(const Component& c) { return c.is_enabled.dirty; }
+  static void clear(Component& c) { clear_dirty(c.is_enabled); }
 };
 
 struct TeamBlock {
@@ -516,7 +525,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<TransportBlock>("TransportComponent"),
     block<CharacterBlock>("CharacterComponent"),
     block<ConsumerBlock>("ConsumerComponent"),
-    not_built("PortalComponent"),
+    block<PortalBlock>("PortalComponent"),
     block<VisibilityBlock>("VisibilityComponent"),
     not_built("ProducerComponent"),
     block<KillCounterBlock>("KillCounterComponent"),
@@ -564,6 +573,7 @@ void register_block_storages(ecs::World& world) {
                     CharacterBlock, ConsumerBlock, VisibilityBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
                     SkillTreeBlock, SmelterBlock>(world);
+  register_storages<PortalBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

@@ -580,7 +580,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
-              ElementsAre("BagComponent", "PortalComponent",
+              ElementsAre("BagComponent",
                           "ProducerComponent", "ImageComponent", "MonumentPoweredComponent",
                           "SacrificesComponent", "ScaffoldComponent"));
 }

@@ -1,0 +1,51 @@
+#include "modules/physics/contacts.h"
+
+namespace velmoran::modules::physics {
+namespace {
+
+struct Resolved {
+  ecs::Entity entity;
+  BodyHandle body;
+  bool is_sensor = false;
+};
+
+std::optional<Resolved> resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners, ColliderHandle collider) {
+  const auto info = physics.collider(collider);
+  if (!info) return std::nullopt;
+  const BodyOwner* owner = owners.find(info->body);
+  if (owner == nullptr) return std::nullopt;
+  return Resolved{owner->entity, info->body, info->is_sensor};
+}
+
+template <class Event>
+void resolve_events(const PhysicsWorld& physics, const BodyOwnerMap& owners, const std::vector<Event>& events,
+                    bool Event::*started, std::vector<EntityContact>& out) {
+  for (const Event& event : events) {
+    const auto a = resolve(physics, owners, event.collider_a);
+    if (!a) continue;
+    const auto b = resolve(physics, owners, event.collider_b);
+    if (!b) continue;
+    out.push_back({a->entity, b->entity, event.*started, b->is_sensor, a->is_sensor, event.collider_a,
+                   event.collider_b, a->body, b->body});
+  }
+}
+
+}  // namespace
+
+std::optional<ecs::Entity> collider_entity(const PhysicsWorld& physics, const BodyOwnerMap& owners,
+                                           ColliderHandle collider) {
+  const auto resolved = resolve(physics, owners, collider);
+  return resolved ? std::optional(resolved->entity) : std::nullopt;
+}
+
+void resolve_proximity_events(const PhysicsWorld& physics, const BodyOwnerMap& owners,
+                              std::vector<EntityContact>& out) {
+  resolve_events(physics, owners, physics.proximity_events(), &ProximityEvent::intersecting, out);
+}
+
+void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& owners,
+                            std::vector<EntityContact>& out) {
+  resolve_events(physics, owners, physics.contact_events(), &ContactEvent::started, out);
+}
+
+}  // namespace velmoran::modules::physics
