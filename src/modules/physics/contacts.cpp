@@ -10,7 +10,7 @@ struct Resolved {
 };
 
 std::optional<Resolved> resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners, ColliderHandle collider) {
-  const auto info = physics.collider(collider);
+  const auto info = physics.collider_body(collider);
   if (!info) return std::nullopt;
   const BodyOwner* owner = owners.find(info->body);
   if (owner == nullptr) return std::nullopt;
@@ -46,6 +46,16 @@ void resolve_proximity_events(const PhysicsWorld& physics, const BodyOwnerMap& o
 void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& owners,
                             std::vector<EntityContact>& out) {
   resolve_events(physics, owners, physics.contact_events(), &ContactEvent::started, out);
+}
+
+const std::vector<EntityContact>& ProximityPairs::resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners) {
+  if (physics_ == &physics && owners_ == &owners && version_ == physics.proximity_version()) return pairs_;
+  pairs_.clear();
+  resolve_proximity_events(physics, owners, pairs_);
+  physics_ = &physics;
+  owners_ = &owners;
+  version_ = physics.proximity_version();
+  return pairs_;
 }
 
 }  // namespace velmoran::modules::physics

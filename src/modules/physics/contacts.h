@@ -5,6 +5,7 @@
 // A collider stands for the entity of its body: the collider must still exist
 // (same generation) and its body must have an owner in the body map. A pair
 // whose two colliders do not both resolve is left out.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -39,5 +40,21 @@ void resolve_proximity_events(const PhysicsWorld& physics, const BodyOwnerMap& o
 // The step's contact events, in the engine's order, appended to `out`.
 void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& owners,
                             std::vector<EntityContact>& out);
+
+// World resource: the step's proximity events as entity pairs, shared by the
+// systems that read them in one tick. The pairs are worked out when first
+// asked for after the events (or the colliders they name) changed, so every
+// reader sees what resolve_proximity_events would give it, at the cost of one
+// resolution per step. Readers declare it for writing.
+class ProximityPairs {
+ public:
+  const std::vector<EntityContact>& resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners);
+
+ private:
+  const PhysicsWorld* physics_ = nullptr;
+  const BodyOwnerMap* owners_ = nullptr;
+  std::uint64_t version_ = 0;
+  std::vector<EntityContact> pairs_;
+};
 
 }  // namespace velmoran::modules::physics

@@ -11,12 +11,11 @@
 namespace velmoran::modules::autodoors {
 
 void AutomaticDoorSystem::note_contacts(ecs::World& world) {
-  contacts_.clear();
   const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
   const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
   if (physics_world == nullptr || owners == nullptr) return;
-  physics::resolve_proximity_events(*physics_world, *owners, contacts_);
-  if (contacts_.empty()) return;
+  const auto& pairs = world.fetch_mut<physics::ProximityPairs>().resolve(*physics_world, *owners);
+  if (pairs.empty()) return;
 
   auto& doors = world.write<AutomaticDoorComponent>();
   const auto* sensors = ecs::try_read<physics::SensorComponent>(world);
@@ -41,7 +40,7 @@ void AutomaticDoorSystem::note_contacts(ecs::World& world) {
       std::erase(d->visitors, visitor);
     }
   };
-  for (const physics::EntityContact& contact : contacts_) {
+  for (const physics::EntityContact& contact : pairs) {
     note(contact.first, contact.first_body, contact.second, contact.started);
     note(contact.second, contact.second_body, contact.first, contact.started);
   }

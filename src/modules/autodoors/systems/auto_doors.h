@@ -15,7 +15,6 @@
 //      that someone wants opens; an open door that nobody wants closes once
 //      its hold time is used up. Doors switch as by hand (set_door_open).
 #include <string_view>
-#include <vector>
 
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
@@ -48,7 +47,7 @@ class AutomaticDoorSystem {
                            hierarchy::ChildComponent, id::EntityTable, teams::TeamManager, physics::PhysicsWorld,
                            physics::BodyOwnerMap>;
   using Writes = ecs::Types<interaction::DoorComponent, AutomaticDoorComponent, physics::PhysicsComponent,
-                            core::gameworld::PerfStatistics>;
+                            physics::ProximityPairs, core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);
 
@@ -58,7 +57,6 @@ class AutomaticDoorSystem {
 
   double time_left_ = kDoorPassPeriod;
   double period_ = kDoorPassPeriod;
-  std::vector<physics::EntityContact> contacts_;
 };
 
 }  // namespace velmoran::modules::autodoors

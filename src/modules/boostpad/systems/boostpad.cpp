@@ -47,24 +47,23 @@ void BoostPadSystem::run(ecs::World& world) {
     const auto& transforms = world.read<TransformComponent>();
     const ecs::Entities& entities = world.entities();
 
-    contacts_.clear();
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
+    const auto note = [&](ecs::Entity pad, ecs::Entity other, bool started) {
+      environment::BoostPadComponent* p = pads.get_mut(pad);
+      if (p == nullptr) return;
+      if (started) {
+        p->contacts.push_back(other);
+      } else {
+        std::erase(p->contacts, other);
+      }
+    };
     if (physics_world != nullptr && owners != nullptr) {
-      physics::resolve_proximity_events(*physics_world, *owners, contacts_);
-    }
-    for (const physics::EntityContact& contact : contacts_) {
-      const auto note = [&](ecs::Entity pad, ecs::Entity other) {
-        environment::BoostPadComponent* p = pads.get_mut(pad);
-        if (p == nullptr) return;
-        if (contact.started) {
-          p->contacts.push_back(other);
-        } else {
-          std::erase(p->contacts, other);
-        }
-      };
-      note(contact.first, contact.second);
-      note(contact.second, contact.first);
+      for (const physics::EntityContact& contact :
+           world.fetch_mut<physics::ProximityPairs>().resolve(*physics_world, *owners)) {
+        note(contact.first, contact.second, contact.started);
+        note(contact.second, contact.first, contact.started);
+      }
     }
 
     const auto* electricals = ecs::try_read<environment::ElectricalComponent>(world);

@@ -15,7 +15,6 @@
 // From rest an entity thus reaches the pad's speed in one tick, and a faster
 // one is slowed to it. A negative speed pushes the other way, limited alike.
 #include <string_view>
-#include <vector>
 
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
@@ -49,13 +48,10 @@ class BoostPadSystem {
   static constexpr std::string_view timer_name = "BoostPadSystem";
   using Reads = ecs::Types<physics::PhysicsComponent, environment::ElectricalComponent, TransformComponent,
                            physics::PhysicsWorld, physics::BodyOwnerMap>;
-  using Writes = ecs::Types<environment::BoostPadComponent, physics::VelocityComponent,
+  using Writes = ecs::Types<environment::BoostPadComponent, physics::VelocityComponent, physics::ProximityPairs,
                             core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);
-
- private:
-  std::vector<physics::EntityContact> contacts_;
 };
 
 }  // namespace velmoran::modules::boostpad

@@ -13,12 +13,8 @@ void PlatformSystem::run(ecs::World& world) {
     const auto& platforms = world.read<PlatformComponent>();
     const auto& transforms = world.read<TransformComponent>();
 
-    contacts_.clear();
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
-    if (physics_world != nullptr && owners != nullptr) {
-      physics::resolve_proximity_events(*physics_world, *owners, contacts_);
-    }
     const auto note = [&](ecs::Entity rider, ecs::Entity platform, bool started) {
       if (!riders.contains(rider) || !platforms.contains(platform)) return;
       auto& list = riders.get_mut(rider)->platforms;
@@ -28,9 +24,12 @@ void PlatformSystem::run(ecs::World& world) {
         std::erase(list, platform);
       }
     };
-    for (const physics::EntityContact& contact : contacts_) {
-      note(contact.first, contact.second, contact.started);
-      note(contact.second, contact.first, contact.started);
+    if (physics_world != nullptr && owners != nullptr) {
+      for (const physics::EntityContact& contact :
+           world.fetch_mut<physics::ProximityPairs>().resolve(*physics_world, *owners)) {
+        note(contact.first, contact.second, contact.started);
+        note(contact.second, contact.first, contact.started);
+      }
     }
 
     ecs::join(world.entities(), riders, transforms)

@@ -8,7 +8,6 @@
 // without an event. It moves nothing; the grappling hook and the units'
 // shooting ask whether the list is empty.
 #include <string_view>
-#include <vector>
 
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
@@ -30,12 +29,10 @@ class PlatformSystem {
   static constexpr std::string_view name = "platform";
   static constexpr std::string_view timer_name = "PlatformSystem";
   using Reads = ecs::Types<PlatformComponent, TransformComponent, physics::PhysicsWorld, physics::BodyOwnerMap>;
-  using Writes = ecs::Types<environment::PlatformInstigatorComponent, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<environment::PlatformInstigatorComponent, physics::ProximityPairs,
+                            core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);
-
- private:
-  std::vector<physics::EntityContact> contacts_;
 };
 
 }  // namespace velmoran::modules::platform

@@ -163,13 +163,12 @@ void PortaSystem::run(ecs::World& world) {
           });
         });
 
-    contacts_.clear();
     travels_.clear();
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
     if (physics_world == nullptr || owners == nullptr) return;
-    physics::resolve_proximity_events(*physics_world, *owners, contacts_);
-    for (const physics::EntityContact& contact : contacts_) {
+    const auto& pairs = world.fetch_mut<physics::ProximityPairs>().resolve(*physics_world, *owners);
+    for (const physics::EntityContact& contact : pairs) {
       if (contact.started) {
         try_teleport(world, contact.first, contact.second);
         try_teleport(world, contact.second, contact.first);

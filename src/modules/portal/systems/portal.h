@@ -52,7 +52,7 @@ class PortaSystem {
   using Reads = ecs::Types<physics::PhysicsComponent, physics::BodyOwnerMap, hierarchy::ChildComponent,
                            hierarchy::ParentComponent, transport::TransportComponent,
                            transport::TransportSeatComponent, tags::Tags, id::EntityTable>;
-  using Writes = ecs::Types<PortalComponent, TransformComponent, physics::PhysicsWorld,
+  using Writes = ecs::Types<PortalComponent, TransformComponent, physics::PhysicsWorld, physics::ProximityPairs,
                             network::NetworkBroadcastQueue, ecs::EventChannel<PortalEvent>,
                             core::gameworld::PerfStatistics>;
 
@@ -78,7 +78,6 @@ class PortaSystem {
   std::unordered_map<std::uint32_t, ecs::Entity> portal_entities_;
   std::unordered_map<std::uint32_t, ecs::Entity> portal_parents_;
   std::vector<std::pair<ecs::Entity, ecs::Entity>> pending_links_;
-  std::vector<physics::EntityContact> contacts_;
   std::vector<Travel> travels_;
 };
 
