@@ -122,22 +122,30 @@ TEST(PortalTravel, LandsOnThePartnerAndReturnsOnlyAfterLeaving) {
   w.tick();  // linked
   w.teleported_ids();
 
+  // Moving at 2 units a second: the step carries the body 0.1 past the
+  // transform, and the body keeps that lead and its velocity on arrival.
+  const physics::BodyHandle handle = *w.world.get<physics::PhysicsComponent>(player)->body;
   w.move(player, {-10, 0.2f});
-  w.bodies().set_linear_velocity(*w.world.get<physics::PhysicsComponent>(player)->body, {0.0f, 0.0f});
+  w.bodies().set_linear_velocity(handle, {2.0f, 0.0f});
   w.tick();
-  EXPECT_FLOAT_EQ(w.position(player).x, 10.0f);
-  EXPECT_FLOAT_EQ(w.position(player).y, 0.0f);
-  EXPECT_TRUE(w.world.get<TransformComponent>(player)->position_changed);
-  const auto body = w.bodies().body(*w.world.get<physics::PhysicsComponent>(player)->body);
+  const auto body = w.bodies().body(handle);
   ASSERT_TRUE(body);
-  EXPECT_NEAR(body->position.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(body->position.x, 10.1f, 1e-4f);
   EXPECT_NEAR(body->position.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(body->linear_velocity.x, 2.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(w.position(player).x, body->position.x);
+  EXPECT_FLOAT_EQ(w.position(player).y, body->position.y);
+  EXPECT_TRUE(w.world.get<TransformComponent>(player)->position_changed);
   EXPECT_EQ(w.of(b).arrivals, std::vector<ecs::Entity>{player});
   EXPECT_EQ(w.teleported_ids(), std::vector<std::uint64_t>{77});
   EXPECT_EQ(w.events(), (std::vector<PortalEvent>{{player, b, a}}));
 
+  w.bodies().set_linear_velocity(handle, {0.0f, 0.0f});
+  w.move(player, {10, 0});
+
   for (int i = 0; i < 3; ++i) w.tick();  // overlapping B, listed: stays
   EXPECT_FLOAT_EQ(w.position(player).x, 10.0f);
+  EXPECT_EQ(w.of(b).arrivals, std::vector<ecs::Entity>{player});
   EXPECT_TRUE(w.events().empty());
 
   w.move(player, {10, 1.5f});  // out of B's sensor, still near its centre
