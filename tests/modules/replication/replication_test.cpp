@@ -17,6 +17,7 @@
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
+#include "modules/portal/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/stamina/components.h"
 #include "modules/replication/replication_world.h"
@@ -236,6 +237,29 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   const auto flipped = w.component<protos::DoorComponentRepl>(*update);
   ASSERT_TRUE(flipped && flipped->is_opened);
   EXPECT_TRUE(flipped->is_opened->value);
+}
+
+// A portal comes into view disabled and is shown enabled once it is linked.
+TEST(ReplicationTest, APortalShowsWhetherItIsEnabled) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity gate = w.spawn({503.0f, 500.0f});
+  w.world.insert(gate, portal::PortalComponent{});
+  const std::uint64_t id = w.id_of(gate);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto shown = w.component<protos::PortalComponentRepl>(*add);
+  ASSERT_TRUE(shown && shown->is_enabled);
+  EXPECT_FALSE(shown->is_enabled->value);
+
+  w.world.get_mut<portal::PortalComponent>(gate)->is_enabled.set(true);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto enabled = w.component<protos::PortalComponentRepl>(*update);
+  ASSERT_TRUE(enabled && enabled->is_enabled);
+  EXPECT_TRUE(enabled->is_enabled->value);
 }
 
 // A player leaving a team: the other clients must learn that the team is gone.
