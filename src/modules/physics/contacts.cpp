@@ -48,13 +48,38 @@ void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& own
   resolve_events(physics, owners, physics.contact_events(), &ContactEvent::started, out);
 }
 
+std::optional<ecs::Entity> ProximityPairs::owner_of(const BodyOwnerMap& owners, BodyHandle body) {
+  if (body.index < known_.size() && known_[body.index].body == body) return known_[body.index].entity;
+  const BodyOwner* owner = owners.find(body);
+  if (owner == nullptr) return std::nullopt;
+  if (body.index >= known_.size()) known_.resize(static_cast<std::size_t>(body.index) + 1);
+  known_[body.index] = {body, owner->entity};
+  return owner->entity;
+}
+
 const std::vector<EntityContact>& ProximityPairs::resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners) {
-  if (physics_ == &physics && owners_ == &owners && version_ == physics.proximity_version()) return pairs_;
-  pairs_.clear();
-  resolve_proximity_events(physics, owners, pairs_);
-  physics_ = &physics;
+  if (physics_ != physics.instance() || owners_ != &owners) {
+    // Another world: its handles mean other bodies.
+    known_.clear();
+  } else if (version_ == physics.proximity_version()) {
+    return pairs_;
+  }
+  physics_ = physics.instance();
   owners_ = &owners;
   version_ = physics.proximity_version();
+  pairs_.clear();
+  for (const ProximityEvent& event : physics.proximity_events()) {
+    const auto a = physics.collider_body(event.collider_a);
+    if (!a) continue;
+    const auto b = physics.collider_body(event.collider_b);
+    if (!b) continue;
+    const auto first = owner_of(owners, a->body);
+    if (!first) continue;
+    const auto second = owner_of(owners, b->body);
+    if (!second) continue;
+    pairs_.push_back({*first, *second, event.intersecting, b->is_sensor, a->is_sensor, event.collider_a,
+                      event.collider_b, a->body, b->body});
+  }
   return pairs_;
 }
 

@@ -46,15 +46,28 @@ void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& own
 // asked for after the events (or the colliders they name) changed, so every
 // reader sees what resolve_proximity_events would give it, at the cost of one
 // resolution per step. Readers declare it for writing.
+//
+// The owner of each body found is remembered by body handle: a body gets its
+// owner when it is made and loses it only when it is removed (its handle then
+// names nothing again), so a remembered owner stays right for as long as the
+// body exists. Bodies without an owner are looked up each time.
 class ProximityPairs {
  public:
   const std::vector<EntityContact>& resolve(const PhysicsWorld& physics, const BodyOwnerMap& owners);
 
  private:
-  const PhysicsWorld* physics_ = nullptr;
+  struct KnownOwner {
+    BodyHandle body;
+    ecs::Entity entity;
+  };
+  std::optional<ecs::Entity> owner_of(const BodyOwnerMap& owners, BodyHandle body);
+
+  std::uint64_t physics_ = 0;  // PhysicsWorld::instance
   const BodyOwnerMap* owners_ = nullptr;
   std::uint64_t version_ = 0;
   std::vector<EntityContact> pairs_;
+  // By body index.
+  std::vector<KnownOwner> known_;
 };
 
 }  // namespace velmoran::modules::physics

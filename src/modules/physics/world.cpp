@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <span>
 #include <string>
@@ -56,6 +57,11 @@ std::size_t fixture_collider(const b2Fixture* f) {
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+std::uint64_t next_instance() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
 // The engine's polygon from one convex piece (counter-clockwise, welded, of
 // positive area, as CollisionShape::convex_hull makes them), filled in
 // directly: b2PolygonShape::Set recomputes the hull in floats and stops the
@@ -100,6 +106,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   // several fixtures, so such a pair reports one start and one stop.
   std::unordered_map<std::uint64_t, int> multi_fixture_touches;
   std::uint64_t proximity_version = 0;
+  const std::uint64_t instance = next_instance();
 
   Impl() {
     world.SetContactFilter(this);
@@ -560,6 +567,7 @@ bool PhysicsWorld::step(float dt) {
 const std::vector<ContactEvent>& PhysicsWorld::contact_events() const { return impl_->contact_events; }
 const std::vector<ProximityEvent>& PhysicsWorld::proximity_events() const { return impl_->proximity_events; }
 std::uint64_t PhysicsWorld::proximity_version() const { return impl_->proximity_version; }
+std::uint64_t PhysicsWorld::instance() const { return impl_->instance; }
 void PhysicsWorld::clear_events() {
   impl_->contact_events.clear();
   impl_->proximity_events.clear();

@@ -202,6 +202,9 @@ class PhysicsWorld {
   // have changed (an event, a clear, a removal): readers that worked something
   // out from the events may reuse it while the number stays the same.
   std::uint64_t proximity_version() const;
+  // Different for every world made in this process (kept by a move), so that
+  // a reader can tell a replaced world from the one it knew at the same place.
+  std::uint64_t instance() const;
 
   // Colliders touching `collider` now, by solid contact or by overlap with a sensor.
   void colliders_in_contact(ColliderHandle collider, std::vector<ColliderHandle>& out) const;

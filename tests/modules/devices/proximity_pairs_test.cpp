@@ -1,6 +1,9 @@
 // The step's proximity pairs shared by the devices: worked out once per step,
-// and again whenever the events or the colliders they name change.
+// again whenever the events or the colliders they name change, and never
+// with the owners of another world's bodies.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "modules/devices/device_world.h"
 #include "modules/physics/contacts.h"
@@ -42,6 +45,25 @@ TEST(ProximityPairs, FollowTheEventsAndTheCollidersTheyName) {
   const auto& ended = shared.resolve(w.bodies(), owners);
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_FALSE(ended[0].started);
+}
+
+// A new physics world reuses the handles of the old one for other bodies.
+TEST(ProximityPairs, AReplacedWorldsBodiesAreLookedUpAfresh) {
+  ProximityPairs shared;
+  std::vector<ecs::Entity> seen;
+  for (int round = 0; round < 2; ++round) {
+    testing::DeviceWorld w;
+    for (int skip = 0; skip < round; ++skip) w.world.create_entity();  // other entity numbers
+    const ecs::Entity area = w.entity({0, 0});
+    w.sensor_area(area, {0, 0}, 1.0f);
+    w.walker({0, 0});
+    w.physics();
+    const auto& pairs = shared.resolve(w.bodies(), w.world.fetch<BodyOwnerMap>());
+    ASSERT_EQ(pairs.size(), 1u);
+    seen.push_back(pairs[0].first == area || pairs[0].second == area ? area : ecs::Entity{});
+    EXPECT_EQ(seen.back(), area) << "round " << round;
+  }
+  EXPECT_NE(seen[0], seen[1]);
 }
 
 }  // namespace
