@@ -7,9 +7,10 @@
 //
 // Each player belongs to one device and steps onto it or off it every other
 // tick (half of them on even ticks, half on odd ones), so a physics step
-// leaves about 1,000 proximity events (a begin or an end per player, plus the
-// overlaps of portal travellers with the partner they landed on); the count
-// is reported. Doors belong to their players, so they open and close; their
+// leaves 1,000 proximity events (a begin or an end per player); the count is
+// reported. Each begin on a portal is a travel (about 125 a tick); a second
+// run has the portal players carry "ignoreportal", to show the steps without
+// the travels. Doors belong to their players, so they open and close; their
 // pass over the doors runs every 0.7 s, so about one tick in fourteen carries
 // it. The events of a step are turned into entity pairs once and shared by
 // the four steps (ProximityPairs); the first step after a physics step pays
@@ -36,6 +37,7 @@ using namespace velmoran::modules;
 constexpr int kPlayers = 1000;
 constexpr int kDevicesPerKind = 200;
 constexpr int kKinds = 4;  // door, pad, platform, portal
+constexpr int kPortalKind = 3;
 constexpr float kSpacing = 25.0f;  // 40 x 40 device places over 1,000 x 1,000
 constexpr int kColumns = 40;
 constexpr float kSensorHalf = 1.5f;
@@ -91,7 +93,9 @@ struct DevicesBench {
     id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), id, e);
   }
 
-  DevicesBench() {
+  // Without travels the players of the portals carry "ignoreportal": their
+  // overlaps are still reported and looked at, but nobody is moved.
+  explicit DevicesBench(bool travels) {
     ecs::ensure_access<autodoors::AutomaticDoorSystem>(world);
     ecs::ensure_access<boostpad::BoostPadSystem>(world);
     ecs::ensure_access<platform::PlatformSystem>(world);
@@ -123,7 +127,9 @@ struct DevicesBench {
       world.insert(e, physics);
       world.insert(e, physics::VelocityComponent{});
       world.insert(e, environment::PlatformInstigatorComponent{});
-      world.fetch_mut<tags::Tags>().set_entity_tags(e.index, std::vector<tags::Tag>{tags::Tag::Characters});
+      std::vector<tags::Tag> carried{tags::Tag::Characters};
+      if (!travels && kind == kPortalKind) carried.push_back(tags::Tag::IgnorePortal);
+      world.fetch_mut<tags::Tags>().set_entity_tags(e.index, carried);
       register_id(e);
       players.push_back({e, body, on, off});
     }
@@ -209,7 +215,7 @@ struct DevicesBench {
 };
 
 void BM_DevicesTick(benchmark::State& state) {
-  DevicesBench bench;
+  DevicesBench bench(state.range(0) != 0);
   for (int warm = 0; warm < 40; ++warm) {
     bench.run_doors();
     bench.prepare_tick();
@@ -237,6 +243,7 @@ void BM_DevicesTick(benchmark::State& state) {
   const char* steps[kKinds] = {"auto_doors us", "boostpad us", "platform us", "portal us"};
   for (int k = 0; k < kKinds; ++k) state.counters[steps[k]] = static_cast<double>(bench.step_ns[k]) / n / 1000.0;
 }
-BENCHMARK(BM_DevicesTick)->Unit(benchmark::kMicrosecond);
+// Argument 1: portal players travel; 0: they carry "ignoreportal".
+BENCHMARK(BM_DevicesTick)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
