@@ -1,9 +1,8 @@
 // One tick of the devices that act on physics overlaps, on one core:
 // `auto_doors`, `boostpad`, `platform` and `portal` in schedule order (the
 // doors before the physics step, reading the last step's events, the others
-// after it), over
-// 200 automatic doors, 200 boost pads, 200 platforms and 200 portals (100
-// pairs) spread over a 1,000 x 1,000 world, and 1,000 players.
+// after it), over 200 automatic doors, 200 boost pads, 200 platforms and 200
+// portals (100 pairs) spread over a 1,000 x 1,000 world, and 1,000 players.
 //
 // Each player belongs to one device and steps onto it or off it every other
 // tick (half of them on even ticks, half on odd ones), so a physics step
@@ -24,8 +23,8 @@
 
 #include "core/ecs/world.h"
 #include "modules/autodoors/systems/auto_doors.h"
-#include "modules/id/components.h"
 #include "modules/boostpad/systems/boostpad.h"
+#include "modules/id/components.h"
 #include "modules/platform/systems/platform.h"
 #include "modules/portal/systems/portal.h"
 
