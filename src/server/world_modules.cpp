@@ -24,6 +24,7 @@
 #include "modules/authentication/module.h"
 #include "modules/autodoors/module.h"
 #include "modules/borders/module.h"
+#include "modules/boostpad/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/buff/systems/module.h"
@@ -73,6 +74,8 @@
 #include "modules/network/module.h"
 #include "modules/night/module.h"
 #include "modules/pathfinding/module.h"
+#include "modules/platform/module.h"
+#include "modules/portal/module.h"
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
 #include "modules/progression/module.h"
@@ -165,6 +168,9 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::producer::world_module(),
       modules::gather::world_module(),
       modules::autodoors::world_module(),
+      modules::boostpad::world_module(),
+      modules::platform::world_module(),
+      modules::portal::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

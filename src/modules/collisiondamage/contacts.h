@@ -1,18 +1,13 @@
 #pragma once
-// Contact and proximity events of the last physics step as pairs of entities,
-// and the touching/entered lists that contact damage and fire keep from them.
-//
-// A collider stands for the entity of its body: the collider must still exist
-// (same generation) and its body must have an owner in the body map. A pair
-// whose two colliders do not both resolve is left out.
-#include <optional>
+// Contact and proximity events of the last physics step as pairs of entities
+// (modules/physics/contacts.h), and the touching/entered lists that contact
+// damage and fire keep from them.
 #include <span>
 #include <vector>
 
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
-#include "modules/physics/components.h"
-#include "modules/physics/world.h"
+#include "modules/physics/contacts.h"
 #include "modules/tags/components.h"
 
 namespace velmoran::modules::collisiondamage {
@@ -21,25 +16,12 @@ namespace velmoran::modules::collisiondamage {
 // (never for an empty list).
 bool carries_any_tag(const ecs::World& world, ecs::Entity e, std::span<const tags::Tag> wanted);
 
-struct EntityContact {
-  ecs::Entity first;
-  ecs::Entity second;
-  // Began touching or intersecting (true), or stopped (false).
-  bool started = false;
-  // The second entity's collider is a sensor.
-  bool second_is_sensor = false;
-  bool first_is_sensor = false;
-};
-
-std::optional<ecs::Entity> collider_entity(const physics::PhysicsWorld& physics, const physics::BodyOwnerMap& owners,
-                                           physics::ColliderHandle collider);
-
-// The step's proximity events, in the engine's order, appended to `out`.
-void resolve_proximity_events(const physics::PhysicsWorld& physics, const physics::BodyOwnerMap& owners,
-                              std::vector<EntityContact>& out);
-// The step's contact events, in the engine's order, appended to `out`.
-void resolve_contact_events(const physics::PhysicsWorld& physics, const physics::BodyOwnerMap& owners,
-                            std::vector<EntityContact>& out);
+// The resolver of the step's events lives with the physics records; the
+// touch-driven rules here keep using it under these names.
+using physics::collider_entity;
+using physics::EntityContact;
+using physics::resolve_contact_events;
+using physics::resolve_proximity_events;
 
 // What an entity in contact with a hazard or fire is listed in: `touching`
 // while the contact lasts (an entity may be listed once per touching pair),

@@ -1,6 +1,6 @@
 #pragma once
-// Contact damage: CollisionDamageComponent, its settings reader, the
-// resolution of contact events to entities and the `collision_damage` system.
+// Contact damage: CollisionDamageComponent, its settings reader, the contact
+// lists kept from the physics events and the `collision_damage` system.
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::collisiondamage {

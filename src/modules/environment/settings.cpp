@@ -1,5 +1,6 @@
 #include "modules/environment/settings.h"
 
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -49,8 +50,15 @@ constexpr Key<ElectricalComponent> kElectricalKeys[] = {
     field<&ElectricalComponent::consume_power>(".electrical.consume_power"),
 };
 
+// A speed that is no finite 32-bit number (text "nan", or too large) keeps the
+// preset: the push would be infinite or no number at all.
+void read_boostpad_speed(const Config& config, const std::string& key, BoostPadComponent& boostpad) {
+  const auto value = config.get_f64(key);
+  if (value && std::isfinite(static_cast<float>(*value))) boostpad.speed = static_cast<float>(*value);
+}
+
 constexpr Key<BoostPadComponent> kBoostPadKeys[] = {
-    field<&BoostPadComponent::speed>(".boostpad.speed"),
+    {".boostpad.speed", &read_boostpad_speed},
 };
 
 void read_gathering_item(const Config& config, const std::string& key, GatheringComponent& gathering) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <span>
 #include <string>
@@ -56,6 +57,11 @@ std::size_t fixture_collider(const b2Fixture* f) {
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+std::uint64_t next_instance() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
 // The engine's polygon from one convex piece (counter-clockwise, welded, of
 // positive area, as CollisionShape::convex_hull makes them), filled in
 // directly: b2PolygonShape::Set recomputes the hull in floats and stops the
@@ -99,6 +105,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   // Touching fixture pairs per collider pair, kept only for colliders made of
   // several fixtures, so such a pair reports one start and one stop.
   std::unordered_map<std::uint64_t, int> multi_fixture_touches;
+  std::uint64_t proximity_version = 0;
+  const std::uint64_t instance = next_instance();
 
   Impl() {
     world.SetContactFilter(this);
@@ -179,6 +187,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     const ColliderHandle hb = handle_of(ib);
     if (a.is_sensor || b.is_sensor) {
       proximity_events.push_back({ha, a.body, hb, b.body, started});
+      ++proximity_version;
     } else {
       contact_events.push_back({ha, a.body, hb, b.body, started});
     }
@@ -434,6 +443,8 @@ bool PhysicsWorld::remove_body(BodyHandle body) {
   ++s->generation;
   m.free_bodies.push_back(static_cast<std::uint32_t>(body.index));
   --m.live_bodies;
+  // Events of this step may name the colliders that are gone now.
+  ++m.proximity_version;
   return true;
 }
 
@@ -466,6 +477,12 @@ std::optional<ColliderInfo> PhysicsWorld::collider(ColliderHandle collider) cons
   const ColliderSlot* s = impl_->collider_slot(collider);
   if (s == nullptr) return std::nullopt;
   return ColliderInfo{s->body, s->groups, s->is_sensor, impl_->collider_aabb(*s)};
+}
+
+std::optional<ColliderBody> PhysicsWorld::collider_body(ColliderHandle collider) const {
+  const ColliderSlot* s = impl_->collider_slot(collider);
+  if (s == nullptr) return std::nullopt;
+  return ColliderBody{s->body, s->is_sensor};
 }
 
 bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
@@ -549,9 +566,12 @@ bool PhysicsWorld::step(float dt) {
 
 const std::vector<ContactEvent>& PhysicsWorld::contact_events() const { return impl_->contact_events; }
 const std::vector<ProximityEvent>& PhysicsWorld::proximity_events() const { return impl_->proximity_events; }
+std::uint64_t PhysicsWorld::proximity_version() const { return impl_->proximity_version; }
+std::uint64_t PhysicsWorld::instance() const { return impl_->instance; }
 void PhysicsWorld::clear_events() {
   impl_->contact_events.clear();
   impl_->proximity_events.clear();
+  ++impl_->proximity_version;
 }
 
 void PhysicsWorld::colliders_in_contact(ColliderHandle collider, std::vector<ColliderHandle>& out) const {

@@ -103,6 +103,13 @@ struct ColliderInfo {
   Aabb aabb;
 };
 
+// The body holding a collider, without the shape's place: what turning an
+// event's colliders into entities needs.
+struct ColliderBody {
+  BodyHandle body;
+  bool is_sensor = false;
+};
+
 // A pair of colliders that started or stopped touching since the events were
 // last cleared. Handles may name removed colliders by the time they are read.
 struct ContactEvent {
@@ -168,6 +175,7 @@ class PhysicsWorld {
   std::optional<BodyState> body(BodyHandle body) const;
   std::span<const ColliderHandle> colliders_of(BodyHandle body) const;
   std::optional<ColliderInfo> collider(ColliderHandle collider) const;
+  std::optional<ColliderBody> collider_body(ColliderHandle collider) const;
 
   // False when the body does not exist or the value is refused.
   bool set_position(BodyHandle body, Vec2 position, float angle);
@@ -190,6 +198,13 @@ class PhysicsWorld {
   const std::vector<ContactEvent>& contact_events() const;
   const std::vector<ProximityEvent>& proximity_events() const;
   void clear_events();
+  // Changes whenever the proximity events, or the colliders they name, may
+  // have changed (an event, a clear, a removal): readers that worked something
+  // out from the events may reuse it while the number stays the same.
+  std::uint64_t proximity_version() const;
+  // Different for every world made in this process (kept by a move), so that
+  // a reader can tell a replaced world from the one it knew at the same place.
+  std::uint64_t instance() const;
 
   // Colliders touching `collider` now, by solid contact or by overlap with a sensor.
   void colliders_in_contact(ColliderHandle collider, std::vector<ColliderHandle>& out) const;

@@ -22,6 +22,7 @@
 #include "modules/network/protos/wire.h"
 #include "modules/network/protos/wrappers.msg.h"
 #include "modules/producer/components.h"
+#include "modules/portal/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/sacrifices/components.h"
@@ -233,6 +234,14 @@ struct ProducerBlock {
   }
   static bool changed(const Component& c) { return any_dirty(c.item_type, c.item_count, c.item_count_max); }
   static void clear(Component& c) { clear_dirty(c.item_type, c.item_count, c.item_count_max); }
+};
+
+struct PortalBlock {
+  using Component = portal::PortalComponent;
+  using Message = protos::PortalComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.is_enabled, c.is_enabled, full); }
+  static bool changed(const Component& c) { return c.is_enabled.dirty; }
+  static void clear(Component& c) { clear_dirty(c.is_enabled); }
 };
 
 struct TeamBlock {
@@ -540,7 +549,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<TransportBlock>("TransportComponent"),
     block<CharacterBlock>("CharacterComponent"),
     block<ConsumerBlock>("ConsumerComponent"),
-    not_built("PortalComponent"),
+    block<PortalBlock>("PortalComponent"),
     block<VisibilityBlock>("VisibilityComponent"),
     block<ProducerBlock>("ProducerComponent"),
     block<KillCounterBlock>("KillCounterComponent"),
@@ -587,7 +596,7 @@ void register_block_storages(ecs::World& world) {
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
-                    SkillTreeBlock, SacrificesBlock, SmelterBlock>(world);
+                    SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

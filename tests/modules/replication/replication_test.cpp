@@ -18,6 +18,7 @@
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/producer/components.h"
+#include "modules/portal/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/sacrifices/components.h"
 #include "modules/stamina/components.h"
@@ -302,6 +303,29 @@ TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
   const auto cleared = w.component<protos::SacrificesComponentRepl>(*emptied);
   ASSERT_TRUE(cleared && cleared->target_id);
   EXPECT_EQ(cleared->target_id->value, 0u);
+}
+
+// A portal comes into view disabled and is shown enabled once it is linked.
+TEST(ReplicationTest, APortalShowsWhetherItIsEnabled) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity gate = w.spawn({503.0f, 500.0f});
+  w.world.insert(gate, portal::PortalComponent{});
+  const std::uint64_t id = w.id_of(gate);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  const auto shown = w.component<protos::PortalComponentRepl>(*add);
+  ASSERT_TRUE(shown && shown->is_enabled);
+  EXPECT_FALSE(shown->is_enabled->value);
+
+  w.world.get_mut<portal::PortalComponent>(gate)->is_enabled.set(true);
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  const auto enabled = w.component<protos::PortalComponentRepl>(*update);
+  ASSERT_TRUE(enabled && enabled->is_enabled);
+  EXPECT_TRUE(enabled->is_enabled->value);
 }
 
 // A player leaving a team: the other clients must learn that the team is gone.
@@ -646,7 +670,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
-              ElementsAre("BagComponent", "PortalComponent",
+              ElementsAre("BagComponent",
                           "ImageComponent", "MonumentPoweredComponent",
                           "ScaffoldComponent"));
 }
