@@ -98,6 +98,7 @@
 #include "modules/tiled/module.h"
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
+#include "modules/transport/systems/module.h"
 #include "modules/traps/module.h"
 #include "modules/visibility/module.h"
 #include "modules/weapons/module.h"
@@ -162,6 +163,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::character::systems_module(),
       modules::velocity::world_module(),
       modules::transport::world_module(),
+      modules::transport::systems_module(),
       modules::interaction::world_module(),
       modules::interact::world_module(),
       modules::consumer::world_module(),

@@ -114,9 +114,14 @@ TEST(TransportMountPush, EachRiderGettingInPushesTheSleighGettingOutNever) {
   const ecs::Entity b = w.character_at({0.0f, -1.0f});
   w.world.maintain();
   TransportPushOnMountSystem system;
-  system.setup(w.world);
+  ecs::ensure_access<TransportPushOnMountSystem>(w.world);
 
+  // A rider who got in before the first run is not seen.
   auto& mounts = w.world.fetch_mut<TransportPushOnMountSystem::Channel>();
+  mounts.write({b, sleigh, {0.0f, 1.0f}, true});
+  system.run(w.world);
+  EXPECT_EQ(w.world.get<physics::VelocityComponent>(sleigh)->impulse, (Vec2{}));
+
   mounts.write({a, sleigh, {1.0f, 0.0f}, true});
   mounts.write({b, sleigh, {0.0f, 1.0f}, true});
   mounts.write({a, car, {1.0f, 0.0f}, true});  // no push setting

@@ -4,16 +4,13 @@
 
 namespace velmoran::modules::transport {
 
-void TransportPushOnMountSystem::setup(ecs::World& world) {
-  if (!reader_.valid()) reader_ = world.fetch_mut<Channel>().register_reader();
-}
-
 void TransportPushOnMountSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (!reader_.valid()) return;
+    auto& mounts = world.fetch_mut<Channel>();
+    if (!reader_.valid()) reader_ = mounts.register_reader();
     const auto& pushes = world.read<TransportPushOnMountComponent>();
     auto& velocities = world.write<physics::VelocityComponent>();
-    for (const interaction::CharacterMountTransportEvent& event : world.fetch<Channel>().read(reader_)) {
+    for (const interaction::CharacterMountTransportEvent& event : mounts.read(reader_)) {
       if (!event.mounted) continue;
       const TransportPushOnMountComponent* push = pushes.get(event.transport);
       physics::VelocityComponent* velocity = velocities.get_mut(event.transport);

@@ -3,7 +3,8 @@
 // is shoved away from each rider that gets in: `impulse` times the unit
 // vector from the rider to its seat joins the vehicle's pushes, which the
 // velocity step applies from its next run on and lets die away. Getting out
-// never pushes. The reader opens at set-up, so the first tick's riders count.
+// never pushes. The reader opens on the first run: riders who got in before
+// it are not seen.
 #include <string_view>
 
 #include "core/ecs/event_channel.h"
@@ -20,10 +21,10 @@ class TransportPushOnMountSystem {
   static constexpr std::string_view name = "transport_mount_push";
   static constexpr std::string_view timer_name = "transport_push_on_mount_system";
   using Channel = ecs::EventChannel<interaction::CharacterMountTransportEvent>;
-  using Reads = ecs::Types<Channel, TransportPushOnMountComponent>;
-  using Writes = ecs::Types<physics::VelocityComponent, core::gameworld::PerfStatistics>;
+  using Reads = ecs::Types<TransportPushOnMountComponent>;
+  // The channel is written only to register the reader on the first run.
+  using Writes = ecs::Types<Channel, physics::VelocityComponent, core::gameworld::PerfStatistics>;
 
-  void setup(ecs::World& world);
   void run(ecs::World& world);
 
  private:
