@@ -16,6 +16,7 @@
 #include "entities/components.h"
 #include "entities/kinds.h"
 #include "modules/experience/components.h"
+#include "modules/grow/components.h"
 #include "modules/physics/collision_groups.h"
 #include "modules/physics/world.h"
 #include "modules/tiled/world_borders.h"
@@ -29,6 +30,8 @@ struct FixtureKind {
   bool transform = true;
   bool initial_position = true;
   bool experience = false;
+  // A young animal's growing record.
+  std::optional<grow::GrowingComponent> growing = std::nullopt;
 };
 
 struct FixtureKinds {
@@ -53,6 +56,10 @@ inline std::optional<ecs::Entity> make_fixture(EntityType kind, ecs::World& worl
   if (it->second.experience) {
     world.register_component<experience::ExperienceComponent>();
     world.insert(e, experience::ExperienceComponent{});
+  }
+  if (it->second.growing) {
+    world.register_component<grow::GrowingComponent>();
+    world.insert(e, *it->second.growing);
   }
   return e;
 }
