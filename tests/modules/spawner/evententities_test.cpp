@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/argconfig/config_loader.h"
 #include "core/argconfig/settings_reader.h"
 #include "core/ecs/system.h"
 #include "modules/evententityspawner/settings.h"
 #include "modules/evententityspawner/systems/evententities.h"
+#include "modules/farm/settings.h"
+#include "modules/grow/settings.h"
+#include "modules/spawner/settings.h"
+#include "modules/zonespawner/settings.h"
+#include "modules/zonespawner/systems/zone_spawner.h"
 #include "support/memory_log_capture.h"
 #include "modules/spawner/spawning_fixtures.h"
 #include "utils/random.h"
@@ -206,3 +212,26 @@ TEST(EventSpawnerSettings, UnreadableValuesKeepTheirDefaultsAndUnknownKindsStopT
 
 }  // namespace
 }  // namespace velmoran::modules::evententityspawner
+
+namespace velmoran::modules {
+namespace {
+
+// The bundled settings start a server: every spawner's check passes, and the
+// zone and event spawners get all their records.
+TEST(BundledSpawnerSettings, PassTheStartUpChecksWhole) {
+  auto config = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(config.has_value()) << config.error();
+  EXPECT_EQ(spawner::check_spawner_settings(*config), std::nullopt);
+  EXPECT_EQ(zonespawner::check_zone_spawner_config(*config), std::nullopt);
+  EXPECT_EQ(evententityspawner::check_eventspawners_config(*config), std::nullopt);
+  EXPECT_EQ(farm::check_farm_settings(*config), std::nullopt);
+  EXPECT_EQ(grow::check_growing_settings(*config), std::nullopt);
+  EXPECT_EQ(zonespawner::ZoneSpawnerSystem(*config).records().size(), 5u);
+  const auto events = evententityspawner::read_eventspawners_config(*config);
+  EXPECT_EQ(events.groups.size(), 3u);
+  EXPECT_EQ(events.timeout, 10.0);
+  EXPECT_EQ(events.distance_to_player, 30);
+}
+
+}  // namespace
+}  // namespace velmoran::modules
