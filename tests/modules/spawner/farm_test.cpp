@@ -230,7 +230,9 @@ TEST(FarmSettings, ReadKeysFillTheFarmAndUnknownKindsStopTheStartUp) {
     auto fault = check_farm_settings(config);
     if (!fault) fault = grow::check_growing_settings(config);
     ASSERT_EQ(fault.has_value(), c.names.has_value()) << fault.value_or("");
-    if (fault) EXPECT_NE(fault->find(*c.names), std::string::npos) << *fault;
+    if (fault) {
+      EXPECT_NE(fault->find(*c.names), std::string::npos) << *fault;
+    }
   }
 }
 

@@ -360,7 +360,9 @@ TEST(SpawnerSettings, TheStartUpCheckNamesTheKeyOfWhatCannotWork) {
     SCOPED_TRACE(c.json);
     const auto fault = check_spawner_settings(config_of(c.json));
     ASSERT_EQ(fault.has_value(), c.names.has_value()) << fault.value_or("");
-    if (fault) EXPECT_NE(fault->find(*c.names), std::string::npos) << *fault;
+    if (fault) {
+      EXPECT_NE(fault->find(*c.names), std::string::npos) << *fault;
+    }
   }
 }
 
