@@ -47,12 +47,15 @@
 #include "modules/electricity/module.h"
 #include "modules/environment/module.h"
 #include "modules/environment/systems/module.h"
+#include "modules/evententityspawner/module.h"
 #include "modules/experience/module.h"
 #include "modules/explosion/module.h"
+#include "modules/farm/module.h"
 #include "modules/fire/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/gather/module.h"
+#include "modules/grow/module.h"
 #include "modules/grouploader/module.h"
 #include "modules/guid/module.h"
 #include "modules/hats/module.h"
@@ -89,6 +92,7 @@
 #include "modules/serverstate/module.h"
 #include "modules/shield/module.h"
 #include "modules/spatial/module.h"
+#include "modules/spawner/module.h"
 #include "modules/stamina/module.h"
 #include "modules/velocity/module.h"
 #include "modules/skills/module.h"
@@ -103,6 +107,7 @@
 #include "modules/visibility/module.h"
 #include "modules/weapons/module.h"
 #include "modules/webcommands/module.h"
+#include "modules/zonespawner/module.h"
 
 namespace velmoran::server {
 
@@ -181,6 +186,11 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::lifetime::world_module(),
       modules::electricity::world_module(),
       modules::radiation::world_module(),
+      modules::spawner::world_module(),
+      modules::zonespawner::world_module(),
+      modules::evententityspawner::world_module(),
+      modules::farm::world_module(),
+      modules::grow::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
       modules::webcommands::world_module(),

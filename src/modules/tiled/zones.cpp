@@ -1,11 +1,13 @@
 #include "modules/tiled/zones.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
 #include <memory>
 
 #include "core/argconfig/config_json.h"
+#include "utils/random.h"
 
 namespace velmoran::tiled {
 namespace {
@@ -106,6 +108,58 @@ bool ZoneManager::in_zone(ZoneType type, GeoPoint p) const {
 const std::vector<ZoneGeometry>* ZoneManager::zones_of(ZoneType type) const {
   auto it = zones.find(type);
   return it == zones.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+GeoRect bounding_rect(const ZoneGeometry& geometry) {
+  if (const auto* pt = std::get_if<GeoPoint>(&geometry)) return {*pt, *pt};
+  if (const auto* r = std::get_if<GeoRect>(&geometry)) return *r;
+  const auto& ring = std::get<GeoPolygon>(geometry).ring;
+  if (ring.empty()) return {};
+  GeoRect box{ring.front(), ring.front()};
+  for (const GeoPoint p : ring) {
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+  }
+  return box;
+}
+
+// The centre of area; the origin for a ring that encloses none.
+GeoPoint centroid(const ZoneGeometry& geometry) {
+  if (const auto* pt = std::get_if<GeoPoint>(&geometry)) return *pt;
+  if (const auto* r = std::get_if<GeoRect>(&geometry)) {
+    return {(r->min.x + r->max.x) * 0.5f, (r->min.y + r->max.y) * 0.5f};
+  }
+  const auto& ring = std::get<GeoPolygon>(geometry).ring;
+  double twice_area = 0.0, cx = 0.0, cy = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const GeoPoint a = ring[i];
+    const GeoPoint b = ring[(i + 1) % ring.size()];
+    const double cross = double(a.x) * b.y - double(b.x) * a.y;
+    twice_area += cross;
+    cx += (double(a.x) + b.x) * cross;
+    cy += (double(a.y) + b.y) * cross;
+  }
+  if (twice_area == 0.0) return {};
+  return {static_cast<float>(cx / (3.0 * twice_area)), static_cast<float>(cy / (3.0 * twice_area))};
+}
+
+}  // namespace
+
+GeoPoint ZoneManager::random_point_in_zone(ZoneType type) const {
+  constexpr int kDraws = 100;
+  const auto* list = zones_of(type);
+  if (list == nullptr || list->empty()) return {};
+  const ZoneGeometry& zone = (*list)[random::uniform_below(list->size())];
+  const GeoRect box = bounding_rect(zone);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const float u = static_cast<float>(random::uniform_draw());
+    const float v = static_cast<float>(random::uniform_draw());
+    const GeoPoint p{box.min.x + u * (box.max.x - box.min.x), box.min.y + v * (box.max.y - box.min.y)};
+    if (contains(zone, p)) return p;
+  }
+  return centroid(zone);
 }
 
 }  // namespace velmoran::tiled

@@ -75,6 +75,13 @@ struct ZoneManager {
   // True when any zone of the type contains the point.
   bool in_zone(ZoneType type, GeoPoint p) const;
   const std::vector<ZoneGeometry>* zones_of(ZoneType type) const;
+  // A random point in a zone of the type: one of its zones chosen uniformly,
+  // then up to 100 points drawn uniformly in the zone's bounding rectangle
+  // (24-bit resolution per axis, x first), the first one inside the zone;
+  // the zone's centroid when all miss (the origin for a shape without one);
+  // the origin (0, 0) when the map has no zone of the type. Draws from the
+  // thread's generator (utils/random.h).
+  GeoPoint random_point_in_zone(ZoneType type) const;
 };
 
 }  // namespace velmoran::tiled

@@ -1,0 +1,102 @@
+#include "modules/spawner/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <vector>
+
+#include "core/argconfig/config_json.h"
+#include "core/argconfig/finite_settings.h"
+#include "core/argconfig/settings_reader.h"
+#include "modules/spawner/defaults.h"
+#include "modules/spawner/levels.h"
+
+namespace velmoran::modules::spawner {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// A list taken whole: every element a whole number from 0 to 4294967295.
+Expected<std::vector<std::uint32_t>> get_u32_list(const Config& config, const std::string& key) {
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr) return fail("not found: " + key);
+  if (!node->value.is_array()) return fail("not a list: " + key);
+  std::vector<std::uint32_t> out;
+  out.reserve(node->value.size());
+  for (const auto& element : node->value) {
+    if (!element.is_number_integer()) return fail("not a whole number in " + key);
+    const auto number = json_to_int(element);
+    if (!number || *number < 0 || *number > std::numeric_limits<std::uint32_t>::max()) {
+      return fail("not a whole number of 32 bits in " + key);
+    }
+    out.push_back(static_cast<std::uint32_t>(*number));
+  }
+  return out;
+}
+
+}  // namespace
+
+Expected<SpawnMode> parse_spawn_mode(std::string_view text) {
+  const std::string mode = lower(text);
+  if (mode == "free") return SpawnMode::Free;
+  if (mode == "invisible") return SpawnMode::Invisible;
+  return fail("no match");
+}
+
+Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text) {
+  const std::string mode = lower(text);
+  if (mode == "free") return SpawnPositionMode::Free;
+  if (mode == "freenotimportant") return SpawnPositionMode::FreeNotImportant;
+  if (mode == "locked") return SpawnPositionMode::Locked;
+  if (mode == "lockednotimportant") return SpawnPositionMode::LockedNotImportant;
+  return fail("no match");
+}
+
+void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config) {
+  const std::string base = settings::settings_key(prefix, ".spawner.");
+  if (const auto text = config.get_string(base + "ty")) {
+    const auto kind = entities::parse_entity_type(*text);
+    if (!kind) throw settings::SettingsError(base + "ty", "names no entity kind \"" + *text + "\"");
+    component.ty = *kind;
+  }
+  if (const auto timeout = settings::get_finite_f64(config, base + "timeout")) {
+    component.timer = *timeout;
+    component.timeout = *timeout;
+  }
+  if (const auto text = config.get_string(base + "mode")) {
+    if (const auto mode = parse_spawn_mode(*text)) component.mode = *mode;
+  }
+  if (const auto text = config.get_string(base + "position_mode")) {
+    if (const auto mode = parse_spawn_position_mode(*text)) component.position_mode = *mode;
+  }
+  settings::read_finite_value(config, base + "radius", component.radius);
+  if (auto level = get_u32_list(config, base + "level")) component.level = std::move(*level);
+  if (auto chances = get_u32_list(config, base + "level_chances")) component.level_chances = std::move(*chances);
+}
+
+std::optional<std::string> check_spawner_settings(const Config& config) {
+  const auto sections = config.get_table_keys("entities");
+  if (!sections) return std::nullopt;
+  for (const std::string& section : *sections) {
+    const auto kind = entities::parse_entity_type(section);
+    if (!kind) continue;
+    auto component = preset_spawner_component(*kind);
+    if (!component) continue;
+    const std::string prefix = "entities." + section;
+    try {
+      read_spawner_mode_settings(*component, prefix, config);
+    } catch (const settings::SettingsError& e) {
+      return std::string(e.what());
+    }
+    if (auto fault = level_lists_fault(component->level, component->level_chances)) {
+      return settings::SettingsError(prefix + ".spawner.level_chances", *fault).what();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmoran::modules::spawner

@@ -1,0 +1,31 @@
+#pragma once
+// The reader of a map spawner's settings and the start-up check of every
+// spawner kind's section.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/argconfig/config.h"
+#include "modules/spawner/components.h"
+#include "utils/expected.h"
+
+namespace velmoran::modules::spawner {
+
+// The setting texts, lower-cased and compared whole; else "no match".
+Expected<SpawnMode> parse_spawn_mode(std::string_view text);
+Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text);
+
+// Reads, in this order, "<prefix>.spawner.ty" (a kind name, any case),
+// ".timeout" (into both `timer` and `timeout`), ".mode", ".position_mode",
+// ".radius", ".level" and ".level_chances" (lists of whole numbers of 32
+// bits). A missing or unreadable value, or a mode text that names no mode,
+// keeps the preset. A `ty` text that names no entity kind throws a
+// settings::SettingsError naming the key.
+void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config);
+
+// Runs the reader over the section of every spawner kind under "entities",
+// starting from the kind's preset, and checks that its level lists can be
+// drawn from. The message of the first fault, naming its key, or nothing.
+std::optional<std::string> check_spawner_settings(const Config& config);
+
+}  // namespace velmoran::modules::spawner
