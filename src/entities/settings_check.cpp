@@ -9,8 +9,8 @@
 #include "modules/actions/settings.h"
 #include "modules/collisiondamage/components.h"
 #include "modules/collisiondamage/settings.h"
-#include "modules/creatures/components.h"
-#include "modules/creatures/settings.h"
+#include "modules/ai/components.h"
+#include "modules/ai/settings.h"
 #include "modules/damage/components.h"
 #include "modules/damage/settings.h"
 #include "modules/deathoncollision/components.h"
@@ -81,7 +81,7 @@ const ClosedSetReader kReaders[] = {
                  modules::physics::new_sensor_component>,
      kSensorKinds},
     {&run_reader<modules::damage::ExplosionComponent, modules::damage::read_explosion_component>, kExplosionKinds},
-    {&run_reader<modules::creatures::BehaviorComponent, modules::creatures::read_behavior_component>, kBehaviorKinds},
+    {&run_reader<modules::ai::BehaviorDataComponent, modules::ai::read_behavior_component>, kBehaviorKinds},
     {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
     {&run_reader<modules::collisiondamage::CollisionDamageComponent, read_contact_damage>, kContactDamageKinds},
     {&run_reader<modules::deathoncollision::MineDeathOnCollisionComponent, read_mine>, kMineKinds},

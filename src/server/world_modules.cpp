@@ -18,6 +18,8 @@
 #include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/ai/module.h"
+#include "modules/ai/systems/module.h"
 #include "modules/announcement/module.h"
 #include "modules/aoe/module.h"
 #include "modules/appearance/module.h"
@@ -35,7 +37,6 @@
 #include "modules/character/systems/module.h"
 #include "modules/crafting/module.h"
 #include "modules/culling/module.h"
-#include "modules/creatures/module.h"
 #include "modules/damage/module.h"
 #include "modules/damage/systems/module.h"
 #include "modules/death/module.h"
@@ -134,7 +135,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::illusionhat::world_module(),
       modules::weapons::world_module(),
       modules::actions::world_module(),
-      modules::creatures::world_module(),
+      modules::ai::world_module(),
+      modules::ai::systems_module(),
       modules::replication::world_module(),
       modules::visibility::world_module(),
       modules::culling::world_module(),

@@ -83,7 +83,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
 
     ecs::join(entities, hazards).each([&](ecs::Entity hazard, CollisionDamageComponent& c) {
-      if (!powered(ecs::try_get(electricals, hazard))) return;
+      if (!c.enabled || !powered(ecs::try_get(electricals, hazard))) return;
       c.timer -= delta;
 
       const auto spared = [&](ecs::Entity target) {
