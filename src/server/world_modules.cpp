@@ -20,6 +20,8 @@
 #include "modules/admin/module.h"
 #include "modules/ai/module.h"
 #include "modules/ai/systems/module.h"
+#include "modules/ai_unit/module.h"
+#include "modules/ai_unit/systems/module.h"
 #include "modules/announcement/module.h"
 #include "modules/aoe/module.h"
 #include "modules/appearance/module.h"
@@ -49,6 +51,7 @@
 #include "modules/experience/module.h"
 #include "modules/explosion/module.h"
 #include "modules/fire/module.h"
+#include "modules/firetower/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/gather/module.h"
@@ -92,6 +95,8 @@
 #include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
 #include "modules/tiled/module.h"
+#include "modules/tower/module.h"
+#include "modules/tower/systems/module.h"
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/traps/module.h"
@@ -137,6 +142,11 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::actions::world_module(),
       modules::ai::world_module(),
       modules::ai::systems_module(),
+      modules::ai_unit::world_module(),
+      modules::ai_unit::systems_module(),
+      modules::tower::world_module(),
+      modules::tower::systems_module(),
+      modules::firetower::world_module(),
       modules::replication::world_module(),
       modules::visibility::world_module(),
       modules::culling::world_module(),
