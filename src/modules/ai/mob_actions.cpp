@@ -24,7 +24,7 @@ constexpr float kFreePositionArrival = 5.0f;
 // A self-destruction's hit: damage, ignore-shield chance and tag value.
 constexpr float kSuicideDamage = 10000.0f;
 constexpr float kSuicideIgnoreShield = 1.0f;
-constexpr auto kSuicideTag = static_cast<damage::DamageKind>(11);
+constexpr auto kSuicideTag = damage::DamageKind::suicide;
 
 Answer answer(Status status, double remaining = 0.0) { return {status, remaining}; }
 Answer running() { return answer(Status::Running); }
