@@ -60,9 +60,9 @@ std::optional<std::string> node_fault(const NodeSpec& spec, std::uint32_t action
 
 struct Flattener {
   std::uint32_t action_count = 0;
-  std::vector<Node> nodes;
-  std::vector<Index> initial;
-  std::optional<std::string> fault;
+  std::vector<Node> nodes = {};
+  std::vector<Index> initial = {};
+  std::optional<std::string> fault = {};
 
   void add(const NodeSpec& spec) {
     if (fault) return;

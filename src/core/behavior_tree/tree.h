@@ -44,7 +44,7 @@ enum class NodeKind : std::uint8_t {
 struct NodeSpec {
   NodeKind kind = NodeKind::Action;
   std::uint8_t action = 0;
-  std::vector<NodeSpec> children;
+  std::vector<NodeSpec> children = {};
 };
 
 NodeSpec action(std::uint8_t number);

@@ -47,8 +47,8 @@ std::shared_ptr<const BehaviorTree> built(const NodeSpec& spec, std::uint32_t ac
 
 struct TreeRun {
   std::shared_ptr<const BehaviorTree> tree;
-  BehaviorState state;
-  ScriptedLeaf leaf;
+  BehaviorState state = {};
+  ScriptedLeaf leaf = {};
 
   std::optional<Status> tick() { return advance(tree, state, kDt, leaf); }
   std::vector<std::uint8_t> take_calls() { return std::exchange(leaf.calls, {}); }

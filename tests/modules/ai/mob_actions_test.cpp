@@ -231,8 +231,6 @@ TEST(MobLeaves, SuicideStrikeHurtsOnlyTheMobItself) {
   EXPECT_TRUE(e.ignore_relation && e.no_credit);
 }
 
-float angle_of(Vec2 v) { return std::atan2(v.y, v.x); }
-
 // A mob at (10, 10) facing +y; the bullets start at position + facing x
 // offset and fly at the kind's own speed (20 x 0.5).
 TEST(MobLeaves, ShotsTripleShotsAndRingsAreMadeAtTheNextMaintenance) {

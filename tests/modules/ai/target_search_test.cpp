@@ -97,7 +97,9 @@ TEST(TargetSearch, TheRadiusEdgeCountsInTheNormalSearchButNotInTheScarySearch) {
     w.run();
     EXPECT_EQ(w.search(e).target.has_value(), c.target);
     EXPECT_EQ(w.search(e).scary_target.has_value(), c.threat);
-    if (c.as_hostile) EXPECT_TRUE(w.search(e).hostiles.empty());
+    if (c.as_hostile) {
+      EXPECT_TRUE(w.search(e).hostiles.empty());
+    }
   }
 }
 
@@ -125,7 +127,9 @@ TEST(TargetSearch, APlayerInAVehicleSeatIsTargetedAsTheVehicle) {
   w.world.insert(seat, link);
   const ecs::Entity driver = w.thing({54, 50});
   character::CharacterComponent seated;
-  seated.state = character::TransportState{.seat = seat};
+  character::TransportState in_seat;
+  in_seat.seat = seat;
+  seated.state = in_seat;
   w.world.insert(driver, seated);
   w.run();
   EXPECT_EQ(w.search(e).target, vehicle);
