@@ -9,8 +9,8 @@
 #include "modules/actions/settings.h"
 #include "modules/collisiondamage/components.h"
 #include "modules/collisiondamage/settings.h"
-#include "modules/creatures/components.h"
-#include "modules/creatures/settings.h"
+#include "modules/ai/components.h"
+#include "modules/ai/settings.h"
 #include "modules/damage/components.h"
 #include "modules/damage/settings.h"
 #include "modules/deathoncollision/components.h"
@@ -53,6 +53,11 @@ constexpr EntityType kBehaviorKinds[] = {
     K::Buffalo,   K::Tortoise,     K::SpiderMother,    K::Boar,             K::Turkey,          K::Deer,
     K::Fitosaur,  K::SwampMonster, K::SwampWorm,       K::Chimera,          K::Geist,           K::Slime,
     K::HermitCrab};
+// The AI units and the shooting towers: besides the mobs, the kinds that search for targets.
+constexpr EntityType kUnitAndTowerKinds[] = {
+    K::Mercenary,   K::WallBreaker, K::WolfUnit,         K::Shadow1Unit, K::Shadow2Unit,   K::Archer,
+    K::GuardArcher, K::Guard,       K::ArcherTower,      K::StoneArcherTower, K::SpiderTower, K::SnowballTower,
+    K::FireballTower, K::PhantomTower};
 constexpr EntityType kTrapKinds[] = {K::Trap, K::WebTrap, K::IceTrap, K::SlimeTrap, K::CircleOfSacrifices};
 constexpr EntityType kContactDamageKinds[] = {
     K::WoodSpikes,  K::DeadWoodSpikes, K::Cactus,      K::DesertBush,  K::CactusWall,
@@ -81,7 +86,9 @@ const ClosedSetReader kReaders[] = {
                  modules::physics::new_sensor_component>,
      kSensorKinds},
     {&run_reader<modules::damage::ExplosionComponent, modules::damage::read_explosion_component>, kExplosionKinds},
-    {&run_reader<modules::creatures::BehaviorComponent, modules::creatures::read_behavior_component>, kBehaviorKinds},
+    {&run_reader<modules::ai::BehaviorDataComponent, modules::ai::read_behavior_component>, kBehaviorKinds},
+    {&run_reader<modules::ai::TargetSearchComponent, modules::ai::read_behavior_priorities>, kBehaviorKinds},
+    {&run_reader<modules::ai::TargetSearchComponent, modules::ai::read_behavior_priorities>, kUnitAndTowerKinds},
     {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
     {&run_reader<modules::collisiondamage::CollisionDamageComponent, read_contact_damage>, kContactDamageKinds},
     {&run_reader<modules::deathoncollision::MineDeathOnCollisionComponent, read_mine>, kMineKinds},

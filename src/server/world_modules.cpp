@@ -18,6 +18,10 @@
 #include "modules/actions/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
+#include "modules/ai/module.h"
+#include "modules/ai/systems/module.h"
+#include "modules/ai_unit/module.h"
+#include "modules/ai_unit/systems/module.h"
 #include "modules/announcement/module.h"
 #include "modules/aoe/module.h"
 #include "modules/appearance/module.h"
@@ -36,7 +40,6 @@
 #include "modules/character/systems/module.h"
 #include "modules/crafting/module.h"
 #include "modules/culling/module.h"
-#include "modules/creatures/module.h"
 #include "modules/damage/module.h"
 #include "modules/damage/systems/module.h"
 #include "modules/death/module.h"
@@ -52,6 +55,7 @@
 #include "modules/explosion/module.h"
 #include "modules/farm/module.h"
 #include "modules/fire/module.h"
+#include "modules/firetower/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
 #include "modules/gather/module.h"
@@ -100,6 +104,8 @@
 #include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
 #include "modules/tiled/module.h"
+#include "modules/tower/module.h"
+#include "modules/tower/systems/module.h"
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/transport/systems/module.h"
@@ -145,7 +151,13 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::illusionhat::world_module(),
       modules::weapons::world_module(),
       modules::actions::world_module(),
-      modules::creatures::world_module(),
+      modules::ai::world_module(),
+      modules::ai::systems_module(),
+      modules::ai_unit::world_module(),
+      modules::ai_unit::systems_module(),
+      modules::tower::world_module(),
+      modules::tower::systems_module(),
+      modules::firetower::world_module(),
       modules::replication::world_module(),
       modules::visibility::world_module(),
       modules::culling::world_module(),

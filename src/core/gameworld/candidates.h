@@ -114,6 +114,31 @@ inline std::string count_cells_in_range(std::span<const MinimapEntry> entries) {
   return bytes;
 }
 
+// Visible to a searching creature: no visibility value, or one above 0.5.
+inline bool visible_to_search(std::optional<float> visibility) { return !visibility || *visibility > 0.5f; }
+
+// The target candidate test of a searching creature (its kept hostiles are
+// thinned with it). Keeps, in order, the entries for which all hold, tested
+// in this order: not the searcher (when one is given); not culled; a position
+// (alive, with a transform) strictly closer to `center` than `radius`; none of
+// the searcher's excluded tags; a kind, when it has one, that the searcher
+// does not exclude; visible (visible_to_search). View:
+//   bool culled(Entity), std::optional<Point> position_of(Entity),
+//   bool has_excluded_tag(Entity), bool has_excluded_kind(Entity),
+//   std::optional<float> visibility_of(Entity)
+template <class Point, class View>
+void collect_target_candidates(std::vector<ecs::Entity>& list, std::optional<ecs::Entity> searcher,
+                               const Point& center, float radius, const View& view) {
+  retain_in_place(list, [&](ecs::Entity e) {
+    if (searcher && e == *searcher) return false;
+    if (view.culled(e)) return false;
+    const auto p = view.position_of(e);
+    if (!p || !strictly_within(*p, center, radius)) return false;
+    if (view.has_excluded_tag(e) || view.has_excluded_kind(e)) return false;
+    return visible_to_search(view.visibility_of(e));
+  });
+}
+
 // The best target of (distance, entity) candidates: the priority of the first
 // (tag, priority) pair whose tag the candidate carries, 0 when none does; a
 // candidate replaces the best when its priority is higher, or equal with a

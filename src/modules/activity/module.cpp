@@ -1,6 +1,7 @@
 #include "modules/activity/module.h"
 
 #include "modules/activity/components.h"
+#include "modules/activity/systems/activity.h"
 
 namespace velmoran::modules::activity {
 namespace {
@@ -9,8 +10,14 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ActivityComponent", &core::gameworld::register_kind<ActivityComponent>},
 };
 
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<ActivitySystem>(registry);
+}
+
 }  // namespace
 
-core::gameworld::WorldModule world_module() { return {.name = "activity", .component_kinds = kKinds}; }
+core::gameworld::WorldModule world_module() {
+  return {.name = "activity", .component_kinds = kKinds, .register_systems = register_systems};
+}
 
 }  // namespace velmoran::modules::activity

@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::activity {
-// ActivityComponent.
+// ActivityComponent and the `activity` system.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::activity

@@ -34,6 +34,8 @@ struct CollisionDamageComponent {
   float push = 0.0f;
   // Kind of the periodic hits.
   damage::DamageKind tag = damage::DamageKind::collision;
+  // Contact damage is dealt only while set; charging creatures switch it.
+  bool enabled = true;
 
   // Entities hit since `timer` last ran out.
   std::unordered_set<ecs::Entity> hit_targets;

@@ -124,5 +124,41 @@ TEST(Candidates, TargetSearchPicksPriorityThenDistance) {
   }
 }
 
+
+// The candidate test's steps in their order, each on the entry that fails
+// only that one; visibility 0.5 fails and 0.51 passes.
+TEST(Candidates, TargetCandidateTestKeepsWhatPassesEveryStep) {
+  struct View {
+    std::map<std::uint32_t, P> positions;
+    std::set<std::uint32_t> culled_set, tagged, excluded_kinds;
+    std::map<std::uint32_t, float> visibility;
+    bool culled(Entity e) const { return culled_set.contains(e.index); }
+    std::optional<P> position_of(Entity e) const {
+      auto it = positions.find(e.index);
+      return it == positions.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool has_excluded_tag(Entity e) const { return tagged.contains(e.index); }
+    bool has_excluded_kind(Entity e) const { return excluded_kinds.contains(e.index); }
+    std::optional<float> visibility_of(Entity e) const {
+      auto it = visibility.find(e.index);
+      return it == visibility.end() ? std::nullopt : std::optional(it->second);
+    }
+  };
+  View view;
+  for (std::uint32_t i = 1; i <= 9; ++i) view.positions[i] = {1, 0};
+  view.positions.erase(3);          // no position
+  view.positions[4] = {10, 0};      // exactly at the radius
+  view.culled_set = {2};
+  view.tagged = {5};
+  view.excluded_kinds = {6};
+  view.visibility = {{7, 0.5f}, {8, 0.51f}};
+  const Entity searcher{1, 1};
+  std::vector<Entity> list;
+  for (std::uint32_t i = 1; i <= 9; ++i) list.push_back({i, 1});
+  collect_target_candidates(list, std::optional(searcher), P{0, 0}, 10.0f, view);
+  EXPECT_EQ(list, (std::vector<Entity>{{8, 1}, {9, 1}}));
+  EXPECT_TRUE(visible_to_search(std::nullopt));
+}
+
 }  // namespace
 }  // namespace velmoran::core::gameworld

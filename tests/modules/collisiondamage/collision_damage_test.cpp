@@ -176,6 +176,20 @@ TEST(CollisionDamage, AnUnpoweredHazardWaitsAndKeepsOnlyLivingNewcomers) {
   EXPECT_EQ(hits[0].tag, DamageKind::melee);
 }
 
+// A charging creature switches its contact damage on and off.
+TEST(CollisionDamage, ASwitchedOffHazardWaitsLikeAnUnpoweredOne) {
+  Hazards w;
+  const ecs::Entity boar = w.spikes();
+  w.hazard(boar).enabled = false;
+  const ecs::Entity player = w.walker({0, 0});
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(w.tick().empty());
+  EXPECT_EQ(w.hazard(boar).timer, 1.0);
+  w.hazard(boar).enabled = true;
+  const auto hits = w.tick();
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].to, player);
+}
+
 TEST(CollisionDamage, ContactListsFollowTheEvents) {
   Hazards w;
   const ecs::Entity spikes = w.spikes(10.0f, 0.1);

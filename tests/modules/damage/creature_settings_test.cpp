@@ -6,14 +6,14 @@
 
 #include "core/argconfig/config.h"
 #include "core/argconfig/settings_reader.h"
-#include "modules/creatures/settings.h"
+#include "modules/ai/settings.h"
 #include "modules/replication/settings.h"
 #include "support/entity_settings.h"
 
 namespace velmoran {
 namespace {
 
-using modules::creatures::BehaviorComponent;
+using modules::ai::BehaviorDataComponent;
 using modules::inventory::kNoItem;
 using modules::replication::CullingComponent;
 using modules::tags::Tag;
@@ -23,14 +23,14 @@ constexpr const char* kWolfPrefix = "entities.wolf";
 
 Config wolf_config(const std::string& section) { return testing::entity_section_config("wolf", section); }
 
-BehaviorComponent behavior_of(const std::string& section) {
-  return testing::read_section<BehaviorComponent>(modules::creatures::read_behavior_component, "wolf", section);
+BehaviorDataComponent behavior_of(const std::string& section) {
+  return testing::read_section<BehaviorDataComponent>(modules::ai::read_behavior_component, "wolf", section);
 }
 
 TEST(BehaviorSettings, NoKeysLeaveEveryDefault) {
   for (const char* section : {R"({})", R"({"behavior": {}})", R"({"behavior": 5})"}) {
     SCOPED_TRACE(section);
-    const BehaviorComponent b = behavior_of(section);
+    const BehaviorDataComponent b = behavior_of(section);
     EXPECT_EQ(b.free_state_point_choose_distance, 0.0f);
     EXPECT_EQ(b.free_state_timeout_max, 0.0);
     EXPECT_EQ(b.break_attack_timer, 0.0);
@@ -44,7 +44,7 @@ TEST(BehaviorSettings, NoKeysLeaveEveryDefault) {
 }
 
 TEST(BehaviorSettings, EveryKeyReachesItsField) {
-  const BehaviorComponent b = behavior_of(R"({"behavior": {
+  const BehaviorDataComponent b = behavior_of(R"({"behavior": {
       "free_state_point_choose_distance": 1.5, "free_state_timeout_max": 2.25, "free_state_home_radius": 3.5,
       "free_state_move_timeout_max": 4.25, "break_attack_timeout_max": 2.5, "break_attack_timeout_threshold": 0.5,
       "allow_attack_many": true, "scary_distance": 6.5, "weapon": "Bow", "always_look_on_target": "yes",
@@ -88,15 +88,15 @@ TEST(BehaviorSettings, WeaponIsOptionalAndAnUnknownNameKeepsThePreset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
-    BehaviorComponent behavior;
+    BehaviorDataComponent behavior;
     behavior.weapon = c.preset;
-    EXPECT_NO_THROW(modules::creatures::read_behavior_component(behavior, kWolfPrefix, wolf_config(c.section)));
+    EXPECT_NO_THROW(modules::ai::read_behavior_component(behavior, kWolfPrefix, wolf_config(c.section)));
     EXPECT_EQ(behavior.weapon, c.expected);
   }
 }
 
 TEST(BehaviorSettings, BadValuesLeaveTheirFieldAndTheFollowingKeysAreRead) {
-  const BehaviorComponent b = behavior_of(R"({"behavior": {
+  const BehaviorDataComponent b = behavior_of(R"({"behavior": {
       "break_attack_timeout_max": [2.5], "allow_attack_many": "maybe", "aoe_tag_mul": {"units": "x"},
       "rage_run_speed_multiplier": 1.5}})");
   EXPECT_EQ(b.break_attack_timer, 0.0);
@@ -107,9 +107,9 @@ TEST(BehaviorSettings, BadValuesLeaveTheirFieldAndTheFollowingKeysAreRead) {
 }
 
 TEST(BehaviorSettings, UnknownTagInTheMultipliersThrowsNamingTheKey) {
-  BehaviorComponent behavior;
+  BehaviorDataComponent behavior;
   try {
-    modules::creatures::read_behavior_component(behavior, kWolfPrefix,
+    modules::ai::read_behavior_component(behavior, kWolfPrefix,
                                                 wolf_config(R"({"behavior": {"aoe_tag_mul": {"wolves": 2.0}}})"));
     FAIL() << "no SettingsError";
   } catch (const settings::SettingsError& error) {

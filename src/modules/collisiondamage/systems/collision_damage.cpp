@@ -74,8 +74,8 @@ void CollisionDamageSystem::run(ecs::World& world) {
     auto& list = world.fetch_mut<damage::DamageEvents>().events;
 
     ecs::join(entities, hazards).each([&](ecs::Entity hazard, CollisionDamageComponent& c) {
-      // An electrical hazard hurts only while it is powered.
-      if (!electricity::is_powered_or_unwired(ecs::try_get(electricals, hazard))) return;
+      // A switched-off hazard hurts nobody; an electrical one only while it is powered.
+      if (!c.enabled || !electricity::is_powered_or_unwired(ecs::try_get(electricals, hazard))) return;
       c.timer -= delta;
 
       const auto spared = [&](ecs::Entity target) {

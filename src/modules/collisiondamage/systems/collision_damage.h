@@ -6,7 +6,9 @@
 // touching is hit each time the hazard's own period runs out (periodic hit,
 // the configured kind, no fire chance). Entities related to the hazard, and
 // players with the "nocollisiondamage" skill, are spared. An electrical
-// hazard without power does nothing and its countdown waits.
+// hazard without power, like a hazard whose contact damage is switched off
+// (`enabled` cleared, as charging creatures do between charges), does nothing
+// and its countdown waits.
 #include <string_view>
 #include <vector>
 

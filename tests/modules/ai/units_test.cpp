@@ -1,0 +1,268 @@
+// The AI units: the distance limits around home, the walk home, the wind-up
+// in quarter-second ticks, the melee blow's events, the archer's bullets on
+// and off a platform, the lead of a standing target, and the system running
+// a unit's tree.
+#include <gtest/gtest.h>
+
+#include "creature_world.h"
+#include "modules/ai_unit/settings.h"
+#include "modules/hierarchy/components.h"
+
+namespace velmoran::modules::ai_unit {
+namespace {
+
+using namespace ai::testing;
+using bt::Status;
+
+struct UnitWorld : CreatureWorld {
+  using CreatureWorld::CreatureWorld;
+
+  ecs::Entity unit(Vec2 at, bool hold_position = false, std::optional<bt::NodeSpec> tree = std::nullopt) {
+    const ecs::Entity e = thing(at, entities::EntityType::Archer);
+    UnitBehaviorComponent behavior;
+    behavior.hold_position = hold_position;
+    if (tree) behavior.tree = tree_of(*tree, kUnitActionCount);
+    world.insert(e, std::move(behavior));
+    world.insert(e, UnitBehaviorDataComponent{});
+    world.insert(e, character::InputComponent{});
+    world.insert(e, ai::TargetSearchComponent{});
+    return e;
+  }
+  UnitBehaviorDataComponent& data(ecs::Entity e) { return *world.get_mut<UnitBehaviorDataComponent>(e); }
+
+  bt::Answer act(ecs::Entity e, UnitAction kind) {
+    ai_unit::UnitWorld shared{
+        .world = world,
+        .items = items,
+        .table = world.try_fetch<id::EntityTable>(),
+        .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
+        .transforms = world.read<TransformComponent>(),
+        .bodies = world.read<physics::PhysicsComponent>(),
+        .initial_positions = &world.read<InitialPositionComponent>(),
+        .parents = &world.read<hierarchy::ChildComponent>(),
+        .predicted = &world.read<physics::PredictedTransformComponent>(),
+        .path_agents = &world.write<pathfinding::PathAgent>(),
+        .platforms = &world.read<environment::PlatformInstigatorComponent>(),
+        .physics = world.try_fetch<physics::PhysicsWorld>(),
+        .owners = world.try_fetch<physics::BodyOwnerMap>(),
+        .damage = &hits(),
+        .scratch = scratch,
+        .make = &make_fixture_bullet,
+    };
+    Unit unit{e,
+              world.get<UnitBehaviorComponent>(e)->hold_position,
+              *world.get_mut<UnitBehaviorDataComponent>(e),
+              *world.get_mut<character::InputComponent>(e),
+              *world.get<TransformComponent>(e),
+              *world.get<ai::TargetSearchComponent>(e),
+              *world.get<physics::PhysicsComponent>(e),
+              id_of(e)};
+    return unit_behavior_action(unit, shared, static_cast<std::uint8_t>(kind), time().delta);
+  }
+  void follow(ecs::Entity unit, ecs::Entity parent) {
+    hierarchy::ChildComponent link;
+    link.parent = parent;
+    world.insert(unit, link);
+  }
+};
+
+// A following unit's home is its parent; a guard's its InitialPositionComponent.
+TEST(Units, DistanceLimitsAroundHome) {
+  struct Case {
+    const char* name;
+    bool hold;
+    Vec2 home;
+    UnitAction kind;
+    Status expected;
+  };
+  const Case cases[] = {
+      {"parent 10 away, soft limit 8", false, {10, 0}, UnitAction::while_beyond_soft_limit, Status::Running},
+      {"parent exactly 8 away", false, {8, 0}, UnitAction::while_beyond_soft_limit, Status::Failure},
+      {"parent 10 away, hard limit 12", false, {10, 0}, UnitAction::while_beyond_hard_limit, Status::Failure},
+      {"post 13 away, hard limit 12", true, {0, 13}, UnitAction::while_beyond_hard_limit, Status::Running},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitWorld w;
+    const ecs::Entity u = w.unit({0, 0}, c.hold);
+    w.data(u).soft_distance_limit = 8.0f;
+    w.data(u).hard_distance_limit = 12.0f;
+    if (c.hold) {
+      w.world.insert(u, InitialPositionComponent{c.home});
+      w.follow(u, w.thing({50, 50}));  // ignored while holding a post
+    } else {
+      w.follow(u, w.thing(c.home));
+    }
+    const bt::Answer a = w.act(u, c.kind);
+    EXPECT_EQ(a.status, c.expected);
+    EXPECT_DOUBLE_EQ(a.remaining, 0.0);
+  }
+  // Without a parent a following unit is always at home.
+  UnitWorld w;
+  const ecs::Entity alone = w.unit({0, 0});
+  w.move(alone, {30, 30});
+  EXPECT_EQ(w.act(alone, UnitAction::while_beyond_soft_limit).status, Status::Failure);
+}
+
+TEST(Units, GoingHomeEndsOnlyCloserThanTheDistanceLimit) {
+  for (const float gap : {2.0f, 1.99f}) {
+    SCOPED_TRACE(gap);
+    UnitWorld w;
+    const ecs::Entity u = w.unit({0, 0}, true);
+    w.world.insert(u, InitialPositionComponent{{gap, 0}});
+    w.world.insert(u, pathfinding::PathAgent{});
+    w.data(u).distance_limit = 2.0f;
+    const bool arrived = gap < 2.0f;
+    EXPECT_EQ(w.act(u, UnitAction::go_home).status, arrived ? Status::Success : Status::Running);
+    EXPECT_EQ(w.world.get<character::InputComponent>(u)->move, (arrived ? Vec2{} : Vec2{1, 0}));
+    EXPECT_EQ(w.act(u, UnitAction::go_home_by_path).status, arrived ? Status::Success : Status::Running);
+    const auto& goal = w.world.get<pathfinding::PathAgent>(u)->target;
+    const pathfinding::PathTarget expected =
+        arrived ? pathfinding::PathTarget{pathfinding::NoTarget{}} : pathfinding::PathTarget{Vec2{gap, 0}};
+    EXPECT_EQ(goal, expected);
+  }
+}
+
+TEST(Units, WindUpInQuarterSecondTicksRunsWhileTheTimerIsNotBelowZero) {
+  UnitWorld w(0.25);
+  const ecs::Entity u = w.unit({0, 0});
+  w.data(u).attack_pre_timer = 0.5;
+  std::vector<Status> answers;
+  for (int i = 0; i < 3; ++i) answers.push_back(w.act(u, UnitAction::attack_wind_up).status);
+  // 0.25, exactly 0 (still running), then below 0.
+  EXPECT_EQ(answers, (std::vector<Status>{Status::Running, Status::Running, Status::Success}));
+  w.data(u).attack_post_timer = 0.25;
+  EXPECT_EQ(w.act(u, UnitAction::attack_recover).status, Status::Running);
+  EXPECT_EQ(w.act(u, UnitAction::attack_recover).status, Status::Success);
+}
+
+TEST(Units, MeleeBlowEventsCarryNoShieldOrMirrorValuesOfTheWeapon) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "every hit" : "only the target");
+    UnitWorld w;
+    const ecs::Entity u = w.unit({0, 0});
+    w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({-3, 0});  // behind: not hit
+    const ecs::Entity a = w.thing({2, 0});
+    const ecs::Entity b = w.thing({1.5f, 1.2f});
+    w.data(u).allow_attack_many = many;
+    w.data(u).weapon = kSword;
+    EXPECT_EQ(w.act(u, UnitAction::ready_weapon).status, Status::Success);
+    EXPECT_DOUBLE_EQ(w.data(u).attack_pre_timer, 0.5);
+    EXPECT_DOUBLE_EQ(w.data(u).attack_post_timer, 0.7);
+    EXPECT_EQ(w.act(u, UnitAction::attack_hit).status, Status::Success);
+    ASSERT_EQ(w.hits().size(), many ? 2u : 0u);
+    for (const damage::DamageEvent& e : w.hits()) {
+      EXPECT_TRUE(e.to == a || e.to == b);
+      EXPECT_FLOAT_EQ(e.damage, 10.0f);
+      EXPECT_FLOAT_EQ(e.ignore_shield_chance, 0.0f);  // the sword says 0.25
+      EXPECT_FALSE(e.no_mirror);                       // the sword blocks mirrors
+    }
+  }
+}
+
+TEST(Units, AnArchersBulletsPassOverWhatStandsBelowOnlyWhenShotFromAPlatform) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<ecs::Entity>> platforms;
+    std::vector<tags::Tag> filter;
+  };
+  const Case cases[] = {
+      {"on a platform", std::vector<ecs::Entity>{ecs::Entity{900, 1}}, {tags::Tag::IgnoreWhenShootFromPlatform}},
+      {"platform list empty", std::vector<ecs::Entity>{}, {}},
+      {"no platform record", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitWorld w;
+    const ecs::Entity u = w.unit({0, 0});
+    if (c.platforms) w.world.insert(u, environment::PlatformInstigatorComponent{*c.platforms});
+    w.data(u).weapon = kBow;
+    (void)w.act(u, UnitAction::ready_weapon);
+    (void)w.act(u, UnitAction::attack_hit);
+    w.maintain();
+    ASSERT_EQ(w.made().entities.size(), 1u);
+    const auto* b = w.world.get<bullet::BulletComponent>(w.made().entities[0]);
+    EXPECT_EQ(b->ignore_tags, c.filter);  // the kind's own list is replaced
+    EXPECT_EQ(b->tag, damage::DamageKind::range);
+    EXPECT_EQ(b->passthrough_tags, std::vector<tags::Tag>{tags::Tag::Units});
+    EXPECT_FLOAT_EQ(b->ignore_shield_chance, 0.8f);  // the kind's, not the bow's
+    EXPECT_FALSE(b->tag_mul.has_value());            // the kind's
+    EXPECT_TRUE(near(w.world.get<TransformComponent>(w.made().entities[0])->position.value, {1, 0}));
+    EXPECT_EQ(w.world.get<hierarchy::ChildComponent>(w.made().entities[0])->parent, u);
+  }
+}
+
+TEST(Units, ARangedUnitLeadingAStandingTargetKeepsItsLook) {
+  UnitWorld w;
+  const ecs::Entity u = w.unit({0, 0});
+  const ecs::Entity target = w.thing({10, 0});
+  w.world.insert(target, physics::PredictedTransformComponent{{{99.0, {10, 0}}, {100.0, {10, 0.005f}}}});
+  w.world.get_mut<ai::TargetSearchComponent>(u)->target = target;
+  w.data(u).weapon = kBow;
+  w.world.get_mut<character::InputComponent>(u)->look = {0, 1};
+  EXPECT_EQ(w.act(u, UnitAction::signal_attack).status, Status::Success);
+  EXPECT_EQ(w.world.get<character::InputComponent>(u)->look, (Vec2{0, 1}));
+  const auto attacks = broadcasts_of<protos::RPCPlayerAttack>(w);
+  ASSERT_EQ(attacks.size(), 1u);
+  EXPECT_EQ(attacks[0].second.item_type, kBow);
+}
+
+TEST(Units, WithoutAWeaponTheUnitCannotReadyButSignalsSilently) {
+  UnitWorld w;
+  const ecs::Entity u = w.unit({0, 0});
+  w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({3, 0});
+  EXPECT_EQ(w.act(u, UnitAction::ready_weapon).status, Status::Failure);
+  EXPECT_EQ(w.act(u, UnitAction::signal_attack).status, Status::Success);
+  EXPECT_TRUE(w.sent().empty());
+  // Reach 0: closing in goes on while the gap (2) is not negative.
+  const bt::Answer a = w.act(u, UnitAction::close_in);
+  EXPECT_EQ(a.status, Status::Running);
+  EXPECT_DOUBLE_EQ(a.remaining, w.time().delta);
+}
+
+// The fight part of a unit tree: Sequence(RunningAsSuccess(target set),
+// ready, close in, signal, wind-up, hit, recover) within a While of the
+// target test.
+TEST(Units, TheSystemRunsAUnitsTreeUpToTheBlow) {
+  using bt::action;
+  UnitWorld w(0.25);
+  UnitBehaviorSystem system(w.items, &make_fixture_bullet);
+  const auto fight = bt::while_loop(
+      action(6), {bt::sequence({bt::running_as_success(action(6)), action(7), action(8), action(10), action(11),
+                                action(12), action(13)})});
+  const ecs::Entity u = w.unit({0, 0}, false, fight);
+  const ecs::Entity target = w.thing({2, 0});
+  w.world.get_mut<ai::TargetSearchComponent>(u)->target = target;
+  w.data(u).weapon = kSword;
+  w.maintain();
+  int struck_at = 0;
+  for (int tick = 1; tick <= 10 && struck_at == 0; ++tick) {
+    system.run(w.world);
+    if (!w.hits().empty()) struck_at = tick;
+  }
+  // Tick 1: the check (hands back no time); tick 2: ready; tick 3: close in
+  // (in reach: 0.8 x 2 > gap 1) and signal; ticks 4-6: the 0.5 s wind-up;
+  // tick 7: the blow.
+  EXPECT_EQ(struck_at, 7);
+  ASSERT_EQ(w.hits().size(), 1u);
+  EXPECT_EQ(w.hits()[0].to, target);
+}
+
+TEST(UnitSettings, ReadInOrderAndKeptWhenMissing) {
+  const auto section = R"({"behavior": {"allow_attack_many": true, "soft_distance_limit": 8,
+      "distance_limit": "far", "hard_distance_limit": 20, "always_look_on_target": true}})";
+  auto config = Config::from_json_text(std::string(R"({"entities": {"archer": )") + section + "}}");
+  ASSERT_TRUE(config.has_value());
+  UnitBehaviorDataComponent unit;
+  unit.distance_limit = 3.0f;
+  read_behavior_settings(unit, "entities.archer", *config);
+  EXPECT_TRUE(unit.allow_attack_many);
+  EXPECT_FLOAT_EQ(unit.soft_distance_limit, 8.0f);
+  EXPECT_FLOAT_EQ(unit.distance_limit, 3.0f);  // not a number: kept
+  EXPECT_FLOAT_EQ(unit.hard_distance_limit, 20.0f);
+  EXPECT_EQ(unit.weapon, inventory::kNoItem);
+  EXPECT_TRUE(unit.always_look_on_target);
+}
+
+}  // namespace
+}  // namespace velmoran::modules::ai_unit
