@@ -13,6 +13,13 @@
 namespace velmoran::modules::interact {
 namespace {
 
+// An AI unit; one holding its post shows the second label.
+std::optional<bool> unit_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
+  const auto* unit = world.get<ai_unit::UnitBehaviorComponent>(target);
+  if (unit == nullptr) return std::nullopt;
+  return unit->hold_position;
+}
+
 // A door with a body (the toggle needs one); open shows the second label.
 std::optional<bool> door_test(const ecs::World& world, ecs::Entity, ecs::Entity target) {
   const auto* door = world.get<interaction::DoorComponent>(target);
@@ -76,7 +83,7 @@ std::optional<bool> plate_test(const ecs::World& world, ecs::Entity player, ecs:
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
     {InteractKind::Item, "interact_collect", &item_test, 0, 0},
-    {InteractKind::UnitState, "interact_switch_unit", nullptr, 1, 2},
+    {InteractKind::UnitState, "interact_switch_unit", &unit_test, 1, 2},
     {InteractKind::Door, "interact_door", &door_test, 3, 4},
     {InteractKind::Chest, "interact_chest", &chest_test, 5, 5},
     {InteractKind::Transport, "interact_transport", &seat_test, 6, 7},

@@ -6,6 +6,7 @@
 
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
+#include "modules/ai_unit/components.h"
 #include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
@@ -30,7 +31,8 @@ using OfferReads =
                physics::PhysicsComponent, drop::DropComponent, inventory::ChestComponent,
                transport::TransportSeatComponent, transport::TransportDriverComponent, consumer::ConsumerComponent,
                producer::ProducerComponent, environment::ElectricalComponent, environment::PlateComponent, hierarchy::ChildComponent,
-               health::HealthComponent, id::IdComponent, id::EntityTable, teams::TeamManager>;
+               health::HealthComponent, id::IdComponent, id::EntityTable, teams::TeamManager,
+               ai_unit::UnitBehaviorComponent>;
 
 struct Offer {
   interaction::InteractKind kind;

@@ -1,6 +1,7 @@
-// The seat, fuel and switch handlers: what the search offers of seats,
-// stations and switches, getting into a vehicle and out again, fuelling a
-// station and flipping a switch.
+// The seat, fuel, switch and unit handlers: what the search offers of seats,
+// stations, switches and AI units, getting into a vehicle and out again,
+// fuelling a station, flipping a switch and switching a unit between
+// following and holding its post.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "modules/interact/systems/interact_electric.h"
 #include "modules/interact/systems/interact_input.h"
 #include "modules/interact/systems/interact_search.h"
+#include "modules/interact/systems/interact_switch_unit.h"
 #include "modules/interact/systems/interact_transport.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
@@ -35,6 +37,7 @@ struct HandlerWorld : testing::InteractTestWorld {
   InteractTransportSystem seats;
   InteractConsumersSystem stations;
   InteractSwitchElectricStateSystem switches;
+  SwitchAIUnitStateSystem units;
   ecs::ReaderId mounts_reader;
   ecs::Entity player;
 
@@ -42,6 +45,7 @@ struct HandlerWorld : testing::InteractTestWorld {
     ecs::ensure_access<InteractTransportSystem>(world);
     ecs::ensure_access<InteractConsumersSystem>(world);
     ecs::ensure_access<InteractSwitchElectricStateSystem>(world);
+    ecs::ensure_access<SwitchAIUnitStateSystem>(world);
     mounts_reader = world.fetch_mut<ecs::EventChannel<CharacterMountTransportEvent>>().register_reader();
     player = make_player(kStandAt);
     // The handlers register their readers on the first run.
@@ -63,6 +67,7 @@ struct HandlerWorld : testing::InteractTestWorld {
     seats.run(world);
     stations.run(world);
     switches.run(world);
+    units.run(world);
   }
   void request(ecs::Entity who, ecs::Entity target, InteractKind kind) {
     world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>().write({who, target, kind});
@@ -101,6 +106,17 @@ struct HandlerWorld : testing::InteractTestWorld {
     part.enabled.value = enabled;
     part.state_changed = false;
     world.insert(e, part);
+    return e;
+  }
+  // An AI unit of `owner` standing at `at`, holding its post or following,
+  // with its post at `post` (none: a unit without one).
+  ecs::Entity unit(Vec2 at, ecs::Entity owner, bool holds, std::optional<Vec2> post) {
+    const ecs::Entity e = interactable(at, InteractKind::UnitState, InteractAccess::Owner);
+    ai_unit::UnitBehaviorComponent behavior;
+    behavior.hold_position = holds;
+    world.insert(e, std::move(behavior));
+    if (post) world.insert(e, InitialPositionComponent{*post});
+    world.insert(e, hierarchy::ChildComponent{owner, {}});
     return e;
   }
   void hold(ecs::Entity who, inventory::ItemType kind, std::uint64_t count, std::size_t slot) {
@@ -486,10 +502,134 @@ TEST(InteractElectric, EachSwitchRequestFlipsEnabled) {
   EXPECT_EQ(w.label(), 12);
 }
 
+// A unit is offered to the player it belongs to (access 1) and to nobody
+// else, even right beside it: following shows 1, holding its post 2.
+TEST(InteractOfferUnit, AUnitIsOfferedToItsOwnerOnlyAsFollowingOrHolding) {
+  enum class Target { Following, Holding, OthersUnit, NoUnitRecord };
+  struct Case {
+    const char* name;
+    Target target;
+    std::optional<std::uint8_t> to_player;  // none: nothing offered
+    std::optional<std::uint8_t> to_other;
+  };
+  const Case cases[] = {
+      {"the player's unit following it", Target::Following, 1, std::nullopt},
+      {"the player's unit guarding its post", Target::Holding, 2, std::nullopt},
+      {"the other player's guarding unit", Target::OthersUnit, std::nullopt, 2},
+      {"an entity of the unit kind that is no unit", Target::NoUnitRecord, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerWorld w;
+    const ecs::Entity other = w.make_player(beside(1.5f));
+    ecs::Entity e;
+    switch (c.target) {
+      case Target::Following: e = w.unit(beside(1.0f), w.player, false, beside(5.0f)); break;
+      case Target::Holding: e = w.unit(beside(1.0f), w.player, true, beside(5.0f)); break;
+      case Target::OthersUnit: e = w.unit(beside(1.0f), other, true, beside(5.0f)); break;
+      case Target::NoUnitRecord:
+        e = w.unit(beside(1.0f), w.player, true, beside(5.0f));
+        w.world.remove<ai_unit::UnitBehaviorComponent>(e);
+        break;
+    }
+    w.search_now();
+    for (const auto& [who, label] : {std::pair{w.player, c.to_player}, std::pair{other, c.to_other}}) {
+      const auto& search = *w.world.get<interaction::InteractSearchComponent>(who);
+      if (label) {
+        EXPECT_EQ(search.current_target.value, w.id_of(e));
+        EXPECT_EQ(search.current_interact_label.value, *label);
+      } else {
+        EXPECT_EQ(search.current_target.value, std::nullopt);
+      }
+    }
+  }
+}
+
+// Each unit-state request flips whether the unit holds its post and makes
+// the spot it stands on its post; a unit without a post only flips; requests
+// of another kind, and targets that are no unit, change nothing. Nobody is
+// answered.
+TEST(InteractSwitchUnit, ARequestFlipsTheUnitAndMovesItsPostToWhereItStands) {
+  enum class Target { Following, Holding, WithoutPost, OtherKindRequest, NotAUnit };
+  struct Case {
+    const char* name;
+    Target target;
+    bool holds_after;
+    std::optional<Vec2> post_after;  // none: no post at all
+  };
+  const Vec2 stands = beside(1.0f);
+  const Vec2 post = {50.0f, 70.0f};
+  const Case cases[] = {
+      {"a following unit starts guarding where it stands", Target::Following, true, stands},
+      {"a guard follows again, its post moved to where it stands", Target::Holding, false, stands},
+      {"a unit without a post only flips", Target::WithoutPost, true, std::nullopt},
+      {"a door request on a unit", Target::OtherKindRequest, false, post},
+      {"a unit-state request on a switch", Target::NotAUnit, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerWorld w;
+    ecs::Entity e;
+    InteractKind kind = InteractKind::UnitState;
+    switch (c.target) {
+      case Target::Following: e = w.unit(stands, w.player, false, post); break;
+      case Target::Holding: e = w.unit(stands, w.player, true, post); break;
+      case Target::WithoutPost: e = w.unit(stands, w.player, false, std::nullopt); break;
+      case Target::OtherKindRequest:
+        e = w.unit(stands, w.player, false, post);
+        kind = InteractKind::Door;
+        break;
+      case Target::NotAUnit: e = w.electric_switch(stands, false); break;
+    }
+    w.request(w.player, e, kind);
+    w.handlers_now();
+
+    if (const auto* behavior = w.world.get<ai_unit::UnitBehaviorComponent>(e)) {
+      EXPECT_EQ(behavior->hold_position, c.holds_after);
+    } else {
+      EXPECT_EQ(c.target, Target::NotAUnit);
+      EXPECT_FALSE(w.world.get<environment::ElectricalComponent>(e)->enabled.value);
+    }
+    const auto* home = w.world.get<InitialPositionComponent>(e);
+    EXPECT_EQ(home != nullptr, c.post_after.has_value());
+    if (home != nullptr && c.post_after) {
+      EXPECT_EQ(home->position, *c.post_after);
+    }
+    EXPECT_TRUE(w.world.get<network::NetworkComponent>(w.player)->outgoing.empty());
+  }
+}
+
+// Through presses: the owner's guard is offered as holding; a press makes
+// it follow (relabelled), and after it walked on a second press makes it
+// guard the new spot.
+TEST(InteractSwitchUnit, PressesSwitchAGuardToFollowingAndBackToANewPost) {
+  HandlerWorld w;
+  const ecs::Entity guard = w.unit(beside(1.0f), w.player, true, Vec2{0.0f, 0.0f});
+  const auto& behavior = *w.world.get<ai_unit::UnitBehaviorComponent>(guard);
+  w.search_now();
+  ASSERT_EQ(w.target(), w.id_of(guard));
+  ASSERT_EQ(w.label(), 2);
+  w.press();
+  w.tick();
+  EXPECT_FALSE(behavior.hold_position);
+  EXPECT_EQ(w.world.get<InitialPositionComponent>(guard)->position, beside(1.0f));
+  w.search_now();
+  EXPECT_EQ(w.label(), 1);
+
+  w.world.get_mut<TransformComponent>(guard)->position.value = beside(-1.5f);
+  w.press();
+  w.tick();
+  EXPECT_TRUE(behavior.hold_position);
+  EXPECT_EQ(w.world.get<InitialPositionComponent>(guard)->position, beside(-1.5f));
+  w.search_now();
+  EXPECT_EQ(w.label(), 2);
+}
+
 TEST(InteractKinds, SeatFuelAndSwitchRowsNameTheirHandlers) {
   EXPECT_EQ(kind_row(InteractKind::Transport)->handler, InteractTransportSystem::name);
   EXPECT_EQ(kind_row(InteractKind::Consumer)->handler, InteractConsumersSystem::name);
   EXPECT_EQ(kind_row(InteractKind::ElectricSwitch)->handler, InteractSwitchElectricStateSystem::name);
+  EXPECT_EQ(kind_row(InteractKind::UnitState)->handler, SwitchAIUnitStateSystem::name);
 }
 
 }  // namespace

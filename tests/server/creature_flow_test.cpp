@@ -1,0 +1,401 @@
+// Creatures and towers end to end: the server's own world (bundled settings
+// and map) with a player connected over loopback WebSocket, and each check
+// reads what the player's client is really sent. No creature or tower kind
+// has a prefab yet, so the test places them with the components their
+// builders will give them: a spider driven by a fighter's behaviour tree, a
+// shooting tower and a fire-watcher tower with a fire beside it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "connection_flow.h"
+#include "core/behavior_tree/tree.h"
+#include "modules/ai/components.h"
+#include "modules/ai/mob_actions.h"
+#include "modules/buff/components.h"
+#include "modules/character/components.h"
+#include "modules/damage/components.h"
+#include "modules/environment/components.h"
+#include "modules/fire/components.h"
+#include "modules/id/id_counter.h"
+#include "modules/inventory/items_database.h"
+#include "modules/tower/components.h"
+
+namespace velmoran::server {
+namespace creature_flow {
+namespace {
+
+// The creatures' weapons come from the process-wide item records, read from
+// the settings folder the process is started with, as in the server: here
+// the bundled one, like the world's. Set before any test runs.
+const bool kCreatureItemsFromBundledSettings = [] {
+  ::setenv("VELMORAN_CONFIG_DIR", "../settings", 1);
+  return true;
+}();
+
+namespace bt = core::behavior_tree;
+namespace inv = modules::inventory;
+using entities::EntityType;
+
+// A new entity of `type` at `at` with a fresh id; the world's steps index it
+// and give it to the views.
+ecs::Entity placed(ecs::World& w, EntityType type, Vec2 at) {
+  const ecs::Entity e = w.create_entity();
+  w.insert(e, entities::EntityTypeComponent{type});
+  w.insert(e, modules::id::IdComponent{modules::id::next_entity_id()});
+  w.insert(e, TransformComponent(at, 0.0f));
+  return e;
+}
+
+class CreatureFlow : public ConnectionFlow {
+ protected:
+  // The signed-in player, its client and everything the client was sent
+  // since it joined (batches unpacked).
+  struct Player {
+    std::unique_ptr<GameClient> client;
+    ecs::Entity entity;
+    std::uint64_t id = 0;
+    Vec2 at{};
+    std::vector<AnyMessage> heard;
+  };
+
+  // Connects, signs in and spawns a player without its spawn protection
+  // (which would zero every hit it takes).
+  std::unique_ptr<Player> enter(const std::string& user) {
+    auto player = std::make_unique<Player>();
+    player->client = connect();
+    const auto [spectator, challenge] = join(*player->client);
+    sign_in(spectator, user);
+    const std::optional<ecs::Entity> spawned = spawn(*player->client, spectator, challenge);
+    EXPECT_TRUE(spawned.has_value());
+    if (!spawned) return player;
+    player->entity = *spawned;
+    EXPECT_TRUE(tick_until([&](ecs::World& w) { return w.get<modules::buff::BuffComponent>(*spawned) != nullptr; }));
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    player->id = w.get<modules::id::IdComponent>(*spawned)->id;
+    player->at = w.get<TransformComponent>(*spawned)->position.value;
+    w.get_mut<modules::buff::BuffComponent>(*spawned)->buffs.erase(modules::buff::BuffKind::NoDamage);
+    return player;
+  }
+
+  // One tick: the client gets a Ping first, and everything it is sent up to
+  // the Ping's echo joins `heard`. A Ping that reached the server only after
+  // the tick took its messages (a loaded machine) is answered by one more tick.
+  void step(Player& p) {
+    const protos::FrameCodec codec(mask_);
+    p.client->send_frame(codec.encode_frame(protos::Ping{}));
+    tick_once();
+    for (int late = 0;;) {
+      std::optional<WireBytes> frame = p.client->try_read_frame(std::chrono::milliseconds(500));
+      if (!frame) {
+        if (++late > 20) throw std::runtime_error("no Ping echo within 20 ticks");
+        tick_once();
+        continue;
+      }
+      AnyMessage m = decode(*frame);
+      if (m.type == MessageType::Ping) return;
+      if (m.type == MessageType::PackedMessage) {
+        for (AnyMessage& part : unpack(*frame)) p.heard.push_back(std::move(part));
+      } else {
+        p.heard.push_back(std::move(m));
+      }
+    }
+  }
+  // Steps until `done` holds; the bound is in ticks, that is in game time,
+  // whatever the machine's speed.
+  bool run_until(Player& p, const std::function<bool()>& done, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      step(p);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  template <class T>
+  static std::vector<T> all_of(const std::vector<AnyMessage>& heard, std::size_t from = 0) {
+    std::vector<T> found;
+    for (std::size_t i = from; i < heard.size(); ++i) {
+      if (const T* typed = heard[i].as<T>()) found.push_back(*typed);
+    }
+    return found;
+  }
+  // The component messages of type C inside the adds and updates about `id`.
+  template <class C>
+  std::vector<C> component_about(const std::vector<AnyMessage>& heard, std::uint64_t id) const {
+    std::vector<C> found;
+    const protos::FrameCodec codec(mask_);
+    auto scan = [&](const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const C* c = component.as<C>()) found.push_back(*c);
+      }
+    };
+    for (const AnyMessage& m : heard) {
+      if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == id) scan(add->messages);
+      if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == id) scan(update->messages);
+    }
+    return found;
+  }
+  // Where the client last saw the entity `id`.
+  std::optional<Vec2> seen_at(const Player& p, std::uint64_t id) const {
+    std::optional<Vec2> at;
+    for (const auto& t : component_about<protos::TransformComponentRepl>(p.heard, id)) {
+      if (t.position.size() == 2) at = Vec2{t.position[0], t.position[1]};
+    }
+    return at;
+  }
+
+  std::uint64_t id_of(ecs::Entity e) {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<modules::id::IdComponent>(e)->id;
+  }
+};
+
+// A fighter: while it has a target it readies its weapon, keeps to the
+// chase, closes in, announces, winds up, strikes and recovers; without one
+// it wanders (here on the spot, its wander square having no size).
+bt::NodeSpec fighter_tree() {
+  using modules::ai::MobAction;
+  auto leaf = [](MobAction a) { return bt::action(static_cast<std::uint8_t>(a)); };
+  return bt::select(
+      {bt::while_loop(leaf(MobAction::while_has_target),
+                      {bt::sequence({leaf(MobAction::prepare_attack), leaf(MobAction::check_break_attack),
+                                     leaf(MobAction::approach_target), leaf(MobAction::announce_attack),
+                                     leaf(MobAction::wait_attack_pre_time), leaf(MobAction::strike),
+                                     leaf(MobAction::wait_attack_post_time)})}),
+       bt::while_loop(leaf(MobAction::while_no_target),
+                      {bt::sequence({leaf(MobAction::choose_free_point), leaf(MobAction::move_to_free_point),
+                                     leaf(MobAction::free_wait)})})});
+}
+
+// A spider walking on its own body, fighting with bare hands. It attacks
+// players it sees within 2 units, and anyone who hurt it within 20.
+ecs::Entity place_spider(ecs::World& w, Vec2 at) {
+  const ecs::Entity e = placed(w, EntityType::Spider, at);
+  w.insert(e, InitialPositionComponent{at});
+  modules::physics::PhysicsComponent body = modules::physics::new_physics_component();
+  body.shape = modules::physics::CollisionShape::circle(0.4f);
+  body.earth_friction = 8.0f;
+  w.insert(e, std::move(body));
+  w.insert(e, modules::physics::PhysicsSyncTransformMarker{});
+  w.insert(e, modules::physics::VelocityComponent{});
+  w.insert(e, modules::character::CharacterComponent{});
+  w.insert(e, modules::character::InputComponent{});
+  w.insert(e, modules::character::SpeedComponent{3.0f, 1.0f});
+  modules::health::HealthComponent health;
+  health.health.set(100.0f);
+  health.max_health.set(100.0f);
+  w.insert(e, std::move(health));
+  w.insert(e, modules::damage::DamageReceiverComponent{});
+
+  auto tree = bt::build_tree(fighter_tree(), modules::ai::kMobActionCount);
+  EXPECT_TRUE(tree.has_value());
+  modules::ai::BehaviorComponent behavior;
+  if (tree) behavior.tree = *tree;
+  w.insert(e, std::move(behavior));
+  modules::ai::BehaviorDataComponent data;
+  data.weapon = inv::item::Hand;
+  data.free_state_home_radius = 30.0f;
+  data.break_attack_timeout_max = 10.0;
+  data.break_attack_timer = 10.0;
+  data.break_attack_timeout_threshold = 10.0;
+  w.insert(e, std::move(data));
+  modules::ai::TargetSearchComponent search;
+  search.agressive = {EntityType::Player};
+  search.vision_radius_low = 2.0f;
+  search.vision_radius_high = 20.0f;
+  w.insert(e, std::move(search));
+  return e;
+}
+
+// A spider 5 units from the player leaves it alone, out of its sight. Once
+// the player has hit it, it chases the player (the client sees it come
+// closer), announces its attack (RPCPlayerAttack with its bare hands) and
+// its blow lands: the client hears the damage and sees its own health fall.
+TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
+  auto player = enter("spider-bait");
+  ASSERT_TRUE(player->id);
+  const Vec2 start{player->at.x + 5.0f, player->at.y};
+  ecs::Entity spider;
+  {
+    std::lock_guard lock(game_->world->lock);
+    spider = place_spider(game_->world->world, start);
+  }
+  const std::uint64_t spider_id = id_of(spider);
+  auto attacks = [&] {
+    const auto notices = all_of<protos::RPCPlayerAttack>(player->heard);
+    return std::count_if(notices.begin(), notices.end(), [&](const auto& n) { return n.id == spider_id; });
+  };
+  ASSERT_TRUE(run_until(*player, [&] { return seen_at(*player, spider_id).has_value(); }, 100))
+      << "the spider comes into view";
+  run_until(*player, [] { return false; }, 20);
+  EXPECT_EQ(attacks(), 0) << "unprovoked, the spider leaves the player alone";
+  const std::optional<Vec2> idle_at = seen_at(*player, spider_id);
+  ASSERT_TRUE(idle_at);
+  EXPECT_LT(distance(*idle_at, start), 0.5f) << "and stays where it is";
+
+  {
+    std::lock_guard lock(game_->world->lock);
+    modules::damage::DamageEvent hit;
+    hit.from = player->entity;
+    hit.to = spider;
+    hit.damage = 5.0f;
+    hit.item = inv::item::Hand;
+    game_->world->world.fetch_mut<modules::damage::DamageEvents>().events.push_back(std::move(hit));
+  }
+  const std::size_t hit_at = player->heard.size();
+  auto struck = [&] {
+    const auto notices = all_of<protos::RPCDamageReceive>(player->heard, hit_at);
+    return std::any_of(notices.begin(), notices.end(),
+                       [&](const auto& n) { return n.from == spider_id && n.to == player->id; });
+  };
+  // The chase over 5 units at 3 units a second, the wind-up and the blow
+  // take about 35 ticks; a blow that misses is tried again.
+  ASSERT_TRUE(run_until(*player, [&] { return attacks() > 0 && struck(); }, 400))
+      << "the spider attacks and hits the player";
+
+  // The blow and the bodies' contact may have pushed the player on.
+  const std::optional<Vec2> chased_to = seen_at(*player, spider_id);
+  const std::optional<Vec2> player_at = seen_at(*player, player->id);
+  ASSERT_TRUE(chased_to && player_at);
+  EXPECT_LT(distance(*chased_to, *player_at), 2.5f) << "the spider came after the player";
+  EXPECT_GT(distance(*chased_to, start), 1.5f);
+  const auto notice = all_of<protos::RPCPlayerAttack>(player->heard, hit_at);
+  const auto first = std::find_if(notice.begin(), notice.end(), [&](const auto& n) { return n.id == spider_id; });
+  ASSERT_NE(first, notice.end());
+  EXPECT_EQ(first->item_type, static_cast<std::uint32_t>(inv::item::Hand));
+  EXPECT_EQ(first->attack_type, 0u);
+  const inv::ItemInfo* hand = inv::find_item_info(inv::items_database(), inv::item::Hand);
+  ASSERT_NE(hand, nullptr);
+  const auto* blow = hand->item_action.get<inv::MeleeWeaponAction>();
+  ASSERT_NE(blow, nullptr);
+  EXPECT_FLOAT_EQ(first->pre_timeout, static_cast<float>(blow->pre_timeout)) << "the hand's wind-up";
+  EXPECT_FLOAT_EQ(first->post_timeout, static_cast<float>(blow->post_timeout));
+
+  auto health_seen = [&]() -> std::optional<float> {
+    std::optional<float> last;
+    for (const auto& h : component_about<protos::HealthComponentRepl>(player->heard, player->id)) {
+      if (h.health) last = h.health->value;
+    }
+    return last;
+  };
+  EXPECT_TRUE(run_until(*player, [&] { return health_seen() && *health_seen() < 100.0f; }, 40))
+      << "the client sees its health fall";
+}
+
+// A shooting tower with a bow and a 1 s reload, 4 units from the player:
+// it takes the player as its target and, each time its reload is done,
+// tells the client that it attacks with the bow. The arrow itself is not
+// made: no arrow kind has a prefab yet.
+TEST_F(CreatureFlow, AShootingTowerFiresAtThePlayerEachReload) {
+  auto player = enter("tower-target");
+  ASSERT_TRUE(player->id);
+  ecs::Entity tower;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    tower = placed(w, EntityType::ArcherTower, {player->at.x + 4.0f, player->at.y});
+    w.insert(tower, modules::tower::TowerComponent{1.0, 1.0, inv::item::Bow});
+    modules::ai::TargetSearchComponent search;
+    search.agressive = {EntityType::Player};
+    search.vision_radius_low = 10.0f;
+    search.vision_radius_high = 10.0f;
+    w.insert(tower, std::move(search));
+  }
+  const std::uint64_t tower_id = id_of(tower);
+  auto shots = [&] {
+    std::vector<protos::RPCPlayerAttack> found;
+    for (const auto& n : all_of<protos::RPCPlayerAttack>(player->heard)) {
+      if (n.id == tower_id) found.push_back(n);
+    }
+    return found;
+  };
+  ASSERT_TRUE(run_until(*player, [&] { return shots().size() >= 2; }, 200)) << "the tower fires twice";
+  for (const auto& shot : shots()) {
+    EXPECT_EQ(shot.item_type, static_cast<std::uint32_t>(inv::item::Bow));
+    EXPECT_EQ(shot.attack_type, 0u);
+    EXPECT_EQ(shot.pre_timeout, 0.0f);
+    EXPECT_EQ(shot.post_timeout, 0.0f);
+  }
+}
+
+// A fire-watcher tower with a fire 3 units to its west and its nozzle
+// facing east: it starts spraying (RPCPlayerStartSpraying), turns its
+// nozzle (the client sees the angle grow) until the beam meets the fire,
+// puts the fire out (RPCObjectDeath for the fire, which leaves the view) and
+// then stops (RPCPlayerStopSpraying). The stop notice comes in every idle
+// tick from then on; a tower that never sprayed sends none.
+TEST_F(CreatureFlow, AFireWatcherSpraysPutsOutTheFireAndStops) {
+  auto player = enter("fire-watcher");
+  ASSERT_TRUE(player->id);
+  const Vec2 watcher_at{player->at.x, player->at.y + 4.0f};
+  ecs::Entity watcher;
+  ecs::Entity fire;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    watcher = placed(w, EntityType::FireWatcherTower, watcher_at);
+    modules::environment::FireTowerComponent nozzle;
+    nozzle.timer = 0.5;
+    nozzle.timeout = 0.5;
+    nozzle.rotation_speed = 2.0f;
+    nozzle.distance = 6.0f;
+    w.insert(watcher, std::move(nozzle));
+    // A fire that would burn on for days on its own, and never spreads.
+    fire = placed(w, EntityType::Fire, {watcher_at.x - 3.0f, watcher_at.y});
+    modules::fire::FireComponent flames;
+    flames.timer = 1e6;
+    flames.timeout = 1e6;
+    flames.death_timeout = 1e6;
+    w.insert(fire, std::move(flames));
+  }
+  const std::uint64_t watcher_id = id_of(watcher);
+  const std::uint64_t fire_id = id_of(fire);
+
+  // What the client heard about the two, in order: 's' start, 'x' the
+  // fire's death, 'e' stop.
+  auto story = [&] {
+    std::string s;
+    for (const AnyMessage& m : player->heard) {
+      if (const auto* start = m.as<protos::RPCPlayerStartSpraying>(); start && start->id == watcher_id) s += 's';
+      if (const auto* death = m.as<protos::RPCObjectDeath>(); death && death->id == fire_id) s += 'x';
+      if (const auto* stop = m.as<protos::RPCPlayerStopSpraying>(); stop && stop->id == watcher_id) s += 'e';
+    }
+    return s;
+  };
+  // Half a second to the first search, then half a turn at 2 radians a
+  // second: about 40 ticks.
+  ASSERT_TRUE(run_until(*player, [&] { return story().find('e') != std::string::npos; }, 200))
+      << "the tower stops spraying; heard so far: " << story();
+  const std::string told = story();
+  const auto x = told.find('x');
+  ASSERT_NE(x, std::string::npos) << told;
+  EXPECT_EQ(told.find('x', x + 1), std::string::npos) << "the fire dies once: " << told;
+  EXPECT_GT(x, 0u) << "spraying starts before the fire dies: " << told;
+  EXPECT_EQ(told.find_first_not_of('s'), x) << "it sprays without a stop until the fire dies: " << told;
+  EXPECT_GT(told.find('e'), x) << "and stops only after: " << told;
+
+  const auto removes = all_of<protos::ReplicateRemove>(player->heard);
+  EXPECT_TRUE(std::any_of(removes.begin(), removes.end(), [&](const auto& r) { return r.id == fire_id; }))
+      << "the fire leaves the view";
+  float turned = 0.0f;
+  for (const auto& a : component_about<protos::FireTowerComponentRepl>(player->heard, watcher_id)) {
+    if (a.current_angle) turned = std::max(turned, a.current_angle->value);
+  }
+  EXPECT_GT(turned, 1.0f) << "the client saw the nozzle turn toward the fire";
+}
+
+}  // namespace
+}  // namespace creature_flow
+}  // namespace velmoran::server
