@@ -419,8 +419,8 @@ TEST(MobLeaves, AChargeEndsAtThePointOrWhenStuckForHalfASecond) {
   EXPECT_EQ(w.act(mob, MobAction::rage_run).status, Status::Success);
 }
 
-// The path walk sets its goal once: writing the same goal again leaves the
-// agent's search alone, so the path-finding budget is not spent twice.
+// The path walk sets only its agent's goal: writing a goal, new or the same
+// again, leaves the path and the search state to the path-finding system.
 TEST(MobLeaves, PathWalkSetsItsGoalOnceAndGivesUpAfterFifteenSeconds) {
   CreatureWorld w(1.0);
   const ecs::Entity mob = w.mob({0, 0});
@@ -440,20 +440,29 @@ TEST(MobLeaves, PathWalkSetsItsGoalOnceAndGivesUpAfterFifteenSeconds) {
   EXPECT_EQ(std::count(answers.begin(), answers.end(), Status::Running), 14);
   EXPECT_EQ(answers.back(), Status::Failure);  // 15 s spent, still walking
 
-  // Arrived: the agent stops.
+  // Arrived: the agent stops. A new goal changes the goal alone: the path,
+  // the search state and the timer stay for the next search to replace.
+  agent->repath_timer = 0.7;
+  const auto path_then = agent->path;
   w.move(mob, {26, 0});
   EXPECT_EQ(w.act(mob, MobAction::walk_to_free_position).status, Status::Success);
   EXPECT_EQ(agent->target, pathfinding::PathTarget{pathfinding::NoTarget{}});
+  EXPECT_EQ(agent->path, path_then);
+  EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+  EXPECT_DOUBLE_EQ(agent->repath_timer, 0.7);
 
-  // Following a target by path keeps the goal too.
+  // Following a target by path: the new goal keeps the rest, and so does
+  // writing it again.
   const ecs::Entity target = w.thing({20, 0});
   w.search(mob).target = target;
   w.data(mob).weapon_action = &w.items.records[kSword].item_action;
-  EXPECT_EQ(w.act(mob, MobAction::approach_target_by_path).status, Status::Running);
-  EXPECT_EQ(agent->target, pathfinding::PathTarget{target});
-  agent->path_state = pathfinding::PathState::Found;
-  (void)w.act(mob, MobAction::approach_target_by_path);
-  EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(w.act(mob, MobAction::approach_target_by_path).status, Status::Running);
+    EXPECT_EQ(agent->target, pathfinding::PathTarget{target});
+    EXPECT_EQ(agent->path, path_then);
+    EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+    EXPECT_DOUBLE_EQ(agent->repath_timer, 0.7);
+  }
   // Within 0.8 x the weapon's distance (1.6) of the target's shape: stop.
   w.move(target, {27.5f, 0});
   w.bodies().set_position(*w.world.get<physics::PhysicsComponent>(target)->body, {27.5f, 0}, 0.0f);
