@@ -95,8 +95,6 @@ std::optional<double> lead_time(float distance, float bullet_speed, double extra
 void set_path_goal(pathfinding::PathAgent& agent, const pathfinding::PathTarget& goal) {
   if (agent.target == goal) return;
   agent.target = goal;
-  agent.path.reset();
-  agent.path_state = pathfinding::PathState::NotSearched;
 }
 
 void set_path_goal(pathfinding::PathAgent* agent, const pathfinding::PathTarget& goal) {

@@ -78,9 +78,10 @@ std::optional<Vec2> lead_prediction(const physics::PredictedTransformComponent& 
 std::optional<double> lead_time(float distance, float bullet_speed, double extra = 0.0);
 
 // Sets the path-following goal: an entity to follow, a point to go to, or
-// NoTarget to stop. Writing the goal the agent already has changes nothing,
-// so the path search it is due for (or has) is kept; a new goal drops the old
-// path and asks for a search.
+// NoTarget to stop. Only the goal changes: the path, the search state and the
+// repath timer stay, so the agent keeps walking its path until its next
+// search replaces it, and the path-finding budget is not spent on goal
+// changes.
 void set_path_goal(pathfinding::PathAgent& agent, const pathfinding::PathTarget& goal);
 void set_path_goal(pathfinding::PathAgent* agent, const pathfinding::PathTarget& goal);
 

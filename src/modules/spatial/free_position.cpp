@@ -1,8 +1,9 @@
 #include "modules/spatial/free_position.h"
 
 #include <algorithm>
-#include <random>
 #include <vector>
+
+#include "utils/random.h"
 
 namespace velmoran::modules::spatial {
 namespace {
@@ -16,10 +17,7 @@ float unit(std::uint32_t v) { return static_cast<float>(v >> 8) * (1.0f / 167772
 
 }  // namespace
 
-std::uint32_t thread_random_u32() {
-  thread_local std::mt19937 generator{std::random_device{}()};
-  return static_cast<std::uint32_t>(generator());
-}
+std::uint32_t thread_random_u32() { return static_cast<std::uint32_t>(random::thread_generator()()); }
 
 bool is_area_free(Vec2 spot, float radius, const Area& area, const physics::PhysicsWorld& world) {
   if (!(area.x < spot.x && spot.x < area.x + area.width && area.y < spot.y && spot.y < area.y + area.height)) {

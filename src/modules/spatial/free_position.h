@@ -28,7 +28,8 @@ struct Area {
 // Uniform 32-bit random values; each attempt draws x first, then y.
 using RandomSource = std::function<std::uint32_t()>;
 
-// The calling thread's generator.
+// One draw from the calling thread's game generator (utils/random.h), the
+// one that tests and replays seed.
 std::uint32_t thread_random_u32();
 
 // The spot lies strictly inside the area (only the spot, not the square) and

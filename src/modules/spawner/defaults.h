@@ -27,4 +27,10 @@ std::span<const SpawnerPreset> spawner_presets();
 // is no spawner.
 std::optional<SpawnerComponent> preset_spawner_component(entities::EntityType spawner_kind);
 
+// The kind's bundle carries an ExperienceComponent, so an entity of it made
+// by a spawner draws its level from the spawner's level lists: the player and
+// the creature and unit kinds that have levels. Every other kind ignores both
+// lists. The presets give levels exactly to the spawners of such kinds.
+bool kind_carries_levels(entities::EntityType kind);
+
 }  // namespace velmoran::modules::spawner

@@ -92,6 +92,7 @@ std::optional<std::string> check_spawner_settings(const Config& config) {
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }
+    if (!kind_carries_levels(component->ty)) continue;  // its entities ignore both lists
     if (auto fault = level_lists_fault(component->level, component->level_chances)) {
       return settings::SettingsError(prefix + ".spawner.level_chances", *fault).what();
     }

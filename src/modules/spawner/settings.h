@@ -24,8 +24,10 @@ Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text);
 void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config);
 
 // Runs the reader over the section of every spawner kind under "entities",
-// starting from the kind's preset, and checks that its level lists can be
-// drawn from. The message of the first fault, naming its key, or nothing.
+// starting from the kind's preset, and, when the kind it spawns has levels,
+// checks that its level lists can be drawn from (the lists of other spawners
+// are never used). The message of the first fault, naming its key, or
+// nothing.
 std::optional<std::string> check_spawner_settings(const Config& config);
 
 }  // namespace velmoran::modules::spawner

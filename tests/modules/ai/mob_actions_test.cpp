@@ -1,12 +1,15 @@
 // The mob leaf actions: each kind with a missing piece, the flight point at
 // the world's edges, the melee fan and the other strikes, the deferred
 // bullets, the lead of a moving target, the chase and charge timers, the
-// path goals, and the behaviour system running a fighter's tree.
+// path goals, the seeded free-position choice, and the behaviour system
+// running a fighter's tree.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 #include "creature_world.h"
 #include "modules/hierarchy/components.h"
@@ -416,8 +419,8 @@ TEST(MobLeaves, AChargeEndsAtThePointOrWhenStuckForHalfASecond) {
   EXPECT_EQ(w.act(mob, MobAction::rage_run).status, Status::Success);
 }
 
-// The path walk sets its goal once: writing the same goal again leaves the
-// agent's search alone, so the path-finding budget is not spent twice.
+// The path walk sets only its agent's goal: writing a goal, new or the same
+// again, leaves the path and the search state to the path-finding system.
 TEST(MobLeaves, PathWalkSetsItsGoalOnceAndGivesUpAfterFifteenSeconds) {
   CreatureWorld w(1.0);
   const ecs::Entity mob = w.mob({0, 0});
@@ -437,20 +440,29 @@ TEST(MobLeaves, PathWalkSetsItsGoalOnceAndGivesUpAfterFifteenSeconds) {
   EXPECT_EQ(std::count(answers.begin(), answers.end(), Status::Running), 14);
   EXPECT_EQ(answers.back(), Status::Failure);  // 15 s spent, still walking
 
-  // Arrived: the agent stops.
+  // Arrived: the agent stops. A new goal changes the goal alone: the path,
+  // the search state and the timer stay for the next search to replace.
+  agent->repath_timer = 0.7;
+  const auto path_then = agent->path;
   w.move(mob, {26, 0});
   EXPECT_EQ(w.act(mob, MobAction::walk_to_free_position).status, Status::Success);
   EXPECT_EQ(agent->target, pathfinding::PathTarget{pathfinding::NoTarget{}});
+  EXPECT_EQ(agent->path, path_then);
+  EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+  EXPECT_DOUBLE_EQ(agent->repath_timer, 0.7);
 
-  // Following a target by path keeps the goal too.
+  // Following a target by path: the new goal keeps the rest, and so does
+  // writing it again.
   const ecs::Entity target = w.thing({20, 0});
   w.search(mob).target = target;
   w.data(mob).weapon_action = &w.items.records[kSword].item_action;
-  EXPECT_EQ(w.act(mob, MobAction::approach_target_by_path).status, Status::Running);
-  EXPECT_EQ(agent->target, pathfinding::PathTarget{target});
-  agent->path_state = pathfinding::PathState::Found;
-  (void)w.act(mob, MobAction::approach_target_by_path);
-  EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(w.act(mob, MobAction::approach_target_by_path).status, Status::Running);
+    EXPECT_EQ(agent->target, pathfinding::PathTarget{target});
+    EXPECT_EQ(agent->path, path_then);
+    EXPECT_EQ(agent->path_state, pathfinding::PathState::Found);
+    EXPECT_DOUBLE_EQ(agent->repath_timer, 0.7);
+  }
   // Within 0.8 x the weapon's distance (1.6) of the target's shape: stop.
   w.move(target, {27.5f, 0});
   w.bodies().set_position(*w.world.get<physics::PhysicsComponent>(target)->body, {27.5f, 0}, 0.0f);
@@ -488,6 +500,39 @@ TEST(MobLeaves, WanderingPicksAPointTowardHomeOrInsideTheBorders) {
   const Vec2 p = *d.move_point;
   EXPECT_NEAR(p.y, 50.0f, 1e-4f);
   EXPECT_TRUE(p.x >= 2.0f && p.x <= 80.0f);
+}
+
+// The free-position choice draws its candidates from the seeded game
+// generator: replaying the seed's draws (x first, then y) gives the first
+// candidate clear of the mob's own body, and that is the spot chosen.
+TEST(MobLeaves, AFreePositionIsTheFirstClearCandidateOfTheSeededGenerator) {
+  constexpr Vec2 kAt{500.0f, 500.0f};
+  constexpr float kSpread = 20.0f;
+  // The candidate's square (half side 3) overlaps the mob's ball (radius 0.5).
+  const auto clear = [&](Vec2 c) { return std::abs(c.x - kAt.x) >= 3.5f || std::abs(c.y - kAt.y) >= 3.5f; };
+  const auto unit = [] { return static_cast<float>(random::thread_generator()() >> 8) * (1.0f / 16777216.0f); };
+  for (const std::uint32_t seed : {1u, 5u, 42u, 1234u}) {
+    SCOPED_TRACE(seed);
+    random::seed_thread_generator(seed);
+    std::optional<Vec2> expected;
+    for (int attempt = 0; attempt < 10 && !expected; ++attempt) {
+      const float u1 = unit();
+      const float u2 = unit();
+      const Vec2 c{kAt.x + (2.0f * u1 - 1.0f) * kSpread, kAt.y + (2.0f * u2 - 1.0f) * kSpread};
+      if (clear(c)) expected = c;
+    }
+    ASSERT_TRUE(expected);
+
+    CreatureWorld w(kDt);
+    const ecs::Entity mob = w.mob(kAt);  // its own body covers its spot: the search has to draw
+    w.data(mob).free_state_point_choose_distance = kSpread;
+    random::seed_thread_generator(seed);
+    ASSERT_EQ(w.act(mob, MobAction::choose_free_position).status, Status::Success);
+    const Vec2 chosen = *w.data(mob).free_position;
+    EXPECT_NEAR(chosen.x, expected->x, 1e-3f);
+    EXPECT_NEAR(chosen.y, expected->y, 1e-3f);
+    EXPECT_DOUBLE_EQ(w.data(mob).free_position_timer, 15.0);
+  }
 }
 
 // A fighter: Select of While(has target, [prepare, break check, approach,

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace velmoran::modules::pathfinding {
 namespace {
 
@@ -14,6 +18,7 @@ class PathFindingSystemTest : public ::testing::Test {
     world.register_component<TransformComponent>();
     world.register_component<PathAgent>();
     world.register_component<PathInput>();
+    world.register_component<character::InputComponent>();
   }
   ecs::Entity agent(Vec2 at, PathTarget target, double interval = 10.0) {
     const ecs::Entity e = world.create_entity();
@@ -24,7 +29,21 @@ class PathFindingSystemTest : public ::testing::Test {
     world.insert(e, a);
     return e;
   }
+  // An agent that walks by its path input; its last search found `path`, and
+  // the next is far off.
+  ecs::Entity walker(Vec2 at, PathTarget target, std::optional<std::vector<Vec2>> path,
+                     character::InputComponent input = {}) {
+    const ecs::Entity e = agent(at, target, 100.0);
+    PathAgent& a = *world.get_mut<PathAgent>(e);
+    a.path = std::move(path);
+    a.path_state = PathState::Found;
+    a.repath_timer = 100.0;
+    world.insert(e, PathInput{});
+    world.insert(e, input);
+    return e;
+  }
   const PathAgent& of(ecs::Entity e) { return *world.get<PathAgent>(e); }
+  const character::InputComponent& input_of(ecs::Entity e) { return *world.get<character::InputComponent>(e); }
   void tick() {
     system.run(world);
     world.maintain();
@@ -87,6 +106,111 @@ TEST_F(PathFindingSystemTest, FollowedEntityGoneMeansNoSearchButTimerRestarts) {
   EXPECT_FALSE(of(e).path.has_value());
   EXPECT_EQ(of(e).path_state, PathState::Found);
   EXPECT_DOUBLE_EQ(of(e).repath_timer, 10.0);
+}
+
+TEST_F(PathFindingSystemTest, WalkersAreSteeredAlongTheirPathsAndLookWhereTheyGo) {
+  enum class Goal { Point, Entity, GoneEntity };
+  struct Case {
+    const char* what;
+    Vec2 position;
+    Goal goal;
+    Vec2 goal_at;  // the point, or where the followed entity stands
+    std::optional<std::vector<Vec2>> path;
+    Vec2 move_before;
+    Vec2 move;  // expected; the look is expected to equal it
+    std::size_t left;
+  };
+  const Vec2 kNorth{0, 1};
+  const Case cases[] = {
+      {"far from the first waypoint: towards it", {0, 0}, Goal::Point, {30, 0}, std::vector<Vec2>{{10, 0}, {20, 0}},
+       kNorth, {1, 0}, 2},
+      {"0.5 from it: dropped, towards the next", {0, 0}, Goal::Point, {30, 0}, std::vector<Vec2>{{0.5f, 0}, {0.5f, 10}},
+       kNorth, {0.05f, 0.99875f}, 1},
+      {"exactly 0.64 from it: not reached", {0, 0}, Goal::Point, {30, 0}, std::vector<Vec2>{{0.64f, 0}}, kNorth, {1, 0},
+       1},
+      {"last waypoint reached: on to the point", {0, 0}, Goal::Point, {0, -5}, std::vector<Vec2>{{0.5f, 0}}, kNorth,
+       {0, -1}, 0},
+      {"last waypoint reached: on to the followed entity", {0, 0}, Goal::Entity, {-4, 0}, std::vector<Vec2>{{0.5f, 0}},
+       kNorth, {-1, 0}, 0},
+      {"last waypoint reached, followed entity gone: movement kept", {0, 0}, Goal::GoneEntity, {-4, 0},
+       std::vector<Vec2>{{0.5f, 0}}, kNorth, kNorth, 0},
+      {"followed entity gone: the waypoints are still walked", {0, 0}, Goal::GoneEntity, {-4, 0},
+       std::vector<Vec2>{{0, -3}}, kNorth, {0, -1}, 1},
+      {"no path: straight at the point", {0, 0}, Goal::Point, {-3, 0}, std::nullopt, kNorth, {-1, 0}, 0},
+      {"empty path: straight at the followed entity", {0, 0}, Goal::Entity, {0, -4}, std::vector<Vec2>{}, kNorth,
+       {0, -1}, 0},
+      {"on the target point: stand", {2, 2}, Goal::Point, {2, 2}, std::nullopt, kNorth, {0, 0}, 0},
+      {"within 0.01 of the point: stand", {2, 2}, Goal::Point, {2.005f, 2}, std::nullopt, kNorth, {0, 0}, 0},
+      {"no path, followed entity gone: movement kept", {0, 0}, Goal::GoneEntity, {-4, 0}, std::nullopt, kNorth,
+       kNorth, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ecs::World& w = world;
+    PathTarget target = c.goal_at;
+    if (c.goal == Goal::Entity || c.goal == Goal::GoneEntity) {
+      const ecs::Entity followed = w.create_entity();
+      w.insert(followed, TransformComponent(c.goal_at, 0));
+      target = followed;
+      if (c.goal == Goal::GoneEntity) w.delete_entity(followed);
+    }
+    const ecs::Entity e = walker(c.position, target, c.path, {.move = c.move_before, .look = {1, 0}});
+    w.maintain();
+    tick();
+    EXPECT_NEAR(input_of(e).move.x, c.move.x, 1e-3f);
+    EXPECT_NEAR(input_of(e).move.y, c.move.y, 1e-3f);
+    EXPECT_EQ(input_of(e).look, input_of(e).move);
+    EXPECT_EQ(of(e).path ? of(e).path->size() : 0u, c.left);
+    EXPECT_EQ(of(e).path_state, PathState::Found) << "no search was due";
+    w.delete_entity(e);
+    w.maintain();
+  }
+}
+
+TEST_F(PathFindingSystemTest, AgentsWithoutAGoalOrWithoutPathInputKeepTheirInput) {
+  const character::InputComponent before{.move = {0, 1}, .look = {1, 0}};
+  const ecs::Entity idle = walker({0, 0}, NoTarget{}, std::vector<Vec2>{{0.5f, 0}, {5, 0}}, before);
+  const ecs::Entity unsteered = agent({0, 0}, Vec2{10, 0}, 100.0);
+  world.get_mut<PathAgent>(unsteered)->path = std::vector<Vec2>{{0.5f, 0}, {5, 0}};
+  world.get_mut<PathAgent>(unsteered)->path_state = PathState::Found;
+  world.get_mut<PathAgent>(unsteered)->repath_timer = 100.0;
+  world.insert(unsteered, before);
+  world.maintain();
+  tick();
+  for (const ecs::Entity e : {idle, unsteered}) {
+    EXPECT_EQ(input_of(e).move, before.move);
+    EXPECT_EQ(input_of(e).look, before.look);
+    EXPECT_EQ(of(e).path->size(), 2u) << "no waypoint dropped";
+  }
+}
+
+// The search budget does not bound the following: every walker is steered
+// each tick, and one searched this tick follows its new path at once.
+TEST_F(PathFindingSystemTest, EveryWalkerIsSteeredEachTickAndANewPathIsFollowedAtOnce) {
+  std::vector<ecs::Entity> walkers;
+  for (int i = 0; i < 25; ++i) walkers.push_back(walker({0, 0}, Vec2{0, -9}, std::vector<Vec2>{{3, 0}}));
+  const ecs::Entity fresh = agent({1, 1}, Vec2{10, 1}, 10.0);
+  world.insert(fresh, PathInput{});
+  world.insert(fresh, character::InputComponent{});
+  world.maintain();
+  tick();
+  for (const ecs::Entity e : walkers) EXPECT_EQ(input_of(e).move, (Vec2{1, 0}));
+
+  ASSERT_EQ(of(fresh).path_state, PathState::Found);
+  const Vec2 next = of(fresh).path->front();
+  EXPECT_NEAR(next.x, 1.92f, 1e-4f) << "the start cell's centre lay behind";
+  const Vec2 expected = steer_towards({1, 1}, next);
+  EXPECT_NEAR(input_of(fresh).move.x, expected.x, 1e-5f);
+  EXPECT_NEAR(input_of(fresh).move.y, expected.y, 1e-5f);
+  EXPECT_EQ(input_of(fresh).look, input_of(fresh).move);
+
+  // Walking on: each waypoint closer than 0.64 is dropped as it is reached.
+  const std::size_t waypoints = of(fresh).path->size();
+  world.get_mut<TransformComponent>(fresh)->position.set({1.8f, 0.64f});
+  tick();
+  EXPECT_EQ(of(fresh).path->size(), waypoints - 1);
+  EXPECT_NEAR(input_of(fresh).move.x, 1.0f, 1e-5f) << "on to the next cell's centre, (3.2, 0.64)";
+  EXPECT_NEAR(input_of(fresh).move.y, 0.0f, 1e-5f);
 }
 
 TEST(PathFollow, SearchDropsAPassedStartCell) {

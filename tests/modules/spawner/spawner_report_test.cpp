@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,6 +232,45 @@ TEST(SpawnerReport, TimesAndNumbersAreWrittenInTheirShortestForm) {
   EXPECT_EQ(report_number(-10.0f), "-10.0");
   EXPECT_EQ(report_number(5.5f), "5.5");
   EXPECT_EQ(report_number(0.1f), "0.1");
+}
+
+TEST(SpawnerReport, NumbersAreWrittenInPlainDigitsAtEveryMagnitude) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    const char* as_double;
+    const char* as_float;  // the value cut to a 32-bit float: its own shortest digits
+  };
+  const Case cases[] = {
+      {0.0, "0.0", "0.0"},
+      {-0.0, "-0.0", "-0.0"},
+      {1.5, "1.5", "1.5"},
+      {-123.25, "-123.25", "-123.25"},
+      {1e15, "1000000000000000.0", "1000000000000000.0"},
+      {1e16, "10000000000000000.0", "10000000000000000.0"},
+      {-2.5e17, "-250000000000000000.0", "-250000000000000000.0"},
+      {1e23, "100000000000000000000000.0", "100000000000000000000000.0"},
+      {123456789012345680.0, "123456789012345680.0", "123456790000000000.0"},
+      {1e-5, "0.00001", "0.00001"},
+      {1.25e-7, "0.000000125", "0.000000125"},
+      {0.3, "0.3", "0.3"},
+      {kNaN, "NaN", "NaN"},
+      {-kNaN, "NaN", "NaN"},
+      {kInf, "inf", "inf"},
+      {-kInf, "-inf", "-inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.as_double);
+    EXPECT_EQ(report_number(c.value), c.as_double);
+    EXPECT_EQ(report_number(static_cast<float>(c.value)), c.as_float);
+    // What is written reads back to the same value.
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(std::strtod(report_number(c.value).c_str(), nullptr), c.value);
+      EXPECT_EQ(std::strtof(report_number(static_cast<float>(c.value)).c_str(), nullptr), static_cast<float>(c.value));
+    }
+  }
+  EXPECT_EQ(report_number(std::numeric_limits<double>::max()).size(), 311u) << "309 digits, the point and a 0";
 }
 
 }  // namespace

@@ -350,9 +350,18 @@ TEST(SpawnerSettings, TheStartUpCheckNamesTheKeyOfWhatCannotWork) {
       {R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})", "entities.spiderspawner.spawner.ty"},
       {R"({"entities": {"bearspawner": {"spawner": {"level_chances": [0, 0, 0]}}}})",
        "entities.bearspawner.spawner.level_chances"},
-      {R"({"entities": {"pigspawner": {"spawner": {"level": [1, 2]}}}})", "entities.pigspawner.spawner.level_chances"},
       {R"({"entities": {"wolfspawner": {"spawner": {"level_chances": [1, 1, 1, 1]}}}})",
        "entities.wolfspawner.spawner.level_chances"},
+      // Only a spawned kind with levels uses the lists: a pig ignores them.
+      {R"({"entities": {"pigspawner": {"spawner": {"level": [1, 2]}}}})", std::nullopt},
+      {R"({"entities": {"spiderspawner": {"spawner": {"ty": "pig", "level_chances": [0, 0, 0]}}}})", std::nullopt},
+      // It is the spawned kind that counts, not the spawner's preset.
+      {R"({"entities": {"pigspawner": {"spawner": {"ty": "Spider", "level": [1, 2]}}}})",
+       "entities.pigspawner.spawner.level_chances"},
+      {R"({"entities": {"carspawner": {"spawner": {"ty": "mercenary", "level": [4], "level_chances": [0]}}}})",
+       "entities.carspawner.spawner.level_chances"},
+      {R"({"entities": {"pigspawner": {"spawner": {"ty": "wolf", "level": [1, 2], "level_chances": [3, 1]}}}})",
+       std::nullopt},
       // Sections of other kinds are not spawners.
       {R"({"entities": {"spider": {"spawner": {"ty": "dragon"}}}})", std::nullopt},
   };

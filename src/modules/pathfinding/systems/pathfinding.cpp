@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 
 namespace velmoran::modules::pathfinding {
@@ -44,6 +45,14 @@ std::optional<Vec2> follow_path(PathAgent& agent, Vec2 position, std::optional<V
   return std::nullopt;
 }
 
+std::optional<Vec2> target_point(const PathTarget& target, const ecs::Storage<TransformComponent>& transforms) {
+  if (const Vec2* point = std::get_if<Vec2>(&target)) return *point;
+  if (const ecs::Entity* followed = std::get_if<ecs::Entity>(&target)) {
+    if (const TransformComponent* t = transforms.get(*followed)) return t->position.value;
+  }
+  return std::nullopt;
+}
+
 void PathFindingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const double dt = world.fetch<core::gameworld::Time>().delta;
@@ -67,17 +76,24 @@ void PathFindingSystem::run(ecs::World& world) {
       next_index_ = index + 1;
       PathAgent& a = agents.ref(index);
       a.repath_timer = a.repath_interval;
-      std::optional<Vec2> target;
-      if (const Vec2* point = std::get_if<Vec2>(&a.target)) {
-        target = *point;
-      } else if (const ecs::Entity* followed = std::get_if<ecs::Entity>(&a.target)) {
-        if (const TransformComponent* t = transforms.get(*followed)) target = t->position.value;
-      }
+      const std::optional<Vec2> target = target_point(a.target, transforms);
       if (!target) continue;  // the followed entity is gone: nothing to search for
       search_agent_path(a, transforms.ref(index).position.value, *target, grid);
     }
-    // Steering the movement input along the path (PathInput) needs the
-    // characters' input component, which is not part of the server yet.
+
+    // Every agent with a goal that walks by its path input is steered along
+    // its path, in index order and without a budget; it looks where it walks.
+    // Agents without a goal keep their input as it is.
+    const auto& walkers = world.read<PathInput>();
+    auto& inputs = world.write<character::InputComponent>();
+    ecs::join(walkers, transforms, agents, inputs)
+        .each([&](const PathInput&, const TransformComponent& t, PathAgent& a, character::InputComponent& input) {
+          if (std::holds_alternative<NoTarget>(a.target)) return;
+          if (const auto movement = follow_path(a, t.position.value, target_point(a.target, transforms))) {
+            input.move = *movement;
+          }
+          input.look = input.move;
+        });
   });
 }
 

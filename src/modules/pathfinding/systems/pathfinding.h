@@ -1,6 +1,7 @@
 #pragma once
 // `pathfinding`: searches paths for agents whose repath timer ran out, a few
-// agents per tick, and steers the agents along their paths.
+// agents per tick, then steers every agent that carries PathInput along its
+// path by writing its movement and look input.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
 #include "core/gameworld/resources.h"
+#include "modules/character/components.h"
 #include "modules/pathfinding/components.h"
 #include "modules/pathfinding/grid.h"
 #include "modules/transform/components.h"
@@ -33,12 +35,16 @@ Vec2 steer_towards(Vec2 position, Vec2 point);
 // or nothing when the movement should stay as it is.
 std::optional<Vec2> follow_path(PathAgent& agent, Vec2 position, std::optional<Vec2> target_point);
 
+// Where the goal is: the point, or the followed entity's position while it
+// lives and has one; nothing else.
+std::optional<Vec2> target_point(const PathTarget& target, const ecs::Storage<TransformComponent>& transforms);
+
 class PathFindingSystem {
  public:
   static constexpr std::string_view name = "pathfinding";
   static constexpr std::string_view timer_name = "PathFindingSystem";
   using Reads = ecs::Types<TransformComponent, PathFindingGrid, core::gameworld::Time, PathInput>;
-  using Writes = ecs::Types<PathAgent, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<PathAgent, character::InputComponent, core::gameworld::PerfStatistics>;
 
   PathFindingSystem() = default;
   explicit PathFindingSystem(const Config&) {}

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "core/ecs/join.h"
@@ -22,9 +26,39 @@ bool strictly_inside(const tiled::WorldBorders& borders, Vec2 at) {
   return at.x > borders.min_x && at.y > borders.min_y && at.x < borders.max_x && at.y < borders.max_y;
 }
 
-std::string with_fraction_digit(std::string text) {
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
+// The fewest significant digits that read back to the same value, laid out
+// as plain decimal digits (never an exponent) with at least one after the
+// point. A NaN is "NaN" and the infinities "inf" and "-inf": no digits stand
+// for them, and these words read back.
+template <class Float>
+std::string plain_decimal(Float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // The shortest round-trip form in scientific notation: "-d.ddde+XX".
+  std::array<char, 64> buffer;
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const std::size_t e = text.find('e');
+  std::string out = text.front() == '-' ? "-" : "";
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exponent_text = text.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  // Digits before the point: the first digit stands at 10^exponent.
+  const long whole = static_cast<long>(exponent) + 1;
+  const long count = static_cast<long>(digits.size());
+  if (whole <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+  } else if (whole >= count) {
+    out += digits + std::string(static_cast<std::size_t>(whole - count), '0') + ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(whole)) + "." + digits.substr(static_cast<std::size_t>(whole));
+  }
+  return out;
 }
 
 std::string entity_list(const std::vector<ecs::Entity>& list) {
@@ -50,8 +84,8 @@ std::optional<std::string> report_time_text(std::chrono::system_clock::time_poin
   return std::move(*text);
 }
 
-std::string report_number(double value) { return with_fraction_digit(fmt::format("{}", value)); }
-std::string report_number(float value) { return with_fraction_digit(fmt::format("{}", value)); }
+std::string report_number(double value) { return plain_decimal(value); }
+std::string report_number(float value) { return plain_decimal(value); }
 
 void SpawnerReportSystem::run(ecs::World& world) {
   const auto now = clocks_.monotonic();

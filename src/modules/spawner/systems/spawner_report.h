@@ -50,8 +50,10 @@ struct ReportClocks {
 // None for a time that cannot be written (a year beyond 9999).
 std::optional<std::string> report_time_text(std::chrono::system_clock::time_point time);
 
-// The shortest decimal form that reads back to the same value, with at least
-// one fractional digit: 12.0, -10.0, 5.5.
+// The shortest decimal form that reads back to the same value, in plain
+// digits with at least one fractional digit: 12.0, -10.0, 5.5,
+// 10000000000000000.0, 0.0000001. A NaN is written "NaN", the infinities
+// "inf" and "-inf".
 std::string report_number(double value);
 std::string report_number(float value);
 
