@@ -141,7 +141,11 @@ TEST_F(BotEndToEndCombat, ASpikeHatHurtsItsAttackerAndANightmareHatMakesEveryBlo
   const protos::RPCCriticalDamage& critical = duel.target_told.criticals.front();
   EXPECT_EQ(critical.from, duel.puncher_id);
   EXPECT_EQ(critical.to, duel.target_id);
-  ASSERT_TRUE(bots.run_until([&] { return duel.by_target.health.contains(duel.target_id); }, 5s));
+  // The target's own view of its health may trail the critical notice by a
+  // replication tick: wait for the blow to show there.
+  ASSERT_TRUE(bots.run_until([&] {
+    return duel.by_target.health.contains(duel.target_id) && duel.by_target.health.at(duel.target_id) < 100.0f;
+  }, 5s));
   EXPECT_LE(duel.by_target.health.at(duel.target_id), 80.0f);
   EXPECT_LE(duel.by_puncher.health.at(duel.puncher_id), 94.0f);
 }
