@@ -56,8 +56,10 @@
 // are what bench_devices used to measure (BM_DevicesTick).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -242,6 +244,8 @@ struct EnvironmentBench {
   std::vector<ecs::Entity> trees;
   std::vector<ecs::Entity> mine_entities;
   std::vector<ecs::Entity> switches;
+  std::vector<ecs::Entity> items;
+  std::optional<ecs::Entity> dead_pig;
   ecs::ReaderId travellers, adds, emissions, quests;
   std::uint64_t next_id = 1;
   std::uint64_t tick = 0;
@@ -546,6 +550,7 @@ struct EnvironmentBench {
     const ecs::Entity e = world.create_entity();
     world.insert(e, environment::LifetimeComponent{lifetime_of(rng)});
     id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), next_id++, e);
+    items.push_back(e);
   }
 
   // --- between the systems, untimed
@@ -587,16 +592,18 @@ struct EnvironmentBench {
 
     world.maintain();
     auto& table = world.fetch_mut<id::EntityTable>();
-    std::vector<ecs::Entity> gone;
-    for (const auto& [entity, id] : table.entity_to_id) {
-      if (!world.is_alive(entity)) gone.push_back(entity);
-    }
-    for (const ecs::Entity e : gone) {
+    std::erase_if(items, [&](ecs::Entity e) {
+      if (world.is_alive(e)) return false;
       table.id_to_entity.erase(table.entity_to_id.at(e));
       table.entity_to_id.erase(e);
+      return true;
+    });
+    if (dead_pig && !world.is_alive(*dead_pig)) {
+      table.id_to_entity.erase(table.entity_to_id.at(*dead_pig));
+      table.entity_to_id.erase(*dead_pig);
+      dead_pig.reset();
     }
-    std::size_t lying = world.read<environment::LifetimeComponent>().size();
-    for (; lying < static_cast<std::size_t>(kItems); ++lying) add_item();
+    while (items.size() < static_cast<std::size_t>(kItems)) add_item();
 
     ++tick;
     next_inputs();
@@ -609,6 +616,7 @@ struct EnvironmentBench {
     if (tick % 20 == 19) {
       Circle& c = sacrifice_circles[(tick / 20) % sacrifice_circles.size()];
       world.delete_entity(c.pig);
+      dead_pig = c.pig;
       c.pig = pig(world.get<TransformComponent>(c.circle)->position.value);
       world.write<traps::TrapComponent>().get_mut(c.circle)->held = traps::TrapHold{c.pig, std::nullopt};
     }
@@ -722,6 +730,12 @@ void BM_EnvironmentTick(benchmark::State& state) {
   state.counters["sum of systems us"] = total_ns / n / 1000.0;
 }
 // Argument 1: portal players travel; 0: they carry "ignoreportal".
-BENCHMARK(BM_EnvironmentTick)->ArgName("travels")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// On a shared machine the fastest of several runs is the least disturbed.
+BENCHMARK(BM_EnvironmentTick)
+    ->ArgName("travels")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
