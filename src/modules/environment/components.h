@@ -153,9 +153,12 @@ struct GatheringComponent {
   inventory::ItemType item_type = inventory::item::Sword;
 };
 
-// The remaining lifetime in seconds of a dropped item or puddle.
+// The remaining lifetime in seconds of a dropped item or puddle. Stored by
+// entity index: lying items are the most numerous entities, and `lifetime`
+// counts every one of them down each tick in index order, which then walks
+// the values front to back (bench/environment).
 struct LifetimeComponent {
-  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
 
   double lifetime = 0.0;
 };

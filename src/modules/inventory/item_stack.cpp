@@ -22,16 +22,39 @@ namespace {
 constexpr std::string_view kLogTarget = "velmoran::modules::inventory";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void fill_from_os(std::array<unsigned char, 16>& bytes) {
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      panic("The operating system's random source failed while making an item identity");
-    }
-    filled += static_cast<std::size_t>(got);
+// The operating system's random bytes, fetched a block at a time: a system
+// call costs about a microsecond, and stacks are made by the dozen each tick
+// (every hit that gathers, every producer emptied). One block per thread.
+class OsRandomBlock {
+ public:
+  void take(std::array<unsigned char, 16>& bytes) {
+    if (block_.size() - used_ < bytes.size()) refill();
+    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(used_), bytes.size(), bytes.begin());
+    used_ += bytes.size();
   }
+
+ private:
+  void refill() {
+    std::size_t filled = 0;
+    while (filled < block_.size()) {
+      const ssize_t got = getrandom(block_.data() + filled, block_.size() - filled, 0);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        panic("The operating system's random source failed while making an item identity");
+      }
+      filled += static_cast<std::size_t>(got);
+    }
+    used_ = 0;
+  }
+
+  // 64 identities' worth.
+  std::array<unsigned char, 1024> block_{};
+  std::size_t used_ = block_.size();
+};
+
+void fill_from_os(std::array<unsigned char, 16>& bytes) {
+  thread_local OsRandomBlock block;
+  block.take(bytes);
 }
 
 }  // namespace

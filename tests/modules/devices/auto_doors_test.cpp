@@ -26,7 +26,7 @@ class Doors : public testing::DeviceWorld {
   ecs::Entity owner;
   ecs::Entity door;
 
-  Doors() : DeviceWorld(0.25) {
+  explicit Doors(double delta = 0.25) : DeviceWorld(delta) {
     ecs::ensure_access<AutomaticDoorSystem>(world);
     owner = character({0, 40});
     with_id(owner, 1);
@@ -126,6 +126,27 @@ TEST(AutomaticDoors, ClosesWhenTheLastCharacterLeavesUnlessHeld) {
   w.pass();  // hold used up
   EXPECT_FALSE(w.open());
   EXPECT_DOUBLE_EQ(w.automatic().hold_time, 0.0) << "counted down only while above 0";
+}
+
+// With ticks of 0.5 s the countdown of 0.7 s falls to -0.3 at the second tick:
+// the pass starts the next full period there, the 0.3 s overshoot dropped,
+// so passes come every second tick. Carrying the overshoot would bring the
+// next pass one tick early, at the third.
+TEST(AutomaticDoors, APassStartsAFullPeriodWhateverTheTickOvershot) {
+  Doors w(0.5);
+  w.tick();
+  w.tick();  // the first pass, with nobody near
+  w.move(w.owner, {0, 2});
+  w.tick();
+  ASSERT_EQ(w.automatic().visitors, std::vector<ecs::Entity>{w.owner});
+  EXPECT_FALSE(w.open()) << "0.2 s left of the period: no pass yet";
+  w.tick();
+  EXPECT_TRUE(w.open()) << "the second pass";
+  w.move(w.owner, {0, 40});
+  w.tick();
+  EXPECT_TRUE(w.open());
+  w.tick();
+  EXPECT_FALSE(w.open()) << "the third pass";
 }
 
 // A car that comes and goes near the door is listed once; it keeps the door

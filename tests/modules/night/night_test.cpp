@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <vector>
 
 #include "core/ecs/world.h"
@@ -311,6 +312,56 @@ TEST(NightRaids, AtMostFifteenHeartstonesAreRaided) {
   RaidWorld w;
   for (int i = 0; i < 20; ++i) w.heartstone(5, {100.0f + 30.0f * static_cast<float>(i), 300.0f});
   EXPECT_EQ(w.raid(), (std::pair<int, int>{15, 75}));
+}
+
+// The heartstones raided in each of `nights` raids on the same world, as
+// the x of their positions (every heartstone of these tests has its own).
+std::vector<std::set<float>> raided_each_night(RaidWorld& w, int nights) {
+  std::vector<std::set<float>> raided;
+  for (int night = 0; night < nights; ++night) {
+    w.raid();
+    std::set<float>& homes = raided.emplace_back();
+    for (const Raider& r : w.raiders) homes.insert(r.home.x);
+  }
+  return raided;
+}
+
+// Twenty heartstones, fifteen raided a night: which fifteen changes from
+// night to night, so the heartstones found last get their turn too.
+TEST(NightRaids, TheSpawnPointsAreShuffledEveryNight) {
+  random::seed_thread_generator(5);
+  RaidWorld w;
+  for (int i = 0; i < 20; ++i) w.heartstone(5, {100.0f + 30.0f * static_cast<float>(i), 300.0f});
+  std::set<float> ever;
+  for (const std::set<float>& homes : raided_each_night(w, 10)) {
+    EXPECT_EQ(homes.size(), 15u);
+    ever.insert(homes.begin(), homes.end());
+  }
+  EXPECT_EQ(ever.size(), 20u) << "every heartstone raided on some night";
+}
+
+// Ten heartstones of level 4 among ten of level 5: the walk stops after
+// fifteen points whether raided or not, so on most nights some of the ten
+// that qualify are not reached. The five left over can hold at most five of
+// them.
+TEST(NightRaids, SkippedPointsCountTowardsTheFifteen) {
+  random::seed_thread_generator(9);
+  RaidWorld w;
+  std::set<float> qualifying;
+  for (int i = 0; i < 20; ++i) {
+    const float x = 100.0f + 30.0f * static_cast<float>(i);
+    const std::int32_t level = i % 2 == 0 ? 4 : 5;
+    w.heartstone(level, {x, 300.0f});
+    if (level == 5) qualifying.insert(x);
+  }
+  int short_nights = 0;
+  for (const std::set<float>& homes : raided_each_night(w, 10)) {
+    EXPECT_GE(homes.size(), 5u);
+    EXPECT_LE(homes.size(), 10u);
+    for (const float x : homes) EXPECT_TRUE(qualifying.contains(x)) << x;
+    if (homes.size() < 10u) ++short_nights;
+  }
+  EXPECT_GT(short_nights, 0) << "some night leaves a level-5 heartstone among the five not walked";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // An entity is announced once: the run that deletes an entity announced by
 // the run before stays quiet. An entity made with no time left, or whose
 // time another system cut to 0 or less, is deleted and announced in one run.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,17 @@ class LifetimeSystem {
   void run(ecs::World& world);
 
  private:
+  // What end() needs of a run.
+  struct Ending {
+    ecs::World& world;
+    const id::EntityTable* table;
+    network::NetworkBroadcastQueue* broadcasts;
+    // Cursor into `announced_`.
+    std::size_t last = 0;
+  };
+  // The entity's time is up (`left` 0 or less) or was already (`expired`).
+  [[gnu::noinline]] void end(Ending& ending, ecs::Entity e, bool expired, double left);
+
   // The entities announced by the last run and by this one, in entity order.
   std::vector<ecs::Entity> announced_;
   std::vector<ecs::Entity> announcing_;
