@@ -11,9 +11,12 @@
 
 namespace velmoran::modules::interact {
 
-// The kind's own test of a target: nullopt refuses it; false shows the first
-// label, true the second (closed/open, free/own, off/on, ...).
-using KindTest = std::optional<bool> (*)(const ecs::World& world, ecs::Entity player, ecs::Entity target);
+class OfferView;
+
+// The kind's own test of a live target, reading the world through the view:
+// nullopt refuses it; false shows the first label, true the second
+// (closed/open, free/own, off/on, ...).
+using KindTest = std::optional<bool> (*)(const OfferView& view, ecs::Entity player, ecs::Entity target);
 
 struct KindRow {
   interaction::InteractKind kind;

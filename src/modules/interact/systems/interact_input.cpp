@@ -14,8 +14,9 @@ void InteractInputSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& requests = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
     auto& broadcasts = world.fetch_mut<network::NetworkBroadcastQueue>();
-    const auto& transforms = world.read<TransformComponent>();
     const auto& table = world.fetch<id::EntityTable>();
+    const OfferView view(world);
+    const auto& transforms = *view.transforms;
     ecs::join(world.entities(), world.read<network::NetworkComponent>(),
               world.read<interaction::InteractSearchComponent>())
         .each([&](ecs::Entity player, const network::NetworkComponent& network,
@@ -24,18 +25,17 @@ void InteractInputSystem::run(ecs::World& world) {
             if (message.as<protos::InputInteract>() == nullptr) continue;
             // Every press is tested anew: an earlier press may have changed
             // the target (a door toggled twice stays as it was).
-            if (!able_to_interact(world, player) || !search.current_target.value) continue;
+            if (!view.able_to_interact(player) || !search.current_target.value) continue;
             const TransformComponent* at = transforms.get(player);
             const auto target = table.entity_of(*search.current_target.value);
             if (at == nullptr || !target) continue;
-            const auto seat = seat_of(world, player);
-            const bool seated = world.get<transport::TransportDriverComponent>(player) != nullptr;
-            if (seated && seat != target) continue;
-            const auto offer = offer_for(world, player, at->position.value, *target, radius_);
+            const bool seated = view.is_seated(player);
+            if (seated && view.seat_of(player) != target) continue;
+            const auto offer = view.offer(player, at->position.value, *target, radius_);
             if (!offer) continue;
             requests.write(interaction::InteractRequestEvent{player, *target, offer->kind});
             protos::RPCPlayerInteract notice;
-            notice.id = world.get<id::IdComponent>(player)->id;
+            notice.id = view.ids->get_index(player.index)->id;
             broadcasts.push(network::BroadcastToViewers{player}, protos::make_message(std::move(notice)));
           }
         });

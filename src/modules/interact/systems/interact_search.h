@@ -4,7 +4,9 @@
 // the label its kind shows; ties keep the spatial query's order. A player
 // that is dead or has no id gets no target; a seated player is offered only
 // its own seat. Fields are set (and flagged) only when they change.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
@@ -34,7 +36,20 @@ class InteractSearchSystem {
   void run(ecs::World& world);
 
  private:
+  // A player whose search reads the hash, with the chunks its reach touches.
+  struct Walker {
+    ecs::Entity player;
+    interaction::InteractSearchComponent* search = nullptr;
+    Vec2 centre;
+    spatial::SpatialHash::ChunkBlock block;
+  };
+
   float radius_ = 0.0f;
+  // Scratch of run(), kept from run to run so that a warm run allocates
+  // nothing.
+  std::vector<Walker> walkers_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> chunk_starts_;
 };
 
 }  // namespace velmoran::modules::interact
