@@ -259,6 +259,24 @@ class ConnectionFlow : public ::testing::Test {
     return false;
   }
 
+  // The component messages of type C inside the adds and updates about `id`.
+  template <class C>
+  std::vector<C> component_about(const std::vector<AnyMessage>& heard, std::uint64_t id) const {
+    std::vector<C> found;
+    const protos::FrameCodec codec(mask_);
+    auto scan = [&](const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const C* c = component.as<C>()) found.push_back(*c);
+      }
+    };
+    for (const AnyMessage& m : heard) {
+      if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == id) scan(add->messages);
+      if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == id) scan(update->messages);
+    }
+    return found;
+  }
+
   // The client entities with a connection, in entity order.
   std::vector<ecs::Entity> connected(ecs::World& w) {
     std::vector<ecs::Entity> out;

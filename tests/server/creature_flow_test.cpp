@@ -130,23 +130,6 @@ class CreatureFlow : public ConnectionFlow {
     }
     return found;
   }
-  // The component messages of type C inside the adds and updates about `id`.
-  template <class C>
-  std::vector<C> component_about(const std::vector<AnyMessage>& heard, std::uint64_t id) const {
-    std::vector<C> found;
-    const protos::FrameCodec codec(mask_);
-    auto scan = [&](const auto& elements) {
-      for (const auto& element : elements) {
-        const AnyMessage component = codec.decode_message(element.msg);
-        if (const C* c = component.as<C>()) found.push_back(*c);
-      }
-    };
-    for (const AnyMessage& m : heard) {
-      if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == id) scan(add->messages);
-      if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == id) scan(update->messages);
-    }
-    return found;
-  }
   // Where the client last saw the entity `id`.
   std::optional<Vec2> seen_at(const Player& p, std::uint64_t id) const {
     std::optional<Vec2> at;

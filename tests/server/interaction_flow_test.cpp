@@ -145,23 +145,6 @@ class InteractionFlow : public ConnectionFlow {
     return search != nullptr && search->current_target.value == id && search->current_interact_label.value == label;
   }
 
-  // The component message of type C inside an add or update about `id`.
-  template <class C>
-  std::vector<C> component_about(const std::vector<AnyMessage>& heard, std::uint64_t id) const {
-    std::vector<C> found;
-    const protos::FrameCodec codec(mask_);
-    auto scan = [&](const auto& elements) {
-      for (const auto& element : elements) {
-        const AnyMessage component = codec.decode_message(element.msg);
-        if (const C* c = component.as<C>()) found.push_back(*c);
-      }
-    };
-    for (const AnyMessage& m : heard) {
-      if (const auto* add = m.as<protos::ReplicateAdd>(); add && add->id == id) scan(add->messages);
-      if (const auto* update = m.as<protos::ReplicateUpdate>(); update && update->id == id) scan(update->messages);
-    }
-    return found;
-  }
 
   template <class T>
   static std::vector<T> all_of(std::span<const AnyMessage> heard) {

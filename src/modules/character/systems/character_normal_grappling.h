@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/argconfig/config.h"
-#include "core/ecs/event_channel.h"
+#include "core/ecs/event_reader.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/buff/components.h"
@@ -66,8 +66,8 @@ class CharacterNormalGrapplingSystem {
   StaminaCostMultipliers stamina_;
   BareHand hand_;
   ProjectileMaker make_ = &entities::create_entity_of_type;
-  std::optional<ecs::ReaderId> hits_;
-  std::optional<ecs::ReaderId> removals_;
+  ecs::EventReader<bullet::BulletHitEntityEvent> hits_;
+  ecs::EventReader<bullet::BulletRemovedEvent> removals_;
 };
 
 }  // namespace velmoran::modules::character

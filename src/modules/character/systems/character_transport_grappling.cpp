@@ -19,32 +19,20 @@ using inventory::InventoryComponent;
 }  // namespace
 
 void CharacterTransportGrapplingSystem::setup(ecs::World& world) {
-  if (!hits_) hits_ = world.fetch_mut<ecs::EventChannel<BulletHitEntityEvent>>().register_reader();
-  if (!removals_) removals_ = world.fetch_mut<ecs::EventChannel<BulletRemovedEvent>>().register_reader();
+  hits_.open(world);
+  removals_.open(world);
 }
 
 void CharacterTransportGrapplingSystem::dispose(ecs::World& world) {
-  if (hits_) {
-    if (auto* channel = world.try_fetch_mut<ecs::EventChannel<BulletHitEntityEvent>>()) {
-      channel->unregister_reader(*hits_);
-    }
-    hits_.reset();
-  }
-  if (removals_) {
-    if (auto* channel = world.try_fetch_mut<ecs::EventChannel<BulletRemovedEvent>>()) {
-      channel->unregister_reader(*removals_);
-    }
-    removals_.reset();
-  }
+  hits_.close(world);
+  removals_.close(world);
 }
 
 void CharacterTransportGrapplingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     setup(world);
-    const std::span<const BulletHitEntityEvent> hits =
-        world.fetch<ecs::EventChannel<BulletHitEntityEvent>>().read(*hits_);
-    const std::span<const BulletRemovedEvent> removals =
-        world.fetch<ecs::EventChannel<BulletRemovedEvent>>().read(*removals_);
+    const std::span<const BulletHitEntityEvent> hits = hits_.read(world);
+    const std::span<const BulletRemovedEvent> removals = removals_.read(world);
     const auto& time = world.fetch<core::gameworld::Time>();
     const auto* table = world.try_fetch<id::EntityTable>();
     const auto* platforms = ecs::try_read<environment::PlatformInstigatorComponent>(world);

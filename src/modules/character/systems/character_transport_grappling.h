@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/argconfig/config.h"
-#include "core/ecs/event_channel.h"
+#include "core/ecs/event_reader.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/buff/components.h"
@@ -64,8 +64,8 @@ class CharacterTransportGrapplingSystem {
   StaminaCostMultipliers stamina_;
   BareHand hand_;
   ProjectileMaker make_ = &entities::create_entity_of_type;
-  std::optional<ecs::ReaderId> hits_;
-  std::optional<ecs::ReaderId> removals_;
+  ecs::EventReader<bullet::BulletHitEntityEvent> hits_;
+  ecs::EventReader<bullet::BulletRemovedEvent> removals_;
 };
 
 }  // namespace velmoran::modules::character
