@@ -34,22 +34,6 @@ constexpr int kKinds = 20;
 constexpr int kDropsPerTick = 200;
 constexpr float kMapSide = 1000.0f;
 
-template <class Bundle>
-void register_bundle(ecs::World& world) {
-  Bundle bundle;
-  std::apply([&](auto&... c) { (world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
-             bundle.components());
-}
-
-inventory::ItemType kind_at(int i) { return static_cast<inventory::ItemType>(100 + i % kKinds); }
-
-inventory::ItemStack stack_of(inventory::ItemType kind, std::uint64_t count) {
-  inventory::ItemInfo info;
-  info.item_type = kind;
-  info.stack = 50;
-  return inventory::make_item_stack(info, count);
-}
-
 struct DropWorld {
   ecs::World world;
   modules::drop::DropSystem drops;
@@ -57,8 +41,8 @@ struct DropWorld {
   std::vector<DropEvent> events;
 
   DropWorld() {
-    register_bundle<entities::ItemBundle>(world);
-    register_bundle<entities::ItemPlatformBundle>(world);
+    entities::register_bundle_components<entities::ItemBundle>(world);
+    entities::register_bundle_components<entities::ItemPlatformBundle>(world);
     world.insert_resource(core::gameworld::Time{0.05, 1000.0});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(Config::from_json_text(R"({"entities": {"item": {"lifetime": 300}}})").value());
@@ -69,11 +53,13 @@ struct DropWorld {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> anywhere(0.0f, kMapSide);
     for (int i = 0; i < kLyingItems; ++i) {
-      entities::ItemBundle bundle = entities::build_item(entities::kItemSettingsPrefix, world.fetch<Config>());
-      bundle.transform.position.value = {anywhere(rng), anywhere(rng)};
-      bundle.drop.item_type.value = kind_at(i);
-      bundle.drop.item_count.value = 1;
-      bundle.lifetime.lifetime = 1e9;  // outlives any run: the limits never run out of work
+      entities::ItemBundle bundle = *entities::build_item(entities::kItemSettingsPrefix, world.fetch<Config>());
+      std::get<TransformComponent>(bundle).position.value = {anywhere(rng), anywhere(rng)};
+      auto& drop = std::get<modules::drop::DropComponent>(bundle);
+      drop.item_type.value = kind_at(i);
+      drop.item_count.value = 1;
+      // Outlives any run: the limits never run out of work.
+      std::get<modules::environment::LifetimeComponent>(bundle).lifetime = 1e9;
       entities::spawn_item(world, std::move(bundle));
     }
     for (int i = 0; i < kDropsPerTick; ++i) {

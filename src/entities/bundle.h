@@ -32,6 +32,25 @@ constexpr std::string_view short_type_name() {
 }
 }  // namespace detail
 
+// The bundle's components as references, in insertion order: a record's
+// `components()`, or every element of a tuple bundle.
+template <class Bundle>
+auto components_of(Bundle& bundle) {
+  if constexpr (requires { bundle.components(); }) {
+    return bundle.components();
+  } else {
+    return std::apply([](auto&... component) { return std::tie(component...); }, bundle);
+  }
+}
+
+// Registers the storage of every component a bundle of this type carries.
+template <class Bundle>
+void register_bundle_components(ecs::World& world) {
+  Bundle bundle;
+  std::apply([&](auto&... c) { (world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
+             components_of(bundle));
+}
+
 // What a builder reads from the settings, read once per settings tree, prefix
 // and extra arguments (such as the kind). A builder reads dozens of keys, and
 // the world's settings do not change once loaded, so each thread keeps the
@@ -76,7 +95,7 @@ ecs::Entity spawn_bundle(ecs::World& world, Bundle bundle) {
       [&](auto&... component) {
         (world.write<std::remove_cvref_t<decltype(component)>>().insert(entity, std::move(component)), ...);
       },
-      bundle.components());
+      components_of(bundle));
   return entity;
 }
 
@@ -101,7 +120,7 @@ ecs::Entity spawn_bundle_lazy(ecs::World& world, EntityType kind, Bundle bundle)
               }(),
               ...);
         },
-        bundle.components());
+        components_of(bundle));
   });
   return entity;
 }

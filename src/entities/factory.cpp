@@ -2,10 +2,12 @@
 
 #include <array>
 #include <atomic>
+#include <span>
 #include <utility>
 
 #include "entities/items.h"
 #include "entities/landmarks.h"
+#include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
@@ -28,7 +30,7 @@ ecs::Entity spawn_bag(ecs::World& world) {
 // One row per kind with a prefab: its builder then its spawner. A kind
 // without a row has no prefab yet.
 
-using Prefab = ecs::Entity (*)(ecs::World& world, std::string_view prefix, const Config& config);
+using Prefab = std::optional<ecs::Entity> (*)(ecs::World& world, std::string_view prefix, const Config& config);
 
 struct PrefabRow {
   EntityType kind;
@@ -38,19 +40,19 @@ struct PrefabRow {
 // Builder and spawner of a kind whose operations take (prefix, config) and
 // (world, bundle).
 template <auto build, auto spawn>
-ecs::Entity built(ecs::World& world, std::string_view prefix, const Config& config) {
+std::optional<ecs::Entity> built(ecs::World& world, std::string_view prefix, const Config& config) {
   return spawn(world, build(prefix, config));
 }
 
 constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SpawnPoint,
-     [](ecs::World& w, std::string_view, const Config&) { return spawn_spawn_point(w, SpawnPointBundle{}); }},
+     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spawn_point(w, SpawnPointBundle{}); }},
     {EntityType::Spectator,
-     [](ecs::World& w, std::string_view, const Config&) { return spawn_spectator(w, build_spectator()); }},
+     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spectator(w, build_spectator()); }},
     {EntityType::Player, built<build_player, spawn_player>},
-    {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) { return spawn_bag(w); }},
+    {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_bag(w); }},
     {EntityType::AreaMarker,
-     [](ecs::World& w, std::string_view, const Config&) { return spawn_area_marker(w, AreaMarkerBundle{}); }},
+     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_area_marker(w, AreaMarkerBundle{}); }},
 #define VELMORAN_VEHICLE_ROW(name, Kind) {EntityType::Kind, built<build_##name, spawn_##name>},
     VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_ROW)
 #undef VELMORAN_VEHICLE_ROW
@@ -59,8 +61,6 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
     {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
     {EntityType::Place, built<build_place, spawn_place>},
-    {EntityType::Item, built<build_item, spawn_item>},
-    {EntityType::ItemPlatform, built<build_item_platform, spawn_item_platform>},
     {EntityType::Trap, built<build_trap, spawn_trap>},
     {EntityType::WebTrap, built<build_web_trap, spawn_web_trap>},
     {EntityType::IceTrap, built<build_ice_trap, spawn_ice_trap>},
@@ -68,21 +68,48 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::CircleOfSacrifices, built<build_circle_of_sacrifices, spawn_circle_of_sacrifices>},
 };
 
-constexpr std::array<Prefab, kMaxEntityTypeCode + 1> kPrefabByCode = [] {
-  std::array<Prefab, kMaxEntityTypeCode + 1> table{};
-  for (const PrefabRow& row : kPrefabRows) table[entity_type_code(row.kind)] = row.make;
+// The rows of the kinds built from component sets, family by family.
+using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
+constexpr FamilyRows kFamilies[] = {
+    &item_prefabs,
+};
+
+struct Dispatch {
+  std::array<Prefab, kMaxEntityTypeCode + 1> make{};
+  std::array<void (*)(std::string_view, const Config&), kMaxEntityTypeCode + 1> check{};
+};
+
+const Dispatch& dispatch() {
+  static const Dispatch table = [] {
+    Dispatch d;
+    for (const PrefabRow& row : kPrefabRows) d.make[entity_type_code(row.kind)] = row.make;
+    for (const FamilyRows family : kFamilies) {
+      for (const prefab::PrefabEntry& entry : family()) {
+        d.make[entity_type_code(entry.kind)] = entry.make;
+        d.check[entity_type_code(entry.kind)] = entry.check;
+      }
+    }
+    return d;
+  }();
   return table;
-}();
+}
 
 std::array<std::atomic<bool>, kMaxEntityTypeCode + 1> g_missing_prefab_reported{};
 
 }  // namespace
 
-bool has_prefab(EntityType kind) { return kPrefabByCode[entity_type_code(kind)] != nullptr; }
+bool has_prefab(EntityType kind) { return dispatch().make[entity_type_code(kind)] != nullptr; }
+
+bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config) {
+  const auto check = dispatch().check[entity_type_code(kind)];
+  if (check == nullptr) return false;
+  check(prefix, config);
+  return true;
+}
 
 std::optional<ecs::Entity> create_entity_of_type_with_config(EntityType kind, ecs::World& world,
                                                              std::string_view prefix, const Config& config) {
-  const Prefab make = kPrefabByCode[entity_type_code(kind)];
+  const Prefab make = dispatch().make[entity_type_code(kind)];
   if (make == nullptr) {
     if (!g_missing_prefab_reported[entity_type_code(kind)].exchange(true)) {
       VLOG_WARN(kLogTarget, "entity kind {} has no prefab yet", kind);

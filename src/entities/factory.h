@@ -35,4 +35,10 @@ std::optional<ecs::Entity> create_entity_of_type_with_config(EntityType kind, ec
 // True when the factory can make entities of this kind.
 bool has_prefab(EntityType kind);
 
+// Builds the kind from the settings under `prefix` without drawing an id or
+// making an entity, for the start-up check; throws settings::SettingsError
+// for a value the kind cannot take. False (nothing checked) for a kind not
+// built from component sets.
+bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config);
+
 }  // namespace velmoran::entities

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/argconfig/settings_reader.h"
+#include "entities/factory.h"
 #include "entities/kinds.h"
 #include "modules/actions/components.h"
 #include "modules/actions/settings.h"
@@ -109,6 +110,8 @@ std::optional<std::string> check_entity_settings(const Config& config) {
                            (kind && std::find(reader.kinds.begin(), reader.kinds.end(), *kind) != reader.kinds.end());
         if (reads) reader.read(prefix, config);
       }
+      // Kinds built from component sets are built once, with no id.
+      if (kind) check_prefab_settings(*kind, prefix, config);
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }

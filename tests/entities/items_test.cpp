@@ -16,6 +16,7 @@ namespace velmoran::entities {
 namespace {
 
 using modules::drop::DropComponent;
+using modules::id::IdComponent;
 using modules::environment::LifetimeComponent;
 using modules::interaction::InteractComponent;
 using modules::inventory::ItemPlatformComponent;
@@ -77,20 +78,20 @@ TEST(ItemPrefabs, AnItemReadsItsLifetimeAndEveryItemGetsItsOwnId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     PrefabWorld w(c.settings);
-    const ItemBundle first = build_item(kItemSettingsPrefix, w.config());
-    const ItemBundle second = build_item(kItemSettingsPrefix, w.config());
-    EXPECT_EQ(first.lifetime.lifetime, c.lifetime);
-    EXPECT_EQ(second.lifetime.lifetime, c.lifetime);
-    EXPECT_NE(first.id.id, second.id.id);
+    const ItemBundle first = build_item(kItemSettingsPrefix, w.config()).value();
+    const ItemBundle second = build_item(kItemSettingsPrefix, w.config()).value();
+    EXPECT_EQ(std::get<LifetimeComponent>(first).lifetime, c.lifetime);
+    EXPECT_EQ(std::get<LifetimeComponent>(second).lifetime, c.lifetime);
+    EXPECT_NE(std::get<IdComponent>(first).id, std::get<IdComponent>(second).id);
   }
 }
 
 TEST(ItemPrefabs, ADeferredItemGetsItsComponentsAtTheNextMaintenanceUnlessDeletedFirst) {
   PrefabWorld w;
-  ItemBundle bundle = build_item(kItemSettingsPrefix, w.config());
-  bundle.drop.item_count.value = 7;
+  ItemBundle bundle = build_item(kItemSettingsPrefix, w.config()).value();
+  std::get<DropComponent>(bundle).item_count.value = 7;
   const ecs::Entity kept = spawn_item_lazy(w.world, std::move(bundle));
-  const ecs::Entity deleted = spawn_item_lazy(w.world, build_item(kItemSettingsPrefix, w.config()));
+  const ecs::Entity deleted = spawn_item_lazy(w.world, build_item(kItemSettingsPrefix, w.config()).value());
   EXPECT_TRUE(w.world.is_alive(kept)) << "alive at once";
   EXPECT_EQ(w.component_count(kept), 0u) << "no components before the maintenance";
 

@@ -52,7 +52,7 @@ std::vector<std::string_view> bundle_component_names() {
       [](auto&... component) {
         return std::vector<std::string_view>{detail::short_type_name<std::remove_cvref_t<decltype(component)>>()...};
       },
-      bundle.components());
+      components_of(bundle));
 }
 
 inline std::size_t count_of(const std::string& text, std::string_view line) {

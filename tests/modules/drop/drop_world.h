@@ -34,16 +34,9 @@ inline inventory::ItemStack stack_of(inventory::ItemType kind, std::uint64_t cou
 }
 
 // Registers the storage of every component the bundle inserts.
-template <class Bundle>
-void register_bundle(ecs::World& world) {
-  Bundle bundle;
-  std::apply([&](auto&... c) { (world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
-             bundle.components());
-}
-
 inline void set_up_item_world(ecs::World& world, double delta, double total) {
-  register_bundle<entities::ItemBundle>(world);
-  register_bundle<entities::ItemPlatformBundle>(world);
+  entities::register_bundle_components<entities::ItemBundle>(world);
+  entities::register_bundle_components<entities::ItemPlatformBundle>(world);
   world.insert_resource(core::gameworld::Time{delta, total});
   world.insert_resource(core::gameworld::PerfStatistics{});
 }

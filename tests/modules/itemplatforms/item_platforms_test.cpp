@@ -90,20 +90,13 @@ TEST(PlatformDraw, ProgressRisesFromZeroToOneAndIsHeld) {
   }
 }
 
-template <class Bundle>
-void register_bundle(ecs::World& world) {
-  Bundle bundle;
-  std::apply([&](auto&... c) { (world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
-             bundle.components());
-}
-
 struct PlatformWorld {
   ecs::World world;
   ItemPlatformSystem system;
 
   PlatformWorld() {
-    register_bundle<entities::ItemBundle>(world);
-    register_bundle<entities::ItemPlatformBundle>(world);
+    entities::register_bundle_components<entities::ItemBundle>(world);
+    entities::register_bundle_components<entities::ItemPlatformBundle>(world);
     world.insert_resource(core::gameworld::Time{1.0, 50.0});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(ecs::EventChannel<gamemode::FortSpawnAllEvent>{});

@@ -100,13 +100,15 @@ void ItemPlatformSystem::pass(ecs::World& world) {
           }
           return;
         }
-        entities::ItemBundle bundle = entities::build_item(entities::kItemSettingsPrefix, config);
-        bundle.transform.position.value = transform.position.value;
-        bundle.transform.position.dirty = true;
-        bundle.physics.initial_velocity = {};
-        drop::fill_drop_component(bundle.drop, *stack, now);
-        bundle.lifetime.lifetime = kNeverExpires;
-        platform.item = entities::spawn_item_lazy(world, std::move(bundle));
+        std::optional<entities::ItemBundle> bundle = entities::build_item(entities::kItemSettingsPrefix, config);
+        if (!bundle) return;  // the item section is refused (logged once)
+        auto& placed = std::get<TransformComponent>(*bundle);
+        placed.position.value = transform.position.value;
+        placed.position.dirty = true;
+        std::get<physics::PhysicsComponent>(*bundle).initial_velocity = {};
+        drop::fill_drop_component(std::get<drop::DropComponent>(*bundle), *stack, now);
+        std::get<environment::LifetimeComponent>(*bundle).lifetime = kNeverExpires;
+        platform.item = entities::spawn_item_lazy(world, std::move(*bundle));
         platform.state = kHolding;
       });
 }

@@ -1,0 +1,189 @@
+#pragma once
+// Prefabs as data. A component set is a list of component types in insertion
+// order; a kind's bundle is the tuple of its components. A kind is a row: its
+// code, its set, and the values fixed for it (minimap entry, interaction
+// record, and a kind's own defaults, readers and constants as hooks). One
+// generic builder, one spawner and one deferred spawner serve every row.
+//
+// The builder, in this order: draws the id (when the set holds an
+// IdComponent), sets every component to its step's default (steps.h), lets the
+// row change the defaults of its kind, runs every component's reader with the
+// prefix, then the row's own readers and constants. A reader changes only its
+// own component, so the order of the readers has no effect.
+//
+// A reader that meets a value it cannot accept in any form (a tag name that
+// names no tag, a shape that is neither cuboid nor circle, ...) throws
+// settings::SettingsError naming the key: such an entity is not built at all.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/entity.h"
+#include "core/ecs/world.h"
+#include "entities/bundle.h"
+#include "entities/kinds.h"
+#include "modules/interaction/components.h"
+#include "modules/minimap/components.h"
+
+namespace velmoran::entities::prefab {
+
+// ---- component sets --------------------------------------------------------
+
+template <class... Cs>
+struct Set {
+  using Bundle = std::tuple<Cs...>;
+};
+
+namespace detail {
+template <class... Sets>
+struct Concat;
+template <class... A>
+struct Concat<Set<A...>> {
+  using type = Set<A...>;
+};
+template <class... A, class... B, class... Rest>
+struct Concat<Set<A...>, Set<B...>, Rest...> {
+  using type = typename Concat<Set<A..., B...>, Rest...>::type;
+};
+template <class C, class Tuple>
+struct Holds;
+template <class C, class... Cs>
+struct Holds<C, std::tuple<Cs...>> : std::bool_constant<(std::is_same_v<C, Cs> || ...)> {};
+}  // namespace detail
+
+// The sets one after the other, in order: SetOf<B, DR, HP, Set<X>>.
+template <class... Sets>
+using SetOf = typename detail::Concat<Sets...>::type;
+
+// Whether the bundle holds a component of type C.
+template <class C, class Bundle>
+inline constexpr bool holds = detail::Holds<C, Bundle>::value;
+
+// ---- rows --------------------------------------------------------------------
+
+// Whether a build draws an entity id: a build that only checks the settings
+// (at start-up) or fills the cache draws none.
+enum class IdDraw : std::uint8_t { draw, none };
+
+// The minimap entry most structures show: under the code of WoodWall, no flag.
+inline constexpr modules::minimap::MinimapComponent kStructureMinimap{.icon = 16};
+
+// What a component's step sees of the build.
+struct BuildContext {
+  std::string_view prefix;
+  const Config& config;
+  EntityType kind;
+  const modules::minimap::MinimapComponent& minimap;
+  const modules::interaction::InteractComponent& interact;
+};
+
+template <class S>
+struct Kind {
+  using Bundle = typename S::Bundle;
+
+  EntityType code;
+  // Fixed values, for kinds whose set holds the component.
+  modules::minimap::MinimapComponent minimap = kStructureMinimap;
+  modules::interaction::InteractComponent interact{};
+  // The kind's own defaults, set after the steps' defaults and before any reader.
+  void (*preset)(Bundle&) = nullptr;
+  // The kind's own readers, after the components' readers.
+  void (*read)(Bundle&, const BuildContext&) = nullptr;
+  // The kind's constants, set last.
+  void (*fix)(Bundle&) = nullptr;
+  // False for a kind whose build must run anew for every entity (one that
+  // draws random values while building); such a kind is never cached.
+  bool cacheable = true;
+};
+
+// The step of one component: `preset` gives the builder's default, `read`
+// runs the component's settings reader. Components without a specialisation
+// (steps.h) start value-initialised and have no reader.
+template <class C>
+struct Step {
+  static void preset(C&, const BuildContext&) {}
+  static void read(C&, const BuildContext&) {}
+};
+
+// ---- building ----------------------------------------------------------------
+
+// Builds the row's bundle from the settings under `prefix`; throws
+// settings::SettingsError when a value cannot be accepted.
+template <class S>
+typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config,
+                              IdDraw draw = IdDraw::draw);
+
+// The same, cached: the first build for a settings revision and prefix (with
+// no id) is kept by this thread, and later builds copy it and draw a fresh id.
+// The settings do not change once loaded; another revision builds anew.
+template <class S>
+typename S::Bundle build_kind_cached(const Kind<S>& kind, std::string_view prefix, const Config& config);
+
+// The error message of a refused build, logged once per kind and message.
+void report_refused_build(EntityType kind, std::string_view message);
+
+// Builds (cached when the row allows) or returns nothing after logging why,
+// once per kind and message.
+template <class S>
+std::optional<typename S::Bundle> try_build_kind(const Kind<S>& kind, std::string_view prefix,
+                                                 const Config& config);
+
+// ---- spawning ----------------------------------------------------------------
+
+// Writes "Entity spawned: <Kind>" when trace lines are on.
+void trace_spawn(EntityType kind);
+
+// Creates the entity and inserts the components now, in set order; needs the
+// world exclusively.
+template <class... Cs>
+ecs::Entity spawn_kind(ecs::World& world, EntityType kind, std::tuple<Cs...> bundle) {
+  trace_spawn(kind);
+  return spawn_bundle(world, std::move(bundle));
+}
+
+// Creates the entity now (alive at once) and queues the inserts for the next
+// world maintenance: safe inside a running system.
+template <class... Cs>
+ecs::Entity spawn_kind_lazy(ecs::World& world, EntityType kind, std::tuple<Cs...> bundle) {
+  trace_spawn(kind);
+  return spawn_bundle_lazy(world, kind, std::move(bundle));
+}
+
+// ---- the factory's view --------------------------------------------------------
+
+// What the factory keeps of a row: make an entity, or only check the settings.
+struct PrefabEntry {
+  EntityType kind;
+  // Builds and spawns; nothing when the build was refused (logged).
+  std::optional<ecs::Entity> (*make)(ecs::World& world, std::string_view prefix, const Config& config);
+  // Builds without drawing an id; throws settings::SettingsError.
+  void (*check)(std::string_view prefix, const Config& config);
+};
+
+template <const auto& kind>
+std::optional<ecs::Entity> make_entity(ecs::World& world, std::string_view prefix, const Config& config) {
+  auto bundle = try_build_kind(kind, prefix, config);
+  if (!bundle) return std::nullopt;
+  return spawn_kind(world, kind.code, std::move(*bundle));
+}
+
+template <const auto& kind>
+void check_settings(std::string_view prefix, const Config& config) {
+  (void)build_kind(kind, prefix, config, IdDraw::none);
+}
+
+template <const auto& kind>
+constexpr PrefabEntry entry() {
+  return PrefabEntry{kind.code, &make_entity<kind>, &check_settings<kind>};
+}
+
+}  // namespace velmoran::entities::prefab
+
+#include "entities/prefab/prefab_impl.h"
