@@ -5,6 +5,8 @@
 // receiver), HP (health), DS (drop sets), RG (regeneration), MM (minimap),
 // then the other shared components.
 #include "core/argconfig/config.h"
+#include "modules/ai/components.h"
+#include "modules/ai/settings.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/collisiondamage/components.h"
@@ -201,6 +203,19 @@ struct Step<modules::environment::LifetimeComponent> {
   static void preset(modules::environment::LifetimeComponent&, const BuildContext&) {}
   static void read(modules::environment::LifetimeComponent& lifetime, const BuildContext& context) {
     modules::environment::read_lifetime_component(lifetime, context.prefix, context.config);
+  }
+};
+
+
+// Creatures and shooting towers: every list empty, radii 0, no target; then
+// ".behavior.priorities" and the other search keys.
+template <>
+struct Step<modules::ai::TargetSearchComponent> {
+  static void preset(modules::ai::TargetSearchComponent& search, const BuildContext&) {
+    search = modules::ai::TargetSearchComponent{};
+  }
+  static void read(modules::ai::TargetSearchComponent& search, const BuildContext& context) {
+    modules::ai::read_behavior_priorities(search, context.prefix, context.config);
   }
 };
 
