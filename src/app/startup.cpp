@@ -77,6 +77,7 @@ int run_server(int argc, char** argv) {
   print_settings(*config, std::cout);
   std::cout.flush();
   if (auto error = entities::check_entity_settings(*config)) panic(*error);
+  for (const std::string& warning : entities::entity_settings_warnings(*config)) VLOG_WARN(kLogTarget, "{}", warning);
 
   const std::string map_name = settle_map_name(command_line);
 

@@ -77,6 +77,7 @@ constexpr FamilyRows kFamilies[] = {
 struct Dispatch {
   std::array<Prefab, kMaxEntityTypeCode + 1> make{};
   std::array<void (*)(std::string_view, const Config&), kMaxEntityTypeCode + 1> check{};
+  std::array<bool, kMaxEntityTypeCode + 1> health{};
 };
 
 const Dispatch& dispatch() {
@@ -87,6 +88,7 @@ const Dispatch& dispatch() {
       for (const prefab::PrefabEntry& entry : family()) {
         d.make[entity_type_code(entry.kind)] = entry.make;
         d.check[entity_type_code(entry.kind)] = entry.check;
+        d.health[entity_type_code(entry.kind)] = entry.carries_health;
       }
     }
     return d;
@@ -99,6 +101,8 @@ std::array<std::atomic<bool>, kMaxEntityTypeCode + 1> g_missing_prefab_reported{
 }  // namespace
 
 bool has_prefab(EntityType kind) { return dispatch().make[entity_type_code(kind)] != nullptr; }
+
+bool prefab_carries_health(EntityType kind) { return dispatch().health[entity_type_code(kind)]; }
 
 bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config) {
   const auto check = dispatch().check[entity_type_code(kind)];

@@ -41,4 +41,7 @@ bool has_prefab(EntityType kind);
 // built from component sets.
 bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config);
 
+// True for a kind built from component sets whose set holds health.
+bool prefab_carries_health(EntityType kind);
+
 }  // namespace velmoran::entities

@@ -119,4 +119,22 @@ std::optional<std::string> check_entity_settings(const Config& config) {
   return std::nullopt;
 }
 
+std::vector<std::string> entity_settings_warnings(const Config& config) {
+  std::vector<std::string> warnings;
+  const auto lifetime = config.get_f64("entities.item.lifetime");
+  if (!lifetime || !(*lifetime > 0.0)) {
+    warnings.push_back("Setting entities.item.lifetime is missing or not above 0: dropped items vanish at once");
+  }
+  for (std::uint16_t code = 0; code <= kMaxEntityTypeCode; ++code) {
+    const auto kind = entity_type_from_u16(code);
+    if (!kind || !prefab_carries_health(*kind)) continue;
+    const std::string key = entity_config_prefix(*kind) + ".health.start_health";
+    if (!config.get_f64(key)) {
+      warnings.push_back("Setting " + key + " is missing: every " + std::string(entity_type_display_name(*kind)) +
+                         " dies on its first tick");
+    }
+  }
+  return warnings;
+}
+
 }  // namespace velmoran::entities

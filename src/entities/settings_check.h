@@ -5,6 +5,7 @@
 // with the offending key instead of when the first entity of the kind is made.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/argconfig/config.h"
 
@@ -14,5 +15,11 @@ namespace velmoran::entities {
 // periods over every section under "entities". The message of the first bad
 // value found, naming its key, or nothing.
 std::optional<std::string> check_entity_settings(const Config& config);
+
+// Settings that are usable but almost surely a mistake, one message each,
+// naming the key: a missing or non-positive "entities.item.lifetime" (every
+// dropped stack would vanish at once) and a kind with health but no
+// ".health.start_health" (it would die on its first tick).
+std::vector<std::string> entity_settings_warnings(const Config& config);
 
 }  // namespace velmoran::entities

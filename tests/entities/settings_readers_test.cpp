@@ -321,5 +321,26 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
   }
 }
 
+// Warnings, not errors: the values are usable but almost surely a mistake.
+TEST(EntitySettingsCheck, WarnsOfItemsThatVanishAtOnce) {
+  struct Case {
+    const char* json;
+    bool warned;
+  };
+  const Case cases[] = {
+      {R"({"entities": {"item": {"lifetime": 300}}})", false},
+      {R"({"entities": {"item": {}}})", true},
+      {R"({"entities": {"item": {"lifetime": 0}}})", true},
+      {R"({"entities": {"item": {"lifetime": "long"}}})", true},
+  };
+  for (const Case& c : cases) {
+    const auto warnings = entity_settings_warnings(velmoran::config(c.json));
+    const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.find("entities.item.lifetime") != std::string::npos;
+    });
+    EXPECT_EQ(warned, c.warned) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace velmoran::entities

@@ -29,6 +29,7 @@
 #include "core/ecs/world.h"
 #include "entities/bundle.h"
 #include "entities/kinds.h"
+#include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/minimap/components.h"
 
@@ -165,6 +166,8 @@ struct PrefabEntry {
   std::optional<ecs::Entity> (*make)(ecs::World& world, std::string_view prefix, const Config& config);
   // Builds without drawing an id; throws settings::SettingsError.
   void (*check)(std::string_view prefix, const Config& config);
+  // The kind carries health (and dies at once without a start value).
+  bool carries_health;
 };
 
 template <const auto& kind>
@@ -181,7 +184,9 @@ void check_settings(std::string_view prefix, const Config& config) {
 
 template <const auto& kind>
 constexpr PrefabEntry entry() {
-  return PrefabEntry{kind.code, &make_entity<kind>, &check_settings<kind>};
+  using Bundle = typename std::remove_cvref_t<decltype(kind)>::Bundle;
+  return PrefabEntry{kind.code, &make_entity<kind>, &check_settings<kind>,
+                     holds<modules::health::HealthComponent, Bundle>};
 }
 
 }  // namespace velmoran::entities::prefab
