@@ -9,6 +9,7 @@
 
 #include "core/argconfig/config_json.h"
 #include "core/gameworld/game_world.h"
+#include "core/argconfig/settings_reader.h"
 #include "entities/factory.h"
 #include "modules/electricity/grid.h"
 #include "modules/guid/components.h"
@@ -185,6 +186,13 @@ Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tile
   auto view = object_settings_view(world.try_fetch<Config>(), object.type,
                                    properties == tilemap.object_properties.end() ? nullptr : &properties->second);
   if (!view) return fail(view.error());
+  // An override the kind cannot take stops the load naming its key, as the
+  // same value in the settings stops the start-up.
+  try {
+    entities::check_prefab_settings(kind, "root", *view);
+  } catch (const settings::SettingsError& error) {
+    return fail("Map object " + std::to_string(object.id) + " ('" + object.type + "'): " + error.what());
+  }
   const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
   if (!entity || !world.is_alive(*entity)) {
     return fail("Can't find transform component on entity '" + object.type + "'");

@@ -290,6 +290,10 @@ TEST(MapLoad, EntityObjectsThatCannotBePlacedStopTheLoad) {
       {R"(<object id="1" class="bag" x="0" y="0"/>)", "Can't find transform component on entity 'bag'"},
       {R"(<object id="1" class="spawnpoint" x="0" y="0"><properties><property name="a..b" value="1"/></properties></object>)",
        "Can't override parameter: a..b"},
+      // An override the kind cannot take names its key.
+      {R"(<object id="1" class="itemplatform" x="0" y="0"><properties><property name="physics.shape.shape" value="rect"/></properties></object>)",
+       "Map object 1 ('itemplatform'): Bad setting root.physics.shape.shape: \"rect\" is no shape kind (circle or "
+       "cuboid)"},
       // A tile is drawn over a rectangle only.
       {R"(<object id="1" class="spawnpoint" gid="1" x="0" y="0" width="32" height="32"><ellipse/></object>)",
        "Object with tile data has non-rect shape: Object { id: 1, name: \"\", type: \"spawnpoint\", x: 0, y: 2.56, "
