@@ -77,7 +77,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   EXPECT_EQ(spawn_points(l.world).size(), 8u);
   for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
-  for (const char* line : {"spawnpoint: 8", "place: 3", "slotmachine: 2", "premiumslotmachine: 1", "monument: 1",
+  for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 3", "slotmachine: 2", "premiumslotmachine: 1", "monument: 1",
                            "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1", "sleigh: 1"}) {
     EXPECT_NE(text.find(std::string("info|velmoran::modules::tiled|") + line + "\n"), std::string::npos) << line;
   }
@@ -91,7 +91,11 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   }
   EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
-                      "yet (36 object(s): tree: 24, stone: 11, chest: 1)"),
+                      "yet (60 object(s): tree: 24, stone: 11, woodwall: 3, archermannequin: 1, archertower: 1, barrel: 1, "
+                      "bonfire: 1, boostpad: 1, bronzecrate: 1, bush: 1, chest: 1, chickenspawner: 1, "
+                      "desertbushspawner: 1, firewatchertower: 1, goldstone: 1, icespawner: 1, knightmannequin: 1, "
+                      "lamp: 1, pigspawner: 1, platform: 1, rockwall: 1, spiderspawner: 1, wooddoor: 1, "
+                      "woodenplate: 1, woodspikes: 1)"),
             std::string::npos)
       << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();

@@ -203,11 +203,44 @@ def map_tmx():
         place("diamond cave", 13, 84),
     ]
 
+    # The camp's buildings and placed objects, a few of each family nearby,
+    # and markers that keep animals, spiders, ice and desert bushes coming.
+    def thing(name, kind, x, y):
+        return o.obj([("name", name), ("class", kind), ("x", tile(x)), ("y", tile(y))], point)
+
+    camp = [
+        thing("camp wall 1", "woodwall", 66, 77),
+        thing("camp wall 2", "woodwall", 67, 77),
+        thing("camp wall 3", "rockwall", 68, 77),
+        thing("camp door", "wooddoor", 69, 77),
+        thing("camp wall 4", "woodwall", 70, 77),
+        thing("camp bonfire", "bonfire", 73, 73),
+        thing("camp lamp", "lamp", 73, 71),
+        thing("camp plate", "woodenplate", 74, 72),
+        thing("camp item platform", "itemplatform", 71, 70),
+        thing("camp fire watcher", "firewatchertower", 76, 74),
+        thing("archer mannequin", "archermannequin", 62, 70),
+        thing("knight mannequin", "knightmannequin", 62, 71),
+        thing("camp bush", "bush", 61, 67),
+        thing("camp gold stone", "goldstone", 63, 66),
+        thing("camp barrel", "barrel", 58, 72),
+        thing("camp crate", "bronzecrate", 59, 70),
+        thing("camp boost pad", "boostpad", 60, 75),
+        thing("camp platform", "platform", 61, 78),
+        thing("pig marker", "pigspawner", 78, 73),
+        thing("chicken marker", "chickenspawner", 79, 76),
+        thing("far spikes", "woodspikes", 56, 60),
+        thing("far archer tower", "archertower", 55, 88),
+        thing("spider marker", "spiderspawner", 88, 86),
+        thing("ice marker", "icespawner", 25, 30),
+        thing("desert bush marker", "desertbushspawner", 80, 30),
+    ]
+
     rows = ground()
     csv = ",\n".join(",".join(str(v) for v in rows[r * W:(r + 1) * W]) for r in range(H))
     nl = "\n"
     return f'''<?xml version="1.0" encoding="UTF-8"?>
-<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="10" nextobjectid="{o.next_id}">
+<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="11" nextobjectid="{o.next_id}">
  <tileset firstgid="1" source="terrain.tsx"/>
  <layer id="1" name="ground" width="{W}" height="{H}">
   <data encoding="csv">
@@ -237,6 +270,9 @@ def map_tmx():
   </objectgroup>
   <objectgroup id="9" name="landmarks">
 {nl.join(landmarks)}
+  </objectgroup>
+  <objectgroup id="10" name="camp">
+{nl.join(camp)}
   </objectgroup>
  </group>
 </map>
