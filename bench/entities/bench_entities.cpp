@@ -134,7 +134,11 @@ void BM_StructuresFromTheFactory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
   state.SetLabel(std::string(entity_type_display_name(kind)));
 }
-BENCHMARK(BM_StructuresFromTheFactory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_StructuresFromTheFactory)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace velmoran::entities

@@ -477,7 +477,8 @@ TEST(StructurePrefabs, TowersReadTheirReloadWeaponAndSearch) {
     EXPECT_EQ(w.world.get<TargetSearchComponent>(tower)->vision_radius_high, c.high);
   }
 
-  PrefabWorld w(R"({"entities": {"firewatchertower": {"tower": {"timeout": 3, "rotation_speed": 1.5, "distance": 6}}}})");
+  PrefabWorld w(
+      R"({"entities": {"firewatchertower": {"tower": {"timeout": 3, "rotation_speed": 1.5, "distance": 6}}}})");
   const ecs::Entity watcher =
       create_entity_of_type(EntityType::FireWatcherTower, w.world, "entities.firewatchertower").value();
   const auto* nozzle = w.world.get<FireTowerComponent>(watcher);
