@@ -97,5 +97,48 @@ void BM_VehiclesDeferred(benchmark::State& state) {
 }
 BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
+// Structures as the build pipeline makes them: the factory builds each kind
+// from its section (a wall, a hand door, a shooting tower with its target
+// search) and spawns it at once. The time of one run divided by 10,000 is the
+// cost of one structure.
+void BM_StructuresFromTheFactory(benchmark::State& state) {
+  static constexpr EntityType kKinds[] = {EntityType::WoodWall, EntityType::WoodDoor, EntityType::ArcherTower};
+  const EntityType kind = kKinds[state.range(0)];
+  BenchWorld b;
+  auto structures = Config::from_json_text(R"({"entities": {
+    "woodwall": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28},
+                             "collision_group": "staticgroup", "is_static": true},
+                 "health": {"start_health": 300.0}, "regeneration": {"timeout": 10.0, "speed": 0.02},
+                 "damage_receiver": {"types": ["damage"]}, "tags": ["buildings", "repairable"]},
+    "wooddoor": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28},
+                             "collision_group": "staticgroup", "is_static": true},
+                 "health": {"start_health": 250.0}, "tags": ["buildings", "repairable"]},
+    "archertower": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28}, "is_static": true},
+                    "health": {"start_health": 400.0}, "tags": ["buildings", "defense"], "tower": {"timeout": 1.0},
+                    "behavior": {"weapon": "archertowerweapon", "agressive_tags": ["enemies", "monster"],
+                                 "priorities": ["monster:10", "enemies:5"], "vision_radius_low": 10.0,
+                                 "vision_radius_high": 14.0}}}})");
+  if (structures) b.world.insert_resource(std::move(structures).value());
+  const std::string prefix = entity_config_prefix(kind);
+  std::vector<ecs::Entity> made;
+  made.reserve(kCount);
+  for (auto _ : state) {
+    made.clear();
+    for (int i = 0; i < kCount; ++i) {
+      if (auto e = create_entity_of_type(kind, b.world, prefix)) made.push_back(*e);
+    }
+    state.PauseTiming();
+    b.delete_all(made);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(std::string(entity_type_display_name(kind)));
+}
+BENCHMARK(BM_StructuresFromTheFactory)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0);
+
 }  // namespace
 }  // namespace velmoran::entities

@@ -5,14 +5,17 @@
 #include <span>
 #include <utility>
 
+#include "entities/doors.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
+#include "entities/towers.h"
 #include "entities/traps.h"
 #include "entities/vehicles.h"
+#include "entities/walls.h"
 #include "utils/log.h"
 
 namespace velmoran::entities {
@@ -72,6 +75,7 @@ constexpr PrefabRow kPrefabRows[] = {
 using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
+    &wall_prefabs, &door_prefabs, &tower_prefabs,
 };
 
 struct Dispatch {

@@ -1,9 +1,9 @@
 // Creatures and towers end to end: the server's own world (bundled settings
 // and map) with a player connected over loopback WebSocket, and each check
-// reads what the player's client is really sent. No creature or tower kind
-// has a prefab yet, so the test places them with the components their
-// builders will give them: a spider driven by a fighter's behaviour tree, a
-// shooting tower and a fire-watcher tower with a fire beside it.
+// reads what the player's client is really sent. The towers are built by the
+// factory from sections of their own. No creature kind has a prefab yet, so
+// the test places a spider driven by a fighter's behaviour tree with the
+// components its builder will give it, and a fire beside the fire-watcher.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -20,6 +20,7 @@
 
 #include "connection_flow.h"
 #include "core/behavior_tree/tree.h"
+#include "entities/factory.h"
 #include "modules/ai/components.h"
 #include "modules/ai/mob_actions.h"
 #include "modules/buff/components.h"
@@ -29,7 +30,6 @@
 #include "modules/fire/components.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/items_database.h"
-#include "modules/tower/components.h"
 
 namespace velmoran::server {
 namespace creature_flow {
@@ -46,6 +46,18 @@ const bool kCreatureItemsFromBundledSettings = [] {
 namespace bt = core::behavior_tree;
 namespace inv = modules::inventory;
 using entities::EntityType;
+
+// A new entity of `type` built by the factory from `section` (the map
+// loader's and the scripts' form) and moved to `at`.
+ecs::Entity built(ecs::World& w, EntityType type, std::string_view section, Vec2 at) {
+  auto config = Config::from_json_text(std::string(R"({"root": )") + std::string(section) + "}");
+  EXPECT_TRUE(config) << section;
+  const ecs::Entity e = entities::create_entity_of_type_with_config(type, w, "root", *config).value();
+  auto* transform = w.write<TransformComponent>().get_mut(e);
+  transform->position.set(at);
+  transform->position_changed = true;
+  return e;
+}
 
 // A new entity of `type` at `at` with a fresh id; the world's steps index it
 // and give it to the views.
@@ -288,13 +300,11 @@ TEST_F(CreatureFlow, AShootingTowerFiresAtThePlayerEachReload) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    tower = placed(w, EntityType::ArcherTower, {player->at.x + 4.0f, player->at.y});
-    w.insert(tower, modules::tower::TowerComponent{1.0, 1.0, inv::item::Bow});
-    modules::ai::TargetSearchComponent search;
-    search.agressive = {EntityType::Player};
-    search.vision_radius_low = 10.0f;
-    search.vision_radius_high = 10.0f;
-    w.insert(tower, std::move(search));
+    tower = built(w, EntityType::ArcherTower,
+                  R"({"health": {"start_health": 500}, "physics": {"is_static": true}, "tower": {"timeout": 1},
+                      "behavior": {"weapon": "bow", "agressive": ["player"],
+                                   "vision_radius_low": 10, "vision_radius_high": 10}})",
+                  {player->at.x + 4.0f, player->at.y});
   }
   const std::uint64_t tower_id = id_of(tower);
   auto shots = [&] {
@@ -328,13 +338,10 @@ TEST_F(CreatureFlow, AFireWatcherSpraysPutsOutTheFireAndStops) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    watcher = placed(w, EntityType::FireWatcherTower, watcher_at);
-    modules::environment::FireTowerComponent nozzle;
-    nozzle.timer = 0.5;
-    nozzle.timeout = 0.5;
-    nozzle.rotation_speed = 2.0f;
-    nozzle.distance = 6.0f;
-    w.insert(watcher, std::move(nozzle));
+    watcher = built(w, EntityType::FireWatcherTower,
+                    R"({"health": {"start_health": 500}, "physics": {"is_static": true},
+                        "tower": {"timeout": 0.5, "rotation_speed": 2, "distance": 6}})",
+                    watcher_at);
     // A fire that would burn on for days on its own, and never spreads.
     fire = placed(w, EntityType::Fire, {watcher_at.x - 3.0f, watcher_at.y});
     modules::fire::FireComponent flames;

@@ -2,8 +2,9 @@
 // (bundled settings and map), connected over loopback WebSocket, open a
 // chest, pick up an item, get into a car and out, toggle a door, label their
 // plate and live through a day, and each check reads what the clients are
-// really sent. The entities that have no prefab yet (doors, chests, plates)
-// are placed by the test with the components they will be built with.
+// really sent. Doors are built as the owner builds them; the entities that
+// have no prefab yet (chests, plates) are placed by the test with the
+// components they will be built with.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include "connection_flow.h"
 #include "entities/vehicles.h"
 #include "modules/drop/components.h"
+#include "modules/building/placement.h"
 #include "modules/environment/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/id_counter.h"
@@ -381,12 +383,10 @@ TEST_F(InteractionFlow, APlayerTogglesADoorAndLabelsItsPlate) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    door = placed(w, entities::EntityType::WoodDoor, {at.x + 2.0f, at.y});
-    modules::physics::PhysicsComponent body = modules::physics::new_physics_component();
-    body.is_static = true;
-    w.insert(door, std::move(body));
-    w.insert(door, modules::interaction::DoorComponent{});
-    w.insert(door, InteractComponent{1, InteractAccess::Anyone, InteractKind::Door, 0});
+    // The owner's own door: offered to its team, here the owner alone.
+    door = modules::building::place_building(w, owner->entity, entities::EntityType::WoodDoor, {at.x + 2.0f, at.y},
+                                             0.0f)
+               .value();
   }
   const std::uint64_t door_id = id_of(door);
   ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 3); })) << "the closed door is offered";

@@ -178,6 +178,11 @@ struct FireTowerComponent {
   bool has_sprayed = false;
 };
 
+// Marks an ice object (the ice wall) for the temperature system.
+struct IceObjectComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
 // A monument: links the entities it powers within `link_radius`.
 struct MonumentComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;

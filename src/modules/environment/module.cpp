@@ -21,6 +21,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"HeatComponent", &register_kind<HeatComponent>},
     {"RadiationComponent", &register_kind<RadiationComponent>},
     {"MonumentComponent", &register_kind<MonumentComponent>},
+    {"IceObjectComponent", &register_kind<IceObjectComponent>},
     {"VacuumComponent", &register_kind<VacuumComponent>},
     {"RecoverComponent", &register_kind<RecoverComponent>},
     {"Anchor", &register_kind<Anchor>},

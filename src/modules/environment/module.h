@@ -6,6 +6,6 @@ namespace velmoran::modules::environment {
 // PlatformInstigatorComponent, RecoverComponent, HeatComponent,
 // DayDamageComponent, LightDamageComponent, VacuumComponent,
 // BoostPadComponent, GatheringComponent, LifetimeComponent,
-// FireTowerComponent, MonumentComponent.
+// FireTowerComponent, MonumentComponent, IceObjectComponent.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::environment

@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "entities/bundle.h"
+#include "entities/doors.h"
+#include "entities/walls.h"
 #include "modules/building/systems/build_checks.h"
 #include "modules/building/systems/build_input.h"
 #include "modules/building/systems/build_system.h"
@@ -22,8 +25,7 @@ using entities::EntityType;
 using inventory::item::Log;
 using inventory::item::Rock;
 
-// A kind the factory can make stands for a building in these tests.
-constexpr EntityType kWall = EntityType::Place;
+constexpr EntityType kWall = EntityType::WoodWall;
 constexpr EntityType kTrap = EntityType::Trap;
 
 protos::InputBuildRequest build_request(std::int32_t id, EntityType kind, float x, float y, bool test = false) {
@@ -39,6 +41,9 @@ protos::InputBuildRequest build_request(std::int32_t id, EntityType kind, float 
 
 struct BuildWorld : crafting::testing::PipelineWorld {
   BuildWorld() {
+    // The storages of what the factory makes of the walls and doors built here.
+    entities::register_bundle_components<entities::WallBundle>(world);
+    entities::register_bundle_components<entities::HandDoorBundle>(world);
     BuildingRecord wall;
     wall.price = {{Log, 10}};
     records()[kWall] = wall;
@@ -230,6 +235,37 @@ TEST(BuildPipeline, ABuildPaysAndPutsTheBuildingUpForThePlayer) {
   EXPECT_FLOAT_EQ(at->position.get().y, -2.0f);
   EXPECT_FLOAT_EQ(at->rotation.get(), 0.5f);
   EXPECT_TRUE(w.world.read<hierarchy::ParentComponent>().contains(p));
+}
+
+// The factory makes the real kinds: a wall with its body and minimap entry, a
+// closed door that the owner's team may open.
+TEST(BuildPipeline, WallsAndDoorsAreMadeAsTheirRealKinds) {
+  for (const EntityType kind : {EntityType::WoodWall, EntityType::WoodDoor}) {
+    SCOPED_TRACE(entities::entity_type_display_name(kind));
+    BuildWorld w;
+    w.records()[kind] = w.records()[kWall];
+    const ecs::Entity p = w.player();
+    w.give(p, 10, Log, 10);
+    w.receive(p, build_request(1, kind, 1.0f, 1.0f));
+    w.tick();
+    w.world.maintain();
+    std::vector<ecs::Entity> built;
+    ecs::join(w.world.entities(), w.world.read<hierarchy::ChildComponent>())
+        .each([&](ecs::Entity e, const hierarchy::ChildComponent&) { built.push_back(e); });
+    ASSERT_EQ(built.size(), 1u);
+    const ecs::Entity made = built[0];
+    EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(made)->kind, kind);
+    EXPECT_NE(w.world.get<id::IdComponent>(made)->id, 0u);
+    EXPECT_TRUE(w.world.has<health::HealthComponent>(made));
+    EXPECT_TRUE(w.world.has<physics::PhysicsComponent>(made));
+    EXPECT_EQ(w.world.get<minimap::MinimapComponent>(made)->icon, 16);
+    EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(made)->position.get().x, 1.0f);
+    if (kind == EntityType::WoodDoor) {
+      EXPECT_FALSE(w.world.get<interaction::DoorComponent>(made)->is_opened.value);
+      EXPECT_EQ(w.world.get<interaction::InteractComponent>(made)->access, interaction::InteractAccess::Related);
+      EXPECT_EQ(w.world.get<interaction::InteractComponent>(made)->kind, interaction::InteractKind::Door);
+    }
+  }
 }
 
 TEST(BuildPipeline, RequestsOfOneTickShareThePriceTheLimitAndThePlace) {

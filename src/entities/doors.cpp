@@ -1,0 +1,17 @@
+#include "entities/doors.h"
+
+namespace velmoran::entities {
+namespace {
+
+constexpr prefab::PrefabEntry kDoorEntries[] = {
+    prefab::entry<doors::kWoodDoor>(),
+    prefab::entry<doors::kDeadDoor>(),
+    prefab::entry<doors::kGoldenDoor>(),
+    prefab::entry<doors::kDiamondDoor>(),
+};
+
+}  // namespace
+
+std::span<const prefab::PrefabEntry> door_prefabs() { return kDoorEntries; }
+
+}  // namespace velmoran::entities

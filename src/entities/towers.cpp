@@ -1,0 +1,16 @@
+#include "entities/towers.h"
+
+namespace velmoran::entities {
+namespace {
+
+constexpr prefab::PrefabEntry kTowerEntries[] = {
+    prefab::entry<towers::kArcherTower>(),    prefab::entry<towers::kStoneArcherTower>(),
+    prefab::entry<towers::kSpiderTower>(),    prefab::entry<towers::kSnowballTower>(),
+    prefab::entry<towers::kFireballTower>(),  prefab::entry<towers::kFireWatcherTower>(),
+};
+
+}  // namespace
+
+std::span<const prefab::PrefabEntry> tower_prefabs() { return kTowerEntries; }
+
+}  // namespace velmoran::entities
