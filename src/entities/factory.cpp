@@ -5,12 +5,15 @@
 #include <span>
 #include <utility>
 
+#include "entities/crates.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
+#include "entities/pads.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
+#include "entities/stations.h"
 #include "entities/traps.h"
 #include "entities/vehicles.h"
 #include "utils/log.h"
@@ -72,6 +75,7 @@ constexpr PrefabRow kPrefabRows[] = {
 using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
+    &station_prefabs, &crate_prefabs, &pad_prefabs,
 };
 
 struct Dispatch {
