@@ -388,22 +388,32 @@ TEST(PlacedPrefabs, PadsAndSpikesReadTheirOwnKeys) {
   EXPECT_EQ(w.world.get<HealthComponent>(platform)->max_health.value, 250.0f);
 }
 
-// A name no tag has, in the spikes' contact tables or in any kind's tag list,
-// refuses the entity: start-up names the key and the factory makes nothing.
-TEST(PlacedPrefabs, AnUnknownTagRefusesTheEntity) {
-  const char* sections[] = {
-      R"({"entities": {"deadwoodspikes": {"collision_damage": {"ignore_tags": ["wodo"]}}}})",
-      R"({"entities": {"deadwoodspikes": {"collision_damage": {"tag_mul": {"wodo": 2}}}}})",
-      R"({"entities": {"deadwoodspikes": {"tags": ["wodo"]}}})",
+// A name no tag has (in the spikes' contact tables or in any kind's tag list)
+// or no item has (in a crate's sets) refuses the entity: start-up names the
+// key and the factory makes nothing.
+TEST(PlacedPrefabs, AnUnknownTagOrItemRefusesTheEntity) {
+  struct Case {
+    EntityType kind;
+    const char* settings;
+    const char* key;
+  } cases[] = {
+      {EntityType::DeadWoodSpikes, R"({"entities": {"deadwoodspikes": {"collision_damage": {"ignore_tags": ["wodo"]}}}})",
+       "entities.deadwoodspikes.collision_damage.ignore_tags"},
+      {EntityType::DeadWoodSpikes, R"({"entities": {"deadwoodspikes": {"collision_damage": {"tag_mul": {"wodo": 2}}}}})",
+       "entities.deadwoodspikes.collision_damage.tag_mul"},
+      {EntityType::Bonfire, R"({"entities": {"bonfire": {"tags": ["wodo"]}}})", "entities.bonfire.tags"},
+      {EntityType::HolidayCrate,
+       R"({"entities": {"holidaycrate": {"crate": {"sets": [{"ty": "allday", "%": 1, "stickofwood": 2}]}}}})",
+       "entities.holidaycrate.crate.sets"},
   };
-  for (const char* settings : sections) {
-    SCOPED_TRACE(settings);
-    PrefabWorld w(settings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    PrefabWorld w(c.settings);
     const auto error = check_entity_settings(w.config());
     ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("entities.deadwoodspikes"), std::string::npos) << *error;
+    EXPECT_NE(error->find(c.key), std::string::npos) << *error;
     const std::size_t before = w.world.entities().alive_count();
-    EXPECT_FALSE(create_entity_of_type(EntityType::DeadWoodSpikes, w.world, "entities.deadwoodspikes"));
+    EXPECT_FALSE(create_entity_of_type(c.kind, w.world, section_of(c.kind)));
     EXPECT_EQ(w.world.entities().alive_count(), before);
   }
 }
