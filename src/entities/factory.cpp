@@ -6,13 +6,16 @@
 #include <utility>
 
 #include "entities/doors.h"
+#include "entities/crates.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
+#include "entities/pads.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
+#include "entities/stations.h"
 #include "entities/traps.h"
 #include "entities/vehicles.h"
 #include "entities/walls.h"
@@ -76,6 +79,7 @@ using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
     &wall_prefabs, &door_prefabs, &tower_prefabs,
+    &station_prefabs, &crate_prefabs, &pad_prefabs,
 };
 
 struct Dispatch {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "connection_flow.h"
+#include "entities/factory.h"
 #include "entities/vehicles.h"
 #include "modules/drop/components.h"
 #include "modules/building/placement.h"
@@ -401,18 +402,17 @@ TEST_F(InteractionFlow, APlayerTogglesADoorAndLabelsItsPlate) {
   send(*owner, protos::InputInteract{});
   ASSERT_TRUE(run_until(both, [&] { return door_seen(false); })) << "and close again";
 
-  // The owner's plate, right where it stands.
+  // The owner's plate from the factory, right beside it.
   ecs::Entity plate;
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    plate = placed(w, entities::EntityType::WoodenPlate, at);
+    plate = entities::create_entity_of_type(entities::EntityType::WoodenPlate, w, "entities.woodenplate").value();
+    w.get_mut<TransformComponent>(plate)->position.set({at.x + 1.0f, at.y});
     modules::hierarchy::ChildComponent child;
     child.parent = owner->entity;
     child.parent_id.set(owner->id);
     w.insert(plate, std::move(child));
-    w.insert(plate, modules::environment::PlateComponent{});
-    w.insert(plate, InteractComponent{1, InteractAccess::Anyone, InteractKind::Label, 0});
   }
   const std::uint64_t plate_id = id_of(plate);
   ASSERT_TRUE(run_until(both, [&] { return offered(*owner, plate_id, 13); })) << "the plate is offered to its owner";

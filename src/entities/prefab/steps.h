@@ -206,6 +206,28 @@ struct Step<modules::environment::LifetimeComponent> {
   }
 };
 
+// Heat sources (stations, fire, warm floors): 0, then ".temperature.affect_distance".
+template <>
+struct Step<modules::environment::HeatComponent> {
+  static void preset(modules::environment::HeatComponent& heat, const BuildContext&) {
+    heat = modules::environment::HeatComponent{};
+  }
+  static void read(modules::environment::HeatComponent& heat, const BuildContext& context) {
+    modules::environment::read_heat_component(heat, context.prefix, context.config);
+  }
+};
+
+// Boost pads and travolators: nothing touching, speed 0, then ".boostpad.speed";
+// a kind's direction offset is its row's constant.
+template <>
+struct Step<modules::environment::BoostPadComponent> {
+  static void preset(modules::environment::BoostPadComponent& pad, const BuildContext&) {
+    pad = modules::environment::BoostPadComponent{};
+  }
+  static void read(modules::environment::BoostPadComponent& pad, const BuildContext& context) {
+    modules::environment::read_boostpad_component(pad, context.prefix, context.config);
+  }
+};
 
 // Creatures and shooting towers: every list empty, radii 0, no target; then
 // ".behavior.priorities" and the other search keys.

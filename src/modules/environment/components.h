@@ -84,6 +84,11 @@ struct HeatComponent {
   float affect_distance = 0.0f;
 };
 
+// A cold source: cools characters around it (a freezer, while it holds fuel).
+struct ColdComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::tag;
+};
+
 // Damage a creature of darkness takes by day: `damage` times its maximum
 // health each `timeout` seconds; `time_left` counts down to the next hit.
 struct DayDamageComponent {

@@ -19,6 +19,8 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"LightDamageComponent", &register_kind<LightDamageComponent>},
     {"TemperatureComponent", &register_kind<TemperatureComponent>},
     {"HeatComponent", &register_kind<HeatComponent>},
+    {"ColdComponent", &register_kind<ColdComponent>},
+    {"PlateComponent", &register_kind<PlateComponent>},
     {"RadiationComponent", &register_kind<RadiationComponent>},
     {"MonumentComponent", &register_kind<MonumentComponent>},
     {"IceObjectComponent", &register_kind<IceObjectComponent>},

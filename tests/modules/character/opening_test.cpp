@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "action_fixtures.h"
+#include "entities/factory.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
@@ -33,18 +34,24 @@ struct OpenWorld : ActionWorld {
   CharacterNormalOpeningSystem system{database};
   void run() { system.run(world); }
 
+  OpenWorld() { world.register_component<tags::TagsComponent>(); }
+
+  // A bronze crate from the factory (the builder's defaults), placed with a
+  // body at `at`, opened by a key of `type` and holding two sets.
   ecs::Entity crate(Vec2 at, KeyType type, bool loot = true, bool opened = false) {
-    const ecs::Entity e = thing(at);
-    lootbox::CrateComponent crate;
+    const ecs::Entity e =
+        entities::create_entity_of_type(entities::EntityType::BronzeCrate, world, "entities.bronzecrate").value();
+    give_body(e, at, 0.3f);
+    world.get_mut<TransformComponent>(e)->position.value = at;
+    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), world.get<id::IdComponent>(e)->id, e);
+    lootbox::CrateComponent& crate = *world.get_mut<lootbox::CrateComponent>(e);
     crate.key_type = type;
     crate.opened = opened;
     crate.sets.resize(2);
     crate.sets[0].chance = 7;
-    world.insert(e, std::move(crate));
-    if (loot) world.insert(e, dropset::DropSetComponent{});
+    if (!loot) world.remove<dropset::DropSetComponent>(e);
     set_health(e, 40.0f, 40.0f);
-    world.insert(e, damage::DamageReceiverComponent{});
-    world.insert(e, entities::EntityTypeComponent{entities::EntityType::BronzeCrate});
+    world.maintain();
     return e;
   }
   bool opened(ecs::Entity e) const { return world.get<lootbox::CrateComponent>(e)->opened; }

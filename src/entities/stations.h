@@ -1,0 +1,46 @@
+#pragma once
+// Stations that burn a fuel item and warm (bonfire, furnace) or cool
+// (freezer) their surroundings while they hold any, and the wooden sign plate
+// whose owner writes its text. Players build them; the consumer, temperature
+// and label systems run them. The bag, a bare entity, is the factory's own.
+#include <span>
+
+#include "entities/components.h"
+#include "entities/prefab/prefab.h"
+#include "modules/consumer/components.h"
+#include "modules/damage/components.h"
+#include "modules/environment/components.h"
+#include "modules/health/components.h"
+#include "modules/id/components.h"
+#include "modules/interaction/components.h"
+#include "modules/minimap/components.h"
+#include "modules/physics/components.h"
+#include "modules/regeneration/components.h"
+#include "modules/tags/components.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::entities {
+
+// The components of a station in insertion order, with its source of heat or
+// cold in the tenth place. No station has a drop set.
+template <class Source>
+using StationSet =
+    prefab::Set<EntityTypeComponent, TransformComponent, modules::id::IdComponent, modules::health::HealthComponent,
+                modules::physics::PhysicsComponent, modules::regeneration::RegenerationComponent,
+                modules::consumer::ConsumerComponent, modules::interaction::InteractComponent,
+                modules::damage::DamageReceiverComponent, Source, modules::tags::TagsComponent,
+                modules::minimap::MinimapComponent>;
+using HeatStationBundle = StationSet<modules::environment::HeatComponent>::Bundle;
+using ColdStationBundle = StationSet<modules::environment::ColdComponent>::Bundle;
+
+using PlateSet =
+    prefab::Set<EntityTypeComponent, TransformComponent, modules::id::IdComponent, modules::health::HealthComponent,
+                modules::physics::PhysicsComponent, modules::regeneration::RegenerationComponent,
+                modules::interaction::InteractComponent, modules::damage::DamageReceiverComponent,
+                modules::environment::PlateComponent, modules::minimap::MinimapComponent, modules::tags::TagsComponent>;
+using PlateBundle = PlateSet::Bundle;
+
+// The rows of Bonfire, Furnace, Freezer and WoodenPlate for the factory.
+std::span<const prefab::PrefabEntry> station_prefabs();
+
+}  // namespace velmoran::entities
