@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "entities/fire.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
@@ -72,6 +73,7 @@ constexpr PrefabRow kPrefabRows[] = {
 using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
+    &fire_prefabs,
 };
 
 struct Dispatch {

@@ -206,6 +206,28 @@ struct Step<modules::environment::LifetimeComponent> {
   }
 };
 
+// A heat source reaching 0 until ".temperature.affect_distance" says how far.
+template <>
+struct Step<modules::environment::HeatComponent> {
+  static void preset(modules::environment::HeatComponent& heat, const BuildContext&) {
+    heat = modules::environment::HeatComponent{};
+  }
+  static void read(modules::environment::HeatComponent& heat, const BuildContext& context) {
+    modules::environment::read_heat_component(heat, context.prefix, context.config);
+  }
+};
+
+// No tag multipliers and every number 0; then the ".explosion" keys.
+template <>
+struct Step<modules::damage::ExplosionComponent> {
+  static void preset(modules::damage::ExplosionComponent& explosion, const BuildContext&) {
+    explosion = modules::damage::ExplosionComponent{};
+  }
+  static void read(modules::damage::ExplosionComponent& explosion, const BuildContext& context) {
+    modules::damage::read_explosion_component(explosion, context.prefix, context.config);
+  }
+};
+
 
 // Creatures and shooting towers: every list empty, radii 0, no target; then
 // ".behavior.priorities" and the other search keys.
