@@ -143,7 +143,7 @@ TEST(FirePrefabs, PowderAndBarrelsReadHealthReceiverExplosionAndBreak) {
                  "explosion": {"damage": 30, "radius": 3, "push": 5, "ignore_shield_chance": 0.25,
                                "tag_mul": {"Buildings": 2}},
                  "break": {"damage": 15, "drop": {"powder": 2, "log": 1}}},
-      "barrelnotable": {"explosion": {"tag_mul": 2, "damage": "big"}}}})");
+      "barrelnotable": {"explosion": {"tag_mul": 2, "damage": "big", "radius": 3}}}})");
   const auto powder = create_entity_of_type(EntityType::Powder, w.world, "entities.powder");
   ASSERT_TRUE(powder);
   EXPECT_EQ(w.world.get<HealthComponent>(*powder)->health.value, 20.0f);
@@ -168,11 +168,28 @@ TEST(FirePrefabs, PowderAndBarrelsReadHealthReceiverExplosionAndBreak) {
   EXPECT_TRUE(broken->drop.empty());
 
   // A tag table that is no table, and a damage that is no number, keep the
-  // builder's values.
+  // builder's values; the radius beside them still reads.
   const auto plain = create_entity_of_type(EntityType::Barrel, w.world, "entities.barrelnotable");
   ASSERT_TRUE(plain);
   EXPECT_TRUE(w.world.get<ExplosionComponent>(*plain)->tag_mul.empty());
   EXPECT_EQ(w.world.get<ExplosionComponent>(*plain)->damage, 0.0f);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(*plain)->radius, 3.0f);
+}
+
+TEST(FirePrefabs, ABarrelUnderRootIsTheBarrelOfItsSection) {
+  constexpr std::string_view kSection = R"({"health": {"start_health": 40}, "tags": ["fireable"],
+      "explosion": {"damage": 30, "tag_mul": {"units": 2}}, "break": {"damage": 15}})";
+  PrefabWorld w(R"({"entities": {"barrel": )" + std::string(kSection) + "}}");
+  const Config root = Config::from_json_text(R"({"root": )" + std::string(kSection) + "}").value();
+  const auto from_section = create_entity_of_type(EntityType::Barrel, w.world, "entities.barrel");
+  const auto from_root = create_entity_of_type_with_config(EntityType::Barrel, w.world, "root", root);
+  ASSERT_TRUE(from_section && from_root);
+  EXPECT_EQ(w.component_names(*from_root), w.component_names(*from_section));
+  EXPECT_EQ(w.world.get<HealthComponent>(*from_root)->max_health.value, 40.0f);
+  EXPECT_EQ(w.world.get<TagsComponent>(*from_root)->tags, w.world.get<TagsComponent>(*from_section)->tags);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(*from_root)->tag_mul, w.world.get<ExplosionComponent>(*from_section)->tag_mul);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(*from_root)->damage, 30.0f);
+  EXPECT_EQ(w.world.get<BreakComponent>(*from_root)->damage, 15.0f);
 }
 
 TEST(FirePrefabs, ADeferredFireIsEmptyBeforeTheMaintenanceAndWholeAfter) {
