@@ -3,14 +3,26 @@
 // deferred world changes applied at the world's maintenance. The time of one
 // run divided by 10,000 (or items per second) gives the cost per player or per
 // vehicle; a vehicle's seats count with their vehicle.
+//
+// Then the prefabs built from component sets, with the bundled settings of
+// settings/: the drop system's road for an item (build_item, spawn_item_lazy
+// and the maintenance that inserts its components) and the factory making one
+// entity of each kind of a table, at once, as the map loader does. Kinds of
+// the table without a prefab yet are left out, with a note. Run from the
+// repository root: the settings and items are read from settings/.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/argconfig/config.h"
+#include "core/argconfig/config_loader.h"
 #include "core/ecs/world.h"
 #include "entities/factory.h"
+#include "entities/fire.h"
+#include "entities/items.h"
 #include "entities/player.h"
 #include "modules/transport/components.h"
 #include "server/world_modules.h"
@@ -97,48 +109,99 @@ void BM_VehiclesDeferred(benchmark::State& state) {
 }
 BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
-// Structures as the build pipeline makes them: the factory builds each kind
-// from its section (a wall, a hand door, a shooting tower with its target
-// search) and spawns it at once. The time of one run divided by 10,000 is the
-// cost of one structure.
-void BM_StructuresFromTheFactory(benchmark::State& state) {
-  static constexpr EntityType kKinds[] = {EntityType::WoodWall, EntityType::WoodDoor, EntityType::ArcherTower};
-  const EntityType kind = kKinds[state.range(0)];
-  BenchWorld b;
-  auto structures = Config::from_json_text(R"({"entities": {
-    "woodwall": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28},
-                             "collision_group": "staticgroup", "is_static": true},
-                 "health": {"start_health": 300.0}, "regeneration": {"timeout": 10.0, "speed": 0.02},
-                 "damage_receiver": {"types": ["damage"]}, "tags": ["buildings", "repairable"]},
-    "wooddoor": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28},
-                             "collision_group": "staticgroup", "is_static": true},
-                 "health": {"start_health": 250.0}, "tags": ["buildings", "repairable"]},
-    "archertower": {"physics": {"shape": {"shape": "cuboid", "width": 1.28, "height": 1.28}, "is_static": true},
-                    "health": {"start_health": 400.0}, "tags": ["buildings", "defense"], "tower": {"timeout": 1.0},
-                    "behavior": {"weapon": "archertowerweapon", "agressive_tags": ["enemies", "monster"],
-                                 "priorities": ["monster:10", "enemies:5"], "vision_radius_low": 10.0,
-                                 "vision_radius_high": 14.0}}}})");
-  if (structures) b.world.insert_resource(std::move(structures).value());
-  const std::string prefix = entity_config_prefix(kind);
+// The bundled settings, as the server loads them (run from the repository
+// root: the settings and items are read from settings/).
+Config loaded_settings() {
+  auto config = load_configuration(std::nullopt, std::nullopt);
+  return config ? std::move(config).value() : Config{};
+}
+
+struct SettingsWorld {
+  ecs::World world;
+  SettingsWorld() {
+    for (const auto& module : server::world_modules()) {
+      for (const auto& kind : module.component_kinds) kind.register_kind(world);
+    }
+    world.insert_resource(loaded_settings());
+  }
+};
+
+// Items as the drop system makes them, kCount at a time; the time per item
+// holds the build, the deferred spawn and the insertion at the maintenance.
+// The deletion of the batch is not timed.
+void BM_ItemsDeferred(benchmark::State& state) {
+  SettingsWorld b;
+  const Config& config = b.world.fetch<Config>();
   std::vector<ecs::Entity> made;
   made.reserve(kCount);
   for (auto _ : state) {
     made.clear();
     for (int i = 0; i < kCount; ++i) {
-      if (auto e = create_entity_of_type(kind, b.world, prefix)) made.push_back(*e);
+      std::optional<ItemBundle> bundle = build_item(kItemSettingsPrefix, config);
+      if (!bundle) continue;
+      std::get<TransformComponent>(*bundle).position.value = {float(i % 100), float(i / 100)};
+      made.push_back(spawn_item_lazy(b.world, std::move(*bundle)));
     }
+    b.world.maintain();
     state.PauseTiming();
-    b.delete_all(made);
+    for (const ecs::Entity e : made) b.world.lazy().destroy(e);
+    b.world.maintain();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.SetLabel(std::string(entity_type_display_name(kind)));
 }
-BENCHMARK(BM_StructuresFromTheFactory)
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(1.0)
-    ->MinTime(2.0);
+BENCHMARK(BM_ItemsDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(3.0);
+
+// The kinds the factory makes, one row each: create_entity_of_type with the
+// kind's bundled section, kCount entities per run (deletion not timed).
+struct FactoryRow {
+  EntityType kind;
+  const char* prefix;
+};
+constexpr FactoryRow kFactoryRows[] = {
+    {EntityType::Tree, "entities.tree"},
+    {EntityType::WoodWall, "entities.woodwall"},
+    {EntityType::WoodDoor, "entities.wooddoor"},
+    {EntityType::ArcherTower, "entities.archertower"},
+    {EntityType::Spider, "entities.spider"},
+    {EntityType::Item, "entities.item"},
+    {EntityType::Fire, "entities.fire"},
+    {EntityType::Powder, "entities.powder"},
+    {EntityType::Barrel, "entities.barrel"},
+};
+
+void factory_makes(benchmark::State& state, FactoryRow row) {
+  SettingsWorld b;
+  std::vector<ecs::Entity> made;
+  made.reserve(kCount);
+  for (auto _ : state) {
+    made.clear();
+    for (int i = 0; i < kCount; ++i) {
+      if (auto e = create_entity_of_type(row.kind, b.world, row.prefix)) made.push_back(*e);
+    }
+    state.PauseTiming();
+    if (made.size() != std::size_t(kCount)) state.SkipWithError("the factory refused the kind's section");
+    for (const ecs::Entity e : made) b.world.lazy().destroy(e);
+    b.world.maintain();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+const bool kFactoryBenchmarks = [] {
+  for (const FactoryRow& row : kFactoryRows) {
+    const std::string name = fmt::format("BM_FactoryMakes/{}", row.kind);
+    if (!has_prefab(row.kind)) {
+      std::fprintf(stderr, "%s: the kind has no prefab yet, not measured\n", name.c_str());
+      continue;
+    }
+    benchmark::RegisterBenchmark(name.c_str(), factory_makes, row)
+        ->Unit(benchmark::kMillisecond)
+        ->MinWarmUpTime(1.0)
+        ->MinTime(3.0);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace velmoran::entities

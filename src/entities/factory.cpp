@@ -7,6 +7,7 @@
 
 #include "entities/doors.h"
 #include "entities/crates.h"
+#include "entities/fire.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
@@ -80,6 +81,7 @@ constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
     &wall_prefabs, &door_prefabs, &tower_prefabs,
     &station_prefabs, &crate_prefabs, &pad_prefabs,
+    &fire_prefabs,
 };
 
 struct Dispatch {

@@ -21,6 +21,7 @@
 #include "connection_flow.h"
 #include "core/behavior_tree/tree.h"
 #include "entities/factory.h"
+#include "entities/fire.h"
 #include "modules/ai/components.h"
 #include "modules/ai/mob_actions.h"
 #include "modules/buff/components.h"
@@ -342,13 +343,14 @@ TEST_F(CreatureFlow, AFireWatcherSpraysPutsOutTheFireAndStops) {
                     R"({"health": {"start_health": 500}, "physics": {"is_static": true},
                         "tower": {"timeout": 0.5, "rotation_speed": 2, "distance": 6}})",
                     watcher_at);
-    // A fire that would burn on for days on its own, and never spreads.
-    fire = placed(w, EntityType::Fire, {watcher_at.x - 3.0f, watcher_at.y});
-    modules::fire::FireComponent flames;
-    flames.timer = 1e6;
-    flames.timeout = 1e6;
-    flames.death_timeout = 1e6;
-    w.insert(fire, std::move(flames));
+    // The fire prefab, made to burn on for days on its own and never spread.
+    entities::FireBundle flames = entities::build_fire(entities::kFireSettingsPrefix, w.fetch<Config>()).value();
+    std::get<TransformComponent>(flames).position.value = {watcher_at.x - 3.0f, watcher_at.y};
+    auto& burning = std::get<modules::fire::FireComponent>(flames);
+    burning.timer = 1e6;
+    burning.timeout = 1e6;
+    burning.death_timeout = 1e6;
+    fire = entities::spawn_fire(w, std::move(flames));
   }
   const std::uint64_t watcher_id = id_of(watcher);
   const std::uint64_t fire_id = id_of(fire);

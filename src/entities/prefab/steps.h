@@ -229,6 +229,18 @@ struct Step<modules::environment::BoostPadComponent> {
   }
 };
 
+// No tag multipliers and every number 0; then the ".explosion" keys.
+template <>
+struct Step<modules::damage::ExplosionComponent> {
+  static void preset(modules::damage::ExplosionComponent& explosion, const BuildContext&) {
+    explosion = modules::damage::ExplosionComponent{};
+  }
+  static void read(modules::damage::ExplosionComponent& explosion, const BuildContext& context) {
+    modules::damage::read_explosion_component(explosion, context.prefix, context.config);
+  }
+};
+
+
 // Creatures and shooting towers: every list empty, radii 0, no target; then
 // ".behavior.priorities" and the other search keys.
 template <>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/argconfig/finite_settings.h"
+#include "core/argconfig/settings_reader.h"
 #include "core/deserializeable/records.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/inventory/items_database.h"
@@ -22,7 +23,15 @@ void read_break_config(BreakComponent& component, std::string_view prefix, const
     // A count below 0 is no count at all.
     return inventory::make_item_stack(std::move(*record), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)));
   };
-  if (auto drop = read_break_drop_setting(config, base + ".break.drop", &inventory::parse_item_type, make_stack)) {
+  // A name that names no item kind is a mistake in the settings, not a value
+  // to skip: the object would burst into less than its section says.
+  const std::string drop_key = base + ".break.drop";
+  const auto parse = [&](std::string_view name) {
+    auto kind = inventory::parse_item_type(name);
+    if (!kind) throw settings::SettingsError(drop_key, "names no item kind \"" + std::string(name) + "\"");
+    return kind;
+  };
+  if (auto drop = read_break_drop_setting(config, drop_key, parse, make_stack)) {
     component.drop = std::move(*drop);
   }
 }

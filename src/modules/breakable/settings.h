@@ -2,7 +2,8 @@
 // The break reader of the breakable kinds' builders: "<prefix>.break.damage"
 // (a finite number that fits 32 bits) and "<prefix>.break.drop" (a table of
 // item name to count, replacing the list whole). A key that is missing or
-// does not read leaves its field as the builder made it, silently.
+// does not read leaves its field as the builder made it, silently; an item
+// name that names no item kind throws settings::SettingsError naming the key.
 #include <functional>
 #include <optional>
 #include <string_view>

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/argconfig/settings_reader.h"
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::breakable {
@@ -57,7 +58,6 @@ TEST(BreakReader, AnUnreadableSettingKeepsItsField) {
       {"nothing set", "{}", 7.0f, 1},
       {"damage no number", R"({"break": {"damage": "hard"}})", 7.0f, 1},
       {"drop no table", R"({"break": {"drop": ["rock"]}})", 7.0f, 1},
-      {"drop names no item", R"({"break": {"drop": {"pebble": 1}}})", 7.0f, 1},
       {"drop of a kind without a record", R"({"break": {"drop": {"sword": 1}}})", 7.0f, 1},
       {"an empty drop table empties the list", R"({"break": {"drop": {}}})", 7.0f, 0},
   };
@@ -65,6 +65,16 @@ TEST(BreakReader, AnUnreadableSettingKeepsItsField) {
     const BreakComponent component = read(c.section);
     EXPECT_FLOAT_EQ(component.damage, c.damage) << c.name;
     EXPECT_EQ(component.drop.size(), c.drops) << c.name;
+  }
+}
+
+TEST(BreakReader, ADropNamingNoItemKindIsRefusedNamingTheKey) {
+  try {
+    read(R"({"break": {"damage": 20, "drop": {"rock": 3, "pebble": 1}}})");
+    FAIL() << "a drop of \"pebble\" was accepted";
+  } catch (const settings::SettingsError& error) {
+    EXPECT_EQ(error.key(), "entities.barrel.break.drop");
+    EXPECT_NE(std::string(error.what()).find("pebble"), std::string::npos) << error.what();
   }
 }
 

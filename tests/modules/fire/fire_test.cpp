@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "modules/collisiondamage/contact_world.h"
+#include "core/ecs/join.h"
+#include "entities/bundle.h"
+#include "entities/fire.h"
 #include "modules/fire/settings.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "support/entity_settings.h"
@@ -18,7 +21,8 @@ using testing::hits_on;
 class Fires : public testing::ContactWorld {
  public:
   std::vector<Vec2> started;
-  // Fires the system starts become fixture fires (the fire has no prefab here).
+  // The hook only notes where the system starts fires, so that a test can
+  // count them before any of them burns.
   FireSystem system{[this](ecs::World&, Vec2 at) { started.push_back(at); }};
 
   Fires() {
@@ -172,6 +176,45 @@ TEST(Fire, RequestsStartFiresExceptInTradeOrWhereOneBurns) {
   w.world.fetch_mut<gamemode::GameModeResource>().mode = gamemode::GameMode::Standard;
   w.tick();
   EXPECT_TRUE(w.started.empty()) << "requests in trade mode were dropped, not kept";
+}
+
+// Without a hook the system makes real fires: the fire prefab's bundle from
+// "entities.fire", at the request's place, spawned deferred.
+TEST(Fire, ARequestedFireIsAFirePrefabThatArrivesAtTheMaintenance) {
+  Fires w;
+  entities::register_bundle_components<entities::FireBundle>(w.world);
+  w.world.insert_resource(
+      Config::from_json_text(R"({"entities": {"fire": {"collision_damage": {"timeout": 2}, "fire_death_timeout": 5}}})")
+          .value());
+  FireSystem real{w.world.fetch<Config>()};
+  const ecs::Entity barrel = w.walker({7, 3});
+  w.physics();
+  real.run(w.world);  // the system starts reading requests
+  w.world.fetch_mut<ecs::EventChannel<RequestFireEvent>>().write({barrel});
+  const auto fires = [&] {
+    std::vector<ecs::Entity> found;
+    ecs::join(w.world.entities(), w.world.read<FireComponent>()).each([&](ecs::Entity e, const FireComponent&) {
+      found.push_back(e);
+    });
+    return found;
+  };
+  w.physics();
+  real.run(w.world);
+  EXPECT_TRUE(fires().empty()) << "no fire components before the maintenance";
+
+  w.world.maintain();
+  ASSERT_EQ(fires().size(), 1u);
+  const std::optional<ecs::Entity> made = fires().front();
+  EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(*made)->kind, entities::EntityType::Fire);
+  EXPECT_EQ(w.world.get<TransformComponent>(*made)->position.value, (Vec2{7, 3}));
+  EXPECT_TRUE(w.world.has<environment::HeatComponent>(*made));
+  EXPECT_TRUE(w.world.has<physics::PhysicsComponent>(*made));
+  EXPECT_NE(w.world.get<id::IdComponent>(*made)->id, 0u);
+  const FireComponent* fire = w.world.get<FireComponent>(*made);
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(fire->timer, 2.0);
+  EXPECT_EQ(fire->timeout, 2.0);
+  EXPECT_EQ(fire->death_timeout, 5.0);
 }
 
 TEST(FireSettings, FiveValuesFromTheSection) {

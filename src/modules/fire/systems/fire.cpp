@@ -7,30 +7,34 @@
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
-#include "entities/factory.h"
+#include "entities/fire.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::fire {
 namespace {
 
-constexpr std::string_view kFireSettings = "entities.fire";
 constexpr tags::Tag kFireable[] = {tags::Tag::Fireable};
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void start_fire_from_factory(ecs::World& world, Vec2 at) {
-  const auto fire = entities::create_entity_of_type(entities::EntityType::Fire, world, kFireSettings);
-  if (!fire) return;
-  if (auto* transform = world.get_mut<TransformComponent>(*fire)) {
-    transform->position.set(at);
-    transform->position_changed = true;
-  }
+// A fire from the "entities.fire" section at the point; its components arrive
+// at the next maintenance. A section the fire prefab refuses (logged once)
+// makes no fire.
+void start_fire_lazily(ecs::World& world, Vec2 at) {
+  static const Config kNoSettings;
+  const Config* own = world.try_fetch<Config>();
+  std::optional<entities::FireBundle> bundle =
+      entities::build_fire(entities::kFireSettingsPrefix, own != nullptr ? *own : kNoSettings);
+  if (!bundle) return;
+  // The builder's flags stay: the first replication sends the place.
+  std::get<TransformComponent>(*bundle).position.value = at;
+  entities::spawn_fire_lazy(world, std::move(*bundle));
 }
 
 }  // namespace
 
-FireSystem::FireSystem(const Config&) : start_fire_(&start_fire_from_factory) {}
+FireSystem::FireSystem(const Config&) : start_fire_(&start_fire_lazily) {}
 
 void FireSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
@@ -166,7 +170,7 @@ void FireSystem::run(ecs::World& world) {
       });
       if (!apart) continue;
       started_.push_back(candidate);
-      world.lazy().exec([start = start_fire_, candidate](ecs::World& w) { start(w, candidate); });
+      start_fire_(world, candidate);
     }
   });
 }

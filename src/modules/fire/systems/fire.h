@@ -13,7 +13,8 @@
 //   4. burning out: a fire touching nothing loses time from `death_timeout`
 //      (never refilled); below 0 it is removed with RPCObjectDeath;
 //   5. new fires from the spreading and from RequestFireEvents (not in the
-//      "trade" game mode), never two within 1.1 units in one tick.
+//      "trade" game mode), never two within 1.1 units in one tick; each is
+//      built by the fire prefab and spawned deferred.
 // Hits are of kind "fire", spare nothing related, credit nobody, and skip a
 // target that already has the "fire" buff.
 #include <functional>
@@ -57,14 +58,16 @@ class FireSystem {
   static constexpr std::string_view timer_name = "FireSystem";
   using Reads = ecs::Types<core::gameworld::Time, physics::PhysicsWorld, physics::BodyOwnerMap, tags::TagsComponent,
                            TransformComponent, health::HealthComponent, buff::BuffComponent,
-                           entities::EntityTypeComponent, id::IdComponent, gamemode::GameModeResource>;
+                           entities::EntityTypeComponent, id::IdComponent, gamemode::GameModeResource, Config>;
   using Writes = ecs::Types<FireComponent, ecs::EventChannel<RequestFireEvent>, damage::DamageEvents,
                             network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
 
-  // Makes a fire at a point; called from a deferred world change.
+  // Makes a fire at a point; called during the run, so it may only change
+  // the world through its deferred updates.
   using StartFire = std::function<void(ecs::World& world, Vec2 at)>;
 
-  // Fires come from the entity factory with the settings "entities.fire".
+  // Fires are built from the settings "entities.fire" and spawned deferred:
+  // they exist at once and get their components at the next maintenance.
   explicit FireSystem(const Config& config);
   explicit FireSystem(StartFire start_fire) : start_fire_(std::move(start_fire)) {}
 
