@@ -91,11 +91,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   }
   EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
-                      "yet (60 object(s): tree: 24, stone: 11, woodwall: 3, archermannequin: 1, archertower: 1, barrel: 1, "
-                      "bonfire: 1, boostpad: 1, bronzecrate: 1, bush: 1, chest: 1, chickenspawner: 1, "
-                      "desertbushspawner: 1, firewatchertower: 1, goldstone: 1, icespawner: 1, knightmannequin: 1, "
-                      "lamp: 1, pigspawner: 1, platform: 1, rockwall: 1, spiderspawner: 1, wooddoor: 1, "
-                      "woodenplate: 1, woodspikes: 1)"),
+                      "yet (1 object(s): chest: 1)"),
             std::string::npos)
       << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();
