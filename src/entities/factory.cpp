@@ -5,10 +5,13 @@
 #include <span>
 #include <utility>
 
+#include "entities/animals.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
+#include "entities/markers.h"
+#include "entities/monsters.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
 #include "entities/traps.h"
@@ -72,6 +75,7 @@ constexpr PrefabRow kPrefabRows[] = {
 using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
+    &animal_prefabs, &monster_prefabs, &marker_prefabs,
 };
 
 struct Dispatch {
