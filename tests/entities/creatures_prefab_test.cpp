@@ -3,21 +3,25 @@
 // behaviour trees, and the kinds that are one procedure with another code.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "core/argconfig/config_loader.h"
 #include "core/behavior_tree/update.h"
 #include "core/gameworld/log_capture.h"
 #include "entities/animals.h"
 #include "entities/factory.h"
 #include "entities/markers.h"
 #include "entities/monsters.h"
+#include "entities/settings_check.h"
 #include "modules/id/id_counter.h"
+#include "modules/dropset/settings.h"
+#include "modules/inventory/items_database.h"
 #include "prefab_world.h"
 
 namespace velmoran::entities {
@@ -404,6 +408,63 @@ TEST(CreaturePrefabs, AnUnknownNameInACreaturesListsRefusesTheCreature) {
     EXPECT_EQ(w.world.entities().alive_count(), 0u) << "no half or empty creature";
     EXPECT_EQ(testing::count_of(log.text(), "ChristmasGnome2 not made"), 1u) << log.text();
     EXPECT_NE(log.text().find(c.key), std::string::npos) << log.text();
+  }
+}
+
+// The bundled sections make playable creatures: a body, health, speed, a
+// drop, animals that flee players and monsters that hunt them with a weapon
+// of the items database; and markers that keep their kinds.
+TEST(CreaturePrefabs, TheBundledCreaturesWanderFleeAndHunt) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  EXPECT_EQ(check_entity_settings(*bundled), std::nullopt);
+  // The drops and weapons are looked up in the bundled items.
+  const auto items = modules::inventory::load_items_database(*bundled);
+  ASSERT_TRUE(items) << items.error();
+  const auto record = [&](modules::inventory::ItemType kind) {
+    return modules::inventory::find_item_record_in(*items, kind);
+  };
+  PrefabWorld w;
+  w.world.insert_resource(*bundled);
+  const EntityType animals[] = {EntityType::Pig, EntityType::Chicken, EntityType::Rabbit, EntityType::Cow,
+                                EntityType::GoldenCow};
+  const EntityType monsters[] = {EntityType::Spider, EntityType::ChristmasGnome1, EntityType::ChristmasGnome2,
+                                 EntityType::ChristmasGnome3, EntityType::Nightmare};
+  const auto check = [&](EntityType kind, bool hunts) {
+    SCOPED_TRACE(entity_type_name(kind));
+    const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
+    ASSERT_TRUE(e);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(*e)->shape.kind(), modules::physics::ShapeKind::Circle);
+    const auto drops = modules::dropset::read_drop_set_list(
+        *bundled, entity_config_prefix(kind) + ".dropset.sets", record);
+    EXPECT_TRUE(drops && !drops->empty()) << (drops ? "no drop" : drops.error());
+    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    EXPECT_GT(data->free_state_point_choose_distance, 0.0f) << "it wanders";
+    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    if (kind == EntityType::GoldenCow) return;  // it ignores everyone
+    if (hunts) {
+      EXPECT_TRUE(record(data->weapon).has_value()) << "a weapon of the items";
+      EXPECT_EQ(search->agressive, std::vector<EntityType>{EntityType::Player});
+    } else {
+      EXPECT_EQ(search->scary, std::vector<EntityType>{EntityType::Player});
+      EXPECT_GT(data->scary_distance, 0.0f);
+    }
+    EXPECT_GT(search->vision_radius_low, 0.0f);
+  };
+  for (const EntityType kind : animals) check(kind, false);
+  for (const EntityType kind : monsters) check(kind, true);
+
+  const struct {
+    EntityType marker, kind;
+  } markers[] = {{EntityType::PigSpawner, EntityType::Pig}, {EntityType::SpiderSpawner, EntityType::Spider}};
+  for (const auto& m : markers) {
+    const auto e = create_entity_of_type(m.marker, w.world, entity_config_prefix(m.marker));
+    ASSERT_TRUE(e);
+    const SpawnerComponent* spawner = w.world.get<SpawnerComponent>(*e);
+    EXPECT_EQ(spawner->ty, m.kind);
+    EXPECT_EQ(spawner->timer, 0.0) << "the first one comes at once";
   }
 }
 
