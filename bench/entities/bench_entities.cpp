@@ -1,8 +1,8 @@
-// The entity factory under load: creating and deleting 10,000 players and
-// 10,000 vehicles (each with its seats) the way running systems do it, as
-// deferred world changes applied at the world's maintenance. The time of one
-// run divided by 10,000 (or items per second) gives the cost per player or per
-// vehicle; a vehicle's seats count with their vehicle.
+// The entity factory under load: creating and deleting 10,000 players,
+// 10,000 vehicles (each with its seats) and 10,000 spiders the way running
+// systems do it, as deferred world changes applied at the world's
+// maintenance. The time of one run divided by 10,000 (or items per second)
+// gives the cost per entity; a vehicle's seats count with their vehicle.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -34,7 +34,12 @@ Config bundled_settings() {
     "transport_seat_locked": {"physics": {"shape": {"shape": "circle", "radius": 0.1}, "is_sensor": true},
                               "seat_mode": "locked"},
     "transport_seat_free": {"physics": {"shape": {"shape": "circle", "radius": 0.1}, "is_sensor": true},
-                            "seat_mode": "free"}}})");
+                            "seat_mode": "free"},
+    "spider": {"physics": {"shape": {"shape": "circle", "radius": 0.4}, "earth_friction": 8.0},
+               "speed": {"speed": 3.0}, "health": {"start_health": 100.0}, "tags": ["monster", "spider"],
+               "culling": {"timeout": 60.0}, "exp": {"kill": 10},
+               "behavior": {"weapon": "hand", "free_state_point_choose_distance": 6.0, "agressive": ["player"],
+                            "vision_radius_low": 6.0, "vision_radius_high": 15.0}}}})");
   return config ? std::move(config).value() : Config{};
 }
 
@@ -96,6 +101,27 @@ void BM_VehiclesDeferred(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
+
+// Spiders as a spider marker asks for them: a deferred change that runs the
+// factory at the maintenance (the creature's tree is shared, its bundle
+// copied from the kind's cached build with a fresh id).
+void BM_SpidersDeferred(benchmark::State& state) {
+  BenchWorld b;
+  std::vector<ecs::Entity> made;
+  made.reserve(kCount);
+  for (auto _ : state) {
+    made.clear();
+    for (int i = 0; i < kCount; ++i) {
+      b.world.lazy().exec([&made](ecs::World& w) {
+        if (auto spider = create_entity_of_type(EntityType::Spider, w, "entities.spider")) made.push_back(*spider);
+      });
+    }
+    b.world.maintain();
+    b.delete_all(made);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_SpidersDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
 }  // namespace
 }  // namespace velmoran::entities
