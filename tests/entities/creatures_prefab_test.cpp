@@ -272,6 +272,7 @@ TEST(CreaturePrefabs, CreaturesShareTheirTreeButNeverARunningState) {
 // The settings every creature reads, key by key; a value of the wrong type
 // keeps only its own field at the builder's value.
 TEST(CreaturePrefabs, ASpiderReadsItsSectionKeyByKey) {
+  velmoran::testing::LogCapture log;
   PrefabWorld w(R"({"entities": {"spider": {
       "speed": {"speed": 3.5},
       "health": {"start_health": 120},
@@ -309,6 +310,8 @@ TEST(CreaturePrefabs, ASpiderReadsItsSectionKeyByKey) {
   EXPECT_EQ(search->priorities[0].second, 10);
   EXPECT_EQ(search->vision_radius_low, 6.0f);
   EXPECT_EQ(search->vision_radius_high, 14.0f);
+  EXPECT_EQ(log.text().find("warning|"), std::string::npos) << "values of the wrong type go unmentioned";
+  EXPECT_EQ(log.text().find("error|"), std::string::npos) << log.text();
 }
 
 TEST(CreaturePrefabs, TheNightmareReadsItsShieldAndItsDayAndLightDamage) {
