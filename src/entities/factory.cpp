@@ -8,11 +8,14 @@
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/fire.h"
+#include "entities/animals.h"
 #include "entities/items.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
 #include "entities/pads.h"
+#include "entities/markers.h"
+#include "entities/monsters.h"
 #include "entities/player.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
@@ -82,6 +85,7 @@ constexpr FamilyRows kFamilies[] = {
     &wall_prefabs, &door_prefabs, &tower_prefabs,
     &station_prefabs, &crate_prefabs, &pad_prefabs,
     &fire_prefabs,
+    &animal_prefabs, &monster_prefabs, &marker_prefabs,
 };
 
 struct Dispatch {

@@ -125,7 +125,8 @@ class ConnectionFlow : public ::testing::Test {
 
   // The messages of a frame (a batch unpacked) other than those that run
   // alongside everything a client receives: the replication of its view, the
-  // leaderboard sent to every connection once a second and the minimap.
+  // leaderboard sent to every connection once a second, the minimap and the
+  // movement modes of the creatures in its view.
   std::vector<AnyMessage> without_replication(const WireBytes& frame) const {
     AnyMessage m = decode(frame);
     std::vector<AnyMessage> all;
@@ -137,7 +138,7 @@ class ConnectionFlow : public ::testing::Test {
     std::erase_if(all, [](const AnyMessage& part) {
       return part.type == MessageType::ReplicateAdd || part.type == MessageType::ReplicateUpdate ||
              part.type == MessageType::ReplicateRemove || part.type == MessageType::Leaderboard ||
-             part.type == MessageType::ReplicateMinimap;
+             part.type == MessageType::ReplicateMinimap || part.type == MessageType::RPCSwitchMovementState;
     });
     return all;
   }

@@ -1,9 +1,8 @@
 // Creatures and towers end to end: the server's own world (bundled settings
 // and map) with a player connected over loopback WebSocket, and each check
-// reads what the player's client is really sent. The towers are built by the
-// factory from sections of their own. No creature kind has a prefab yet, so
-// the test places a spider driven by a fighter's behaviour tree with the
-// components its builder will give it, and a fire beside the fire-watcher.
+// reads what the player's client is really sent. The spiders and towers are
+// the factory's, one spider made by a spider marker, and the fire beside the
+// fire-watcher is the fire prefab.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -19,18 +18,20 @@
 #include <vector>
 
 #include "connection_flow.h"
-#include "core/behavior_tree/tree.h"
 #include "entities/factory.h"
 #include "entities/fire.h"
+#include "entities/kinds.h"
 #include "modules/ai/components.h"
-#include "modules/ai/mob_actions.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
 #include "modules/damage/components.h"
 #include "modules/environment/components.h"
+#include "modules/experience/components.h"
 #include "modules/fire/components.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/items_database.h"
+#include "modules/spawner/components.h"
+#include "modules/tower/components.h"
 
 namespace velmoran::server {
 namespace creature_flow {
@@ -44,7 +45,6 @@ const bool kCreatureItemsFromBundledSettings = [] {
   return true;
 }();
 
-namespace bt = core::behavior_tree;
 namespace inv = modules::inventory;
 using entities::EntityType;
 
@@ -158,76 +158,48 @@ class CreatureFlow : public ConnectionFlow {
   }
 };
 
-// A fighter: while it has a target it readies its weapon, keeps to the
-// chase, closes in, announces, winds up, strikes and recovers; without one
-// it wanders (here on the spot, its wander square having no size).
-bt::NodeSpec fighter_tree() {
-  using modules::ai::MobAction;
-  auto leaf = [](MobAction a) { return bt::action(static_cast<std::uint8_t>(a)); };
-  return bt::select(
-      {bt::while_loop(leaf(MobAction::while_has_target),
-                      {bt::sequence({leaf(MobAction::prepare_attack), leaf(MobAction::check_break_attack),
-                                     leaf(MobAction::approach_target), leaf(MobAction::announce_attack),
-                                     leaf(MobAction::wait_attack_pre_time), leaf(MobAction::strike),
-                                     leaf(MobAction::wait_attack_post_time)})}),
-       bt::while_loop(leaf(MobAction::while_no_target),
-                      {bt::sequence({leaf(MobAction::choose_free_point), leaf(MobAction::move_to_free_point),
-                                     leaf(MobAction::free_wait)})})});
+// A spider made by the factory from the bundled section. It wanders here on
+// the spot (its wander square has no size), so that what the client sees of
+// it comes from the chase alone.
+std::optional<ecs::Entity> make_spider(ecs::World& w) {
+  const std::optional<ecs::Entity> spider =
+      entities::create_entity_of_type(EntityType::Spider, w, entities::entity_config_prefix(EntityType::Spider));
+  if (spider) w.get_mut<modules::ai::BehaviorDataComponent>(*spider)->free_state_point_choose_distance = 0.0f;
+  return spider;
 }
 
-// A spider walking on its own body, fighting with bare hands. It attacks
-// players it sees within 2 units, and anyone who hurt it within 20.
-ecs::Entity place_spider(ecs::World& w, Vec2 at) {
-  const ecs::Entity e = placed(w, EntityType::Spider, at);
-  w.insert(e, InitialPositionComponent{at});
-  modules::physics::PhysicsComponent body = modules::physics::new_physics_component();
-  body.shape = modules::physics::CollisionShape::circle(0.4f);
-  body.earth_friction = 8.0f;
-  w.insert(e, std::move(body));
-  w.insert(e, modules::physics::PhysicsSyncTransformMarker{});
-  w.insert(e, modules::physics::VelocityComponent{});
-  w.insert(e, modules::character::CharacterComponent{});
-  w.insert(e, modules::character::InputComponent{});
-  w.insert(e, modules::character::SpeedComponent{3.0f, 1.0f});
-  modules::health::HealthComponent health;
-  health.health.set(100.0f);
-  health.max_health.set(100.0f);
-  w.insert(e, std::move(health));
-  w.insert(e, modules::damage::DamageReceiverComponent{});
-
-  auto tree = bt::build_tree(fighter_tree(), modules::ai::kMobActionCount);
-  EXPECT_TRUE(tree.has_value());
-  modules::ai::BehaviorComponent behavior;
-  if (tree) behavior.tree = *tree;
-  w.insert(e, std::move(behavior));
-  modules::ai::BehaviorDataComponent data;
-  data.weapon = inv::item::Hand;
-  data.free_state_home_radius = 30.0f;
-  data.break_attack_timeout_max = 10.0;
-  data.break_attack_timer = 10.0;
-  data.break_attack_timeout_threshold = 10.0;
-  w.insert(e, std::move(data));
-  modules::ai::TargetSearchComponent search;
-  search.agressive = {EntityType::Player};
-  search.vision_radius_low = 2.0f;
-  search.vision_radius_high = 20.0f;
-  w.insert(e, std::move(search));
-  return e;
+// Puts a creature that has not been placed yet at `at`, its home.
+void place(ecs::World& w, ecs::Entity e, Vec2 at) {
+  w.get_mut<TransformComponent>(e)->position.set(at);
+  w.get_mut<InitialPositionComponent>(e)->position = at;
 }
 
-// A spider 5 units from the player leaves it alone, out of its sight. Once
-// the player has hit it, it chases the player (the client sees it come
-// closer), announces its attack (RPCPlayerAttack with its bare hands) and
-// its blow lands: the client hears the damage and sees its own health fall.
+// A spider beyond its sight from the player leaves it alone. Once the
+// player has hit it, it chases the player (the client sees it come closer),
+// announces its attack (RPCPlayerAttack with its weapon) and its blow lands:
+// the client hears the damage and sees its own health fall.
 TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
   auto player = enter("spider-bait");
   ASSERT_TRUE(player->id);
-  const Vec2 start{player->at.x + 5.0f, player->at.y};
   ecs::Entity spider;
+  Vec2 start;
+  inv::ItemType weapon = inv::kNoItem;
   {
     std::lock_guard lock(game_->world->lock);
-    spider = place_spider(game_->world->world, start);
+    ecs::World& w = game_->world->world;
+    const std::optional<ecs::Entity> made = make_spider(w);
+    ASSERT_TRUE(made);
+    spider = *made;
+    // Two units beyond the spider's sight, well within the range in which it
+    // keeps those who hurt it.
+    const auto* search = w.get<modules::ai::TargetSearchComponent>(spider);
+    const float away = search->vision_radius_low + 2.0f;
+    ASSERT_LT(away, search->vision_radius_high);
+    start = {player->at.x + away, player->at.y};
+    place(w, spider, start);
+    weapon = w.get<modules::ai::BehaviorDataComponent>(spider)->weapon;
   }
+  ASSERT_NE(weapon, inv::kNoItem) << "the bundled spider fights";
   const std::uint64_t spider_id = id_of(spider);
   auto attacks = [&] {
     const auto notices = all_of<protos::RPCPlayerAttack>(player->heard);
@@ -256,8 +228,8 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
     return std::any_of(notices.begin(), notices.end(),
                        [&](const auto& n) { return n.from == spider_id && n.to == player->id; });
   };
-  // The chase over 5 units at 3 units a second, the wind-up and the blow
-  // take about 35 ticks; a blow that misses is tried again.
+  // The chase over some 8 units at 3 units a second, the wind-up and the
+  // blow take about 60 ticks; a blow that misses is tried again.
   ASSERT_TRUE(run_until(*player, [&] { return attacks() > 0 && struck(); }, 400))
       << "the spider attacks and hits the player";
 
@@ -270,13 +242,13 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
   const auto notice = all_of<protos::RPCPlayerAttack>(player->heard, hit_at);
   const auto first = std::find_if(notice.begin(), notice.end(), [&](const auto& n) { return n.id == spider_id; });
   ASSERT_NE(first, notice.end());
-  EXPECT_EQ(first->item_type, static_cast<std::uint32_t>(inv::item::Hand));
+  EXPECT_EQ(first->item_type, static_cast<std::uint32_t>(weapon));
   EXPECT_EQ(first->attack_type, 0u);
-  const inv::ItemInfo* hand = inv::find_item_info(inv::items_database(), inv::item::Hand);
-  ASSERT_NE(hand, nullptr);
-  const auto* blow = hand->item_action.get<inv::MeleeWeaponAction>();
+  const inv::ItemInfo* record = inv::find_item_info(inv::items_database(), weapon);
+  ASSERT_NE(record, nullptr);
+  const auto* blow = record->item_action.get<inv::MeleeWeaponAction>();
   ASSERT_NE(blow, nullptr);
-  EXPECT_FLOAT_EQ(first->pre_timeout, static_cast<float>(blow->pre_timeout)) << "the hand's wind-up";
+  EXPECT_FLOAT_EQ(first->pre_timeout, static_cast<float>(blow->pre_timeout)) << "the weapon's wind-up";
   EXPECT_FLOAT_EQ(first->post_timeout, static_cast<float>(blow->post_timeout));
 
   auto health_seen = [&]() -> std::optional<float> {
@@ -288,6 +260,52 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
   };
   EXPECT_TRUE(run_until(*player, [&] { return health_seen() && *health_seen() < 100.0f; }, 40))
       << "the client sees its health fall";
+}
+
+// A spider marker placed near the player makes its spider on the spawner's
+// first tick, next to itself: the client sees a spider appear there, and the
+// server records it as the marker's own, homed where it appeared, with one
+// of the marker's levels.
+TEST_F(CreatureFlow, ASpiderMarkerMakesASpiderTheClientSeesAppear) {
+  auto player = enter("marker-watcher");
+  ASSERT_TRUE(player->id);
+  const Vec2 marker_at{player->at.x, player->at.y + 12.0f};
+  ecs::Entity marker;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    const std::optional<ecs::Entity> made = entities::create_entity_of_type(
+        EntityType::SpiderSpawner, w, entities::entity_config_prefix(EntityType::SpiderSpawner));
+    ASSERT_TRUE(made);
+    marker = *made;
+    w.get_mut<TransformComponent>(marker)->position.set(marker_at);
+  }
+  auto spider_seen = [&]() -> std::optional<std::uint64_t> {
+    for (const auto& add : all_of<protos::ReplicateAdd>(player->heard)) {
+      if (add.type == entities::entity_type_code(EntityType::Spider)) return add.id;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(run_until(*player, [&] { return spider_seen().has_value(); }, 100)) << "a spider comes into view";
+  const std::optional<Vec2> appeared = seen_at(*player, *spider_seen());
+  ASSERT_TRUE(appeared);
+  // The search for a free spot keeps within 15 of the marker on each axis.
+  EXPECT_LE(std::abs(appeared->x - marker_at.x), 15.5f);
+  EXPECT_LE(std::abs(appeared->y - marker_at.y), 15.5f);
+
+  std::lock_guard lock(game_->world->lock);
+  ecs::World& w = game_->world->world;
+  const auto* spawner = w.get<modules::spawner::SpawnerComponent>(marker);
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_TRUE(spawner->instance.has_value());
+  const ecs::Entity spider = *spawner->instance;
+  EXPECT_EQ(w.get<modules::id::IdComponent>(spider)->id, *spider_seen());
+  EXPECT_EQ(w.get<entities::EntityTypeComponent>(spider)->kind, EntityType::Spider);
+  const std::int32_t level = w.get<modules::experience::ExperienceComponent>(spider)->level.value;
+  EXPECT_TRUE(level >= 1 && level <= 3) << level;
+  const Vec2 home = w.get<InitialPositionComponent>(spider)->position;
+  EXPECT_LE(std::abs(home.x - marker_at.x), 15.0f);
+  EXPECT_LE(std::abs(home.y - marker_at.y), 15.0f);
 }
 
 // A shooting tower with a bow and a 1 s reload, 4 units from the player:

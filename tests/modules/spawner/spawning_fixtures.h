@@ -1,8 +1,9 @@
 #pragma once
-// A small world for the spawners. No spawned kind has a prefab in the factory
-// yet, so the spawners are handed a fixture maker that builds each kind as
-// the world's FixtureKinds resource describes; a kind missing there is
-// refused, as the factory refuses a kind without a prefab.
+// A small world for the spawners. The spawners are handed a fixture maker
+// that builds each kind as the world's FixtureKinds resource describes (with
+// or without a transform, a home, levels or growth), so that each test shows
+// the spawner's own rule; a kind missing there is refused, as the factory
+// refuses a kind without a prefab or with settings it cannot take.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,0 +1,86 @@
+#include "entities/creature_trees.h"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "entities/log_target.h"
+#include "modules/ai/mob_actions.h"
+#include "utils/log.h"
+
+namespace velmoran::entities {
+namespace {
+
+namespace bt = core::behavior_tree;
+using modules::ai::MobAction;
+
+bt::NodeSpec leaf(MobAction action) { return bt::action(static_cast<std::uint8_t>(action)); }
+
+bt::NodeSpec steps(std::vector<MobAction> actions) {
+  std::vector<bt::NodeSpec> leaves;
+  leaves.reserve(actions.size());
+  for (const MobAction action : actions) leaves.push_back(leaf(action));
+  return bt::sequence(std::move(leaves));
+}
+
+// The shapes are fixed in this file: one that does not check is a
+// programming error, met on the first creature built.
+std::shared_ptr<const bt::BehaviorTree> checked(const char* name, const bt::NodeSpec& root) {
+  auto tree = bt::build_tree(root, modules::ai::kMobActionCount);
+  if (!tree) {
+    VLOG_ERROR(kLogTarget, "the {} behaviour tree does not check: {}", name, tree.error());
+    std::abort();
+  }
+  return std::move(tree).value();
+}
+
+bt::NodeSpec wander() {
+  return bt::while_loop(leaf(MobAction::while_no_target),
+                        {steps({MobAction::choose_free_point, MobAction::move_to_free_point, MobAction::free_wait})});
+}
+
+}  // namespace
+
+std::shared_ptr<const bt::BehaviorTree> fleeing_wanderer_tree() {
+  static const auto tree = checked(
+      "fleeing wanderer",
+      bt::select({bt::while_loop(leaf(MobAction::while_has_threat),
+                                 {steps({MobAction::choose_flee_point, MobAction::move_to_flee_point,
+                                         MobAction::halt_wait})}),
+                  bt::while_loop(leaf(MobAction::while_no_threat),
+                                 {steps({MobAction::choose_free_point, MobAction::move_to_free_point,
+                                         MobAction::free_wait})})}));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> path_walker_tree() {
+  static const auto tree = checked(
+      "path walker", bt::select({steps({MobAction::choose_free_position, MobAction::stop_path,
+                                        MobAction::walk_to_free_position})}));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> fighter_tree() {
+  static const auto tree = checked(
+      "fighter",
+      bt::select({bt::while_loop(leaf(MobAction::while_has_target),
+                                 {steps({MobAction::prepare_attack, MobAction::check_break_attack,
+                                         MobAction::approach_target, MobAction::announce_attack,
+                                         MobAction::wait_attack_pre_time, MobAction::strike,
+                                         MobAction::wait_attack_post_time})}),
+                  wander()}));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> steady_fighter_tree() {
+  static const auto tree = checked(
+      "steady fighter",
+      bt::select({bt::while_loop(leaf(MobAction::while_has_target),
+                                 {steps({MobAction::prepare_attack, MobAction::approach_target,
+                                         MobAction::announce_attack, MobAction::wait_attack_pre_time,
+                                         MobAction::strike, MobAction::wait_attack_post_time})}),
+                  wander()}));
+  return tree;
+}
+
+}  // namespace velmoran::entities

@@ -1,0 +1,50 @@
+#include "entities/markers.h"
+
+#include "entities/prefab/steps.h"
+#include "modules/spawner/defaults.h"
+#include "modules/spawner/settings.h"
+
+namespace velmoran::entities {
+
+namespace prefab {
+
+// The marker kind's preset (what it spawns, its timeout, first attempt,
+// radius, modes and levels; nothing spawned yet), then ".spawner.*".
+template <>
+struct Step<modules::spawner::SpawnerComponent> {
+  static void preset(modules::spawner::SpawnerComponent& spawner, const BuildContext& context) {
+    spawner = modules::spawner::preset_spawner_component(context.kind).value_or(modules::spawner::SpawnerComponent{});
+  }
+  static void read(modules::spawner::SpawnerComponent& spawner, const BuildContext& context) {
+    modules::spawner::read_spawner_mode_settings(spawner, context.prefix, context.config);
+  }
+};
+
+}  // namespace prefab
+
+namespace {
+
+// Every marker is the same procedure; its kind picks its preset.
+constexpr prefab::Kind<SpawnerMarkerSet> kSpiderSpawner{.code = EntityType::SpiderSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kFortSpiderSpawner{.code = EntityType::FortSpiderSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kPigSpawner{.code = EntityType::PigSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kChickenSpawner{.code = EntityType::ChickenSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kCowSpawner{.code = EntityType::CowSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kRabbitSpawner{.code = EntityType::RabbitSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kCarSpawner{.code = EntityType::CarSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kPoliceCarSpawner{.code = EntityType::PoliceCarSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kIceSpawner{.code = EntityType::IceSpawner};
+constexpr prefab::Kind<SpawnerMarkerSet> kDesertBushSpawner{.code = EntityType::DesertBushSpawner};
+
+constexpr prefab::PrefabEntry kMarkerEntries[] = {
+    prefab::entry<kSpiderSpawner>(),  prefab::entry<kFortSpiderSpawner>(), prefab::entry<kPigSpawner>(),
+    prefab::entry<kChickenSpawner>(), prefab::entry<kCowSpawner>(),        prefab::entry<kRabbitSpawner>(),
+    prefab::entry<kCarSpawner>(),     prefab::entry<kPoliceCarSpawner>(),  prefab::entry<kIceSpawner>(),
+    prefab::entry<kDesertBushSpawner>(),
+};
+
+}  // namespace
+
+std::span<const prefab::PrefabEntry> marker_prefabs() { return kMarkerEntries; }
+
+}  // namespace velmoran::entities
