@@ -60,16 +60,6 @@ ecs::Entity built(ecs::World& w, EntityType type, std::string_view section, Vec2
   return e;
 }
 
-// A new entity of `type` at `at` with a fresh id; the world's steps index it
-// and give it to the views.
-ecs::Entity placed(ecs::World& w, EntityType type, Vec2 at) {
-  const ecs::Entity e = w.create_entity();
-  w.insert(e, entities::EntityTypeComponent{type});
-  w.insert(e, modules::id::IdComponent{modules::id::next_entity_id()});
-  w.insert(e, TransformComponent(at, 0.0f));
-  return e;
-}
-
 class CreatureFlow : public ConnectionFlow {
  protected:
   // The signed-in player, its client and everything the client was sent

@@ -121,17 +121,6 @@ struct Step<modules::experience::ExperienceComponent> {
   }
 };
 
-// No tag factors, every value 0; then ".explosion.*".
-template <>
-struct Step<modules::damage::ExplosionComponent> {
-  static void preset(modules::damage::ExplosionComponent& explosion, const BuildContext&) {
-    explosion = modules::damage::ExplosionComponent{};
-  }
-  static void read(modules::damage::ExplosionComponent& explosion, const BuildContext& context) {
-    modules::damage::read_explosion_component(explosion, context.prefix, context.config);
-  }
-};
-
 // Item 1 ("sword"), then ".shield.item".
 template <>
 struct Step<modules::damage::BuiltInShieldComponent> {
