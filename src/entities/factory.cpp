@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "entities/items.h"
+#include "entities/landmark_rows.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
 #include "entities/player.h"
+#include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/traps.h"
 #include "entities/vehicles.h"
@@ -72,6 +74,7 @@ constexpr PrefabRow kPrefabRows[] = {
 using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
 constexpr FamilyRows kFamilies[] = {
     &item_prefabs,
+    &resource_prefabs, &landmark_prefabs,
 };
 
 struct Dispatch {

@@ -21,6 +21,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"HeatComponent", &register_kind<HeatComponent>},
     {"RadiationComponent", &register_kind<RadiationComponent>},
     {"MonumentComponent", &register_kind<MonumentComponent>},
+    {"MonumentPoweredComponent", &register_kind<MonumentPoweredComponent>},
     {"VacuumComponent", &register_kind<VacuumComponent>},
     {"RecoverComponent", &register_kind<RecoverComponent>},
     {"Anchor", &register_kind<Anchor>},
