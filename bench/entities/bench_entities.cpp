@@ -1,6 +1,7 @@
 // The entity factory under load: creating and deleting 10,000 players and
 // 10,000 vehicles (each with its seats) the way running systems do it, as
-// deferred world changes applied at the world's maintenance. The time of one
+// deferred world changes applied at the world's maintenance, and 10,000 trees
+// the way the map loader makes them. The time of one
 // run divided by 10,000 (or items per second) gives the cost per player or per
 // vehicle; a vehicle's seats count with their vehicle.
 #include <benchmark/benchmark.h>
@@ -96,6 +97,31 @@ void BM_VehiclesDeferred(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_VehiclesDeferred)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
+
+// Trees as the map loader and the resource spawners make them: the factory
+// builds and spawns each at once from the bundled tree section.
+void BM_TreesFromTheFactory(benchmark::State& state) {
+  BenchWorld b;
+  const Config trees = Config::from_json_text(R"({"entities": {"tree": {
+    "physics": {"shape": {"shape": "circle", "radius": 0.6}, "collision_group": "staticgroup", "is_static": true},
+    "health": {"start_health": 200.0}, "gathering": {"item_type": "log", "base_total": 20},
+    "recover": {"timeout": 60.0, "hit_penalty": 2.0, "migrate_distance": 10.0, "force": false},
+    "dropset": {"experience": 5}, "replication": {"mode": "all"}, "damage_receiver": {"types": ["damage"]},
+    "tags": ["nature", "axeable"]}}})").value();
+  std::vector<ecs::Entity> made;
+  made.reserve(kCount);
+  for (auto _ : state) {
+    made.clear();
+    for (int i = 0; i < kCount; ++i) {
+      if (auto tree = create_entity_of_type_with_config(EntityType::Tree, b.world, "entities.tree", trees)) {
+        made.push_back(*tree);
+      }
+    }
+    b.delete_all(made);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_TreesFromTheFactory)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(4.0);
 
 }  // namespace
 }  // namespace velmoran::entities
