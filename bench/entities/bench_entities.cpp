@@ -1,6 +1,7 @@
 // The entity factory under load: creating and deleting 10,000 players and
 // 10,000 vehicles (each with its seats) the way running systems do it, as
-// deferred world changes applied at the world's maintenance. The time of one
+// deferred world changes applied at the world's maintenance, and 10,000 trees
+// the way the map loader makes them. The time of one
 // run divided by 10,000 (or items per second) gives the cost per player or per
 // vehicle; a vehicle's seats count with their vehicle.
 //

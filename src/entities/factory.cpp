@@ -10,6 +10,7 @@
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
+#include "entities/landmark_rows.h"
 #include "entities/landmarks.h"
 #include "entities/prefab/prefab.h"
 #include "entities/log_target.h"
@@ -17,6 +18,7 @@
 #include "entities/markers.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
 #include "entities/stations.h"
@@ -86,6 +88,7 @@ constexpr FamilyRows kFamilies[] = {
     &station_prefabs, &crate_prefabs, &pad_prefabs,
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
+    &resource_prefabs, &landmark_prefabs,
 };
 
 struct Dispatch {

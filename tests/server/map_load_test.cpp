@@ -77,8 +77,9 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   EXPECT_EQ(spawn_points(l.world).size(), 8u);
   for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
-  for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 3", "slotmachine: 2", "premiumslotmachine: 1", "monument: 1",
-                           "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1", "sleigh: 1"}) {
+  for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 3", "slotmachine: 2", "premiumslotmachine: 1",
+                           "monument: 1", "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1",
+                           "sleigh: 1", "tree: 24", "stone: 11", "woodwall: 3", "pigspawner: 1"}) {
     EXPECT_NE(text.find(std::string("info|velmoran::modules::tiled|") + line + "\n"), std::string::npos) << line;
   }
   // Each vehicle stands where its object is, its seats made with it.
@@ -205,9 +206,9 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   <object id="4" class="spawnpoint" x="100" y="-244"><polygon points="0,0 100,0 100,100"/></object>
   <object id="5" class="areamarker" x="0" y="156" width="100" height="100"/>
   <object id="6" class="spawn_point" x="0" y="0"/>
-  <object id="7" class="Tree" x="0" y="0"/>
-  <object id="8" class="tree" x="0" y="0"/>
-  <object id="9" class="tree" x="0" y="0"/>
+  <object id="7" class="Chest" x="0" y="0"/>
+  <object id="8" class="chest" x="0" y="0"/>
+  <object id="9" class="chest" x="0" y="0"/>
   <object id="10" class="" x="0" y="0"/>)");
   testing::LogCapture log;
   Loaded l;
@@ -251,7 +252,7 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): tree: 2, Tree: 1)"),
+  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): chest: 2, Chest: 1)"),
             std::string::npos)
       << text;
 }

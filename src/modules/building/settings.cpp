@@ -8,6 +8,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "modules/crafting/record_fields.h"
+#include "modules/tags/settings.h"
 
 namespace velmoran::modules::building {
 namespace {
@@ -121,8 +122,13 @@ void read_build_zone_settings(BuildZoneComponent& zone, std::string_view prefix,
   if (auto radius = config.get_f64(settings::settings_key(prefix, ".buildzone.radius"))) {
     zone.radius = static_cast<float>(*radius);
   }
-  if (auto name = config.get_string(settings::settings_key(prefix, ".buildzone.tag"))) {
-    if (auto tag = tags::parse_tag_name(*name)) zone.tag = *tag;
+  // A misspelt tag would leave the zone under "none", where no building that
+  // needs the zone finds it: a name that is no tag is refused.
+  const std::string tag_key = settings::settings_key(prefix, ".buildzone.tag");
+  if (auto name = config.get_string(tag_key)) {
+    auto tag = tags::parse_tag_name(*name);
+    if (!tag) throw tags::bad_tag_name(tag_key, *name);
+    zone.tag = *tag;
   }
 }
 

@@ -24,7 +24,8 @@ Expected<BuildingsConfiguration> read_buildings_configuration(const Config& conf
 
 // "<prefix>.buildzone.radius" (a number) into `radius` and
 // "<prefix>.buildzone.tag" (one tag name) into `tag`; each missing or
-// unreadable key keeps its field.
+// unreadable key keeps its field, and a text that names no tag throws
+// settings::SettingsError naming the key.
 void read_build_zone_settings(BuildZoneComponent& zone, std::string_view prefix, const Config& config);
 
 }  // namespace velmoran::modules::building

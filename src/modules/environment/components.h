@@ -4,6 +4,7 @@
 // vacuum chests, electricity, platforms, boost pads, lifetimes, fire towers
 // and monuments.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,14 @@ struct MonumentComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   float link_radius = 0.0f;
+};
+
+// The monument that powers the entity (a score tower, a mine); none until a
+// monument links it. Builders make it fresh for the first replication.
+struct MonumentPoweredComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::optional<std::uint64_t>> monument{std::nullopt, false, true};
 };
 
 }  // namespace velmoran::modules::environment

@@ -24,6 +24,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
     {"RadiationComponent", &register_kind<RadiationComponent>},
     {"MonumentComponent", &register_kind<MonumentComponent>},
     {"IceObjectComponent", &register_kind<IceObjectComponent>},
+    {"MonumentPoweredComponent", &register_kind<MonumentPoweredComponent>},
     {"VacuumComponent", &register_kind<VacuumComponent>},
     {"RecoverComponent", &register_kind<RecoverComponent>},
     {"Anchor", &register_kind<Anchor>},

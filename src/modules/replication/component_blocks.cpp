@@ -387,6 +387,18 @@ struct PlateBlock {
   static void clear(Component& c) { clear_dirty(c.label); }
 };
 
+// The monument powering a score tower or mine; an unlinked one sends nothing
+// in full and the wrapper's 0 once it is unlinked.
+struct MonumentPoweredBlock {
+  using Component = environment::MonumentPoweredComponent;
+  using Message = protos::MonumentPoweredComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put_optional(m.monument, c.monument, full);
+  }
+  static bool changed(const Component& c) { return c.monument.dirty; }
+  static void clear(Component& c) { clear_dirty(c.monument); }
+};
+
 struct ElectricalBlock {
   using Component = environment::ElectricalComponent;
   using Message = protos::ElectricalComponentRepl;
@@ -561,7 +573,7 @@ constexpr ComponentBlock kBlocks[] = {
     not_built("ImageComponent"),
     block<TileImageBlock>("TileImageComponent"),
     block<BuffBlock>("BuffComponent"),
-    not_built("MonumentPoweredComponent"),
+    block<MonumentPoweredBlock>("MonumentPoweredComponent"),
     block<SkillTreeBlock>("SkillTreeComponent"),
     block<SacrificesBlock>("SacrificesComponent"),
     block<SmelterBlock>("SmelterComponent"),
@@ -596,7 +608,7 @@ void register_block_storages(ecs::World& world) {
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
-                    SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock>(world);
+                    SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

@@ -1,5 +1,6 @@
 #pragma once
-// A player's score, and the score a killed entity is worth to its killer.
+// A player's score, the score a killed entity is worth to its killer, and the
+// score a score tower earns its owner.
 #include <cstdint>
 
 #include "core/ecs/component.h"
@@ -11,6 +12,15 @@ struct ScoreReward {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   std::int32_t score = 0;
+};
+
+// A score tower: `score` for its owner on every pass of the score
+// generator, times `monument_modifier` while a monument links the tower.
+struct ScoreGeneratorComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  std::uint32_t score = 0;
+  float monument_modifier = 0.0f;
 };
 
 // The player's score (sent to the player alone) and the highest score it

@@ -9,6 +9,7 @@ namespace {
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ScoreReward", &core::gameworld::register_kind<ScoreReward>},
     {"ScoreComponent", &core::gameworld::register_kind<ScoreComponent>},
+    {"ScoreGeneratorComponent", &core::gameworld::register_kind<ScoreGeneratorComponent>},
 };
 
 }  // namespace

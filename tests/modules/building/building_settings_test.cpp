@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/argconfig/settings_reader.h"
 #include "modules/building/settings.h"
 
 namespace velmoran::modules::building {
@@ -72,7 +73,7 @@ TEST(BuildZoneSettings, EachUnreadableKeyKeepsItsField) {
   };
   const Case cases[] = {
       {R"({"e": {"buildzone": {"radius": 12.5, "tag": "Buildings"}}})", 12.5f, tags::Tag::Buildings},
-      {R"({"e": {"buildzone": {"radius": "wide", "tag": "nothing"}}})", 1.0f, tags::Tag::Units},
+      {R"({"e": {"buildzone": {"radius": "wide", "tag": 7}}})", 1.0f, tags::Tag::Units},
       {R"({})", 1.0f, tags::Tag::Units},
   };
   for (const Case& c : cases) {
@@ -81,6 +82,16 @@ TEST(BuildZoneSettings, EachUnreadableKeyKeepsItsField) {
     read_build_zone_settings(zone, "e", config(c.json));
     EXPECT_FLOAT_EQ(zone.radius, c.radius);
     EXPECT_EQ(zone.tag, c.tag);
+  }
+}
+
+TEST(BuildZoneSettings, ATagNameThatNamesNoTagIsRefusedNamingTheKey) {
+  BuildZoneComponent zone;
+  try {
+    read_build_zone_settings(zone, "e", config(R"({"e": {"buildzone": {"radius": 3, "tag": "nothing"}}})"));
+    FAIL() << "an unknown tag was accepted";
+  } catch (const settings::SettingsError& e) {
+    EXPECT_EQ(e.key(), "e.buildzone.tag");
   }
 }
 

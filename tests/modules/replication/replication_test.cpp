@@ -514,6 +514,32 @@ TEST(ReplicationTest, APlateLabelGoesOutWholeThenOnlyWhenRelabelled) {
   EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id)) << "an unchanged label is not sent again";
 }
 
+// An unlinked tower sends no monument in full; once linked the id goes out,
+// and an unlink goes out as 0 so the client drops the old link.
+TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndAsZeroWhenCleared) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity tower = w.spawn({505.0f, 500.0f});
+  w.world.insert(tower, environment::MonumentPoweredComponent{});
+  const std::uint64_t id = w.id_of(tower);
+  w.tick();
+  auto sent = w.component<protos::MonumentPoweredComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->monument);
+
+  w.world.get_mut<environment::MonumentPoweredComponent>(tower)->monument.set(77u);
+  w.tick();
+  sent = w.component<protos::MonumentPoweredComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->monument);
+  EXPECT_EQ(sent->monument->value, 77u);
+
+  w.world.get_mut<environment::MonumentPoweredComponent>(tower)->monument.set(std::nullopt);
+  w.tick();
+  sent = w.component<protos::MonumentPoweredComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->monument);
+  EXPECT_EQ(sent->monument->value, 0u);
+}
+
 struct BagCase {
   std::string name;
   friend void PrintTo(const BagCase& c, std::ostream* os) { *os << c.name; }
@@ -671,7 +697,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(),
               ElementsAre("BagComponent",
-                          "ImageComponent", "MonumentPoweredComponent",
+                          "ImageComponent",
                           "ScaffoldComponent"));
 }
 

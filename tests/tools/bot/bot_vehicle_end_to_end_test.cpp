@@ -105,6 +105,13 @@ class BotEndToEndCar : public BotEndToEndOneSpawnPoint {
     std::ifstream in(map);
     std::string text(std::istreambuf_iterator<char>(in), {});
     in.close();
+    // The camp's marker stone stands just west of the lane, where the car,
+    // knocked aside by the ram, could graze it and lose the speed of its crash.
+    const std::string stone =
+        R"(<object id="54" name="marker" class="stone" gid="8" x="8192" y="8832" width="128" height="128"/>)";
+    const auto stone_at = text.find(stone);
+    ASSERT_NE(stone_at, std::string::npos);
+    text.erase(stone_at, stone.size());
     const std::string spawn = R"(<object id="15" name="spawn 1" class="spawnpoint" x="8704" y="9216">)";
     const auto at = text.find(spawn);
     ASSERT_NE(at, std::string::npos);
