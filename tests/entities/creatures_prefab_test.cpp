@@ -24,7 +24,7 @@
 #include "modules/inventory/items_database.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::creatures_prefab_cases {
 namespace {
 
 namespace bt = core::behavior_tree;
@@ -568,4 +568,4 @@ TEST(SpawnerMarkers, AMarkerReadsItsSpawnerKeys) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::creatures_prefab_cases

@@ -15,7 +15,7 @@
 #include "modules/regeneration/components.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::fire_cases {
 namespace {
 
 using modules::breakable::BreakComponent;
@@ -245,4 +245,4 @@ TEST(FirePrefabs, NamesThatNameNothingRefuseTheEntityAndStopTheStartUpCheck) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::fire_cases

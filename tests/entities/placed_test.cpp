@@ -19,7 +19,7 @@
 #include "fmt/format.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::placed_cases {
 namespace {
 
 using modules::collisiondamage::CollisionDamageComponent;
@@ -217,7 +217,9 @@ TEST(PlacedPrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
     const auto* body = w.world.get<PhysicsComponent>(e);
     EXPECT_EQ(body->shape.half_extents().x, 1.0f);
     EXPECT_EQ(body->shape.half_extents().y, 1.0f);
-    if (const auto* drops = w.world.get<DropSetComponent>(e)) EXPECT_TRUE(drops->sets.empty());
+    if (const auto* drops = w.world.get<DropSetComponent>(e)) {
+      EXPECT_TRUE(drops->sets.empty());
+    }
     if (const auto* regeneration = w.world.get<RegenerationComponent>(e)) {
       EXPECT_EQ(regeneration->timeout, 0.0);
       EXPECT_EQ(regeneration->speed, 0.0f);
@@ -279,7 +281,9 @@ TEST(PlacedPrefabs, KindsOfOneFamilyDifferOnlyInCodeAndId) {
       const ecs::Entity other = create_entity_of_type(kind, w.world, section_of(kind)).value();
       EXPECT_EQ(built_values(w.world, other), values) << entity_type_name(kind);
       EXPECT_EQ(w.world.get<EntityTypeComponent>(other)->kind, kind);
-      if (other != first) EXPECT_NE(w.world.get<IdComponent>(other)->id, w.world.get<IdComponent>(first)->id);
+      if (other != first) {
+        EXPECT_NE(w.world.get<IdComponent>(other)->id, w.world.get<IdComponent>(first)->id);
+      }
     }
   }
 }
@@ -419,4 +423,4 @@ TEST(PlacedPrefabs, AnUnknownTagOrItemRefusesTheEntity) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::placed_cases

@@ -9,7 +9,7 @@
 #include "modules/physics/collision_groups.h"
 #include "core/gameworld/log_capture.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::prefab_cases {
 namespace {
 
 using modules::damage::DamageReceiverComponent;
@@ -132,4 +132,4 @@ TEST(PrefabSpawner, ALazyEntityIsEmptyUntilTheMaintenanceAndTracesEachSpawn) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::prefab_cases

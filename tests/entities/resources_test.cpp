@@ -19,7 +19,7 @@
 #include "modules/gather/systems/gathering.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::resources_cases {
 namespace {
 
 using modules::building::BuildZoneComponent;
@@ -580,7 +580,9 @@ TEST(ResourceAndLandmarkPrefabs, TheBundledSectionsArePlayable) {
     ASSERT_NE(bundled->node("entities." + name), nullptr);
     const auto e = create_entity_of_type_with_config(c.kind, w.world, "entities." + name, *bundled);
     ASSERT_TRUE(e);
-    if (const auto* health = w.world.get<HealthComponent>(*e)) EXPECT_GT(health->health.value, 0.0f);
+    if (const auto* health = w.world.get<HealthComponent>(*e)) {
+      EXPECT_GT(health->health.value, 0.0f);
+    }
     if (const auto* gathering = w.world.get<GatheringComponent>(*e)) {
       EXPECT_NE(gathering->item_type, modules::inventory::item::Sword);
       EXPECT_GT(gathering->base_total, 0u);
@@ -591,4 +593,4 @@ TEST(ResourceAndLandmarkPrefabs, TheBundledSectionsArePlayable) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::resources_cases

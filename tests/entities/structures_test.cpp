@@ -19,7 +19,7 @@
 #include "modules/inventory/items_database.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
+namespace velmoran::entities::structures_cases {
 namespace {
 
 using modules::ai::TargetSearchComponent;
@@ -180,8 +180,12 @@ TEST(StructurePrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersDefaults) {
     if (const auto* reflect = w.world.get<ReflectBulletComponent>(e)) {
       EXPECT_FALSE(reflect->toward_parent) << "back the way the bullet came";
     }
-    if (const auto* mirror = w.world.get<MirrorDamageComponent>(e)) EXPECT_EQ(mirror->value, 0.0f);
-    if (const auto* contact = w.world.get<CollisionDamageComponent>(e)) EXPECT_TRUE(contact->tag_mul.empty());
+    if (const auto* mirror = w.world.get<MirrorDamageComponent>(e)) {
+      EXPECT_EQ(mirror->value, 0.0f);
+    }
+    if (const auto* contact = w.world.get<CollisionDamageComponent>(e)) {
+      EXPECT_TRUE(contact->tag_mul.empty());
+    }
     if (const auto* state = w.world.get<DoorComponent>(e)) {
       EXPECT_FALSE(state->is_opened.value) << "closed";
       EXPECT_TRUE(state->is_opened.dirty);
@@ -574,4 +578,4 @@ TEST(StructurePrefabs, TheBundledStructuresStandTakeDamageAndShoot) {
 }
 
 }  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::structures_cases
