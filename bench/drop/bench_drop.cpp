@@ -34,6 +34,15 @@ constexpr int kKinds = 20;
 constexpr int kDropsPerTick = 200;
 constexpr float kMapSide = 1000.0f;
 
+inventory::ItemType kind_at(int i) { return static_cast<inventory::ItemType>(100 + i % kKinds); }
+
+inventory::ItemStack stack_of(inventory::ItemType kind, std::uint64_t count) {
+  inventory::ItemInfo info;
+  info.item_type = kind;
+  info.stack = 50;
+  return inventory::make_item_stack(info, count);
+}
+
 struct DropWorld {
   ecs::World world;
   modules::drop::DropSystem drops;
