@@ -30,16 +30,7 @@ class BotEndToEndCamp : public BotEndToEndOneSpawnPoint {
  protected:
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
-    const fs::path map = dir_ / "maps/standard/map.tmx";
-    std::ifstream in(map);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    in.close();
-    const std::string spawn = R"(<object id="15" name="spawn 1" class="spawnpoint" x="8704" y="9216">)";
-    const auto at = text.find(spawn);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at, R"(<object id="901" name="test tree" class="tree" x="8448" y="9344"><point/></object>)"
-                    "\n  ");
-    std::ofstream(map, std::ios::trunc) << text;
+    add_map_objects(R"(<object id="901" name="test tree" class="tree" x="8448" y="9344"><point/></object>)");
   }
 };
 

@@ -32,19 +32,8 @@ class BotEndToEndCreatures : public BotEndToEndOneSpawnPoint {
  protected:
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
-    const fs::path map = dir_ / "maps/standard/map.tmx";
-    std::ifstream in(map);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    in.close();
-    const std::string spawn = R"(<object id="15" name="spawn 1" class="spawnpoint" x="8704" y="9216">)";
-    const auto at = text.find(spawn);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at,
-                R"(<object id="901" name="test pigs" class="pigspawner" x="8704" y="8704"><point/></object>)"
-                "\n  "
-                R"(<object id="902" name="test spiders" class="spiderspawner" x="9984" y="9216"><point/></object>)"
-                "\n  ");
-    std::ofstream(map, std::ios::trunc) << text;
+    add_map_objects(R"(<object id="901" name="test pigs" class="pigspawner" x="8704" y="8704"><point/></object>)"
+                    R"(<object id="902" name="test spiders" class="spiderspawner" x="9984" y="9216"><point/></object>)");
   }
 };
 

@@ -210,15 +210,30 @@ class BotEndToEndOneSpawnPoint : public BotEndToEnd {
  protected:
   std::string override_settings() const override { return R"({"spawning": {"search_free_position": false}})"; }
   void prepare_folder() override {
-    const fs::path map = dir_ / "maps/standard/map.tmx";
-    std::ifstream in(map);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    in.close();
+    std::string text = read_map();
     // Every spawn point but the first goes.
     const std::regex others(R"re(<object id="\d+" name="spawn [2-9]" class="spawnpoint"[^>]*>\s*<point/>\s*</object>\s*)re");
     text = std::regex_replace(text, others, "");
     ASSERT_EQ(std::count(text.begin(), text.end(), '\n') > 0, true);
-    std::ofstream(map, std::ios::trunc) << text;
+    write_map(text);
+  }
+
+  // The test folder's map text, and writing it back.
+  std::string read_map() const {
+    std::ifstream in(dir_ / "maps/standard/map.tmx");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void write_map(const std::string& text) const {
+    std::ofstream(dir_ / "maps/standard/map.tmx", std::ios::trunc) << text;
+  }
+  // Puts the map objects `objects` (one or more <object> elements) into the
+  // test folder's map, beside the one spawn point.
+  void add_map_objects(const std::string& objects) const {
+    std::string text = read_map();
+    const auto at = text.find(R"(<object id="15" name="spawn 1" class="spawnpoint" x="8704" y="9216">)");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, objects + "\n  ");
+    write_map(text);
   }
 };
 

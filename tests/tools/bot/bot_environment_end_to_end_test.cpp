@@ -40,10 +40,7 @@ class BotEndToEndEnvironment : public BotEndToEndOneSpawnPoint {
   }
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
-    const fs::path map = dir_ / "maps/standard/map.tmx";
-    std::ifstream in(map);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    in.close();
+    std::string text = read_map();
     const std::regex west_wall(R"re(<object id="10" name="west edge" class="collider"[^>]*/>\s*)re");
     ASSERT_TRUE(std::regex_search(text, west_wall));
     text = std::regex_replace(text, west_wall, "");
@@ -51,7 +48,7 @@ class BotEndToEndEnvironment : public BotEndToEndOneSpawnPoint {
     const auto at = text.find(spawn);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, spawn.size(), R"(name="spawn 1" class="spawnpoint" x="256" y="9216")");
-    std::ofstream(map, std::ios::trunc) << text;
+    write_map(text);
   }
 };
 

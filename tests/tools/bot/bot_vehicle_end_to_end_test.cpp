@@ -101,10 +101,7 @@ class BotEndToEndCar : public BotEndToEndOneSpawnPoint {
   }
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
-    const fs::path map = dir_ / "maps/standard/map.tmx";
-    std::ifstream in(map);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    in.close();
+    std::string text = read_map();
     // The camp's marker stone stands just west of the lane, where the car,
     // knocked aside by the ram, could graze it and lose the speed of its crash.
     const std::string stone =
@@ -112,14 +109,9 @@ class BotEndToEndCar : public BotEndToEndOneSpawnPoint {
     const auto stone_at = text.find(stone);
     ASSERT_NE(stone_at, std::string::npos);
     text.erase(stone_at, stone.size());
-    const std::string spawn = R"(<object id="15" name="spawn 1" class="spawnpoint" x="8704" y="9216">)";
-    const auto at = text.find(spawn);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at, R"(<object id="901" name="test car" class="car" x="8400" y="10240"><point/></object>)"
-                    "\n  "
-                    R"(<object id="902" name="test wall" class="slotmachine" x="8400" y="8640"><point/></object>)"
-                    "\n  ");
-    std::ofstream(map, std::ios::trunc) << text;
+    write_map(text);
+    add_map_objects(R"(<object id="901" name="test car" class="car" x="8400" y="10240"><point/></object>)"
+                    R"(<object id="902" name="test wall" class="slotmachine" x="8400" y="8640"><point/></object>)");
   }
 
   // Steers `bot` (its player `me`) to `to`; true once within 0.15 of it.
