@@ -58,10 +58,10 @@ Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text) {
 
 void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config) {
   const std::string base = settings::settings_key(prefix, ".spawner.");
+  // A name that names no kind keeps the preset, as every value here that
+  // cannot be read does.
   if (const auto text = config.get_string(base + "ty")) {
-    const auto kind = entities::parse_entity_type(*text);
-    if (!kind) throw settings::SettingsError(base + "ty", "names no entity kind \"" + *text + "\"");
-    component.ty = *kind;
+    if (const auto kind = entities::parse_entity_type(*text)) component.ty = *kind;
   }
   if (const auto timeout = settings::get_finite_f64(config, base + "timeout")) {
     component.timer = *timeout;

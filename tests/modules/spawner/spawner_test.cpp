@@ -338,6 +338,11 @@ TEST(SpawnerSettings, ReadKeysReplaceThePresetAndOthersKeepIt) {
   EXPECT_EQ(c.radius, 3.0f);
   EXPECT_EQ(c.level, (std::vector<std::uint32_t>{5, 6}));
   EXPECT_EQ(c.level_chances, (std::vector<std::uint32_t>{75, 15, 10}));  // a bad list is dropped whole
+
+  SpawnerComponent unknown = spider_spawner();
+  read_spawner_mode_settings(unknown, "entities.spiderspawner",
+                             config_of(R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})"));
+  EXPECT_EQ(unknown.ty, EntityType::Spider) << "a name of no kind keeps the preset";
 }
 
 TEST(SpawnerSettings, TheStartUpCheckNamesTheKeyOfWhatCannotWork) {
@@ -347,7 +352,8 @@ TEST(SpawnerSettings, TheStartUpCheckNamesTheKeyOfWhatCannotWork) {
   };
   const Case cases[] = {
       {R"({"entities": {"spiderspawner": {"spawner": {"ty": "wolf", "mode": "nonsense"}}}})", std::nullopt},
-      {R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})", "entities.spiderspawner.spawner.ty"},
+      // A kind name that names no kind keeps the preset, silently.
+      {R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})", std::nullopt},
       {R"({"entities": {"bearspawner": {"spawner": {"level_chances": [0, 0, 0]}}}})",
        "entities.bearspawner.spawner.level_chances"},
       {R"({"entities": {"wolfspawner": {"spawner": {"level_chances": [1, 1, 1, 1]}}}})",
