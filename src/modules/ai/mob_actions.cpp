@@ -487,6 +487,31 @@ class MobActions {
 
 }  // namespace
 
+MobWorld mob_world(ecs::World& world, const inventory::ItemsDatabase& items, std::vector<ecs::Entity>& scratch,
+                   EntityMaker make) {
+  auto* damage = world.try_fetch_mut<damage::DamageEvents>();
+  return MobWorld{
+      .world = world,
+      .time = world.fetch<core::gameworld::Time>(),
+      .items = items,
+      .table = world.try_fetch<id::EntityTable>(),
+      .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
+      .transforms = world.read<TransformComponent>(),
+      .bodies = world.read<physics::PhysicsComponent>(),
+      .initial_positions = &world.read<InitialPositionComponent>(),
+      .predicted = &world.read<physics::PredictedTransformComponent>(),
+      .collision_damage = &world.write<collisiondamage::CollisionDamageComponent>(),
+      .path_agents = &world.write<pathfinding::PathAgent>(),
+      .borders = world.try_fetch<tiled::WorldBorders>(),
+      .physics = world.try_fetch<physics::PhysicsWorld>(),
+      .owners = world.try_fetch<physics::BodyOwnerMap>(),
+      .hash = world.try_fetch<spatial::SpatialHash>(),
+      .damage = damage != nullptr ? &damage->events : nullptr,
+      .scratch = scratch,
+      .make = make,
+  };
+}
+
 Answer behavior_action(Mob& mob, MobWorld& world, std::uint8_t kind, double dt) {
   if (kind >= kMobActionCount) return failure();
   return MobActions(mob, world).run(static_cast<MobAction>(kind), dt);

@@ -83,6 +83,11 @@ struct MobWorld {
   EntityMaker make;
 };
 
+// The world-wide data of a behaviour run over `world`: its storages and
+// resources, the items database, the system's scratch list and bullet maker.
+MobWorld mob_world(ecs::World& world, const inventory::ItemsDatabase& items, std::vector<ecs::Entity>& scratch,
+                   EntityMaker make);
+
 // The records of the mob being updated.
 struct Mob {
   ecs::Entity entity;

@@ -193,6 +193,29 @@ class UnitActions {
 
 }  // namespace
 
+UnitWorld unit_world(ecs::World& world, const inventory::ItemsDatabase& items, std::vector<ecs::Entity>& scratch,
+                     ai::EntityMaker make) {
+  auto* damage = world.try_fetch_mut<damage::DamageEvents>();
+  return UnitWorld{
+      .world = world,
+      .items = items,
+      .table = world.try_fetch<id::EntityTable>(),
+      .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
+      .transforms = world.read<TransformComponent>(),
+      .bodies = world.read<physics::PhysicsComponent>(),
+      .initial_positions = &world.read<InitialPositionComponent>(),
+      .parents = &world.read<hierarchy::ChildComponent>(),
+      .predicted = &world.read<physics::PredictedTransformComponent>(),
+      .path_agents = &world.write<pathfinding::PathAgent>(),
+      .platforms = &world.read<environment::PlatformInstigatorComponent>(),
+      .physics = world.try_fetch<physics::PhysicsWorld>(),
+      .owners = world.try_fetch<physics::BodyOwnerMap>(),
+      .damage = damage != nullptr ? &damage->events : nullptr,
+      .scratch = scratch,
+      .make = make,
+  };
+}
+
 Answer unit_behavior_action(Unit& unit, UnitWorld& world, std::uint8_t kind, double dt) {
   if (kind >= kUnitActionCount) return failure();
   return UnitActions(unit, world).run(static_cast<UnitAction>(kind), dt);

@@ -57,6 +57,11 @@ struct UnitWorld {
   ai::EntityMaker make;
 };
 
+// The world-wide data of a unit behaviour run over `world`: its storages and
+// resources, the items database, the system's scratch list and bullet maker.
+UnitWorld unit_world(ecs::World& world, const inventory::ItemsDatabase& items, std::vector<ecs::Entity>& scratch,
+                     ai::EntityMaker make);
+
 // The records of the unit being updated.
 struct Unit {
   ecs::Entity entity;

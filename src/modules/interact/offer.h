@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/ecs/system.h"
+#include "core/ecs/try_read.h"
 #include "core/ecs/world.h"
 #include "modules/ai_unit/components.h"
 #include "modules/consumer/components.h"
@@ -52,7 +53,7 @@ template <ecs::Component T>
 class OfferStorage {
  public:
   explicit OfferStorage(const ecs::World& world)
-      : world_(&world), storage_(world.has_storage<T>() ? &world.read<T>() : nullptr) {}
+      : world_(&world), storage_(ecs::try_read<T>(world)) {}
 
   bool exists() const { return storage_ != nullptr; }
   const ecs::Storage<T>& operator*() const { return storage_ != nullptr ? *storage_ : world_->read<T>(); }

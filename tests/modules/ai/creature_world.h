@@ -235,26 +235,7 @@ struct CreatureWorld {
   // One mob leaf action run directly, with the world as the behaviour system
   // hands it over.
   bt::Answer act(ecs::Entity e, MobAction kind, std::optional<double> dt = std::nullopt) {
-    MobWorld shared{
-        .world = world,
-        .time = world.fetch<core::gameworld::Time>(),
-        .items = items,
-        .table = world.try_fetch<id::EntityTable>(),
-        .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
-        .transforms = world.read<TransformComponent>(),
-        .bodies = world.read<physics::PhysicsComponent>(),
-        .initial_positions = &world.read<InitialPositionComponent>(),
-        .predicted = &world.read<physics::PredictedTransformComponent>(),
-        .collision_damage = &world.write<collisiondamage::CollisionDamageComponent>(),
-        .path_agents = &world.write<pathfinding::PathAgent>(),
-        .borders = world.try_fetch<tiled::WorldBorders>(),
-        .physics = world.try_fetch<physics::PhysicsWorld>(),
-        .owners = world.try_fetch<physics::BodyOwnerMap>(),
-        .hash = world.try_fetch<spatial::SpatialHash>(),
-        .damage = &hits(),
-        .scratch = scratch,
-        .make = &make_fixture_bullet,
-    };
+    MobWorld shared = mob_world(world, items, scratch, &make_fixture_bullet);
     Mob mob{e,
             *world.get_mut<BehaviorDataComponent>(e),
             *world.get_mut<character::InputComponent>(e),

@@ -31,24 +31,7 @@ struct UnitWorld : CreatureWorld {
   UnitBehaviorDataComponent& data(ecs::Entity e) { return *world.get_mut<UnitBehaviorDataComponent>(e); }
 
   bt::Answer act(ecs::Entity e, UnitAction kind) {
-    ai_unit::UnitWorld shared{
-        .world = world,
-        .items = items,
-        .table = world.try_fetch<id::EntityTable>(),
-        .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
-        .transforms = world.read<TransformComponent>(),
-        .bodies = world.read<physics::PhysicsComponent>(),
-        .initial_positions = &world.read<InitialPositionComponent>(),
-        .parents = &world.read<hierarchy::ChildComponent>(),
-        .predicted = &world.read<physics::PredictedTransformComponent>(),
-        .path_agents = &world.write<pathfinding::PathAgent>(),
-        .platforms = &world.read<environment::PlatformInstigatorComponent>(),
-        .physics = world.try_fetch<physics::PhysicsWorld>(),
-        .owners = world.try_fetch<physics::BodyOwnerMap>(),
-        .damage = &hits(),
-        .scratch = scratch,
-        .make = &make_fixture_bullet,
-    };
+    ai_unit::UnitWorld shared = ai_unit::unit_world(world, items, scratch, &make_fixture_bullet);
     Unit unit{e,
               world.get<UnitBehaviorComponent>(e)->hold_position,
               *world.get_mut<UnitBehaviorDataComponent>(e),

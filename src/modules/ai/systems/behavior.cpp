@@ -15,27 +15,7 @@ void BehaviorSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const auto& time = world.fetch<core::gameworld::Time>();
     if (items_ == nullptr) items_ = &inventory::items_database();
-    auto* damage = world.try_fetch_mut<damage::DamageEvents>();
-    MobWorld shared{
-        .world = world,
-        .time = time,
-        .items = *items_,
-        .table = world.try_fetch<id::EntityTable>(),
-        .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
-        .transforms = world.read<TransformComponent>(),
-        .bodies = world.read<physics::PhysicsComponent>(),
-        .initial_positions = &world.read<InitialPositionComponent>(),
-        .predicted = &world.read<physics::PredictedTransformComponent>(),
-        .collision_damage = &world.write<collisiondamage::CollisionDamageComponent>(),
-        .path_agents = &world.write<pathfinding::PathAgent>(),
-        .borders = world.try_fetch<tiled::WorldBorders>(),
-        .physics = world.try_fetch<physics::PhysicsWorld>(),
-        .owners = world.try_fetch<physics::BodyOwnerMap>(),
-        .hash = world.try_fetch<spatial::SpatialHash>(),
-        .damage = damage != nullptr ? &damage->events : nullptr,
-        .scratch = scratch_,
-        .make = make_,
-    };
+    MobWorld shared = mob_world(world, *items_, scratch_, make_);
     ecs::join(world.entities(), world.write<BehaviorComponent>(), world.write<BehaviorDataComponent>(),
               world.write<character::InputComponent>(), world.read<TransformComponent>(),
               world.write<character::SpeedComponent>(), world.write<TargetSearchComponent>(),

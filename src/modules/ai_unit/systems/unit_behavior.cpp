@@ -14,25 +14,7 @@ void UnitBehaviorSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const double delta = world.fetch<core::gameworld::Time>().delta;
     if (items_ == nullptr) items_ = &inventory::items_database();
-    auto* damage = world.try_fetch_mut<damage::DamageEvents>();
-    UnitWorld shared{
-        .world = world,
-        .items = *items_,
-        .table = world.try_fetch<id::EntityTable>(),
-        .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
-        .transforms = world.read<TransformComponent>(),
-        .bodies = world.read<physics::PhysicsComponent>(),
-        .initial_positions = &world.read<InitialPositionComponent>(),
-        .parents = &world.read<hierarchy::ChildComponent>(),
-        .predicted = &world.read<physics::PredictedTransformComponent>(),
-        .path_agents = &world.write<pathfinding::PathAgent>(),
-        .platforms = &world.read<environment::PlatformInstigatorComponent>(),
-        .physics = world.try_fetch<physics::PhysicsWorld>(),
-        .owners = world.try_fetch<physics::BodyOwnerMap>(),
-        .damage = damage != nullptr ? &damage->events : nullptr,
-        .scratch = scratch_,
-        .make = make_,
-    };
+    UnitWorld shared = unit_world(world, *items_, scratch_, make_);
     ecs::join(world.entities(), world.write<UnitBehaviorComponent>(), world.write<UnitBehaviorDataComponent>(),
               world.write<character::InputComponent>(), world.read<TransformComponent>(),
               world.read<ai::TargetSearchComponent>(), world.read<physics::PhysicsComponent>(),
