@@ -270,14 +270,25 @@ TEST_F(CreatureFlow, ASpiderMarkerMakesASpiderTheClientSeesAppear) {
     marker = *made;
     w.get_mut<TransformComponent>(marker)->position.set(marker_at);
   }
+  // The marker's own spider: the bundled map's spider marker may have put
+  // another one in the player's view.
   auto spider_seen = [&]() -> std::optional<std::uint64_t> {
+    std::optional<std::uint64_t> made_id;
+    {
+      std::lock_guard lock(game_->world->lock);
+      const ecs::World& w = game_->world->world;
+      const auto* spawner = w.get<modules::spawner::SpawnerComponent>(marker);
+      if (spawner == nullptr || !spawner->instance) return std::nullopt;
+      if (const auto* id = w.get<modules::id::IdComponent>(*spawner->instance)) made_id = id->id;
+    }
     for (const auto& add : all_of<protos::ReplicateAdd>(player->heard)) {
-      if (add.type == entities::entity_type_code(EntityType::Spider)) return add.id;
+      if (add.type == entities::entity_type_code(EntityType::Spider) && add.id == made_id) return add.id;
     }
     return std::nullopt;
   };
   ASSERT_TRUE(run_until(*player, [&] { return spider_seen().has_value(); }, 100)) << "a spider comes into view";
-  const std::optional<Vec2> appeared = seen_at(*player, *spider_seen());
+  const std::uint64_t seen_id = *spider_seen();
+  const std::optional<Vec2> appeared = seen_at(*player, seen_id);
   ASSERT_TRUE(appeared);
   // The search for a free spot keeps within 15 of the marker on each axis.
   EXPECT_LE(std::abs(appeared->x - marker_at.x), 15.5f);
@@ -289,7 +300,7 @@ TEST_F(CreatureFlow, ASpiderMarkerMakesASpiderTheClientSeesAppear) {
   ASSERT_NE(spawner, nullptr);
   ASSERT_TRUE(spawner->instance.has_value());
   const ecs::Entity spider = *spawner->instance;
-  EXPECT_EQ(w.get<modules::id::IdComponent>(spider)->id, *spider_seen());
+  EXPECT_EQ(w.get<modules::id::IdComponent>(spider)->id, seen_id);
   EXPECT_EQ(w.get<entities::EntityTypeComponent>(spider)->kind, EntityType::Spider);
   const std::int32_t level = w.get<modules::experience::ExperienceComponent>(spider)->level.value;
   EXPECT_TRUE(level >= 1 && level <= 3) << level;

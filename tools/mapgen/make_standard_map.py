@@ -217,7 +217,7 @@ def map_tmx():
         thing("camp bonfire", "bonfire", 72, 78),
         thing("camp lamp", "lamp", 73, 78),
         thing("camp plate", "woodenplate", 74, 78),
-        thing("camp item platform", "itemplatform", 71, 70),
+        thing("camp item platform", "itemplatform", 76, 73),
         thing("camp fire watcher", "firewatchertower", 76, 79),
         thing("archer mannequin", "archermannequin", 62, 70),
         thing("knight mannequin", "knightmannequin", 62, 71),

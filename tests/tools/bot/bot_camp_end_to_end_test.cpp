@@ -21,9 +21,9 @@ namespace {
 using namespace e2e;
 using entities::EntityType;
 
-// The item platform stands at tile (71, 70) of the bundled map; the test's
+// The item platform stands at tile (76, 73) of the bundled map; the test's
 // tree two tiles west of the spawn point.
-constexpr std::pair<float, float> kPlatformAt{90.88f, 38.4f};
+constexpr std::pair<float, float> kPlatformAt{97.28f, 34.56f};
 constexpr std::pair<float, float> kTreeAt{84.48f, 34.56f};
 
 class BotEndToEndCamp : public BotEndToEndOneSpawnPoint {
