@@ -62,7 +62,7 @@ struct DropWorld {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> anywhere(0.0f, kMapSide);
     for (int i = 0; i < kLyingItems; ++i) {
-      entities::ItemBundle bundle = *entities::build_item(entities::kItemSettingsPrefix, world.fetch<Config>());
+      entities::ItemBundle bundle = entities::build_item(entities::kItemSettingsPrefix, world.fetch<Config>());
       std::get<TransformComponent>(bundle).position.value = {anywhere(rng), anywhere(rng)};
       auto& drop = std::get<modules::drop::DropComponent>(bundle);
       drop.item_type.value = kind_at(i);

@@ -18,7 +18,7 @@ constexpr prefab::PrefabEntry kFireFamily[] = {prefab::entry<kFireRow>(), prefab
 
 }  // namespace
 
-std::optional<FireBundle> build_fire(std::string_view prefix, const Config& config) {
+FireBundle build_fire(std::string_view prefix, const Config& config) {
   return prefab::try_build_kind(kFireRow, prefix, config);
 }
 

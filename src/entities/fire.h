@@ -56,10 +56,10 @@ using BarrelSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::
 using BarrelBundle = BarrelSet::Bundle;
 
 // A fire touching nothing yet, with a fresh id and the body, period, hit,
-// burning time, heat and tags of the section; nothing (logged once) when the
-// section holds a value no fire can take. The section is read once per
+// burning time, heat and tags of the section; a value no fire can take keeps
+// the builder's value (logged once). The section is read once per
 // settings revision.
-std::optional<FireBundle> build_fire(std::string_view prefix, const Config& config);
+FireBundle build_fire(std::string_view prefix, const Config& config);
 
 // Creates the entity with its components now; needs the world exclusively.
 ecs::Entity spawn_fire(ecs::World& world, FireBundle bundle);

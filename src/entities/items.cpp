@@ -48,7 +48,7 @@ constexpr prefab::PrefabEntry kEntries[] = {prefab::entry<kItem>(), prefab::entr
 
 }  // namespace
 
-std::optional<ItemBundle> build_item(std::string_view prefix, const Config& config) {
+ItemBundle build_item(std::string_view prefix, const Config& config) {
   return prefab::try_build_kind(kItem, prefix, config);
 }
 

@@ -45,11 +45,11 @@ using ItemPlatformSet =
 using ItemPlatformBundle = ItemPlatformSet::Bundle;
 
 // An item holding the default stack ("sword", count 0, no texts), a fresh id,
-// the body, lifetime (".lifetime", seconds) and tags of the section; nothing
-// (logged once) when the section holds a value no item can take. The drop
+// the body, lifetime (".lifetime", seconds) and tags of the section; a value
+// no item can take keeps the builder's value (logged once). The drop
 // system builds hundreds a tick from one section: the section is read once
 // per settings revision.
-std::optional<ItemBundle> build_item(std::string_view prefix, const Config& config);
+ItemBundle build_item(std::string_view prefix, const Config& config);
 
 // Creates the entity with its components now; needs the world exclusively.
 ecs::Entity spawn_item(ecs::World& world, ItemBundle bundle);

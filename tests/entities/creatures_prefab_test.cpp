@@ -386,9 +386,10 @@ TEST(CreaturePrefabs, SameShapeKindsDifferOnlyInCodeAndId) {
   }
 }
 
-// A name that names no tag or kind refuses the creature: nothing is made,
-// the reason is logged once per kind, and a good section still builds.
-TEST(CreaturePrefabs, AnUnknownNameInACreaturesListsRefusesTheCreature) {
+// A name that names no tag or kind in a map object's or script's overrides
+// while the game runs: the creature is made with the builder's value of that
+// component, and the reason is logged once per kind and message.
+TEST(CreaturePrefabs, AnUnknownNameInACreaturesListsKeepsTheDefaultWhileTheGameRuns) {
   const struct {
     const char* section;
     const char* key;
@@ -405,11 +406,11 @@ TEST(CreaturePrefabs, AnUnknownNameInACreaturesListsRefusesTheCreature) {
     velmoran::testing::LogCapture log;
     PrefabWorld w(c.section);
     for (int round = 0; round < 2; ++round) {
-      EXPECT_FALSE(create_entity_of_type_with_config(EntityType::ChristmasGnome2, w.world, "root", w.config()));
+      EXPECT_TRUE(create_entity_of_type_with_config(EntityType::ChristmasGnome2, w.world, "root", w.config()));
     }
     w.world.maintain();
-    EXPECT_EQ(w.world.entities().alive_count(), 0u) << "no half or empty creature";
-    EXPECT_EQ(testing::count_of(log.text(), "ChristmasGnome2 not made"), 1u) << log.text();
+    EXPECT_EQ(w.world.entities().alive_count(), 2u);
+    EXPECT_EQ(testing::count_of(log.text(), "ChristmasGnome2: "), 1u) << log.text();
     EXPECT_NE(log.text().find(c.key), std::string::npos) << log.text();
   }
 }

@@ -120,7 +120,7 @@ TEST(FirePrefabs, AFireReadsItsPeriodIntoBothCountdownAndTimeoutAndItsHeatAndTag
       "collision_damage": {"timeout": 0.5, "damage": 4, "percent_damage": 0.02},
       "fire_death_timeout": 3, "temperature": {"affect_distance": 2.5}, "tags": ["fireablesource"],
       "physics": {"is_sensor": true}, "health": {"start_health": 50}}}})");
-  const FireBundle fire = build_fire(kFireSettingsPrefix, w.config()).value();
+  const FireBundle fire = build_fire(kFireSettingsPrefix, w.config());
   const auto& f = std::get<FireComponent>(fire);
   EXPECT_EQ(f.timer, 0.5);
   EXPECT_EQ(f.timeout, 0.5);
@@ -131,7 +131,7 @@ TEST(FirePrefabs, AFireReadsItsPeriodIntoBothCountdownAndTimeoutAndItsHeatAndTag
   EXPECT_EQ(std::get<TagsComponent>(fire).tags, std::vector<Tag>{Tag::FireableSource});
   EXPECT_TRUE(std::get<modules::physics::PhysicsComponent>(fire).is_sensor);
   // Fires come by the hundred: each still gets its own id.
-  EXPECT_NE(std::get<modules::id::IdComponent>(build_fire(kFireSettingsPrefix, w.config()).value()).id,
+  EXPECT_NE(std::get<modules::id::IdComponent>(build_fire(kFireSettingsPrefix, w.config())).id,
             std::get<modules::id::IdComponent>(fire).id);
 }
 
@@ -194,7 +194,7 @@ TEST(FirePrefabs, ABarrelUnderRootIsTheBarrelOfItsSection) {
 
 TEST(FirePrefabs, ADeferredFireIsEmptyBeforeTheMaintenanceAndWholeAfter) {
   PrefabWorld w(R"({"entities": {"fire": {"collision_damage": {"timeout": 2}}}})");
-  FireBundle bundle = build_fire(kFireSettingsPrefix, w.config()).value();
+  FireBundle bundle = build_fire(kFireSettingsPrefix, w.config());
   std::get<TransformComponent>(bundle).position.value = {12.0f, -3.5f};
   velmoran::testing::LogCapture log;
   const ecs::Entity fire = spawn_fire_lazy(w.world, std::move(bundle));
@@ -213,7 +213,7 @@ TEST(FirePrefabs, ADeferredFireIsEmptyBeforeTheMaintenanceAndWholeAfter) {
   EXPECT_EQ(testing::count_of(log.text(), "trace|velmoran::entities|Entity spawned: Fire"), 1u) << log.text();
 }
 
-TEST(FirePrefabs, NamesThatNameNothingRefuseTheEntityAndStopTheStartUpCheck) {
+TEST(FirePrefabs, NamesThatNameNothingStopTheStartUpCheckAndLaterKeepTheDefault) {
   struct Case {
     EntityType kind;
     const char* section;
@@ -231,9 +231,9 @@ TEST(FirePrefabs, NamesThatNameNothingRefuseTheEntityAndStopTheStartUpCheck) {
     const std::string settings = R"({"entities": {")" + name + R"(": )" + c.section + "}}";
     PrefabWorld w(settings);
     velmoran::testing::LogCapture log;
-    EXPECT_FALSE(create_entity_of_type(c.kind, w.world, "entities." + name));
+    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, "entities." + name));
     w.world.maintain();
-    EXPECT_EQ(w.world.entities().alive_count(), 0u) << "no half or empty entity";
+    EXPECT_EQ(w.world.entities().alive_count(), 1u);
     EXPECT_NE(log.text().find(c.key), std::string::npos) << log.text();
     try {
       check_prefab_settings(c.kind, "entities." + name, w.config());

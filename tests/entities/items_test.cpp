@@ -78,8 +78,8 @@ TEST(ItemPrefabs, AnItemReadsItsLifetimeAndEveryItemGetsItsOwnId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     PrefabWorld w(c.settings);
-    const ItemBundle first = build_item(kItemSettingsPrefix, w.config()).value();
-    const ItemBundle second = build_item(kItemSettingsPrefix, w.config()).value();
+    const ItemBundle first = build_item(kItemSettingsPrefix, w.config());
+    const ItemBundle second = build_item(kItemSettingsPrefix, w.config());
     EXPECT_EQ(std::get<LifetimeComponent>(first).lifetime, c.lifetime);
     EXPECT_EQ(std::get<LifetimeComponent>(second).lifetime, c.lifetime);
     EXPECT_NE(std::get<IdComponent>(first).id, std::get<IdComponent>(second).id);
@@ -88,10 +88,10 @@ TEST(ItemPrefabs, AnItemReadsItsLifetimeAndEveryItemGetsItsOwnId) {
 
 TEST(ItemPrefabs, ADeferredItemGetsItsComponentsAtTheNextMaintenanceUnlessDeletedFirst) {
   PrefabWorld w;
-  ItemBundle bundle = build_item(kItemSettingsPrefix, w.config()).value();
+  ItemBundle bundle = build_item(kItemSettingsPrefix, w.config());
   std::get<DropComponent>(bundle).item_count.value = 7;
   const ecs::Entity kept = spawn_item_lazy(w.world, std::move(bundle));
-  const ecs::Entity deleted = spawn_item_lazy(w.world, build_item(kItemSettingsPrefix, w.config()).value());
+  const ecs::Entity deleted = spawn_item_lazy(w.world, build_item(kItemSettingsPrefix, w.config()));
   EXPECT_TRUE(w.world.is_alive(kept)) << "alive at once";
   EXPECT_EQ(w.component_count(kept), 0u) << "no components before the maintenance";
 

@@ -393,9 +393,9 @@ TEST(PlacedPrefabs, PadsAndSpikesReadTheirOwnKeys) {
 }
 
 // A name no tag has (in the spikes' contact tables or in any kind's tag list)
-// or no item has (in a crate's sets) refuses the entity: start-up names the
-// key and the factory makes nothing.
-TEST(PlacedPrefabs, AnUnknownTagOrItemRefusesTheEntity) {
+// or no item has (in a crate's sets) stops start-up naming the key; later the
+// factory still makes the entity, with the builder's value of that component.
+TEST(PlacedPrefabs, AnUnknownTagOrItemStopsStartUp) {
   struct Case {
     EntityType kind;
     const char* settings;
@@ -417,8 +417,9 @@ TEST(PlacedPrefabs, AnUnknownTagOrItemRefusesTheEntity) {
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find(c.key), std::string::npos) << *error;
     const std::size_t before = w.world.entities().alive_count();
-    EXPECT_FALSE(create_entity_of_type(c.kind, w.world, section_of(c.kind)));
-    EXPECT_EQ(w.world.entities().alive_count(), before);
+    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, section_of(c.kind)));
+    w.world.maintain();
+    EXPECT_EQ(w.world.entities().alive_count(), before + 1);
   }
 }
 

@@ -78,19 +78,26 @@ TEST(PrefabBuilder, EachKeyChangesOnlyItsOwnField) {
   EXPECT_FALSE(std::get<DamageReceiverComponent>(unknown).takes_power);
 }
 
-// The two values no default may stand in for: nothing is built, the error is
-// logged once per kind and message, and the start-up check names the key.
-TEST(PrefabBuilder, AShapeOrTagOutsideItsSetBuildsNothing) {
+// The two values no default may stand in for: the start-up check names the
+// key; a build while the game runs keeps the default of that component, still
+// reads the others, and logs the error once per kind and message.
+TEST(PrefabBuilder, AShapeOrTagOutsideItsSetStopsStartUpAndLaterKeepsTheDefault) {
   const char* const cases[] = {
-      R"({"entities": {"tree": {"physics": {"shape": {"shape": "rect"}}}}})",
-      R"({"entities": {"tree": {"tags": ["natrue"]}}})",
+      R"({"entities": {"tree": {"health": {"start_health": 30}, "physics": {"shape": {"shape": "rect"}}}}})",
+      R"({"entities": {"tree": {"health": {"start_health": 30}, "tags": ["natrue"]}}})",
   };
   for (const char* json : cases) {
+    SCOPED_TRACE(json);
     const Config config = Config::from_json_text(json).value();
     velmoran::testing::LogCapture log;
-    EXPECT_FALSE(prefab::try_build_kind(kTestKind, "entities.tree", config)) << json;
-    EXPECT_FALSE(prefab::try_build_kind(kTestKind, "entities.tree", config)) << json;
-    EXPECT_EQ(testing::count_of(log.text(), "Tree not made"), 1u) << log.text();
+    const TestBundle first = prefab::try_build_kind(kTestKind, "entities.tree", config);
+    const TestBundle second = prefab::try_build_kind(kTestKind, "entities.tree", config);
+    EXPECT_EQ(std::get<PhysicsComponent>(first).shape.kind(), modules::physics::ShapeKind::Rectangle);
+    EXPECT_EQ(std::get<PhysicsComponent>(first).shape.half_extents().x, 1.0f) << "the default box";
+    EXPECT_TRUE(std::get<TagsComponent>(first).tags.empty());
+    EXPECT_EQ(std::get<HealthComponent>(first).health.value, 30.0f) << "the other readers still run";
+    EXPECT_NE(std::get<modules::id::IdComponent>(first).id, std::get<modules::id::IdComponent>(second).id);
+    EXPECT_EQ(testing::count_of(log.text(), "the builder's value is kept"), 1u) << log.text();
     EXPECT_THROW(prefab::check_settings<kTestKind>("entities.tree", config), settings::SettingsError);
   }
 }

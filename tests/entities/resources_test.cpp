@@ -498,7 +498,7 @@ TEST(ResourceAndLandmarkPrefabs, LandmarkKeysFillTheirParticularComponents) {
 
 // ---- settings that refuse a build ---------------------------------------------------------
 
-TEST(ResourceAndLandmarkPrefabs, ANameOutsideItsSetRefusesTheEntityAtStartUpAndAtRunTime) {
+TEST(ResourceAndLandmarkPrefabs, ANameOutsideItsSetStopsStartUpAndLaterKeepsTheDefault) {
   struct Case {
     EntityType kind;
     const char* section;
@@ -522,14 +522,15 @@ TEST(ResourceAndLandmarkPrefabs, ANameOutsideItsSetRefusesTheEntityAtStartUpAndA
     ASSERT_TRUE(fault);
     EXPECT_NE(fault->find("entities." + name + std::string(c.key).substr(4)), std::string::npos) << *fault;
 
-    // At run time (a map object's overrides): nothing is made, logged once.
+    // While the game runs (a script's overrides): made with the builder's
+    // value of that component, logged once.
     velmoran::testing::LogCapture log;
     PrefabWorld w;
     const Config root = Config::from_json_text(std::string(R"({"root": )") + c.section + "}").value();
-    EXPECT_FALSE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
-    EXPECT_FALSE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
+    EXPECT_TRUE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
+    EXPECT_TRUE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
     w.world.maintain();
-    EXPECT_EQ(w.world.entities().alive_count(), 0u);
+    EXPECT_GE(w.world.entities().alive_count(), 2u);
     EXPECT_EQ(testing::count_of(log.text(), c.key), 1u) << log.text();
   }
 }

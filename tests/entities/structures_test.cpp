@@ -493,9 +493,10 @@ TEST(StructurePrefabs, TowersReadTheirReloadWeaponAndSearch) {
   EXPECT_EQ(nozzle->current_angle.value, 0.0f);
 }
 
-// Values no structure can take: nothing is built (logged once per kind and
-// message), and the start-up check names the key.
-TEST(StructurePrefabs, AValueNoStructureCanTakeBuildsNothingAndNamesTheKey) {
+// Values no structure can take: the start-up check names the key; later the
+// structure is built with the builder's value (logged once per kind and
+// message).
+TEST(StructurePrefabs, AValueNoStructureCanTakeStopsStartUpAndNamesTheKey) {
   struct Case {
     EntityType kind;
     const char* section;
@@ -523,9 +524,10 @@ TEST(StructurePrefabs, AValueNoStructureCanTakeBuildsNothingAndNamesTheKey) {
         std::string(R"({"entities": {")") + std::string(entity_type_name(c.kind)) + "\": " + c.section + "}}";
     PrefabWorld w(json);
     velmoran::testing::LogCapture log;
-    EXPECT_FALSE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
-    EXPECT_FALSE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
-    EXPECT_EQ(w.world.read<EntityTypeComponent>().size(), 0u) << "no half-built entity";
+    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
+    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
+    w.world.maintain();
+    EXPECT_EQ(w.world.read<EntityTypeComponent>().size(), 2u);
     EXPECT_EQ(testing::count_of(log.text(), c.key), 1u) << log.text();
 
     const auto error = check_entity_settings(w.config());

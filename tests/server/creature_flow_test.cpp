@@ -363,7 +363,7 @@ TEST_F(CreatureFlow, AFireWatcherSpraysPutsOutTheFireAndStops) {
                         "tower": {"timeout": 0.5, "rotation_speed": 2, "distance": 6}})",
                     watcher_at);
     // The fire prefab, made to burn on for days on its own and never spread.
-    entities::FireBundle flames = entities::build_fire(entities::kFireSettingsPrefix, w.fetch<Config>()).value();
+    entities::FireBundle flames = entities::build_fire(entities::kFireSettingsPrefix, w.fetch<Config>());
     std::get<TransformComponent>(flames).position.value = {watcher_at.x - 3.0f, watcher_at.y};
     auto& burning = std::get<modules::fire::FireComponent>(flames);
     burning.timer = 1e6;

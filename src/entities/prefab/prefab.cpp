@@ -10,14 +10,14 @@
 
 namespace velmoran::entities::prefab {
 
-void report_refused_build(EntityType kind, std::string_view message) {
+void report_kept_value(EntityType kind, std::string_view message) {
   static std::mutex mutex;
   static std::set<std::pair<EntityType, std::string>> reported;
   {
     std::lock_guard lock(mutex);
     if (!reported.emplace(kind, std::string(message)).second) return;
   }
-  VLOG_ERROR(kLogTarget, "{} not made: {}", kind, message);
+  VLOG_ERROR(kLogTarget, "{}: {}; the builder's value is kept", kind, message);
 }
 
 void trace_spawn(EntityType kind) { VLOG_TRACE(kLogTarget, "Entity spawned: {}", kind); }

@@ -13,7 +13,10 @@
 //
 // A reader that meets a value it cannot accept in any form (a tag name that
 // names no tag, a shape that is neither cuboid nor circle, ...) throws
-// settings::SettingsError naming the key: such an entity is not built at all.
+// settings::SettingsError naming the key. The start-up check (BadValue::stop)
+// lets it through, so a bad bundled section or map object stops the server;
+// a build while the game runs (BadValue::keep) logs it once per kind and
+// message and keeps the builder's values of that component.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,6 +76,15 @@ inline constexpr bool holds = detail::Holds<C, Bundle>::value;
 // (at start-up) or fills the cache draws none.
 enum class IdDraw : std::uint8_t { draw, none };
 
+// What a build does with a value a reader refuses: stop (throw) or keep the
+// builder's values of that component and go on.
+enum class BadValue : std::uint8_t { stop, keep };
+
+namespace detail {
+// The bit of the row's own readers in the set of skipped readers.
+inline constexpr std::size_t kRowReaders = 63;
+}  // namespace detail
+
 // The minimap entry most structures show: under the code of WoodWall, no flag.
 inline constexpr modules::minimap::MinimapComponent kStructureMinimap{.icon = 16};
 
@@ -115,11 +127,11 @@ struct Step {
 
 // ---- building ----------------------------------------------------------------
 
-// Builds the row's bundle from the settings under `prefix`; throws
-// settings::SettingsError when a value cannot be accepted.
+// Builds the row's bundle from the settings under `prefix`; with
+// BadValue::stop throws settings::SettingsError when a value cannot be accepted.
 template <class S>
 typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config,
-                              IdDraw draw = IdDraw::draw);
+                              IdDraw draw = IdDraw::draw, BadValue bad = BadValue::stop);
 
 // The same, cached: the first build for a settings revision and prefix (with
 // no id) is kept by this thread, and later builds copy it and draw a fresh id.
@@ -127,14 +139,13 @@ typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, cons
 template <class S>
 typename S::Bundle build_kind_cached(const Kind<S>& kind, std::string_view prefix, const Config& config);
 
-// The error message of a refused build, logged once per kind and message.
-void report_refused_build(EntityType kind, std::string_view message);
+// A value refused while the game runs, logged once per kind and message.
+void report_kept_value(EntityType kind, std::string_view message);
 
-// Builds (cached when the row allows) or returns nothing after logging why,
-// once per kind and message.
+// The build of the game's running time: cached when the row allows, and a
+// refused value keeps the builder's values (logged once per kind and message).
 template <class S>
-std::optional<typename S::Bundle> try_build_kind(const Kind<S>& kind, std::string_view prefix,
-                                                 const Config& config);
+typename S::Bundle try_build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config);
 
 // ---- spawning ----------------------------------------------------------------
 
@@ -162,7 +173,7 @@ ecs::Entity spawn_kind_lazy(ecs::World& world, EntityType kind, std::tuple<Cs...
 // What the factory keeps of a row: make an entity, or only check the settings.
 struct PrefabEntry {
   EntityType kind;
-  // Builds and spawns; nothing when the build was refused (logged).
+  // Builds and spawns.
   std::optional<ecs::Entity> (*make)(ecs::World& world, std::string_view prefix, const Config& config);
   // Builds without drawing an id; throws settings::SettingsError.
   void (*check)(std::string_view prefix, const Config& config);
@@ -172,9 +183,7 @@ struct PrefabEntry {
 
 template <const auto& kind>
 std::optional<ecs::Entity> make_entity(ecs::World& world, std::string_view prefix, const Config& config) {
-  auto bundle = try_build_kind(kind, prefix, config);
-  if (!bundle) return std::nullopt;
-  return spawn_kind(world, kind.code, std::move(*bundle));
+  return spawn_kind(world, kind.code, try_build_kind(kind, prefix, config));
 }
 
 template <const auto& kind>

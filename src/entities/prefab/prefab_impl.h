@@ -9,26 +9,66 @@
 
 namespace velmoran::entities::prefab {
 
+namespace detail {
+
+// Runs the reader of every component not in `skipped` (a bit per position in
+// the set; bit 63 stands for the row's own readers), keeping in `reading` the
+// position of the reader at work, so that a refusal can name it.
+template <class S, class Bundle, std::size_t... I>
+void read_components(const Kind<S>& kind, Bundle& bundle, const BuildContext& context, std::uint64_t skipped,
+                     std::size_t& reading, std::index_sequence<I...>) {
+  (([&] {
+     if ((skipped >> I & 1u) != 0) return;
+     reading = I;
+     using C = std::tuple_element_t<I, Bundle>;
+     Step<C>::read(std::get<I>(bundle), context);
+   }()),
+   ...);
+  if (kind.read != nullptr && (skipped >> kRowReaders & 1u) == 0) {
+    reading = kRowReaders;
+    kind.read(bundle, context);
+  }
+}
+
+}  // namespace detail
+
 template <class S>
-typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config, IdDraw draw) {
+typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config, IdDraw draw,
+                              BadValue bad) {
   using Bundle = typename S::Bundle;
-  Bundle bundle;
+  static_assert(std::tuple_size_v<Bundle> < detail::kRowReaders, "a set holds fewer components than a word has bits");
+  std::uint64_t id = 0;
   if constexpr (holds<modules::id::IdComponent, Bundle>) {
-    if (draw == IdDraw::draw) std::get<modules::id::IdComponent>(bundle).id = modules::id::next_entity_id();
+    if (draw == IdDraw::draw) id = modules::id::next_entity_id();
   }
   const BuildContext context{prefix, config, kind.code, kind.minimap, kind.interact};
-  std::apply(
-      [&](auto&... component) {
-        (Step<std::remove_cvref_t<decltype(component)>>::preset(component, context), ...);
-      },
-      bundle);
-  if (kind.preset != nullptr) kind.preset(bundle);
-  std::apply(
-      [&](auto&... component) { (Step<std::remove_cvref_t<decltype(component)>>::read(component, context), ...); },
-      bundle);
-  if (kind.read != nullptr) kind.read(bundle, context);
-  if (kind.fix != nullptr) kind.fix(bundle);
-  return bundle;
+  // A reader that refuses a value is skipped on a second pass that starts
+  // from the defaults again, so its component keeps the builder's values and
+  // every other reader still runs; refusals are rare, so the first pass pays
+  // nothing for it.
+  std::uint64_t skipped = 0;
+  for (;;) {
+    Bundle bundle;
+    if constexpr (holds<modules::id::IdComponent, Bundle>) std::get<modules::id::IdComponent>(bundle).id = id;
+    std::apply(
+        [&](auto&... component) {
+          (Step<std::remove_cvref_t<decltype(component)>>::preset(component, context), ...);
+        },
+        bundle);
+    if (kind.preset != nullptr) kind.preset(bundle);
+    std::size_t reading = 0;
+    try {
+      detail::read_components(kind, bundle, context, skipped, reading,
+                              std::make_index_sequence<std::tuple_size_v<Bundle>>{});
+    } catch (const settings::SettingsError& error) {
+      if (bad == BadValue::stop) throw;
+      report_kept_value(kind.code, error.what());
+      skipped |= std::uint64_t{1} << reading;
+      continue;
+    }
+    if (kind.fix != nullptr) kind.fix(bundle);
+    return bundle;
+  }
 }
 
 template <class S>
@@ -57,7 +97,7 @@ typename S::Bundle build_kind_cached(const Kind<S>& kind, std::string_view prefi
     found = &entries[next_victim];
     next_victim = (next_victim + 1) % kEntries;
     found->bundle.reset();
-    found->bundle.emplace(build_kind(kind, prefix, config, IdDraw::none));
+    found->bundle.emplace(build_kind(kind, prefix, config, IdDraw::none, BadValue::keep));
     found->kind = &kind;
     found->revision = revision;
     found->prefix = std::string(prefix);
@@ -70,14 +110,9 @@ typename S::Bundle build_kind_cached(const Kind<S>& kind, std::string_view prefi
 }
 
 template <class S>
-std::optional<typename S::Bundle> try_build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config) {
-  try {
-    if (kind.cacheable) return build_kind_cached(kind, prefix, config);
-    return build_kind(kind, prefix, config);
-  } catch (const settings::SettingsError& error) {
-    report_refused_build(kind.code, error.what());
-    return std::nullopt;
-  }
+typename S::Bundle try_build_kind(const Kind<S>& kind, std::string_view prefix, const Config& config) {
+  if (kind.cacheable) return build_kind_cached(kind, prefix, config);
+  return build_kind(kind, prefix, config, IdDraw::draw, BadValue::keep);
 }
 
 }  // namespace velmoran::entities::prefab

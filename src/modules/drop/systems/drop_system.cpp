@@ -65,14 +65,13 @@ void DropSystem::run(ecs::World& world) {
       for (inventory::ItemStack& normalised : inventory::normalize_stacks_for_drop(std::move(spot.stacks))) {
         for (const inventory::ItemStack& stack : split_for_items(std::move(normalised))) {
           record_drop(rates, stack.kind(), now);
-          std::optional<entities::ItemBundle> bundle = entities::build_item(entities::kItemSettingsPrefix, config);
-          if (!bundle) continue;  // the item section is refused (logged once)
-          auto& transform = std::get<TransformComponent>(*bundle);
+          entities::ItemBundle bundle = entities::build_item(entities::kItemSettingsPrefix, config);
+          auto& transform = std::get<TransformComponent>(bundle);
           transform.position.value = {spot.position.x, spot.position.y};
           transform.position.dirty = true;
-          std::get<physics::PhysicsComponent>(*bundle).initial_velocity = {spot.direction.x, spot.direction.y};
-          fill_drop_component(std::get<DropComponent>(*bundle), stack, now);
-          entities::spawn_item_lazy(world, std::move(*bundle));
+          std::get<physics::PhysicsComponent>(bundle).initial_velocity = {spot.direction.x, spot.direction.y};
+          fill_drop_component(std::get<DropComponent>(bundle), stack, now);
+          entities::spawn_item_lazy(world, std::move(bundle));
         }
       }
       spot.stacks.clear();

@@ -19,17 +19,15 @@ constexpr tags::Tag kFireable[] = {tags::Tag::Fireable};
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // A fire from the "entities.fire" section at the point; its components arrive
-// at the next maintenance. A section the fire prefab refuses (logged once)
-// makes no fire.
+// at the next maintenance.
 void start_fire_lazily(ecs::World& world, Vec2 at) {
   static const Config kNoSettings;
   const Config* own = world.try_fetch<Config>();
-  std::optional<entities::FireBundle> bundle =
+  entities::FireBundle bundle =
       entities::build_fire(entities::kFireSettingsPrefix, own != nullptr ? *own : kNoSettings);
-  if (!bundle) return;
   // The builder's flags stay: the first replication sends the place.
-  std::get<TransformComponent>(*bundle).position.value = at;
-  entities::spawn_fire_lazy(world, std::move(*bundle));
+  std::get<TransformComponent>(bundle).position.value = at;
+  entities::spawn_fire_lazy(world, std::move(bundle));
 }
 
 }  // namespace

@@ -100,15 +100,14 @@ void ItemPlatformSystem::pass(ecs::World& world) {
           }
           return;
         }
-        std::optional<entities::ItemBundle> bundle = entities::build_item(entities::kItemSettingsPrefix, config);
-        if (!bundle) return;  // the item section is refused (logged once)
-        auto& placed = std::get<TransformComponent>(*bundle);
+        entities::ItemBundle bundle = entities::build_item(entities::kItemSettingsPrefix, config);
+        auto& placed = std::get<TransformComponent>(bundle);
         placed.position.value = transform.position.value;
         placed.position.dirty = true;
-        std::get<physics::PhysicsComponent>(*bundle).initial_velocity = {};
-        drop::fill_drop_component(std::get<drop::DropComponent>(*bundle), *stack, now);
-        std::get<environment::LifetimeComponent>(*bundle).lifetime = kNeverExpires;
-        platform.item = entities::spawn_item_lazy(world, std::move(*bundle));
+        std::get<physics::PhysicsComponent>(bundle).initial_velocity = {};
+        drop::fill_drop_component(std::get<drop::DropComponent>(bundle), *stack, now);
+        std::get<environment::LifetimeComponent>(bundle).lifetime = kNeverExpires;
+        platform.item = entities::spawn_item_lazy(world, std::move(bundle));
         platform.state = kHolding;
       });
 }
