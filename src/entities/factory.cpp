@@ -63,8 +63,6 @@ constexpr PrefabRow kPrefabRows[] = {
      [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spectator(w, build_spectator()); }},
     {EntityType::Player, built<build_player, spawn_player>},
     {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_bag(w); }},
-    {EntityType::AreaMarker,
-     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_area_marker(w, AreaMarkerBundle{}); }},
 #define VELMORAN_VEHICLE_ROW(name, Kind) {EntityType::Kind, built<build_##name, spawn_##name>},
     VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_ROW)
 #undef VELMORAN_VEHICLE_ROW

@@ -1,8 +1,8 @@
 #pragma once
 // The steps of the components that creatures carry (farm animals, monsters
 // and the creatures built after them): buffs, speed, behaviour tuning,
-// culling, experience, explosion, built-in shield, day and light damage, and
-// the creature set itself. The components without a step here (velocity,
+// culling, experience, explosion, built-in shield, day and light damage,
+// growing up, and the creature set itself. The components without a step here (velocity,
 // input, character, initial position, path agent, the markers) start at
 // their own defaults and have no reader.
 #include "entities/prefab/prefab.h"
@@ -18,6 +18,8 @@
 #include "modules/environment/settings.h"
 #include "modules/experience/components.h"
 #include "modules/experience/settings.h"
+#include "modules/grow/components.h"
+#include "modules/grow/settings.h"
 #include "modules/pathfinding/components.h"
 #include "modules/physics/components.h"
 #include "modules/replication/components.h"
@@ -163,6 +165,18 @@ struct Step<modules::pathfinding::PathAgent> {
     agent.repath_interval = 1.0;
   }
   static void read(modules::pathfinding::PathAgent&, const BuildContext&) {}
+};
+
+// Nothing to grow into and no time left (the young kinds' rows name their
+// grown kind), then ".spawner.entity_type" and ".spawner.timeout".
+template <>
+struct Step<modules::grow::GrowingComponent> {
+  static void preset(modules::grow::GrowingComponent& growing, const BuildContext&) {
+    growing = modules::grow::GrowingComponent{};
+  }
+  static void read(modules::grow::GrowingComponent& growing, const BuildContext& context) {
+    modules::grow::read_spawner_config(growing, context.prefix, context.config);
+  }
 };
 
 }  // namespace velmoran::entities::prefab
