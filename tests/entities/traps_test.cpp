@@ -320,6 +320,22 @@ TEST(LayTrap, NothingIsLaidForAnotherKindOrAVictimThatCannotBeHeld) {
   }
 }
 
+// A tag the trap record cannot name stops start-up, naming the key, for every
+// kind that carries the record.
+TEST(TrapPrefabs, AnUnknownTrapTagStopsStartUpNamingTheKey) {
+  for (const EntityType kind : {EntityType::Trap, EntityType::WebTrap, EntityType::IceTrap, EntityType::SlimeTrap,
+                                EntityType::CircleOfSacrifices}) {
+    SCOPED_TRACE(entity_type_display_name(kind));
+    const std::string name(entity_type_name(kind));
+    const auto config =
+        Config::from_json_text(R"({"entities": {")" + name + R"(": {"trap": {"tags": ["trappable", "ghosts"]}}}})");
+    ASSERT_TRUE(config);
+    const auto error = check_entity_settings(*config);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("entities." + name + ".trap.tags"), std::string::npos) << *error;
+  }
+}
+
 TEST(TrapPrefabs, TheBundledTrapsAreStaticSensorsThatPlayersTouch) {
   auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
   ASSERT_TRUE(bundled) << bundled.error();
