@@ -71,11 +71,6 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
     {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
     {EntityType::Place, built<build_place, spawn_place>},
-    {EntityType::Trap, built<build_trap, spawn_trap>},
-    {EntityType::WebTrap, built<build_web_trap, spawn_web_trap>},
-    {EntityType::IceTrap, built<build_ice_trap, spawn_ice_trap>},
-    {EntityType::SlimeTrap, built<build_slime_trap, spawn_slime_trap>},
-    {EntityType::CircleOfSacrifices, built<build_circle_of_sacrifices, spawn_circle_of_sacrifices>},
 };
 
 // The rows of the kinds built from component sets, family by family.
@@ -87,6 +82,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &trap_prefabs,
 };
 
 struct Dispatch {
