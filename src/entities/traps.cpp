@@ -21,22 +21,21 @@ constexpr prefab::PrefabEntry kTrapEntries[] = {
 };
 
 template <const auto& kind>
-std::optional<ecs::Entity> lay(ecs::World& world, ecs::Entity victim, const TransformComponent& at,
+ecs::Entity lay(ecs::World& world, ecs::Entity victim, const TransformComponent& at,
                                std::uint64_t victim_id, TrapPlacement placement) {
   static const Config kNoSettings;
   const Config* own = world.try_fetch<Config>();
   auto bundle = prefab::try_build_kind(kind, entity_config_prefix(kind.code), own != nullptr ? *own : kNoSettings);
-  if (!bundle) return std::nullopt;
-  auto& position = std::get<TransformComponent>(*bundle).position;
+  auto& position = std::get<TransformComponent>(bundle).position;
   if (placement == TrapPlacement::copied) {
     position = at.position;
   } else {
     position.value = at.position.value;
     prefab::fresh(position);
   }
-  modules::traps::start_holding(std::get<modules::traps::TrapComponent>(*bundle),
+  modules::traps::start_holding(std::get<modules::traps::TrapComponent>(bundle),
                                 modules::traps::hold_on(world, victim), victim_id);
-  const ecs::Entity trap = prefab::spawn_kind_lazy(world, kind.code, std::move(*bundle));
+  const ecs::Entity trap = prefab::spawn_kind_lazy(world, kind.code, std::move(bundle));
   world.fetch_mut<modules::traps::TrappedEntities>().trap_of[victim] = trap;
   return trap;
 }
