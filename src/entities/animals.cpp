@@ -7,7 +7,7 @@ namespace velmoran::entities {
 namespace {
 
 void flee_and_wander(FarmAnimalBundle& bundle) {
-  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleeing_wanderer_tree();
+  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleer_tree();
 }
 
 // The four wanderers are one procedure: only the code differs.

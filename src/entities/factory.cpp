@@ -7,6 +7,7 @@
 
 #include "entities/doors.h"
 #include "entities/crates.h"
+#include "entities/creatures.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &creature_prefabs,
 };
 
 struct Dispatch {
