@@ -52,11 +52,9 @@ using CreatureUpkeep = Set<modules::regeneration::RegenerationComponent, modules
 using CreatureMind = SetOf<CreatureAim, CreatureUpkeep>;
 using CreatureCulling = Set<modules::replication::CullingComponent>;
 
-// The creature base without culling: eighteen components.
-using UnculledCreatureBase =
-    SetOf<CreatureKind, CreatureBody, CreatureControl, CreatureCharacter, CreatureVitals, CreatureMind>;
 // The creature base: nineteen components.
-using CreatureBase = SetOf<UnculledCreatureBase, CreatureCulling>;
+using CreatureBase = SetOf<CreatureKind, CreatureBody, CreatureControl, CreatureCharacter, CreatureVitals,
+                           CreatureMind, CreatureCulling>;
 
 // The base with buffs first: twenty.
 using CreatureSet = SetOf<CreatureBuffs, CreatureBase>;
