@@ -7,7 +7,7 @@ namespace velmoran::entities {
 namespace {
 
 void flee_and_wander(FarmAnimalBundle& bundle) {
-  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleeing_wanderer_tree();
+  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleer_tree();
 }
 
 // The four wanderers are one procedure: only the code differs.
@@ -27,7 +27,7 @@ void grows_into(YoungAnimalBundle& bundle) {
   std::get<modules::grow::GrowingComponent>(bundle).entity_type = grown;
 }
 void young_flees_and_wanders(YoungAnimalBundle& bundle) {
-  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleeing_wanderer_tree();
+  std::get<modules::ai::BehaviorComponent>(bundle).tree = fleer_tree();
 }
 constexpr prefab::Kind<YoungAnimalSet> kHomePigSmall{
     .code = EntityType::HomePigSmall, .preset = &grows_into<EntityType::HomePig>, .fix = &young_flees_and_wanders};

@@ -7,6 +7,7 @@
 
 #include "entities/doors.h"
 #include "entities/crates.h"
+#include "entities/creatures.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -83,6 +84,7 @@ constexpr FamilyRows kFamilies[] = {
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
     &trap_prefabs,
+    &creature_prefabs,
 };
 
 struct Dispatch {

@@ -230,7 +230,7 @@ TEST(HomeAnimals, FromAnEmptySectionTheyAreThePigsProcedureAndTheYoungGrowIntoTh
     ASSERT_TRUE(e);
     EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
     EXPECT_NE(w.world.get<modules::id::IdComponent>(*e)->id, w.world.get<modules::id::IdComponent>(*pig)->id);
-    EXPECT_EQ(w.world.get<BehaviorComponent>(*e)->tree, fleeing_wanderer_tree()) << "flees and wanders";
+    EXPECT_EQ(w.world.get<BehaviorComponent>(*e)->tree, fleer_tree()) << "flees and wanders";
     EXPECT_FALSE(w.world.get<BehaviorComponent>(*e)->state.active());
     EXPECT_FALSE(w.world.has<modules::experience::ExperienceComponent>(*e));
     EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->multiplier, 1.0f);
