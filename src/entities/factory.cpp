@@ -23,6 +23,7 @@
 #include "entities/towers.h"
 #include "entities/stations.h"
 #include "entities/traps.h"
+#include "entities/units.h"
 #include "entities/vehicles.h"
 #include "entities/walls.h"
 #include "utils/log.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &unit_prefabs,
 };
 
 struct Dispatch {
