@@ -18,6 +18,7 @@
 #include "entities/markers.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/projectiles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &projectile_prefabs,
 };
 
 struct Dispatch {
