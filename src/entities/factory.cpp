@@ -18,6 +18,7 @@
 #include "entities/markers.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/projectiles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
@@ -91,6 +92,7 @@ constexpr FamilyRows kFamilies[] = {
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
     &unit_prefabs,
+    &projectile_prefabs,
 };
 
 struct Dispatch {

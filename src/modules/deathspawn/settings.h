@@ -12,8 +12,10 @@ namespace velmoran::modules::deathspawn {
 inline constexpr std::uint64_t kMaxSpawnCount = 1000;
 
 // "<prefix>.deathspawn.death_entity_set" replaces the entries when it reads as
-// a whole; a list with an entry lacking a field, naming an unknown kind, or
-// with a count outside 0 ... 1000 or a chance outside the 32-bit range is
+// a whole. A set lacking "chance" or "entities", an entry lacking "entity" or
+// "count", or a name that matches no entity kind throws
+// settings::SettingsError naming the key; a list with a value of the wrong
+// type, a count outside 0 ... 1000 or a chance outside the 32-bit range is
 // refused whole with a warning naming the key, and a missing key is silent.
 // "<prefix>.deathspawn.death_entity_set_event" becomes the event name when it
 // reads as text, none otherwise.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/argconfig/settings_reader.h"
 #include "entities/components.h"
 #include "entities/landmarks.h"
 #include "modules/deathspawn/settings.h"
@@ -63,8 +65,8 @@ TEST(DeathSpawn, SettingsReadAWholeListOrNone) {
     std::size_t entries;
   } cases[] = {
       {"good", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag","count":2}]}]}}})", 1},
-      {"missing count", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag"}]}]}}})", 9},
-      {"unknown kind", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"nokind","count":1}]}]}}})", 9},
+      {"chance no number", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":"x","entities":[{"entity":"bag","count":1}]}]}}})", 9},
+      {"entities no list", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":"bag"}]}}})", 9},
       {"count above 1000", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"bag","count":1001}]}]}}})", 9},
       {"negative count", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"bag","count":-1}]}]}}})", 9},
       {"no key", R"({"e":{}})", 9},
@@ -76,6 +78,25 @@ TEST(DeathSpawn, SettingsReadAWholeListOrNone) {
     read_deathspawn_settings(component, "e", Config::from_json_text(c.json).value());
     EXPECT_EQ(component.death_entity_set.size(), c.entries) << c.name;
     EXPECT_FALSE(component.death_entity_set_event) << c.name;
+  }
+  // A set or entry that lacks a field, or a name that names no kind, stops
+  // the entity: the error names the key.
+  const char* refused[] = {
+      R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag"}]}]}}})",
+      R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"count":1}]}]}}})",
+      R"({"e":{"deathspawn":{"death_entity_set":[{"entities":[{"entity":"bag","count":1}]}]}}})",
+      R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50}]}}})",
+      R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"nokind","count":1}]}]}}})",
+  };
+  for (const char* json : refused) {
+    DeathSpawnComponent component;
+    std::string key;
+    try {
+      read_deathspawn_settings(component, "e", Config::from_json_text(json).value());
+    } catch (const settings::SettingsError& error) {
+      key = error.key();
+    }
+    EXPECT_EQ(key, "e.deathspawn.death_entity_set") << json;
   }
   DeathSpawnComponent tied;
   read_deathspawn_settings(tied, "e",
