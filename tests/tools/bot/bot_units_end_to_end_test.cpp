@@ -19,15 +19,16 @@ namespace {
 using namespace e2e;
 using entities::EntityType;
 
-// The spawn point stands at (87.04, 35.84); the guard archer at tile
-// (72, 64), about 11.4 units north-east of it, just beyond its sight.
-constexpr std::pair<float, float> kGuardPost{92.16f, 46.08f};
+// The spawn point stands at (87.04, 35.84) (tile (68, 72)); the guard archer
+// at tile (68, 86), 17.92 units south of it, beyond its sight, with nothing
+// standing between the two.
+constexpr std::pair<float, float> kGuardPost{87.04f, 17.92f};
 
 class BotEndToEndUnits : public BotEndToEndOneSpawnPoint {
  protected:
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
-    add_map_objects(R"(<object id="931" name="test guard archer" class="guardarcher" x="9216" y="8192"><point/></object>)");
+    add_map_objects(R"(<object id="931" name="test guard archer" class="guardarcher" x="8704" y="11008"><point/></object>)");
   }
 };
 
@@ -78,7 +79,10 @@ TEST_F(BotEndToEndUnits, AGuardArchersArrowsHitABotThatComesNear) {
     if (d > 6.0f) steering.move = {dx / d, dy / d};
     bots.session(walker).steer(steering);
     return shot_by_guard() && !units.arrows.empty() && seen.health.contains(me) && seen.health.at(me) < 100.0f;
-  }, 90s)) << log();
+  }, 90s)) << "guards seen " << units.guards.size() << ", arrows seen " << units.arrows.size() << ", attacks "
+           << seen.attacks.size() << ", at " << seen.at.at(me).first << "," << seen.at.at(me).second << ", health "
+           << (seen.health.contains(me) ? seen.health.at(me) : -1.0f) << "\n"
+           << log();
   EXPECT_EQ(units.guards.size(), 1u);
   for (const auto& attack : seen.attacks) {
     if (!units.guards.contains(attack.id)) continue;
