@@ -273,11 +273,13 @@ TEST(UnitTree, TickByTick) {
   struct Case {
     const char* name;
     float soft, limit, hard;
-    bool guard;        // holds a post at (20, 0); else follows a parent at `parent`
-    Vec2 parent;
-    bool target;       // one at (1.5, 0), beside the unit's body
+    bool guard;   // holds its post at `anchor`; else follows a parent standing there
+    Vec2 anchor;
+    bool target;  // one at (1.5, 0), beside the unit's body
     inventory::ItemType weapon;
     Ticks ticks;
+    std::optional<Vec2> after_tick_2 = std::nullopt;  // where the unit is put then
+    bool announces = false;
   };
   const Case cases[] = {
       {"no weapon: the fight fails at arming, then follow and rest fail and the tree starts again",
@@ -297,8 +299,13 @@ TEST(UnitTree, TickByTick) {
        {{{1}, Status::Running}, {{1, 6}, Status::Running}, {{0, 6, 3}, Status::Running},
         {{0, 6, 3}, Status::Running}, {{0, 6, 3}, Status::Running}}},
       {"distance limit 0: a guard beyond its hard limit walks home for ever, target or not",
-       4, 0, 12, true, {}, true, kSword,
-       {{{1}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}}},
+       4, 0, 12, true, {20, 0}, true, kSword,
+       {{{1}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}},
+       Vec2{20, 0}},  // at the post itself, still not below a limit of 0
+      {"a guard exactly at its hard limit is not beyond it: it fights",
+       4, 2, 12, true, {12, 0}, true, kSword,
+       {{{1}, Status::Running}, {{1, 6, 5, 7}, Status::Running}, {{1, 6, 8, 10}, Status::Running}},
+       std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,9 +316,9 @@ TEST(UnitTree, TickByTick) {
     w.data(u).hard_distance_limit = c.hard;
     w.data(u).weapon = c.weapon;
     if (c.guard) {
-      w.world.insert(u, InitialPositionComponent{{20, 0}});
+      w.world.insert(u, InitialPositionComponent{c.anchor});
     } else {
-      w.follow(u, w.thing(c.parent, entities::EntityType::Player, false));
+      w.follow(u, w.thing(c.anchor, entities::EntityType::Player, false));
     }
     if (c.target) w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({1.5f, 0});
     for (std::size_t i = 0; i < c.ticks.size(); ++i) {
@@ -319,9 +326,9 @@ TEST(UnitTree, TickByTick) {
       const auto tick = w.tick_tree(u);
       EXPECT_EQ(tick.leaves, c.ticks[i].first);
       EXPECT_EQ(tick.status, c.ticks[i].second);
-      if (c.guard && i == 1) w.move(u, {20, 0});  // at the post itself, still not below a limit of 0
+      if (i == 1 && c.after_tick_2) w.move(u, *c.after_tick_2);
     }
-    EXPECT_TRUE(w.sent().empty()) << "no attack announced";
+    EXPECT_EQ(broadcasts_of<protos::RPCPlayerAttack>(w).size(), c.announces ? 1u : 0u);
     EXPECT_TRUE(w.hits().empty());
   }
 }
