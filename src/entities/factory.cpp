@@ -19,11 +19,13 @@
 #include "entities/markers.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/projectiles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
 #include "entities/stations.h"
 #include "entities/traps.h"
+#include "entities/units.h"
 #include "entities/vehicles.h"
 #include "entities/walls.h"
 #include "utils/log.h"
@@ -85,6 +87,8 @@ constexpr FamilyRows kFamilies[] = {
     &resource_prefabs, &landmark_prefabs,
     &trap_prefabs,
     &creature_prefabs,
+    &unit_prefabs,
+    &projectile_prefabs,
 };
 
 struct Dispatch {
