@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "entities/chests.h"
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/fire.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &chest_prefabs,
 };
 
 struct Dispatch {
