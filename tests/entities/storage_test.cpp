@@ -21,6 +21,8 @@
 #include "modules/accounts/storage_bags.h"
 #include "modules/crafting/systems/repair_system.h"
 #include "modules/crafting/systems/smelter_system.h"
+#include "modules/drop/components.h"
+#include "modules/environment/systems/vacuum_system.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
@@ -562,6 +564,50 @@ TEST(StorageFlow, TheStationsWorkOnWhatLiesInTheirSlot) {
   EXPECT_EQ(smelted->slots[0].stack->kind(), item::DeadLog);
   EXPECT_EQ(smelted->slots[0].stack->count, 2u);
   EXPECT_FALSE(s.w.world.get<SmelterComponent>(smelter)->is_processing.value);
+}
+
+// A vacuum chest as built pulls a lying item into the bag the chest
+// maintenance made for it, but only while its part is powered.
+TEST(StorageFlow, APoweredVacuumChestTakesInALyingItem) {
+  for (const bool powered : {false, true}) {
+    SCOPED_TRACE(powered ? "powered" : "without power");
+    ContainerWorld s(R"({"vacuumchest": {"vacuum": {"radius": 5.0, "max_speed": 4.0, "start_speed": 1.0,
+                                                     "collect_radius": 1.0, "search_timeout": 0.5},
+                                          "electrical": {"consume_power": 1}}})");
+    auto& world = s.w.world;
+    modules::environment::VacuumSystem vacuum{s.database};
+    ecs::ensure_access<modules::environment::VacuumSystem>(world);
+    world.insert_resource(modules::spatial::make_game_spatial_hash());
+    const ecs::Entity chest = s.make(EntityType::VacuumChest);
+    world.write<TransformComponent>().get_mut(chest)->position.value = {10.0f, 10.0f};
+    // The electricity step decides the power; here the test does.
+    world.write<ElectricalComponent>().get_mut(chest)->energized.value = powered;
+    s.settle();
+
+    const ecs::Entity lying = world.create_entity();
+    world.insert(lying, TransformComponent({10.5f, 10.0f}, 0.0f));
+    world.insert(lying, EntityTypeComponent{EntityType::Item});
+    modules::drop::DropComponent drop;
+    drop.item_type.value = item::Log;
+    drop.item_count.value = 7;
+    world.insert(lying, drop);
+    world.fetch_mut<modules::spatial::SpatialHash>().insert(lying, {10.5f, 10.0f});
+    world.maintain();
+
+    s.tick(0.6);  // past the first search period
+    vacuum.run(world);
+    world.maintain();
+    vacuum.run(world);
+    world.maintain();
+    const auto& slots = s.grid_of(chest)->slots;
+    ASSERT_EQ(slots.size(), 9u);
+    EXPECT_EQ(world.is_alive(lying), !powered);
+    EXPECT_EQ(slots[0].stack.has_value(), powered);
+    if (powered && slots[0].stack) {
+      EXPECT_EQ(slots[0].stack->kind(), item::Log);
+      EXPECT_EQ(slots[0].stack->count, 7u);
+    }
+  }
 }
 
 // Who is offered a container: the interaction search lets a private chest
