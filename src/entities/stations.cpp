@@ -49,8 +49,9 @@ constexpr prefab::Kind<WorkStationSet<modules::crafting::SmelterComponent>> kSme
 
 constexpr prefab::PrefabEntry kStationEntries[] = {
     prefab::entry<kBonfire>(),   prefab::entry<kFurnace>(),          prefab::entry<kFreezer>(),
-    prefab::entry<kWoodenPlate>(), prefab::entry<kRepairBox>(), prefab::entry<kPremiumRepairBox>(),
-    prefab::entry<kSmelter>()};
+    prefab::entry<kWoodenPlate>(), prefab::entry<kRepairBox>(),      prefab::entry<kPremiumRepairBox>(),
+    prefab::entry<kSmelter>(),
+};
 
 }  // namespace
 
