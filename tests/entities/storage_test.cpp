@@ -621,6 +621,8 @@ TEST(StorageFlow, AStrangerIsNeverOfferedAPrivateChestOrAPremiumBox) {
   } cases[] = {
       {EntityType::FreeChest, false, true, true},
       {EntityType::Chest, true, true, false},
+      // A map's chest has no owner: it is related to nobody.
+      {EntityType::Chest, false, false, false},
       {EntityType::PrivateChest, true, true, false},
       {EntityType::PremiumRepairBox, true, true, false},
       {EntityType::RepairBox, true, true, true},
