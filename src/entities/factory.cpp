@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "entities/chests.h"
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/creatures.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &creature_prefabs,
     &unit_prefabs,
     &projectile_prefabs,
+    &chest_prefabs,
 };
 
 struct Dispatch {
