@@ -7,6 +7,8 @@
 
 #include "entities/doors.h"
 #include "entities/crates.h"
+#include "entities/electric.h"
+#include "entities/floors.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -89,6 +91,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &floor_prefabs, &electric_prefabs,
 };
 
 struct Dispatch {
