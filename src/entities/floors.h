@@ -1,5 +1,5 @@
 #pragma once
-// Floors: the floor pieces players lay. The plain floor and its twelve
+// Floors: the tiles players lay to walk on. The plain floor and its twelve
 // decorative kinds share one shape; only the code (and the section) differs,
 // and the section decides size, collision group, health and drops. No floor
 // shows on the minimap or can be interacted with.
