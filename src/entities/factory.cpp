@@ -9,6 +9,8 @@
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/creatures.h"
+#include "entities/electric.h"
+#include "entities/floors.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -91,6 +93,7 @@ constexpr FamilyRows kFamilies[] = {
     &unit_prefabs,
     &projectile_prefabs,
     &chest_prefabs,
+    &floor_prefabs, &electric_prefabs,
 };
 
 struct Dispatch {

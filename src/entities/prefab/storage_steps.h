@@ -2,6 +2,7 @@
 // The steps of the components containers carry: the template of a chest's
 // inventory, the vacuum chest's pull and power, the repair box's and the
 // smelter's station records and their progress bar.
+#include "entities/prefab/electric_steps.h"
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/steps.h"
 #include "modules/crafting/components.h"
@@ -34,23 +35,6 @@ struct Step<modules::environment::VacuumComponent> {
   }
   static void read(modules::environment::VacuumComponent& vacuum, const BuildContext& context) {
     modules::environment::read_vacuum_component(vacuum, context.prefix, context.config);
-  }
-};
-
-// Produces and draws nothing; enabled, not energized, not overloaded, each
-// going out with the first replication; flagged changed, so the electricity
-// step files the new part on its next pass. Then the ".electrical" keys.
-template <>
-struct Step<modules::electricity::ElectricalComponent> {
-  static void preset(modules::electricity::ElectricalComponent& part, const BuildContext&) {
-    part = modules::electricity::ElectricalComponent{};
-    fresh(part.energized);
-    fresh(part.overload);
-    fresh(part.enabled);
-    part.state_changed = true;
-  }
-  static void read(modules::electricity::ElectricalComponent& part, const BuildContext& context) {
-    modules::environment::read_electrical_component(part, context.prefix, context.config);
   }
 };
 
