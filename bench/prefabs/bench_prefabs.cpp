@@ -12,14 +12,24 @@
 // factory's copy of the first build, show what reading the keys costs.
 //
 // Counted inside the timed region: heap allocations per projectile.
+//
+// Creatures and units: 1,000 of ten kinds in turn (wolf, bear, werewolf,
+// skeleton, zombie, bat; mercenary, guard, archer, wolf unit) made through
+// the factory from the bundled settings (run from the repository root), then
+// inserted at one world maintenance, as markers, zone spawners and hats make
+// them. Their trees are built once and shared, their level formulas compiled
+// once: no spawn builds either. Wanted: under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/argconfig/config.h"
+#include "core/argconfig/config_loader.h"
 #include "core/ecs/world.h"
+#include "entities/factory.h"
 #include "entities/projectiles.h"
 #include "modules/bullet/components.h"
 #include "modules/character/deferred_projectiles.h"
@@ -128,6 +138,48 @@ void BM_ProjectilesBuiltAnewFromTheirSection(benchmark::State& state) {
   state.counters["allocs/projectile"] = benchmark::Counter(static_cast<double>(allocations) / built);
 }
 BENCHMARK(BM_ProjectilesBuiltAnewFromTheirSection)->Unit(benchmark::kMicrosecond);
+
+constexpr EntityType kMixedKinds[] = {
+    EntityType::Wolf,      EntityType::Bear,     EntityType::Werewolf, EntityType::Skeleton, EntityType::Zombie,
+    EntityType::Bat,       EntityType::Mercenary, EntityType::Guard,    EntityType::Archer,   EntityType::WolfUnit,
+};
+
+void BM_CreaturesAndUnitsThroughTheFactory(benchmark::State& state) {
+  auto loaded = load_configuration(std::nullopt, std::nullopt);
+  if (!loaded) {
+    state.SkipWithError("the bundled settings do not load (run from the repository root)");
+    return;
+  }
+  ecs::World world;
+  for (const auto& module : server::world_modules()) {
+    for (const auto& kind : module.component_kinds) kind.register_kind(world);
+  }
+  world.insert_resource(std::move(loaded).value());
+  std::vector<std::string> prefixes;
+  for (const EntityType kind : kMixedKinds) prefixes.push_back("entities." + std::string(entity_type_name(kind)));
+  std::vector<ecs::Entity> made;
+  made.reserve(kCount);
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    made.clear();
+    const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
+    for (int i = 0; i < kCount; ++i) {
+      const std::size_t row = static_cast<std::size_t>(i) % std::size(kMixedKinds);
+      if (auto e = create_entity_of_type(kMixedKinds[row], world, prefixes[row])) made.push_back(*e);
+    }
+    world.maintain();
+    state.PauseTiming();
+    allocations += bench::g_allocations.load(std::memory_order_relaxed) - start;
+    if (made.size() != std::size_t(kCount)) state.SkipWithError("a kind has no prefab");
+    for (const ecs::Entity e : made) world.lazy().destroy(e);
+    world.maintain();
+    state.ResumeTiming();
+  }
+  const auto built = static_cast<double>(state.iterations()) * kCount;
+  state.SetItemsProcessed(static_cast<std::int64_t>(built));
+  state.counters["allocs/entity"] = benchmark::Counter(static_cast<double>(allocations) / built);
+}
+BENCHMARK(BM_CreaturesAndUnitsThroughTheFactory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmoran::entities
