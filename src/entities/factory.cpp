@@ -8,6 +8,7 @@
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/fire.h"
+#include "entities/gadgets.h"
 #include "entities/animals.h"
 #include "entities/items.h"
 #include "entities/landmark_rows.h"
@@ -89,6 +90,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &gadget_prefabs,
 };
 
 struct Dispatch {
