@@ -16,6 +16,7 @@
 #include "entities/settings_check.h"
 #include "modules/drop/drop_rules.h"
 #include "modules/inventory/items_database.h"
+#include "modules/portal/systems/portal.h"
 #include "prefab_world.h"
 
 namespace velmoran::entities::gadgets_cases {
@@ -285,6 +286,43 @@ TEST(GadgetPrefabs, TheBundledGadgetsAreUsable) {
   const std::string& script = b.world.get<ScriptComponent>(scripted)->script;
   ASSERT_TRUE(script.starts_with("@")) << script;
   EXPECT_TRUE(std::filesystem::exists("../scripts/" + script.substr(1))) << script;
+}
+
+// Two bundled portals placed under one parent link to each other and turn
+// on; a third portal on its own stays off.
+TEST(GadgetPrefabs, TwoPortalsUnderOneParentLinkAndTurnOn) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  PrefabWorld w;
+  w.world.insert_resource(core::gameworld::Time{0.05, 10.0});
+  w.world.insert_resource(core::gameworld::PerfStatistics{});
+  ecs::ensure_access<modules::portal::PortaSystem>(w.world);
+  modules::portal::PortaSystem portals;
+  portals.setup(w.world);
+
+  const auto portal_at = [&](Vec2 at) {
+    const ecs::Entity e =
+        create_entity_of_type_with_config(EntityType::Portal, w.world, "entities.portal", *bundled).value();
+    w.world.get_mut<TransformComponent>(e)->position.set(at);
+    return e;
+  };
+  const ecs::Entity parent = w.world.create_entity();
+  w.world.insert(parent, modules::hierarchy::ParentComponent{});
+  const ecs::Entity a = portal_at({10, 10});
+  const ecs::Entity b = portal_at({30, 10});
+  const ecs::Entity loner = portal_at({50, 10});
+  for (const ecs::Entity end : {a, b}) {
+    w.world.insert(end, modules::hierarchy::ChildComponent{parent, {}});
+    w.world.get_mut<modules::hierarchy::ParentComponent>(parent)->children.push_back(end);
+  }
+  w.world.maintain();
+  portals.run(w.world);
+  EXPECT_EQ(w.world.get<PortalComponent>(a)->link, b);
+  EXPECT_EQ(w.world.get<PortalComponent>(b)->link, a);
+  EXPECT_TRUE(w.world.get<PortalComponent>(a)->is_enabled.value);
+  EXPECT_TRUE(w.world.get<PortalComponent>(b)->is_enabled.value);
+  EXPECT_FALSE(w.world.get<PortalComponent>(loner)->link.has_value());
+  EXPECT_FALSE(w.world.get<PortalComponent>(loner)->is_enabled.value);
 }
 
 }  // namespace
