@@ -8,6 +8,7 @@ constexpr prefab::PrefabEntry kDoorEntries[] = {
     prefab::entry<doors::kDeadDoor>(),
     prefab::entry<doors::kGoldenDoor>(),
     prefab::entry<doors::kDiamondDoor>(),
+    prefab::entry<doors::kTimeriteDoor>(),
 };
 
 }  // namespace

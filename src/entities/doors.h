@@ -1,6 +1,6 @@
 #pragma once
 // Doors: buildings that block movement while closed and let bodies through
-// while open. The three hand doors open and close by a player's interaction;
+// while open. The four hand doors open and close by a player's interaction;
 // the diamond door opens by itself while someone who may pass stands in its
 // sensor, and offers no interaction.
 #include <span>
@@ -53,10 +53,11 @@ namespace doors {
 inline constexpr prefab::Kind<HandDoorSet> kWoodDoor{.code = EntityType::WoodDoor, .interact = kHandDoorInteract};
 inline constexpr prefab::Kind<HandDoorSet> kDeadDoor{.code = EntityType::DeadDoor, .interact = kHandDoorInteract};
 inline constexpr prefab::Kind<HandDoorSet> kGoldenDoor{.code = EntityType::GoldenDoor, .interact = kHandDoorInteract};
+inline constexpr prefab::Kind<HandDoorSet> kTimeriteDoor{.code = EntityType::TimeriteDoor, .interact = kHandDoorInteract};
 inline constexpr prefab::Kind<AutomaticDoorSet> kDiamondDoor{.code = EntityType::DiamondDoor};
 }  // namespace doors
 
-// The four door kinds' rows for the factory.
+// The five door kinds' rows for the factory.
 std::span<const prefab::PrefabEntry> door_prefabs();
 
 }  // namespace velmoran::entities

@@ -12,6 +12,7 @@
 #include "entities/electric.h"
 #include "entities/floors.h"
 #include "entities/fire.h"
+#include "entities/gadgets.h"
 #include "entities/animals.h"
 #include "entities/items.h"
 #include "entities/landmark_rows.h"
@@ -94,6 +95,7 @@ constexpr FamilyRows kFamilies[] = {
     &projectile_prefabs,
     &chest_prefabs,
     &floor_prefabs, &electric_prefabs,
+    &gadget_prefabs,
 };
 
 struct Dispatch {

@@ -7,6 +7,7 @@ constexpr prefab::PrefabEntry kTowerEntries[] = {
     prefab::entry<towers::kArcherTower>(),    prefab::entry<towers::kStoneArcherTower>(),
     prefab::entry<towers::kSpiderTower>(),    prefab::entry<towers::kSnowballTower>(),
     prefab::entry<towers::kFireballTower>(),  prefab::entry<towers::kFireWatcherTower>(),
+    prefab::entry<towers::kPhantomTower>(),
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Defence towers: standing structures that attack what comes near them. The
-// five shooting towers search for a target and shoot it with their weapon
+// six shooting towers search for a target and shoot it with their weapon
 // item every reload; they differ only in their code, everything else (weapon,
 // reload, whom they attack, how far they see) comes from their settings. The
 // fire-watcher tower turns its nozzle and sprays what lies within its reach.
@@ -49,10 +49,12 @@ inline constexpr prefab::Kind<ShootingTowerSet> kStoneArcherTower{.code = Entity
 inline constexpr prefab::Kind<ShootingTowerSet> kSpiderTower{.code = EntityType::SpiderTower};
 inline constexpr prefab::Kind<ShootingTowerSet> kSnowballTower{.code = EntityType::SnowballTower};
 inline constexpr prefab::Kind<ShootingTowerSet> kFireballTower{.code = EntityType::FireballTower};
+// Stands like a player structure and shoots its weapon's projectile.
+inline constexpr prefab::Kind<ShootingTowerSet> kPhantomTower{.code = EntityType::PhantomTower};
 inline constexpr prefab::Kind<FireTowerSet> kFireWatcherTower{.code = EntityType::FireWatcherTower};
 }  // namespace towers
 
-// The six tower kinds' rows for the factory.
+// The seven tower kinds' rows for the factory.
 std::span<const prefab::PrefabEntry> tower_prefabs();
 
 }  // namespace velmoran::entities

@@ -9,7 +9,7 @@ constexpr prefab::PrefabEntry kWallEntries[] = {
     prefab::entry<walls::kDeadWall>(),    prefab::entry<walls::kHolidayTreeBuilding>(),
     prefab::entry<walls::kPremiumWall>(), prefab::entry<walls::kGiftBox>(),
     prefab::entry<walls::kIceWall>(),     prefab::entry<walls::kReflectWall>(),
-    prefab::entry<walls::kCactusWall>(),
+    prefab::entry<walls::kCactusWall>(),  prefab::entry<walls::kTimeriteWall>(),
 };
 
 }  // namespace

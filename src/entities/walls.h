@@ -1,5 +1,5 @@
 #pragma once
-// Walls: solid blocks the players build. Eight plain kinds differ only in
+// Walls: solid blocks the players build. Nine plain kinds differ only in
 // their code and minimap entry; the ice wall is an ice object for the
 // temperature system, the reflecting wall sends bullets back, and the cactus
 // wall hurts whatever touches it and returns part of the damage it takes.
@@ -63,6 +63,7 @@ inline constexpr prefab::Kind<WallSet> kRockWall{.code = EntityType::RockWall};
 inline constexpr prefab::Kind<WallSet> kGoldWall{.code = EntityType::GoldWall};
 inline constexpr prefab::Kind<WallSet> kDiamondWall{.code = EntityType::DiamondWall};
 inline constexpr prefab::Kind<WallSet> kDeadWall{.code = EntityType::DeadWall};
+inline constexpr prefab::Kind<WallSet> kTimeriteWall{.code = EntityType::TimeriteWall};
 inline constexpr prefab::Kind<WallSet> kHolidayTreeBuilding{.code = EntityType::HolidayTreeBuilding};
 inline constexpr prefab::Kind<WallSet> kPremiumWall{.code = EntityType::PremiumWall,
                                                     .minimap = {.icon = entity_type_code(EntityType::PremiumWall)}};
@@ -73,7 +74,7 @@ inline constexpr prefab::Kind<ReflectWallSet> kReflectWall{.code = EntityType::R
 inline constexpr prefab::Kind<CactusWallSet> kCactusWall{.code = EntityType::CactusWall};
 }  // namespace walls
 
-// The eleven wall kinds' rows for the factory.
+// The twelve wall kinds' rows for the factory.
 std::span<const prefab::PrefabEntry> wall_prefabs();
 
 }  // namespace velmoran::entities

@@ -83,6 +83,7 @@
 #include "modules/pathfinding/module.h"
 #include "modules/platform/module.h"
 #include "modules/portal/module.h"
+#include "modules/script/module.h"
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
 #include "modules/progression/module.h"
@@ -190,6 +191,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::boostpad::world_module(),
       modules::platform::world_module(),
       modules::portal::world_module(),
+      modules::script::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

@@ -95,6 +95,7 @@ constexpr KindCase kKinds[] = {
     {EntityType::GoldWall, Family::wall, 10, 16, false},
     {EntityType::DiamondWall, Family::wall, 10, 16, false},
     {EntityType::DeadWall, Family::wall, 10, 16, false},
+    {EntityType::TimeriteWall, Family::wall, 10, 16, false},
     {EntityType::HolidayTreeBuilding, Family::wall, 10, 16, false},
     {EntityType::PremiumWall, Family::wall, 10, 242, false},
     {EntityType::GiftBox, Family::wall, 10, 113, true},
@@ -104,12 +105,14 @@ constexpr KindCase kKinds[] = {
     {EntityType::WoodDoor, Family::hand_door, 12, 16, false},
     {EntityType::DeadDoor, Family::hand_door, 12, 16, false},
     {EntityType::GoldenDoor, Family::hand_door, 12, 16, false},
+    {EntityType::TimeriteDoor, Family::hand_door, 12, 16, false},
     {EntityType::DiamondDoor, Family::automatic_door, 13, 16, false},
     {EntityType::ArcherTower, Family::shooting_tower, 12, 16, false},
     {EntityType::StoneArcherTower, Family::shooting_tower, 12, 16, false},
     {EntityType::SpiderTower, Family::shooting_tower, 12, 16, false},
     {EntityType::SnowballTower, Family::shooting_tower, 12, 16, false},
     {EntityType::FireballTower, Family::shooting_tower, 12, 16, false},
+    {EntityType::PhantomTower, Family::shooting_tower, 12, 16, false},
     {EntityType::FireWatcherTower, Family::fire_tower, 11, 16, false},
 };
 
@@ -309,11 +312,11 @@ TEST(StructurePrefabs, TheKindsOfAFamilyDifferOnlyInCodeAndId) {
   const Group groups[] = {
       {"plain walls",
        {EntityType::WoodWall, EntityType::RockWall, EntityType::GoldWall, EntityType::DiamondWall, EntityType::DeadWall,
-        EntityType::HolidayTreeBuilding}},
-      {"hand doors", {EntityType::WoodDoor, EntityType::DeadDoor, EntityType::GoldenDoor}},
+        EntityType::HolidayTreeBuilding, EntityType::TimeriteWall}},
+      {"hand doors", {EntityType::WoodDoor, EntityType::DeadDoor, EntityType::GoldenDoor, EntityType::TimeriteDoor}},
       {"shooting towers",
        {EntityType::ArcherTower, EntityType::StoneArcherTower, EntityType::SpiderTower, EntityType::SnowballTower,
-        EntityType::FireballTower}},
+        EntityType::FireballTower, EntityType::PhantomTower}},
   };
   for (const Group& g : groups) {
     SCOPED_TRACE(g.what);
@@ -465,6 +468,10 @@ TEST(StructurePrefabs, TowersReadTheirReloadWeaponAndSearch) {
        item::Sword, 0.0f, 0.0f},
       {"a reload that is no number", EntityType::SnowballTower, R"({"tower": {"timeout": "soon"}})", 0.0, item::Sword,
        0.0f, 0.0f},
+      {"the phantom tower's reload", EntityType::PhantomTower, R"({"tower": {"timeout": 2}})", 2.0, item::Sword,
+       0.0f, 0.0f},
+      {"a phantom weapon that names no item", EntityType::PhantomTower, R"({"behavior": {"weapon": "ghostbow"}})",
+       0.0, item::Sword, 0.0f, 0.0f},
       {"the far radius alone", EntityType::SpiderTower, R"({"behavior": {"vision_radius_high": 12}})", 0.0,
        item::Sword, 0.0f, 12.0f},
   };

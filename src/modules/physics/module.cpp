@@ -1,6 +1,7 @@
 #include "modules/physics/module.h"
 
 #include "modules/physics/components.h"
+#include "modules/physics/systems/damage_to_speed.h"
 #include "modules/physics/systems/physics.h"
 #include "modules/physics/systems/physics_report.h"
 #include "modules/physics/systems/predicted_transform.h"
@@ -26,6 +27,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<PhysicsReportSystem>(registry);
   core::gameworld::register_system<PredictedTransformSystem>(registry);
   core::gameworld::register_system<SensorSystem>(registry);
+  core::gameworld::register_system<DamageToSpeedSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module() {

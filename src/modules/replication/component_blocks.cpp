@@ -8,6 +8,7 @@
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
+#include "modules/building/components.h"
 #include "modules/character/components.h"
 #include "modules/consumer/components.h"
 #include "modules/drop/components.h"
@@ -495,6 +496,20 @@ struct SmelterBlock {
   static void clear(Component& c) { clear_dirty(c.timeout, c.current_max_timeout, c.is_processing, c.is_empty); }
 };
 
+// A building site: the kind it becomes and its countdown. The scaffold step
+// writes the countdown every tick, so the site goes out on the throttle ticks
+// only and its flags stay as they are.
+struct ScaffoldBlock {
+  using Component = building::ScaffoldComponent;
+  using Message = protos::ScaffoldComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put(m.ty, c.ty, full);
+    put(m.timeout, c.timeout, full);
+    put(m.max_timeout, c.max_timeout, full);
+  }
+  static bool changed(const Component& c) { return any_dirty(c.ty, c.timeout, c.max_timeout); }
+};
+
 // ---- the table ----
 
 template <class B>
@@ -538,6 +553,10 @@ template <class B>
 constexpr ComponentBlock block(std::string_view component) {
   return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>};
 }
+template <class B>
+constexpr ComponentBlock throttled_block(std::string_view component) {
+  return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr};
+}
 constexpr ComponentBlock not_built(std::string_view component,
                                    BlockForms forms = BlockForms::full_and_changed) {
   return {component, forms, nullptr, nullptr, nullptr, nullptr};
@@ -577,7 +596,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<SkillTreeBlock>("SkillTreeComponent"),
     block<SacrificesBlock>("SacrificesComponent"),
     block<SmelterBlock>("SmelterComponent"),
-    not_built("ScaffoldComponent", BlockForms::throttled_changed_only),
+    throttled_block<ScaffoldBlock>("ScaffoldComponent"),
 };
 static_assert(std::size(kBlocks) == 34);
 
@@ -608,7 +627,8 @@ void register_block_storages(ecs::World& world) {
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
-                    SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock>(world);
+                    SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock,
+                    ScaffoldBlock>(world);
 }
 
 std::vector<std::string_view> missing_block_components() {

@@ -10,10 +10,12 @@
 
 #include "entities/bundle.h"
 #include "entities/doors.h"
+#include "entities/gadgets.h"
 #include "entities/walls.h"
 #include "modules/building/systems/build_checks.h"
 #include "modules/building/systems/build_input.h"
 #include "modules/building/systems/build_system.h"
+#include "modules/building/systems/scaffold_system.h"
 #include "modules/crafting/pipeline.h"
 #include "modules/crafting/pipeline_world.h"
 #include "modules/network/protos/build.msg.h"
@@ -266,6 +268,54 @@ TEST(BuildPipeline, WallsAndDoorsAreMadeAsTheirRealKinds) {
       EXPECT_EQ(w.world.get<interaction::InteractComponent>(made)->kind, interaction::InteractKind::Door);
     }
   }
+}
+
+// A building with a build time goes up as the real scaffold first: the
+// scaffold's prefab with the building's kind and time written into its site,
+// which then counts down and gives way to the building.
+TEST(BuildPipeline, ABuildingWithABuildTimeStandsAsAScaffoldFirst) {
+  BuildWorld w;
+  entities::register_bundle_components<entities::ScaffoldBundle>(w.world);
+  w.records()[kWall].build_time = 0.5;
+  const ecs::Entity p = w.player();
+  w.give(p, 10, Log, 10);
+  w.receive(p, build_request(1, kWall, 2.0f, 3.0f));
+  w.tick();
+  w.world.maintain();
+  const auto children = [&] {
+    std::vector<ecs::Entity> out;
+    ecs::join(w.world.entities(), w.world.read<hierarchy::ChildComponent>())
+        .each([&](ecs::Entity e, const hierarchy::ChildComponent& link) {
+          EXPECT_EQ(link.parent, p);
+          out.push_back(e);
+        });
+    return out;
+  };
+  auto built = children();
+  ASSERT_EQ(built.size(), 1u);
+  const ecs::Entity scaffold = built[0];
+  EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(scaffold)->kind, EntityType::Scaffold);
+  EXPECT_NE(w.world.get<id::IdComponent>(scaffold)->id, 0u);
+  EXPECT_TRUE(w.world.has<health::HealthComponent>(scaffold));
+  EXPECT_FALSE(w.world.has<minimap::MinimapComponent>(scaffold));
+  const auto* site = w.world.get<ScaffoldComponent>(scaffold);
+  EXPECT_EQ(site->ty.get(), entities::entity_type_code(kWall));
+  EXPECT_FLOAT_EQ(site->timeout.get(), 0.5f);
+  EXPECT_FLOAT_EQ(site->max_timeout.get(), 0.5f);
+  EXPECT_TRUE(site->ty.is_setted && site->ty.dirty);
+  EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(scaffold)->position.get().x, 2.0f);
+
+  ScaffoldSystem scaffolds(1.0f);
+  w.world.fetch_mut<core::gameworld::Time>().delta = 0.25;
+  for (int tick = 0; tick < 4 && w.world.is_alive(scaffold); ++tick) {
+    scaffolds.run(w.world);
+    w.world.maintain();
+  }
+  EXPECT_FALSE(w.world.is_alive(scaffold));
+  built = children();
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(built[0])->kind, kWall);
+  EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(built[0])->position.get().y, 3.0f);
 }
 
 TEST(BuildPipeline, RequestsOfOneTickShareThePriceTheLimitAndThePlace) {

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#include "core/gameworld/log_capture.h"
+#include "entities/bundle.h"
+#include "entities/factory.h"
+#include "entities/gadgets.h"
 #include "modules/building/collect_player_buildings.h"
 #include "modules/building/systems/AnticheatSuspectBuildRequestsSystem.h"
 #include "modules/building/systems/build_checks.h"
@@ -151,6 +155,64 @@ TEST(Scaffold, CountsDownByTheBuildersSpeedAndThenBecomesTheBuilding) {
     EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(built[0])->position.get().x, 4.0f);
     EXPECT_FLOAT_EQ(w.world.get<TransformComponent>(built[0])->rotation.get(), 1.5f);
   }
+}
+
+// A scaffold that nobody gave a building kind (the prefab's placeholder, the
+// spectator's code 2, or a code that is no kind) finishes by going away: no
+// spectator and no building is made, and the first one is logged.
+TEST(Scaffold, AScaffoldWithoutABuildingKindIsRemovedAndLoggedOnce) {
+  crafting::testing::PipelineWorld w;
+  entities::register_bundle_components<entities::ScaffoldBundle>(w.world);
+  w.world.fetch_mut<core::gameworld::Time>().delta = 0.25;
+  const ecs::Entity owner = w.player();
+  struct Case {
+    const char* what;
+    std::optional<std::uint16_t> ty;  // none: the prefab's own value
+    bool owned;
+  };
+  const Case cases[] = {
+      {"the prefab's placeholder, owned", std::nullopt, true},
+      {"the prefab's placeholder, on its own", std::nullopt, false},
+      {"a code that is no kind", std::uint16_t{60000}, true},
+  };
+  std::vector<ecs::Entity> sites;
+  for (const Case& c : cases) {
+    const ecs::Entity site = entities::create_entity_of_type(EntityType::Scaffold, w.world, "entities.scaffold").value();
+    if (c.ty) w.world.write<ScaffoldComponent>().get_mut(site)->ty.set(*c.ty);
+    if (c.owned) {
+      hierarchy::ChildComponent link;
+      link.parent = owner;
+      w.world.insert(site, link);
+    }
+    sites.push_back(site);
+  }
+  w.world.maintain();
+  EXPECT_EQ(w.world.get<ScaffoldComponent>(sites[0])->ty.get(), 2);
+
+  velmoran::testing::LogCapture log;
+  ScaffoldSystem system(1.0f);
+  system.run(w.world);
+  w.world.maintain();
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_FALSE(w.world.is_alive(sites[i]));
+  }
+  std::size_t spectators = 0;
+  ecs::join(w.world.entities(), w.world.read<entities::EntityTypeComponent>())
+      .each([&](ecs::Entity, const entities::EntityTypeComponent& type) {
+        spectators += type.kind == EntityType::Spectator ? 1 : 0;
+      });
+  EXPECT_EQ(spectators, 0u);
+  EXPECT_TRUE(w.world.get<BuilderComponent>(owner)->placed_last_tick.empty());
+  EXPECT_EQ(w.world.read<hierarchy::ChildComponent>().size(), 0u);
+  const std::string text = log.text();
+  std::size_t lines = 0;
+  for (auto at = text.find("finished without a building kind"); at != std::string::npos;
+       at = text.find("finished without a building kind", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << text;
+  EXPECT_NE(text.find("warning|velmoran::modules::building|scaffold"), std::string::npos) << text;
 }
 
 TEST(CollectPlayerBuildings, HandsBuildingsToTheFirstTeamMateThatMayOwnThem) {

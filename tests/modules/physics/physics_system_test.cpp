@@ -413,5 +413,53 @@ TEST(DamageToSpeed, PushAlongTheSourcesFacing) {
   EXPECT_EQ(w.body(b)->linear_velocity, (Vec2{5, 5}));
 }
 
+// The tick's hits push what carries a DamageToSpeedComponent along the
+// attacker's facing; a hit on anything else, or from an attacker without a
+// transform, moves nothing. The transform then follows the rolling body.
+TEST_F(PhysicsFixture, DamageToSpeedPushesTheHitEntitiesAlongTheAttackersFacing) {
+  world.register_component<DamageToSpeedComponent>();
+  const ecs::Entity ball = spawn({10, 10});
+  const ecs::Entity post = spawn({30, 10});  // no push component
+  const ecs::Entity mute = spawn({50, 10});  // hit only by a gone attacker
+  world.insert(ball, DamageToSpeedComponent{0.5f, 10.0f});
+  world.insert(mute, DamageToSpeedComponent{0.5f, 10.0f});
+  const ecs::Entity kicker = world.create_entity();
+  world.insert(kicker, TransformComponent({10, 8}, std::numbers::pi_v<float> / 2));
+  const ecs::Entity gone = world.create_entity();
+  tick();  // builds the bodies
+  world.delete_entity(gone);
+  world.maintain();
+
+  damage::DamageEvents hits;
+  auto hit = [&](ecs::Entity from, ecs::Entity to, float amount) {
+    damage::DamageEvent e;
+    e.from = from;
+    e.to = to;
+    e.damage = amount;
+    hits.events.push_back(e);
+  };
+  hit(kicker, ball, 8.0f);   // 0.5 x 8 = 4
+  hit(kicker, ball, 30.0f);  // capped at 10; the last hit of the tick wins
+  hit(kicker, post, 30.0f);
+  hit(gone, mute, 30.0f);
+  world.insert_resource(std::move(hits));
+  DamageToSpeedSystem push;
+  push.run(world);
+  EXPECT_NEAR(state(ball).linear_velocity.x, 0.0f, 1e-4);
+  EXPECT_NEAR(state(ball).linear_velocity.y, 10.0f, 1e-4);
+  EXPECT_EQ(state(post).linear_velocity, (Vec2{0, 0}));
+  EXPECT_EQ(state(mute).linear_velocity, (Vec2{0, 0}));
+  EXPECT_TRUE(world.fetch<PerfStatistics>().records.contains("DamageToSpeedSystem"));
+
+  tick();
+  EXPECT_GT(transform(ball).position.value.y, 10.0f) << "the transform follows the rolling body";
+  EXPECT_NEAR(transform(ball).position.value.x, 10.0f, 1e-4);
+
+  // Without a damage list (no damage module) the step does nothing.
+  ecs::World bare;
+  bare.insert_resource(PerfStatistics{});
+  push.run(bare);
+}
+
 }  // namespace
 }  // namespace velmoran::modules::physics

@@ -11,6 +11,7 @@
 #include "entities/components.h"
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
+#include "modules/building/components.h"
 #include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
@@ -326,6 +327,45 @@ TEST(ReplicationTest, APortalShowsWhetherItIsEnabled) {
   const auto enabled = w.component<protos::PortalComponentRepl>(*update);
   ASSERT_TRUE(enabled && enabled->is_enabled);
   EXPECT_TRUE(enabled->is_enabled->value);
+}
+
+// A building site has no full form: it goes out as a change on the throttle
+// ticks only (first after one second, then every half second), and keeps its
+// flags, as the scaffold step writes its countdown every tick anyway.
+TEST(ReplicationTest, AScaffoldsSiteGoesOutOnTheThrottleTicksOnly) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity site = w.spawn({503.0f, 500.0f});
+  building::ScaffoldComponent scaffold;
+  scaffold.ty.set(16);
+  scaffold.timeout.set(3.0f);
+  scaffold.max_timeout.set(3.0f);
+  w.world.insert(site, scaffold);
+  const std::uint64_t id = w.id_of(site);
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add);
+  EXPECT_FALSE(w.component<protos::ScaffoldComponentRepl>(*add)) << "no full form";
+
+  struct Step {
+    double delta;
+    bool sent;
+  };
+  const Step steps[] = {{0.5, false}, {0.5, true}, {0.25, false}, {0.3, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(w.system.scaffold_timer());
+    w.tick(s.delta);
+    const auto update = about<protos::ReplicateUpdate>(w, client, id);
+    const auto shown = update ? w.component<protos::ScaffoldComponentRepl>(*update) : std::nullopt;
+    ASSERT_EQ(shown.has_value(), s.sent);
+    if (shown) {
+      ASSERT_TRUE(shown->ty && shown->timeout && shown->max_timeout);
+      EXPECT_EQ(shown->ty->value, 16);
+      EXPECT_EQ(shown->timeout->value, 3.0f);
+      EXPECT_EQ(shown->max_timeout->value, 3.0f);
+    }
+    EXPECT_TRUE(w.world.get<building::ScaffoldComponent>(site)->timeout.dirty) << "replication leaves the flags";
+  }
 }
 
 // A player leaving a team: the other clients must learn that the team is gone.
@@ -695,10 +735,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks[12].component, "BagComponent");
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
-  EXPECT_THAT(missing_block_components(),
-              ElementsAre("BagComponent",
-                          "ImageComponent",
-                          "ScaffoldComponent"));
+  EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
 }
 
 }  // namespace

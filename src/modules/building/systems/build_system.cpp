@@ -23,11 +23,14 @@ void queue_building(ecs::World& world, ecs::Entity owner, entities::EntityType k
     const bool scaffold = build_time > 0.0;
     const auto made = place_building(w, owner, scaffold ? entities::EntityType::Scaffold : kind, at, angle);
     if (!made || !scaffold) return;
-    ScaffoldComponent site;
+    // The scaffold's prefab holds a placeholder site; the building's kind and
+    // time go into it.
+    auto& sites = w.register_component<ScaffoldComponent>();
+    if (!sites.contains(*made)) (void)sites.insert(*made, ScaffoldComponent{});
+    ScaffoldComponent& site = *sites.get_mut(*made);
     site.ty.set(entities::entity_type_code(kind));
     site.timeout.set(static_cast<float>(build_time));
     site.max_timeout.set(static_cast<float>(build_time));
-    (void)w.register_component<ScaffoldComponent>().insert(*made, site);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "modules/physics/world.h"
 #include "modules/spatial/free_position.h"
 #include "modules/tiled/world_borders.h"
+#include "utils/log.h"
 
 namespace velmoran::modules::building {
 namespace {
@@ -53,10 +54,23 @@ void ScaffoldSystem::run(ecs::World& world) {
           const bool fast = progression::has_skill(tree, kFastBuildSkill);
           const double rate = fast ? fast_build_multiplier_ : 1.0;
           site.timeout.set(static_cast<float>(site.timeout.get() - delta * rate));
-          if (site.timeout.get() >= 0.0f || link == nullptr) return;
+          if (site.timeout.get() >= 0.0f) return;
 
+          // A scaffold that nothing gave a building kind (it still holds the
+          // spectator's placeholder code, or a code that is no kind) has
+          // nothing to become: it goes, and is never made a spectator.
           const auto kind = entities::entity_type_from_u16(site.ty.get());
-          if (!kind) return;
+          if (!kind || *kind == entities::EntityType::Spectator) {
+            if (!reported_placeholder_) {
+              reported_placeholder_ = true;
+              VLOG_WARN("velmoran::modules::building",
+                        "scaffold {} finished without a building kind (code {}): removed without a building",
+                        scaffold, site.ty.get());
+            }
+            world.delete_entity(scaffold);
+            return;
+          }
+          if (link == nullptr) return;
           const BuildingRecord* record = buildings == nullptr ? nullptr : buildings->find(*kind);
           const float half = record != nullptr ? record->size : 0.64f;
           if (!site_clear(world, scaffold, at.position.get(), half)) return;

@@ -5,7 +5,9 @@
 // Once it is below zero and the site is clear of everything but the scaffold
 // itself, the scaffold goes and the building of its kind is made in its place
 // and rotation for the same owner, at the next maintenance. A scaffold whose
-// site is blocked waits.
+// site is blocked waits. A scaffold that finishes without a building kind
+// (the placeholder code 2 it is made with, or no kind) is removed without a
+// building, logged once.
 #include <string_view>
 
 #include "core/argconfig/config.h"
@@ -39,6 +41,7 @@ class ScaffoldSystem {
 
  private:
   float fast_build_multiplier_ = 1.0f;
+  bool reported_placeholder_ = false;
 };
 
 }  // namespace velmoran::modules::building

@@ -65,7 +65,7 @@ class ReplicationSystem {
   static constexpr std::string_view timer_name = "ReplicationSystem";
   using Reads = ecs::Types<ReplicationControllerComponent, entities::EntityTypeComponent, spatial::SpatialHash,
                            core::gameworld::Time, teams::TeamManager, id::EntityTable, id::IdComponent,
-                           network::NetworkCodec>;
+                           network::NetworkCodec, building::ScaffoldComponent>;
   using Writes =
       ecs::Types<network::NetworkComponent, TransformComponent, teams::NameComponent, inventory::InventoryComponent,
                  health::HealthComponent, experience::ExperienceComponent, traps::TrapComponent, teams::TeamComponent,

@@ -1,0 +1,21 @@
+#pragma once
+// The script an entity runs: a text that begins with "@" names a script file
+// (the rest of the text), any other text is the script's source.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/ecs/component.h"
+
+namespace velmoran::modules::script {
+
+struct ScriptComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  // The handle of the entity's compiled script in the script engine. There is
+  // no engine yet, so it stays absent.
+  std::optional<std::uint64_t> compiled_script;
+  std::string script;
+};
+
+}  // namespace velmoran::modules::script
