@@ -35,32 +35,17 @@ using modules::spawner::SpawnerComponent;
 using modules::spawner::SpawnMode;
 using modules::spawner::SpawnPositionMode;
 using testing::PrefabWorld;
-using Names = std::vector<std::string_view>;
-
-// The twenty components of every creature, in insertion order.
-const Names kCreature = {"BuffComponent",         "EntityTypeComponent",   "VelocityComponent",
-                         "IdComponent",           "InitialPositionComponent", "TransformComponent",
-                         "PhysicsComponent",      "InputComponent",        "CharacterComponent",
-                         "SpeedComponent",        "HealthComponent",       "BehaviorComponent",
-                         "BehaviorDataComponent", "TargetSearchComponent", "DamageReceiverComponent",
-                         "DropSetComponent",      "RegenerationComponent", "TagsComponent",
-                         "PhysicsSyncTransformMarker", "CullingComponent"};
-
-// `names` with `added` inserted before the first of them named `before`.
-Names with(Names names, std::string_view before, const Names& added) {
-  auto at = std::find(names.begin(), names.end(), before);
-  names.insert(at, added.begin(), added.end());
-  return names;
-}
+using testing::Names;
+using testing::names_with;
 
 TEST(CreaturePrefabs, BundlesInsertTheirComponentsInOrder) {
-  EXPECT_EQ(testing::bundle_component_names<FarmAnimalBundle>(), kCreature);
+  EXPECT_EQ(testing::bundle_component_names<FarmAnimalBundle>(), testing::kCreatureNames);
   EXPECT_EQ(testing::bundle_component_names<GoldenCowBundle>(),
-            with(kCreature, "CharacterComponent", {"PathAgent", "PathInput"}));
-  const Names spider = with(kCreature, "EntityTypeComponent", {"ExperienceComponent"});
+            names_with(testing::kCreatureNames, "CharacterComponent", {"PathAgent", "PathInput"}));
+  const Names spider = names_with(testing::kCreatureNames, "EntityTypeComponent", {"ExperienceComponent"});
   EXPECT_EQ(testing::bundle_component_names<SpiderBundle>(), spider);
   EXPECT_EQ(testing::bundle_component_names<ChristmasGnomeBundle>(),
-            with(spider, "BehaviorComponent", {"ExplosionComponent"}));
+            names_with(spider, "BehaviorComponent", {"ExplosionComponent"}));
   EXPECT_EQ(testing::bundle_component_names<NightmareBundle>(),
             (Names{"BuiltInShieldComponent", "EntityTypeComponent", "BuffComponent", "VelocityComponent",
                    "IdComponent", "InitialPositionComponent", "TransformComponent", "PhysicsComponent",

@@ -29,42 +29,24 @@ using modules::ai::BehaviorComponent;
 using modules::ai::BehaviorDataComponent;
 using modules::ai::TargetSearchComponent;
 using testing::PrefabWorld;
-using Names = std::vector<std::string_view>;
-
-// The creature base, in insertion order, with buffs first.
-const Names kBuffedBase = {"BuffComponent",         "EntityTypeComponent",   "VelocityComponent",
-                           "IdComponent",           "InitialPositionComponent", "TransformComponent",
-                           "PhysicsComponent",      "InputComponent",        "CharacterComponent",
-                           "SpeedComponent",        "HealthComponent",       "BehaviorComponent",
-                           "BehaviorDataComponent", "TargetSearchComponent", "DamageReceiverComponent",
-                           "DropSetComponent",      "RegenerationComponent", "TagsComponent",
-                           "PhysicsSyncTransformMarker", "CullingComponent"};
-
-// `names` with `added` inserted before the first of them named `before`.
-Names with(Names names, std::string_view before, const Names& added) {
-  names.insert(std::find(names.begin(), names.end(), before), added.begin(), added.end());
-  return names;
-}
-
-Names without(Names names, std::string_view name) {
-  names.erase(std::find(names.begin(), names.end(), name));
-  return names;
-}
+using testing::Names;
+using testing::names_with;
+using testing::names_without;
 
 TEST(Creatures, BundlesInsertTheirComponentsInOrder) {
-  const Names hunter = with(kBuffedBase, "EntityTypeComponent", {"ExperienceComponent"});
-  const Names unculled = without(kBuffedBase, "CullingComponent");
+  const Names hunter = names_with(testing::kCreatureNames, "EntityTypeComponent", {"ExperienceComponent"});
+  const Names unculled = names_without(testing::kCreatureNames, "CullingComponent");
   EXPECT_EQ(testing::bundle_component_names<HunterBundle>(), hunter);
   EXPECT_EQ(testing::bundle_component_names<SkeletonBundle>(),
-            with(hunter, "RegenerationComponent", {"DeathSpawnComponent"}));
-  EXPECT_EQ(testing::bundle_component_names<BearBundle>(), with(hunter, "BuffComponent", {"BuiltInShieldComponent"}));
+            names_with(hunter, "RegenerationComponent", {"DeathSpawnComponent"}));
+  EXPECT_EQ(testing::bundle_component_names<BearBundle>(), names_with(hunter, "BuffComponent", {"BuiltInShieldComponent"}));
   EXPECT_EQ(testing::bundle_component_names<Shadow1Bundle>(),
-            with(unculled, "HealthComponent", {"DayDamageComponent", "LightDamageComponent"}));
+            names_with(unculled, "HealthComponent", {"DayDamageComponent", "LightDamageComponent"}));
   EXPECT_EQ(testing::bundle_component_names<Shadow2Bundle>(),
-            with(unculled, "BehaviorComponent", {"DayDamageComponent", "LightDamageComponent"}));
-  EXPECT_EQ(testing::bundle_component_names<WildCreatureBundle>(), kBuffedBase);
+            names_with(unculled, "BehaviorComponent", {"DayDamageComponent", "LightDamageComponent"}));
+  EXPECT_EQ(testing::bundle_component_names<WildCreatureBundle>(), testing::kCreatureNames);
   EXPECT_EQ(testing::bundle_component_names<HedgehogBundle>(),
-            with(kBuffedBase, "BehaviorComponent", {"MirrorDamageComponent"}));
+            names_with(testing::kCreatureNames, "BehaviorComponent", {"MirrorDamageComponent"}));
 }
 
 using TreeOf = std::shared_ptr<const bt::BehaviorTree> (*)();

@@ -35,16 +35,8 @@ using modules::spawner::SpawnerComponent;
 using modules::spawner::SpawnMode;
 using modules::spawner::SpawnPositionMode;
 using testing::PrefabWorld;
-using Names = std::vector<std::string_view>;
+using testing::Names;
 using Levels = std::vector<std::uint32_t>;
-
-const Names kCreature = {"BuffComponent",         "EntityTypeComponent",   "VelocityComponent",
-                         "IdComponent",           "InitialPositionComponent", "TransformComponent",
-                         "PhysicsComponent",      "InputComponent",        "CharacterComponent",
-                         "SpeedComponent",        "HealthComponent",       "BehaviorComponent",
-                         "BehaviorDataComponent", "TargetSearchComponent", "DamageReceiverComponent",
-                         "DropSetComponent",      "RegenerationComponent", "TagsComponent",
-                         "PhysicsSyncTransformMarker", "CullingComponent"};
 
 Config config_of(const std::string& json) {
   auto config = Config::from_json_text(json);
@@ -207,8 +199,8 @@ TEST(AreaMarker, AnyPrefixGivesTheKindTheDefaultTransformAndAGlobalMinimapEntry)
 // ---- home animals ----------------------------------------------------------------------
 
 TEST(HomeAnimals, FromAnEmptySectionTheyAreThePigsProcedureAndTheYoungGrowIntoTheirOwnKind) {
-  EXPECT_EQ(testing::bundle_component_names<FarmAnimalBundle>(), kCreature);
-  Names young = kCreature;
+  EXPECT_EQ(testing::bundle_component_names<FarmAnimalBundle>(), testing::kCreatureNames);
+  Names young = testing::kCreatureNames;
   young.insert(young.begin() + 2, "GrowingComponent");
   EXPECT_EQ(testing::bundle_component_names<YoungAnimalBundle>(), young);
 

@@ -3,6 +3,7 @@
 // sets it up, for the prefab tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -53,6 +54,41 @@ std::vector<std::string_view> bundle_component_names() {
         return std::vector<std::string_view>{detail::short_type_name<std::remove_cvref_t<decltype(component)>>()...};
       },
       components_of(bundle));
+}
+
+using Names = std::vector<std::string_view>;
+
+// The twenty components of every creature, in insertion order: buffs, then
+// the creature base.
+inline const Names kCreatureNames = {
+    "BuffComponent",         "EntityTypeComponent",      "VelocityComponent",     "IdComponent",
+    "InitialPositionComponent", "TransformComponent",    "PhysicsComponent",      "InputComponent",
+    "CharacterComponent",    "SpeedComponent",           "HealthComponent",       "BehaviorComponent",
+    "BehaviorDataComponent", "TargetSearchComponent",    "DamageReceiverComponent", "DropSetComponent",
+    "RegenerationComponent", "TagsComponent",            "PhysicsSyncTransformMarker", "CullingComponent"};
+
+// `names` with `added` inserted before the first of them named `before`.
+inline Names names_with(Names names, std::string_view before, const Names& added) {
+  const auto at = std::find(names.begin(), names.end(), before);
+  EXPECT_NE(at, names.end()) << before;
+  names.insert(at, added.begin(), added.end());
+  return names;
+}
+
+// `names` with `added` inserted after the one named `after`.
+inline Names names_with_after(Names names, std::string_view after, const Names& added) {
+  const auto at = std::find(names.begin(), names.end(), after);
+  EXPECT_NE(at, names.end()) << after;
+  if (at == names.end()) return names;
+  names.insert(at + 1, added.begin(), added.end());
+  return names;
+}
+
+inline Names names_without(Names names, std::string_view name) {
+  const auto at = std::find(names.begin(), names.end(), name);
+  EXPECT_NE(at, names.end()) << name;
+  if (at != names.end()) names.erase(at);
+  return names;
 }
 
 inline std::size_t count_of(const std::string& text, std::string_view line) {

@@ -35,7 +35,8 @@ using modules::ai::TargetSearchComponent;
 using modules::ai_unit::UnitBehaviorComponent;
 using modules::ai_unit::UnitBehaviorDataComponent;
 using testing::PrefabWorld;
-using Names = std::vector<std::string_view>;
+using testing::Names;
+using testing::names_with_after;
 
 // The twenty-three components every unit carries, in insertion order.
 const Names kUnit = {"BuffComponent",          "EntityTypeComponent",       "VelocityComponent",
@@ -47,31 +48,23 @@ const Names kUnit = {"BuffComponent",          "EntityTypeComponent",       "Vel
                      "MinimapComponent",       "ParentComponent",           "RegenerationComponent",
                      "TagsComponent",          "PhysicsSyncTransformMarker"};
 
-// `names` with `added` inserted after the one named `after`.
-Names with_after(Names names, std::string_view after, const Names& added) {
-  auto at = std::find(names.begin(), names.end(), after);
-  EXPECT_NE(at, names.end()) << after;
-  names.insert(at + 1, added.begin(), added.end());
-  return names;
-}
-
 TEST(UnitPrefabs, BundlesInsertTheirComponentsInOrder) {
-  const Names mercenary = with_after(kUnit, "BuffComponent", {"PredictedTransformComponent"});
-  const Names guard = with_after(mercenary, "UnitBehaviorDataComponent", {"InteractComponent"});
-  const Names archer = with_after(mercenary, "TagsComponent", {"PlatformInstigatorComponent"});
-  const Names guard_archer = with_after(guard, "TagsComponent", {"PlatformInstigatorComponent"});
+  const Names mercenary = names_with_after(kUnit, "BuffComponent", {"PredictedTransformComponent"});
+  const Names guard = names_with_after(mercenary, "UnitBehaviorDataComponent", {"InteractComponent"});
+  const Names archer = names_with_after(mercenary, "TagsComponent", {"PlatformInstigatorComponent"});
+  const Names guard_archer = names_with_after(guard, "TagsComponent", {"PlatformInstigatorComponent"});
   EXPECT_EQ(testing::bundle_component_names<MercenarySet::Bundle>(), mercenary);
   EXPECT_EQ(testing::bundle_component_names<GuardSet::Bundle>(), guard);
   EXPECT_EQ(testing::bundle_component_names<ArcherSet::Bundle>(), archer);
   EXPECT_EQ(testing::bundle_component_names<GuardArcherSet::Bundle>(), guard_archer);
   EXPECT_EQ(testing::bundle_component_names<Shadow1UnitSet::Bundle>(),
-            with_after(kUnit, "TransformComponent", {"DayDamageComponent", "LightDamageComponent"}));
+            names_with_after(kUnit, "TransformComponent", {"DayDamageComponent", "LightDamageComponent"}));
   EXPECT_EQ(testing::bundle_component_names<Shadow2UnitSet::Bundle>(),
-            with_after(kUnit, "IdComponent", {"DayDamageComponent", "LightDamageComponent"}));
+            names_with_after(kUnit, "IdComponent", {"DayDamageComponent", "LightDamageComponent"}));
   EXPECT_EQ(testing::bundle_component_names<WolfUnitSet::Bundle>(),
-            with_after(kUnit, "TransformComponent", {"DayDamageComponent", "DropSetComponent"}));
+            names_with_after(kUnit, "TransformComponent", {"DayDamageComponent", "DropSetComponent"}));
   EXPECT_EQ(testing::bundle_component_names<WallBreakerSet::Bundle>(),
-            with_after(guard_archer, "PredictedTransformComponent", {"BuiltInShieldComponent"}));
+            names_with_after(guard_archer, "PredictedTransformComponent", {"BuiltInShieldComponent"}));
 }
 
 // Every unit from an empty section: the builder's values everywhere, the
