@@ -17,6 +17,7 @@
 #include "entities/log_target.h"
 #include "entities/pads.h"
 #include "entities/markers.h"
+#include "entities/beasts.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
 #include "entities/resources.h"
@@ -85,6 +86,7 @@ constexpr FamilyRows kFamilies[] = {
     &resource_prefabs, &landmark_prefabs,
     &trap_prefabs,
     &creature_prefabs,
+    &beast_prefabs,
 };
 
 struct Dispatch {
