@@ -193,16 +193,16 @@ TEST_F(BotEndToEndWolf, AWolfOnTheMapAttacksABotThatComesNearAndItsHealthFalls) 
   }
 }
 
-// The snowman marker stands 15.36 units north of the spawn point, beyond the
-// snowman's sight.
-constexpr std::pair<float, float> kSnowmanMarker{87.04f, 51.2f};
+// The snowman marker stands 14.08 units east of the spawn point, beyond the
+// snowman's sight and inside the bot's view (40 x 24).
+constexpr std::pair<float, float> kSnowmanMarker{101.12f, 35.84f};
 
 class BotEndToEndSnowman : public BotEndToEndOneSpawnPoint {
  protected:
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
     add_map_objects(
-        R"(<object id="904" name="test snowmen" class="snowmanspawner" x="8704" y="7680"><point/></object>)");
+        R"(<object id="904" name="test snowmen" class="snowmanspawner" x="10112" y="9216"><point/></object>)");
   }
 };
 
