@@ -69,6 +69,26 @@ bt::NodeSpec area_strike_or(bt::NodeSpec otherwise) {
   return bt::select({bt::sequence(std::move(area)), std::move(otherwise)});
 }
 
+// `actions` after a check that succeeds only while the target stands within
+// the area radius (tested once, when the sequence starts).
+bt::NodeSpec within_aoe_radius_then(const std::vector<MobAction>& actions) {
+  std::vector<bt::NodeSpec> nodes;
+  nodes.reserve(actions.size() + 1);
+  nodes.push_back(bt::running_as_success(leaf(MobAction::while_target_in_aoe_radius)));
+  for (const MobAction action : actions) nodes.push_back(leaf(action));
+  return bt::sequence(std::move(nodes));
+}
+
+// The charger's attack: the guarded melee within the area radius, else the
+// charge `charge`.
+bt::NodeSpec charge_or_melee(std::vector<MobAction> charge) {
+  return bt::select({within_aoe_radius_then({MobAction::choose_free_point, MobAction::prepare_attack,
+                                             MobAction::check_break_attack, MobAction::approach_target,
+                                             MobAction::announce_attack, MobAction::wait_attack_pre_time,
+                                             MobAction::strike, MobAction::wait_attack_post_time}),
+                     steps(std::move(charge))});
+}
+
 }  // namespace
 
 std::shared_ptr<const bt::BehaviorTree> hunter_tree() {
@@ -116,6 +136,46 @@ std::shared_ptr<const bt::BehaviorTree> path_walker_tree() {
   static const auto tree = checked(
       "path walker", bt::select({steps({MobAction::choose_free_position, MobAction::stop_path,
                                         MobAction::walk_to_free_position})}));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> santa_tree() {
+  using A = MobAction;
+  // The blow all around and the first ring, twice more ready, wind up and
+  // fire a ring, then recover.
+  const std::vector<A> area = {A::prepare_attack, A::announce_area_attack, A::wait_attack_pre_time, A::area_strike,
+                               A::bullet_ring,    A::prepare_attack,       A::wait_attack_pre_time, A::bullet_ring,
+                               A::prepare_attack, A::wait_attack_pre_time, A::bullet_ring,          A::wait_attack_post_time};
+  std::vector<A> strikes = {A::prepare_attack, A::approach_target, A::announce_attack, A::wait_attack_pre_time,
+                            A::strike};
+  for (int i = 0; i < 4; ++i) {
+    for (const A action : {A::prepare_attack, A::look_at_target, A::announce_attack, A::wait_attack_pre_time,
+                           A::strike}) {
+      strikes.push_back(action);
+    }
+  }
+  for (const A action : {A::prepare_attack, A::wait_attack_post_time, A::prepare_attack, A::wait_attack_post_time}) {
+    strikes.push_back(action);
+  }
+  static const auto tree =
+      checked("Santa", fights(bt::select({within_aoe_radius_then(area), steps(std::move(strikes))})));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> buffalo_tree() {
+  static const auto tree = checked(
+      "buffalo", fights(charge_or_melee({MobAction::prepare_attack, MobAction::start_rage_run,
+                                         MobAction::enable_collision_damage, MobAction::rage_run,
+                                         MobAction::disable_collision_damage, MobAction::wait_attack_post_time})));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> boar_tree() {
+  static const auto tree = checked(
+      "boar", fights(charge_or_melee({MobAction::prepare_attack, MobAction::check_break_attack,
+                                      MobAction::start_rage_run, MobAction::enable_collision_damage,
+                                      MobAction::rage_run, MobAction::disable_collision_damage,
+                                      MobAction::wait_attack_post_time})));
   return tree;
 }
 

@@ -22,6 +22,18 @@
 //   fleer (penguin, hedgehog, farm animals): flees while something scary is
 //     known (choose a flee point, run there, wait), otherwise wanders; it
 //     never attacks;
+//   Santa: with its target within its area radius when the attack starts,
+//     it announces a blow all around, winds up, hits every one near and
+//     fires three rings of projectiles (readying and winding up before the
+//     second and third); otherwise it strikes once in reach and four times
+//     more from where it stands, turned to the target, then recovers twice;
+//   charger (buffalo, boar): with its target within its area radius when the
+//     attack starts, it walks at normal speed again and fights as the
+//     guarded hunter; otherwise it charges: readies, starts its run at the
+//     charge speed toward a point past the target, switches its contact
+//     damage on, runs there (or until stuck), switches it off and recovers.
+//     The boar checks whether to give up before its charge, the buffalo
+//     does not;
 //   path walker (golden cow): picks a free spot near it and walks there along
 //     a computed path, again and again.
 #include <memory>
@@ -37,5 +49,8 @@ std::shared_ptr<const core::behavior_tree::BehaviorTree> area_striker_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> white_area_striker_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> fleer_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> path_walker_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> santa_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> buffalo_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> boar_tree();
 
 }  // namespace velmoran::entities

@@ -21,6 +21,7 @@
 #include "entities/log_target.h"
 #include "entities/pads.h"
 #include "entities/markers.h"
+#include "entities/beasts.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
 #include "entities/projectiles.h"
@@ -96,6 +97,7 @@ constexpr FamilyRows kFamilies[] = {
     &chest_prefabs,
     &floor_prefabs, &electric_prefabs,
     &gadget_prefabs,
+    &beast_prefabs,
 };
 
 struct Dispatch {

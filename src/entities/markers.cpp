@@ -38,7 +38,7 @@ constexpr prefab::Kind<SpawnerMarkerSet> kCarSpawner{.code = EntityType::CarSpaw
 constexpr prefab::Kind<SpawnerMarkerSet> kPoliceCarSpawner{.code = EntityType::PoliceCarSpawner};
 constexpr prefab::Kind<SpawnerMarkerSet> kIceSpawner{.code = EntityType::IceSpawner};
 constexpr prefab::Kind<SpawnerMarkerSet> kDesertBushSpawner{.code = EntityType::DesertBushSpawner};
-// The markers of the wild creatures.
+// The markers of the wild, winter and forest creatures and of the gift box.
 template <EntityType code>
 constexpr prefab::Kind<SpawnerMarkerSet> kCreatureSpawner{.code = code};
 
@@ -62,6 +62,16 @@ constexpr prefab::PrefabEntry kMarkerEntries[] = {
     prefab::entry<kCreatureSpawner<EntityType::WhiteBearSpawner>>(),
     prefab::entry<kCreatureSpawner<EntityType::PenguinSpawner>>(),
     prefab::entry<kCreatureSpawner<EntityType::HedgehogSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::SantaSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::GiftBoxSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::SnowmanSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::MolochSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::BuffaloSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::TortoiseSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::Spawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::BoarSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::TurkeySpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::DeerSpawner>>(),
     prefab::entry<kAreaMarker>(),
 };
 

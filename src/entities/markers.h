@@ -23,7 +23,7 @@ using SpawnerMarkerBundle = SpawnerMarkerSet::Bundle;
 using AreaMarkerSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::minimap::MinimapComponent>;
 using AreaMarkerBundle = AreaMarkerSet::Bundle;
 
-// The nineteen markers' rows and the area marker's for the factory.
+// The twenty-nine markers' rows and the area marker's for the factory.
 std::span<const prefab::PrefabEntry> marker_prefabs();
 
 }  // namespace velmoran::entities

@@ -177,13 +177,13 @@ TEST(EntityFactory, KindsWithoutAPrefabCreateNothingAndAreReportedOncePerKind) {
   FactoryWorld f;
   f.world.insert_resource(settings());
   for (int round = 0; round < 3; ++round) {
-    EXPECT_FALSE(create_entity_of_type(EntityType::Moloch, f.world, "entities.moloch"));
-    EXPECT_FALSE(create_entity_of_type_with_config(EntityType::Moloch, f.world, "root", settings()));
+    EXPECT_FALSE(create_entity_of_type(EntityType::SpiderMother, f.world, "entities.spidermother"));
+    EXPECT_FALSE(create_entity_of_type_with_config(EntityType::SpiderMother, f.world, "root", settings()));
     EXPECT_FALSE(create_entity_of_type(EntityType::Fitosaur, f.world, "entities.fitosaur"));
   }
   f.world.maintain();
   EXPECT_EQ(f.world.entities().alive_count(), 0u);
-  EXPECT_FALSE(has_prefab(EntityType::Moloch));
+  EXPECT_FALSE(has_prefab(EntityType::SpiderMother));
   EXPECT_TRUE(has_prefab(EntityType::SpawnPoint));
   const std::string text = log.text();
   const auto count = [&](std::string_view line) {
@@ -191,7 +191,7 @@ TEST(EntityFactory, KindsWithoutAPrefabCreateNothingAndAreReportedOncePerKind) {
     for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("warning|velmoran::entities|entity kind Moloch has no prefab yet"), 1u) << text;
+  EXPECT_EQ(count("warning|velmoran::entities|entity kind SpiderMother has no prefab yet"), 1u) << text;
   EXPECT_EQ(count("warning|velmoran::entities|entity kind Fitosaur has no prefab yet"), 1u) << text;
 }
 

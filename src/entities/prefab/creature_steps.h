@@ -2,8 +2,8 @@
 // The steps of the components that creatures carry (farm animals, monsters
 // and the creatures built after them): buffs, speed, behaviour tuning,
 // culling, experience, explosion, built-in shield, day and light damage,
-// growing up, death spawn, path agent, and the creature sets themselves. The
-// components without a step (velocity, input, character, initial position,
+// growing up, death spawn, path agent, character, and the creature sets
+// themselves. The components without a step (velocity, input, initial position,
 // the markers) start at
 // their own defaults and have no reader.
 #include "entities/prefab/prefab.h"
@@ -76,6 +76,17 @@ struct Step<modules::buff::BuffComponent> {
     fresh(buffs.replicated_max_timeouts);
   }
   static void read(modules::buff::BuffComponent&, const BuildContext&) {}
+};
+
+// On foot, standing; the seat mode 0 goes out with the first replication
+// (the record's own default counts as set and clean).
+template <>
+struct Step<modules::character::CharacterComponent> {
+  static void preset(modules::character::CharacterComponent& character, const BuildContext&) {
+    character = modules::character::CharacterComponent{};
+    fresh(character.transport);
+  }
+  static void read(modules::character::CharacterComponent&, const BuildContext&) {}
 };
 
 // Speed 0 with multiplier 1, then ".speed.speed".

@@ -32,6 +32,13 @@ struct CollisionDamageComponent {
   // Share of the target's maximum health added to `damage`.
   float percent_damage = 0.0f;
   float push = 0.0f;
+  // Facing sector: a touching entity is hurt only when the dot product of
+  // the owner's facing (cos r, sin r) with the unit vector from the entity
+  // to the owner lies strictly between the two bounds. The defaults admit
+  // every direction; (-2, -0.5) admits only what stands within 60 degrees
+  // of the facing. No setting changes them.
+  float sector_low = -2.0f;
+  float sector_high = 2.0f;
   // Kind of the periodic hits.
   damage::DamageKind tag = damage::DamageKind::collision;
   // Contact damage is dealt only while set; charging creatures switch it.

@@ -99,6 +99,11 @@ std::optional<std::string> check_spawner_settings(const Config& config) {
 
 void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix) {
   if (!kind_carries_levels(component.ty)) return;  // its entities ignore both lists
+  // A kind with levels needs a level to draw: two empty lists give none.
+  if (component.level_chances.empty()) {
+    throw settings::SettingsError(settings::settings_key(prefix, ".spawner.level_chances"),
+                                  "no level chances for a kind with levels: no level can be drawn");
+  }
   if (auto fault = level_lists_fault(component.level, component.level_chances)) {
     throw settings::SettingsError(settings::settings_key(prefix, ".spawner.level_chances"), *fault);
   }

@@ -24,7 +24,8 @@ void read_spawner_mode_settings(SpawnerComponent& component, std::string_view pr
 
 // When the kind the spawner makes has levels, throws a settings::SettingsError
 // naming "<prefix>.spawner.level_chances" if no level can be drawn from the
-// spawner's lists (the lists of other spawners are never used).
+// spawner's lists: no chances (both lists empty too), only zeros, or fewer
+// levels than chances (the lists of other spawners are never used).
 void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix);
 
 // Runs the reader over the section of every spawner kind under "entities",

@@ -690,6 +690,84 @@ TEST(CreatureTrees, ABearTestsItsAreaRadiusOnceWhenTheAttackStarts) {
   }
 }
 
+// Santa takes its blow all around (then fires its rings) only with its target
+// within its area radius when the attack starts; without a radius it only
+// strikes its target. A sword launches nothing: the rings make no bullet.
+TEST(CreatureTrees, SantaStrikesAllAroundOnlyWithinItsAreaRadius) {
+  const struct {
+    const char* name;
+    float aoe_radius;
+    bool all_around;
+  } cases[] = {{"no radius", 0.0f, false}, {"radius 2", 2.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreatureWorld w(0.1);
+    BehaviorSystem system(w.items, &make_fixture_bullet);
+    const ecs::Entity target = w.thing({1.5f, 0});
+    const ecs::Entity bystander = w.thing({0, 1.5f});
+    const ecs::Entity santa = armed(w, entities::santa_tree(), target);
+    w.data(santa).aoe_radius = c.aoe_radius;
+    w.maintain();
+    const Fight f = fight(w, system, 40);
+    ASSERT_FALSE(f.announced.empty());
+    EXPECT_EQ(f.announced[0].second, c.all_around ? 1u : 0u);
+    bool bystander_hit = false;
+    for (const auto& [tick, to] : f.hits) bystander_hit = bystander_hit || to == bystander;
+    EXPECT_EQ(bystander_hit, c.all_around);
+    if (!c.all_around) {
+      ASSERT_FALSE(f.hits.empty());
+      for (const auto& announced : f.announced) EXPECT_EQ(announced.second, 0u) << "never the blow all around";
+    }
+    w.maintain();
+    EXPECT_TRUE(w.made().entities.empty()) << "no ring from a sword";
+  }
+}
+
+// A boar (and a buffalo) strikes a target within its area radius at normal
+// speed; any farther, or without a radius, it charges: its multiplier goes
+// up, its contact damage is on for the run and off again once the run ends
+// (here: stuck, as nothing moves the body).
+TEST(CreatureTrees, ChargersStrikeNearAndChargeFarSwitchingTheirContactDamage) {
+  const struct {
+    const char* name;
+    std::shared_ptr<const bt::BehaviorTree> tree;
+    float aoe_radius;
+    bool charges;
+  } cases[] = {
+      {"boar without a radius", entities::boar_tree(), 0.0f, true},
+      {"boar, target near", entities::boar_tree(), 2.0f, false},
+      {"buffalo without a radius", entities::buffalo_tree(), 0.0f, true},
+      {"buffalo, target near", entities::buffalo_tree(), 2.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreatureWorld w(0.1);
+    BehaviorSystem system(w.items, &make_fixture_bullet);
+    const ecs::Entity target = w.thing({1.5f, 0});
+    const ecs::Entity charger = armed(w, c.tree, target);
+    w.data(charger).aoe_radius = c.aoe_radius;
+    w.data(charger).rage_run_distance = 4.0f;
+    w.data(charger).rage_run_speed_multiplier = 2.5f;
+    collisiondamage::CollisionDamageComponent contact;
+    contact.sector_low = -2.0f;
+    contact.sector_high = -0.5f;
+    contact.enabled = false;
+    w.world.insert(charger, std::move(contact));
+    w.maintain();
+    bool switched_on = false, switched_off_again = false, charged = false;
+    const Fight f = fight(w, system, 30, [&](int) {
+      const bool on = w.world.get<collisiondamage::CollisionDamageComponent>(charger)->enabled;
+      switched_off_again = switched_off_again || (switched_on && !on);
+      switched_on = switched_on || on;
+      charged = charged || w.world.get<character::SpeedComponent>(charger)->multiplier == 2.5f;
+    });
+    EXPECT_EQ(switched_on, c.charges);
+    EXPECT_EQ(switched_off_again, c.charges) << "off again once the run ends";
+    EXPECT_EQ(charged, c.charges);
+    EXPECT_EQ(f.hits.empty(), c.charges) << "the melee blow, near only";
+  }
+}
+
 // Penguins and hedgehogs never attack: with a weapon and a target they
 // wander, with a scary one they run from it.
 TEST(CreatureTrees, FleersNeverAttack) {

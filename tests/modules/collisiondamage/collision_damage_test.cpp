@@ -190,6 +190,41 @@ TEST(CollisionDamage, ASwitchedOffHazardWaitsLikeAnUnpoweredOne) {
   EXPECT_EQ(hits[0].to, player);
 }
 
+// A charging creature hurts only what stands in front of it: the dot product
+// of its facing with the direction from the victim to it must lie strictly
+// inside the sector; the default sector admits every side.
+TEST(CollisionDamage, AFrontalSectorSparesWhatTouchesFromTheSideOrBehind) {
+  struct Case {
+    const char* what;
+    Vec2 at;
+    float rotation;
+    float low, high;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"ahead, frontal", {0.6f, 0.0f}, 0.0f, -2.0f, -0.5f, true},
+      {"beside, frontal", {0.0f, 0.6f}, 0.0f, -2.0f, -0.5f, false},
+      {"behind, frontal", {-0.6f, 0.0f}, 0.0f, -2.0f, -0.5f, false},
+      {"ahead once turned", {0.0f, 0.6f}, 1.5707964f, -2.0f, -0.5f, true},
+      {"50 degrees off the facing", {0.3857f, 0.4596f}, 0.0f, -2.0f, -0.5f, true},
+      {"70 degrees off the facing", {0.2052f, 0.5638f}, 0.0f, -2.0f, -0.5f, false},
+      {"behind, default sector", {-0.6f, 0.0f}, 0.0f, -2.0f, 2.0f, true},
+      {"beside, default sector", {0.0f, -0.6f}, 0.0f, -2.0f, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hazards w;
+    const ecs::Entity buffalo = w.spikes();
+    w.world.get_mut<TransformComponent>(buffalo)->rotation.set(c.rotation);
+    w.hazard(buffalo).sector_low = c.low;
+    w.hazard(buffalo).sector_high = c.high;
+    const ecs::Entity victim = w.walker(c.at);
+    std::size_t on_victim = 0;
+    for (int i = 0; i < 6; ++i) on_victim += hits_on(w.tick(), victim).size();
+    EXPECT_EQ(on_victim > 0, c.hit);
+  }
+}
+
 TEST(CollisionDamage, ContactListsFollowTheEvents) {
   Hazards w;
   const ecs::Entity spikes = w.spikes(10.0f, 0.1);

@@ -1,7 +1,8 @@
 // Creatures as a player meets them: markers on the map keep a pig and a
 // spider alive; a bot sees the pig appear by its marker, walks up to the
 // spider and is hunted, struck and hurt by it. A wolf standing on the map
-// hunts and hurts a bot that comes near.
+// hunts and hurts a bot that comes near. A snowman marker makes a snowman
+// that wanders off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,5 +193,56 @@ TEST_F(BotEndToEndWolf, AWolfOnTheMapAttacksABotThatComesNearAndItsHealthFalls) 
   }
 }
 
+// The snowman marker stands 14.08 units east of the spawn point, beyond the
+// snowman's sight and inside the bot's view (40 x 24).
+constexpr std::pair<float, float> kSnowmanMarker{101.12f, 35.84f};
+
+class BotEndToEndSnowman : public BotEndToEndOneSpawnPoint {
+ protected:
+  void prepare_folder() override {
+    BotEndToEndOneSpawnPoint::prepare_folder();
+    add_map_objects(
+        R"(<object id="904" name="test snowmen" class="snowmanspawner" x="10112" y="9216"><point/></object>)");
+  }
+};
+
+// The marker makes its snowman next to itself; the snowman then walks off
+// on its own.
+TEST_F(BotEndToEndSnowman, ABotSeesASnowmanLeaveItsMarkerAndWander) {
+  BotFleet bots = fleet();
+  const int watcher = bots.add(identity(0), 64, "127.0.0.1");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  // Where each snowman was seen, kept across the bot's change of id.
+  std::map<std::uint64_t, std::pair<float, float>> snowmen;
+  bots.session(watcher).on_message = [&](const AnyMessage& m) {
+    const auto note = [&](std::uint64_t id, const auto& elements) {
+      for (const auto& element : elements) {
+        const AnyMessage component = codec.decode_message(element.msg);
+        if (const auto* t = component.as<protos::TransformComponentRepl>(); t && t->position.size() == 2) {
+          snowmen[id] = {t->position[0], t->position[1]};
+        }
+      }
+    };
+    if (const auto* add = m.as<protos::ReplicateAdd>();
+        add && add->type == entities::entity_type_code(EntityType::Snowman)) {
+      note(add->id, add->messages);
+    }
+    if (const auto* update = m.as<protos::ReplicateUpdate>(); update && snowmen.contains(update->id)) {
+      note(update->id, update->messages);
+    }
+  };
+  bots.session(watcher).steer(BotSteering{});
+  std::optional<std::pair<std::uint64_t, std::pair<float, float>>> first;
+  ASSERT_TRUE(bots.run_until([&] {
+    if (snowmen.empty()) return false;
+    first = *snowmen.begin();
+    return true;
+  }, 30s)) << log();
+  EXPECT_LT(gap(first->second, kSnowmanMarker), 8.0f) << "made next to its marker";
+
+  ASSERT_TRUE(bots.run_until([&] { return gap(snowmen.at(first->first), first->second) > 1.0f; }, 60s))
+      << "it wanders off\n" << log();
+  EXPECT_EQ(snowmen.size(), 1u) << "the marker keeps one snowman";
+}
 }  // namespace
 }  // namespace velmoran::bot

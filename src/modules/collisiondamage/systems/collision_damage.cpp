@@ -1,6 +1,7 @@
 #include "modules/collisiondamage/systems/collision_damage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -19,6 +20,19 @@ void CollisionDamageSystem::run(ecs::World& world) {
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {
       const auto* t = ecs::try_get(transforms, e);
       return t == nullptr ? nullptr : &t->position.get();
+    };
+    // Whether `target` stands in the hazard's facing sector; without a
+    // transform on either side it does.
+    const auto in_sector = [&](ecs::Entity hazard, const CollisionDamageComponent& c, ecs::Entity target) {
+      const auto* own = ecs::try_get(transforms, hazard);
+      const auto* other = ecs::try_get(transforms, target);
+      if (own == nullptr || other == nullptr) return true;
+      const Vec2 to_owner = own->position.get() - other->position.get();
+      const float length = distance(own->position.get(), other->position.get());
+      const float scale = length > 0.01f ? length : 1.0f;
+      const float r = own->rotation.get();
+      const float dot = (std::cos(r) * to_owner.x + std::sin(r) * to_owner.y) / scale;
+      return c.sector_low < dot && dot < c.sector_high;
     };
 
     // 1, 2: contacts that began or ended, proximity pairs first.
@@ -79,7 +93,7 @@ void CollisionDamageSystem::run(ecs::World& world) {
       c.timer -= delta;
 
       const auto spared = [&](ecs::Entity target) {
-        return damage::related(relations.relation_opt(hazard, target).flags) ||
+        return !in_sector(hazard, c, target) || damage::related(relations.relation_opt(hazard, target).flags) ||
                progression::has_skill(ecs::try_get(skills, target), kNoCollisionDamageSkill);
       };
       const auto hit = [&](ecs::Entity target, bool first_contact) {

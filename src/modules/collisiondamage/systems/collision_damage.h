@@ -5,7 +5,8 @@
 // hit, kind "melee", with the hazard's fire chance) and everything still
 // touching is hit each time the hazard's own period runs out (periodic hit,
 // the configured kind, no fire chance). Entities related to the hazard, and
-// players with the "nocollisiondamage" skill, are spared. An electrical
+// players with the "nocollisiondamage" skill, are spared, and so is an
+// entity outside the hazard's facing sector (see the component). An electrical
 // hazard without power, like a hazard whose contact damage is switched off
 // (`enabled` cleared, as charging creatures do between charges), does nothing
 // and its countdown waits.
