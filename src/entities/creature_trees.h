@@ -23,7 +23,11 @@
 //     known (choose a flee point, run there, wait), otherwise wanders; it
 //     never attacks;
 //   path walker (golden cow): picks a free spot near it and walks there along
-//     a computed path, again and again.
+//     a computed path, again and again;
+//   triple striker (chimera): the guarded hunter striking three times per
+//     attack (only the first wind-up waits) before one recovery;
+//   still hunter (hermit crab): the guarded hunter that never walks while it
+//     holds no target (it chooses a point and waits where it is).
 #include <memory>
 
 #include "core/behavior_tree/tree.h"
@@ -37,5 +41,7 @@ std::shared_ptr<const core::behavior_tree::BehaviorTree> area_striker_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> white_area_striker_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> fleer_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> path_walker_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> triple_striker_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> still_hunter_tree();
 
 }  // namespace velmoran::entities

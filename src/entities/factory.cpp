@@ -23,6 +23,7 @@
 #include "entities/spectator.h"
 #include "entities/towers.h"
 #include "entities/stations.h"
+#include "entities/swamp.h"
 #include "entities/traps.h"
 #include "entities/vehicles.h"
 #include "entities/walls.h"
@@ -85,6 +86,7 @@ constexpr FamilyRows kFamilies[] = {
     &resource_prefabs, &landmark_prefabs,
     &trap_prefabs,
     &creature_prefabs,
+    &swamp_prefabs,
 };
 
 struct Dispatch {
