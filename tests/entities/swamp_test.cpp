@@ -447,7 +447,8 @@ TEST(SwampPrefabs, TheirOwnComponentsReadTheirKeys) {
 
   // The fitosaur and the swamp monster from one section.
   PrefabWorld same(R"({"root": {"speed": {"speed": 2.5}, "health": {"start_health": 90},
-      "behavior": {"weapon": "hand", "agressive": ["player"]}, "exp": {"kill": 30}, "tags": ["monster"]}})");
+      "behavior": {"weapon": "hand", "agressive": ["player"], "break_attack_timeout_max": 8},
+      "exp": {"kill": 30}, "tags": ["monster"]}})");
   const auto fitosaur = create_entity_of_type_with_config(EntityType::Fitosaur, same.world, "root", same.config());
   const auto monster = create_entity_of_type_with_config(EntityType::SwampMonster, same.world, "root", same.config());
   ASSERT_TRUE(fitosaur && monster);
@@ -460,6 +461,8 @@ TEST(SwampPrefabs, TheirOwnComponentsReadTheirKeys) {
     EXPECT_EQ(same.world.get<modules::character::SpeedComponent>(e)->speed, 2.5f);
     EXPECT_EQ(same.world.get<modules::health::HealthComponent>(e)->health.value, 90.0f);
     EXPECT_EQ(same.world.get<BehaviorDataComponent>(e)->weapon, modules::inventory::item::Hand);
+    EXPECT_EQ(same.world.get<BehaviorDataComponent>(e)->break_attack_timeout_max, 8.0);
+    EXPECT_EQ(same.world.get<BehaviorDataComponent>(e)->break_attack_timer, 8.0) << "the limit and its countdown";
     EXPECT_EQ(same.world.get<TargetSearchComponent>(e)->agressive, std::vector<EntityType>{EntityType::Player});
     EXPECT_EQ(same.world.get<modules::experience::ExperienceComponent>(e)->exp_kill, 30u);
     EXPECT_EQ(same.world.get<modules::experience::ExperienceComponent>(e)->conf_start_health, 90.0f);
