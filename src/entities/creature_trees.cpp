@@ -179,4 +179,23 @@ std::shared_ptr<const bt::BehaviorTree> boar_tree() {
   return tree;
 }
 
+std::shared_ptr<const bt::BehaviorTree> triple_striker_tree() {
+  static const auto tree = checked(
+      "triple striker",
+      fights(steps({MobAction::prepare_attack, MobAction::check_break_attack, MobAction::approach_target,
+                    MobAction::announce_attack, MobAction::wait_attack_pre_time, MobAction::strike,
+                    MobAction::wait_attack_pre_time, MobAction::strike, MobAction::wait_attack_pre_time,
+                    MobAction::strike, MobAction::wait_attack_post_time})));
+  return tree;
+}
+
+std::shared_ptr<const bt::BehaviorTree> still_hunter_tree() {
+  static const auto tree = checked(
+      "still hunter",
+      bt::select({bt::while_loop(leaf(MobAction::while_has_target), {guarded_hunt()}),
+                  bt::while_loop(leaf(MobAction::while_no_target),
+                                 {steps({MobAction::choose_free_point, MobAction::free_wait})})}));
+  return tree;
+}
+
 }  // namespace velmoran::entities

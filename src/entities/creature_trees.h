@@ -35,7 +35,11 @@
 //     The boar checks whether to give up before its charge, the buffalo
 //     does not;
 //   path walker (golden cow): picks a free spot near it and walks there along
-//     a computed path, again and again.
+//     a computed path, again and again;
+//   triple striker (chimera): the guarded hunter striking three times per
+//     attack (only the first wind-up waits) before one recovery;
+//   still hunter (hermit crab): the guarded hunter that never walks while it
+//     holds no target (it chooses a point and waits where it is).
 #include <memory>
 
 #include "core/behavior_tree/tree.h"
@@ -52,5 +56,7 @@ std::shared_ptr<const core::behavior_tree::BehaviorTree> path_walker_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> santa_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> buffalo_tree();
 std::shared_ptr<const core::behavior_tree::BehaviorTree> boar_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> triple_striker_tree();
+std::shared_ptr<const core::behavior_tree::BehaviorTree> still_hunter_tree();
 
 }  // namespace velmoran::entities

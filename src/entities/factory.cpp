@@ -29,6 +29,7 @@
 #include "entities/spectator.h"
 #include "entities/towers.h"
 #include "entities/stations.h"
+#include "entities/swamp.h"
 #include "entities/traps.h"
 #include "entities/units.h"
 #include "entities/vehicles.h"
@@ -98,6 +99,7 @@ constexpr FamilyRows kFamilies[] = {
     &floor_prefabs, &electric_prefabs,
     &gadget_prefabs,
     &beast_prefabs,
+    &swamp_prefabs,
 };
 
 struct Dispatch {
