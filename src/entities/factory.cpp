@@ -16,8 +16,10 @@
 #include "entities/log_target.h"
 #include "entities/pads.h"
 #include "entities/markers.h"
+#include "entities/mines.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/puddles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
@@ -89,6 +91,7 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &mine_prefabs, &puddle_prefabs,
 };
 
 struct Dispatch {
