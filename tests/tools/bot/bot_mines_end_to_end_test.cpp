@@ -26,13 +26,14 @@ constexpr std::pair<float, float> kToxicMineAt{87.68f, 32.64f};
 
 class BotEndToEndMines : public BotEndToEndOneSpawnPoint {
  protected:
-  // A mine that fills up every second, and a toxic mine that leaves its
-  // puddle at every draw: the draw runs from 0 to 100, so a chance of 100
-  // would miss one draw in 101.
+  // A mine that fills up every second (and is far from full whenever the
+  // bot comes to look), and a toxic mine that leaves its puddle at every
+  // draw: the draw runs from 0 to 100, so a chance of 100 would miss one
+  // draw in 101.
   std::string override_settings() const override {
     return R"({"spawning": {"search_free_position": false},
       "entities": {
-        "goldmine": {"producer": {"produce_timeout": 1.0}},
+        "goldmine": {"producer": {"produce_timeout": 1.0, "item_count_max": 1000}},
         "minetoxic": {"deathspawn": {"death_entity_set":
             [{"chance": 101, "entities": [{"entity": "puddletoxic", "count": 1}]}]}},
         "puddletoxic": {"lifetime": 6.0}}})";
