@@ -52,10 +52,11 @@ endfunction()
 # Tests and benchmarks keep line tables only (file and line in backtraces and
 # sanitizer reports, no variable locations): a quarter less compile time.
 set(VELMORAN_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
-# The tests' own code is optimized lightly: the code under test comes from the
-# libraries, built as configured, and -O1 takes a fifth to a third less time
-# than -O2 on a test file. Benchmarks keep the configured optimization.
-set(VELMORAN_TEST_FLAGS ${VELMORAN_TEST_DEBUG_INFO} $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+# The tests' own code is not optimized: the code under test comes from the
+# libraries, built as configured, and -O0 takes about a quarter less time than
+# -O1 (a third less than -O2) on a test file. Benchmarks keep the configured
+# optimization.
+set(VELMORAN_TEST_FLAGS ${VELMORAN_TEST_DEBUG_INFO} $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 
 # GoogleTest, gmock, fmt and the standard headers the tests share, compiled
 # once into a precompiled header that every test binary reuses. Off by

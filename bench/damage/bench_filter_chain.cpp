@@ -48,7 +48,6 @@
 #include "modules/mirrordamage/systems/mirror_damage_filter.h"
 #include "modules/shield/systems/shield_filter.h"
 #include "modules/shield/systems/trapping_shields.h"
-#include "modules/shield/trap_prefabs.h"
 #include "modules/skills/systems/experience_damage_filter.h"
 #include "modules/skills/systems/skill_damage_filter.h"
 #include "modules/tags/systems/tag_damage_filter_system.h"
@@ -135,8 +134,8 @@ struct FilterChainBench {
   hats::HatDamageFilterSystem hat_filter{config};
   illusionhat::IllusionHatSystem illusion{config};
   shield::ShieldDamageFilterSystem shields;
-  shield::SpiderShieldSystem spider_shield{shield::web_trap_prefabs()};
-  shield::IceShieldSystem ice_shield{shield::ice_trap_prefabs()};
+  shield::SpiderShieldSystem spider_shield;
+  shield::IceShieldSystem ice_shield;
 
   ecs::ReaderId fire_reader;
   ecs::ReaderId trap_reader;

@@ -1,7 +1,9 @@
 #pragma once
 // The farm animals: the pig, the chicken, the rabbit and the cow wander about
 // and run from what scares them; the golden cow walks from one free spot to
-// the next along computed paths. None of them fights back.
+// the next along computed paths. None of them fights back. The home pig and
+// the home chicken (bred by farms) behave as the pig does; their young grow
+// up into them after a while.
 #include <span>
 
 #include "entities/prefab/creature_steps.h"
@@ -9,7 +11,8 @@
 
 namespace velmoran::entities {
 
-// The creature set: the pig, the chicken, the rabbit and the cow.
+// The creature set: the pig, the chicken, the rabbit, the cow and the two
+// grown home animals.
 using FarmAnimalSet = prefab::CreatureSet;
 using FarmAnimalBundle = FarmAnimalSet::Bundle;
 
@@ -20,7 +23,15 @@ using GoldenCowSet =
                   prefab::CreatureCharacter, prefab::CreatureVitals, prefab::CreatureMind, prefab::CreatureCulling>;
 using GoldenCowBundle = GoldenCowSet::Bundle;
 
-// The five kinds' rows for the factory.
+// The home animals' young: the creature set with the growing record after
+// the kind.
+using YoungAnimalSet =
+    prefab::SetOf<prefab::CreatureBuffs, prefab::CreatureKind, prefab::Set<modules::grow::GrowingComponent>,
+                  prefab::CreatureBody, prefab::CreatureControl, prefab::CreatureCharacter, prefab::CreatureVitals,
+                  prefab::CreatureMind, prefab::CreatureCulling>;
+using YoungAnimalBundle = YoungAnimalSet::Bundle;
+
+// The nine kinds' rows for the factory.
 std::span<const prefab::PrefabEntry> animal_prefabs();
 
 }  // namespace velmoran::entities

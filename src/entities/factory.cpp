@@ -7,6 +7,7 @@
 
 #include "entities/doors.h"
 #include "entities/crates.h"
+#include "entities/creatures.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -19,12 +20,14 @@
 #include "entities/mines.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
+#include "entities/projectiles.h"
 #include "entities/puddles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
 #include "entities/stations.h"
 #include "entities/traps.h"
+#include "entities/units.h"
 #include "entities/vehicles.h"
 #include "entities/walls.h"
 #include "utils/log.h"
@@ -65,8 +68,6 @@ constexpr PrefabRow kPrefabRows[] = {
      [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spectator(w, build_spectator()); }},
     {EntityType::Player, built<build_player, spawn_player>},
     {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_bag(w); }},
-    {EntityType::AreaMarker,
-     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_area_marker(w, AreaMarkerBundle{}); }},
 #define VELMORAN_VEHICLE_ROW(name, Kind) {EntityType::Kind, built<build_##name, spawn_##name>},
     VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_ROW)
 #undef VELMORAN_VEHICLE_ROW
@@ -75,11 +76,6 @@ constexpr PrefabRow kPrefabRows[] = {
     {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
     {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
     {EntityType::Place, built<build_place, spawn_place>},
-    {EntityType::Trap, built<build_trap, spawn_trap>},
-    {EntityType::WebTrap, built<build_web_trap, spawn_web_trap>},
-    {EntityType::IceTrap, built<build_ice_trap, spawn_ice_trap>},
-    {EntityType::SlimeTrap, built<build_slime_trap, spawn_slime_trap>},
-    {EntityType::CircleOfSacrifices, built<build_circle_of_sacrifices, spawn_circle_of_sacrifices>},
 };
 
 // The rows of the kinds built from component sets, family by family.
@@ -91,6 +87,10 @@ constexpr FamilyRows kFamilies[] = {
     &fire_prefabs,
     &animal_prefabs, &monster_prefabs, &marker_prefabs,
     &resource_prefabs, &landmark_prefabs,
+    &trap_prefabs,
+    &creature_prefabs,
+    &unit_prefabs,
+    &projectile_prefabs,
     &mine_prefabs, &puddle_prefabs,
 };
 

@@ -90,8 +90,5 @@ ecs::Entity spawn_place(ecs::World& world, PlaceBundle bundle) { return spawn_lo
 ecs::Entity spawn_spawn_point(ecs::World& world, SpawnPointBundle bundle) {
   return spawn_logged(world, std::move(bundle));
 }
-ecs::Entity spawn_area_marker(ecs::World& world, AreaMarkerBundle bundle) {
-  return spawn_logged(world, std::move(bundle));
-}
 
 }  // namespace velmoran::entities

@@ -1,7 +1,7 @@
 #pragma once
 // Kinds that name places of the world or stand in it as fixed objects: the
-// monument, the slot machine and its premium twin, the named place, the
-// player spawn point, and the area marker.
+// monument, the slot machine and its premium twin, the named place and the
+// player spawn point.
 #include <string_view>
 #include <tuple>
 
@@ -79,14 +79,6 @@ struct SpawnPointBundle {
   auto components() { return std::tie(type, transform, spawn_point); }
 };
 
-struct AreaMarkerBundle {
-  EntityTypeComponent type{EntityType::AreaMarker};
-  TransformComponent transform = new_transform_component();
-  modules::minimap::MinimapComponent minimap{.icon = entity_type_code(EntityType::AreaMarker), .global = true};
-
-  auto components() { return std::tie(type, transform, minimap); }
-};
-
 MonumentBundle build_monument(std::string_view prefix, const Config& config);
 SlotMachineBundle build_slot_machine(std::string_view prefix, const Config& config);
 SlotMachineBundle build_premium_slot_machine(std::string_view prefix, const Config& config);
@@ -98,6 +90,5 @@ ecs::Entity spawn_slot_machine(ecs::World& world, SlotMachineBundle bundle);
 ecs::Entity spawn_premium_slot_machine(ecs::World& world, SlotMachineBundle bundle);
 ecs::Entity spawn_place(ecs::World& world, PlaceBundle bundle);
 ecs::Entity spawn_spawn_point(ecs::World& world, SpawnPointBundle bundle);
-ecs::Entity spawn_area_marker(ecs::World& world, AreaMarkerBundle bundle);
 
 }  // namespace velmoran::entities

@@ -9,7 +9,9 @@ namespace velmoran::entities {
 namespace prefab {
 
 // The marker kind's preset (what it spawns, its timeout, first attempt,
-// radius, modes and levels; nothing spawned yet), then ".spawner.*".
+// radius, modes and levels; nothing spawned yet), then ".spawner.*". Level
+// lists no level can be drawn from, for a kind that has levels, refuse the
+// marker naming the key.
 template <>
 struct Step<modules::spawner::SpawnerComponent> {
   static void preset(modules::spawner::SpawnerComponent& spawner, const BuildContext& context) {
@@ -17,6 +19,7 @@ struct Step<modules::spawner::SpawnerComponent> {
   }
   static void read(modules::spawner::SpawnerComponent& spawner, const BuildContext& context) {
     modules::spawner::read_spawner_mode_settings(spawner, context.prefix, context.config);
+    modules::spawner::check_spawner_levels(spawner, context.prefix);
   }
 };
 
@@ -35,12 +38,31 @@ constexpr prefab::Kind<SpawnerMarkerSet> kCarSpawner{.code = EntityType::CarSpaw
 constexpr prefab::Kind<SpawnerMarkerSet> kPoliceCarSpawner{.code = EntityType::PoliceCarSpawner};
 constexpr prefab::Kind<SpawnerMarkerSet> kIceSpawner{.code = EntityType::IceSpawner};
 constexpr prefab::Kind<SpawnerMarkerSet> kDesertBushSpawner{.code = EntityType::DesertBushSpawner};
+// The markers of the wild creatures.
+template <EntityType code>
+constexpr prefab::Kind<SpawnerMarkerSet> kCreatureSpawner{.code = code};
+
+// Listed on its own under its own code, so it reaches every player.
+constexpr prefab::Kind<AreaMarkerSet> kAreaMarker{
+    .code = EntityType::AreaMarker,
+    .minimap = {.icon = entity_type_code(EntityType::AreaMarker), .global = true},
+};
 
 constexpr prefab::PrefabEntry kMarkerEntries[] = {
     prefab::entry<kSpiderSpawner>(),  prefab::entry<kFortSpiderSpawner>(), prefab::entry<kPigSpawner>(),
     prefab::entry<kChickenSpawner>(), prefab::entry<kCowSpawner>(),        prefab::entry<kRabbitSpawner>(),
     prefab::entry<kCarSpawner>(),     prefab::entry<kPoliceCarSpawner>(),  prefab::entry<kIceSpawner>(),
     prefab::entry<kDesertBushSpawner>(),
+    prefab::entry<kCreatureSpawner<EntityType::BatSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::SkeletonSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::WerewolfSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::BearSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::RedSpiderSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::WolfSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::WhiteBearSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::PenguinSpawner>>(),
+    prefab::entry<kCreatureSpawner<EntityType::HedgehogSpawner>>(),
+    prefab::entry<kAreaMarker>(),
 };
 
 }  // namespace

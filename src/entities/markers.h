@@ -1,11 +1,13 @@
 #pragma once
 // Spawner markers: points of the map without body, health or id, each
 // keeping one entity of a fixed kind (a creature, a vehicle, a resource)
-// alive next to itself through its SpawnerComponent.
+// alive next to itself through its SpawnerComponent. The area marker: a bare
+// point listed on every player's minimap.
 #include <span>
 
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
+#include "modules/minimap/components.h"
 #include "modules/spawner/components.h"
 #include "modules/transform/components.h"
 
@@ -16,7 +18,12 @@ namespace velmoran::entities {
 using SpawnerMarkerSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::spawner::SpawnerComponent>;
 using SpawnerMarkerBundle = SpawnerMarkerSet::Bundle;
 
-// The ten markers' rows for the factory.
+// The kind, the default transform and the minimap entry; it reads no
+// setting and draws no id.
+using AreaMarkerSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::minimap::MinimapComponent>;
+using AreaMarkerBundle = AreaMarkerSet::Bundle;
+
+// The nineteen markers' rows and the area marker's for the factory.
 std::span<const prefab::PrefabEntry> marker_prefabs();
 
 }  // namespace velmoran::entities

@@ -1,7 +1,11 @@
 #include "entities/mines.h"
 
+// The death spawn's step is the creatures' and the visibility's the traps':
+// one step per component in the whole program.
+#include "entities/prefab/creature_steps.h"
 #include "entities/prefab/hazard_steps.h"
 #include "entities/prefab/steps.h"
+#include "entities/prefab/trap_steps.h"
 
 namespace velmoran::entities {
 namespace {
@@ -20,9 +24,9 @@ constexpr prefab::Kind<ResourceMineSet> kCopperMine{.code = EntityType::CopperMi
 // A contact mine shows on its relatives' minimaps as a trap does.
 constexpr modules::minimap::MinimapComponent kTrapEntry{.icon = 23, .hidden_from_strangers = true};
 
-// Hidden from the start: replication sends the mine only to viewers related
-// to it until a hit (or the trade mode) raises its visibility. The first
-// replication sends the 0.
+// Hidden from the start (never revealed, not locked): replication sends the
+// mine only to viewers related to it until a hit (or the trade mode) raises
+// its visibility. The first replication sends the 0.
 void start_hidden(ContactMineBundle& bundle) {
   auto& visibility = std::get<modules::visibility::VisibilityComponent>(bundle);
   visibility = modules::visibility::VisibilityComponent{};

@@ -7,28 +7,28 @@ namespace velmoran::entities {
 namespace {
 
 template <class Bundle>
-void steady_fighter(Bundle& bundle) {
-  std::get<modules::ai::BehaviorComponent>(bundle).tree = steady_fighter_tree();
+void hunts(Bundle& bundle) {
+  std::get<modules::ai::BehaviorComponent>(bundle).tree = hunter_tree();
 }
 
 constexpr prefab::Kind<SpiderSet> kSpider{
     .code = EntityType::Spider,
-    .fix = [](SpiderBundle& bundle) { std::get<modules::ai::BehaviorComponent>(bundle).tree = fighter_tree(); },
+    .fix = [](SpiderBundle& bundle) { std::get<modules::ai::BehaviorComponent>(bundle).tree = guarded_hunter_tree(); },
 };
 
 // The three gnomes are one procedure: only the code differs.
 constexpr prefab::Kind<ChristmasGnomeSet> kChristmasGnome1{.code = EntityType::ChristmasGnome1,
-                                                           .fix = &steady_fighter<ChristmasGnomeBundle>};
+                                                           .fix = &hunts<ChristmasGnomeBundle>};
 constexpr prefab::Kind<ChristmasGnomeSet> kChristmasGnome2{.code = EntityType::ChristmasGnome2,
-                                                           .fix = &steady_fighter<ChristmasGnomeBundle>};
+                                                           .fix = &hunts<ChristmasGnomeBundle>};
 constexpr prefab::Kind<ChristmasGnomeSet> kChristmasGnome3{.code = EntityType::ChristmasGnome3,
-                                                           .fix = &steady_fighter<ChristmasGnomeBundle>};
+                                                           .fix = &hunts<ChristmasGnomeBundle>};
 
 // Listed on every player's minimap under its own icon.
 constexpr prefab::Kind<NightmareSet> kNightmare{
     .code = EntityType::Nightmare,
     .minimap = {.icon = entity_type_code(EntityType::Nightmare), .global = true},
-    .fix = &steady_fighter<NightmareBundle>,
+    .fix = &hunts<NightmareBundle>,
 };
 
 constexpr prefab::PrefabEntry kMonsterEntries[] = {prefab::entry<kSpider>(), prefab::entry<kChristmasGnome1>(),

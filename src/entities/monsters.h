@@ -12,10 +12,7 @@
 namespace velmoran::entities {
 
 // The creature set with experience after the buffs.
-using SpiderSet = prefab::SetOf<prefab::CreatureBuffs, prefab::Set<modules::experience::ExperienceComponent>,
-                                prefab::CreatureKind, prefab::CreatureBody, prefab::CreatureControl,
-                                prefab::CreatureCharacter, prefab::CreatureVitals, prefab::CreatureMind,
-                                prefab::CreatureCulling>;
+using SpiderSet = prefab::LevelledCreatureSet;
 using SpiderBundle = SpiderSet::Bundle;
 
 // The spider's set with the explosion between health and behaviour.

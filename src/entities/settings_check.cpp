@@ -18,8 +18,6 @@
 #include "modules/deathoncollision/settings.h"
 #include "modules/physics/settings.h"
 #include "modules/tags/settings.h"
-#include "modules/traps/components.h"
-#include "modules/traps/settings.h"
 
 namespace velmoran::entities {
 namespace {
@@ -59,7 +57,6 @@ constexpr EntityType kUnitAndTowerKinds[] = {
     K::Mercenary,   K::WallBreaker, K::WolfUnit,         K::Shadow1Unit, K::Shadow2Unit,   K::Archer,
     K::GuardArcher, K::Guard,       K::ArcherTower,      K::StoneArcherTower, K::SpiderTower, K::SnowballTower,
     K::FireballTower, K::PhantomTower};
-constexpr EntityType kTrapKinds[] = {K::Trap, K::WebTrap, K::IceTrap, K::SlimeTrap, K::CircleOfSacrifices};
 constexpr EntityType kContactDamageKinds[] = {
     K::WoodSpikes,  K::DeadWoodSpikes, K::Cactus,      K::DesertBush,  K::CactusWall,
     K::ElectricWall, K::ElectricSpikes, K::Moloch,     K::Buffalo,     K::Boar,
@@ -90,7 +87,6 @@ const ClosedSetReader kReaders[] = {
     {&run_reader<modules::ai::BehaviorDataComponent, modules::ai::read_behavior_component>, kBehaviorKinds},
     {&run_reader<modules::ai::TargetSearchComponent, modules::ai::read_behavior_priorities>, kBehaviorKinds},
     {&run_reader<modules::ai::TargetSearchComponent, modules::ai::read_behavior_priorities>, kUnitAndTowerKinds},
-    {&run_reader<modules::traps::TrapComponent, modules::traps::read_trap_component>, kTrapKinds},
     {&run_reader<modules::collisiondamage::CollisionDamageComponent, read_contact_damage>, kContactDamageKinds},
     {&run_reader<modules::deathoncollision::MineDeathOnCollisionComponent, read_mine>, kMineKinds},
     {&run_reader<modules::actions::AOEEmitter, modules::actions::read_aoe_emitter_component>, kEmitterKinds},

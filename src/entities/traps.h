@@ -2,24 +2,21 @@
 // The trap kinds: the standing trap, hidden from everyone it is not related
 // to, and the three traps that systems lay on a victim to hold it where it
 // stands (web, ice and slime). The traps module gives the TrapComponent its
-// meaning; these prefabs only put the entities together.
-//
-// A system that lays a trap builds the bundle with the kind's builder and the
-// kind's own section ("entities.webtrap"), writes the victim's position into
-// `transform` and the victim into `trap.held` and `trap.trapped_id`, then
-// spawns it with the kind's `_lazy` spawner, which is safe inside a running
-// system. The factory builds and spawns all four kinds like any other.
+// meaning; these rows only put the entities together.
 //
 // The circle of sacrifices is a trap too, with the sacrifices record that
 // the sacrifices module fills from what its trap holds. Nothing lays it: the
 // factory makes it like the standing trap.
-#include <string_view>
-#include <tuple>
+#include <cstdint>
+#include <optional>
+#include <span>
 
-#include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
 #include "entities/components.h"
+#include "entities/prefab/prefab.h"
+// Whoever builds from the rows below sees the steps of their components.
+#include "entities/prefab/trap_steps.h"
 #include "modules/damage/components.h"
 #include "modules/health/components.h"
 #include "modules/id/components.h"
@@ -34,83 +31,65 @@
 
 namespace velmoran::entities {
 
-// The standing trap. It starts invisible, so replication shows it only to the
-// players related to it; on the minimap it shows as a trap, to them only.
-struct TrapBundle {
-  EntityTypeComponent type{EntityType::Trap};
-  TransformComponent transform = new_transform_component();
-  modules::id::IdComponent id;
-  modules::health::HealthComponent health;
-  modules::physics::PhysicsComponent physics;
-  modules::traps::TrapComponent trap;
-  modules::damage::DamageReceiverComponent damage_receiver;
-  modules::tags::TagsComponent tags;
-  modules::minimap::MinimapComponent minimap{.icon = entity_type_code(EntityType::Trap),
-                                             .hidden_from_strangers = true};
-  modules::replication::ReplicationControllerComponent replication;
-  // Fresh, as every replicated value a builder sets: flagged to go out with
-  // the next update, not marked set.
-  modules::visibility::VisibilityComponent visibility{.visibility = {.value = 0.0f, .dirty = true}};
-
-  auto components() {
-    return std::tie(type, transform, id, health, physics, trap, damage_receiver, tags, minimap, replication,
-                    visibility);
-  }
-};
-
 // WebTrap, IceTrap and SlimeTrap: only the kind tells them apart. They carry
 // no minimap entry, visibility or replication mode of their own.
-struct LaidTrapBundle {
-  EntityTypeComponent type{EntityType::WebTrap};
-  TransformComponent transform = new_transform_component();
-  modules::id::IdComponent id;
-  modules::health::HealthComponent health;
-  modules::physics::PhysicsComponent physics;
-  modules::traps::TrapComponent trap;
-  modules::damage::DamageReceiverComponent damage_receiver;
-  modules::tags::TagsComponent tags;
+using LaidTrapSet =
+    prefab::Set<EntityTypeComponent, TransformComponent, modules::id::IdComponent, modules::health::HealthComponent,
+                modules::physics::PhysicsComponent, modules::traps::TrapComponent,
+                modules::damage::DamageReceiverComponent, modules::tags::TagsComponent>;
+using LaidTrapBundle = LaidTrapSet::Bundle;
 
-  auto components() { return std::tie(type, transform, id, health, physics, trap, damage_receiver, tags); }
+// The standing trap: a laid trap's components, then its minimap entry, its
+// replication mode and its visibility.
+using TrapSet =
+    prefab::SetOf<LaidTrapSet, prefab::Set<modules::minimap::MinimapComponent,
+                                           modules::replication::ReplicationControllerComponent,
+                                           modules::visibility::VisibilityComponent>>;
+using TrapBundle = TrapSet::Bundle;
+
+using SacrificeCircleSet = prefab::SetOf<LaidTrapSet, prefab::Set<modules::sacrifices::SacrificesComponent>>;
+using SacrificeCircleBundle = SacrificeCircleSet::Bundle;
+
+namespace traps {
+// Invisible from the start (fresh), so replication shows it only to the
+// players related to it.
+void start_hidden(TrapBundle& bundle);
+
+// The standing trap shows as a trap on the minimap, to those players only.
+inline constexpr prefab::Kind<TrapSet> kTrap{
+    .code = EntityType::Trap,
+    .minimap = {.icon = entity_type_code(EntityType::Trap), .hidden_from_strangers = true},
+    .preset = &start_hidden};
+inline constexpr prefab::Kind<LaidTrapSet> kWebTrap{.code = EntityType::WebTrap};
+inline constexpr prefab::Kind<LaidTrapSet> kIceTrap{.code = EntityType::IceTrap};
+inline constexpr prefab::Kind<LaidTrapSet> kSlimeTrap{.code = EntityType::SlimeTrap};
+inline constexpr prefab::Kind<SacrificeCircleSet> kCircleOfSacrifices{.code = EntityType::CircleOfSacrifices};
+}  // namespace traps
+
+// The five trap kinds' rows for the factory.
+std::span<const prefab::PrefabEntry> trap_prefabs();
+
+// How a laid trap takes its victim's position.
+enum class TrapPlacement : std::uint8_t {
+  // The victim's position field as it is, flags and all (the trapping shields).
+  copied,
+  // The victim's position as a fresh value (the trap actions).
+  fresh,
 };
 
-// The circle of sacrifices: a laid trap's components and an empty sacrifices
-// record, whose empty target id goes out with the circle's first update.
-struct SacrificeCircleBundle {
-  EntityTypeComponent type{EntityType::CircleOfSacrifices};
-  TransformComponent transform = new_transform_component();
-  modules::id::IdComponent id;
-  modules::health::HealthComponent health;
-  modules::physics::PhysicsComponent physics;
-  modules::traps::TrapComponent trap;
-  modules::damage::DamageReceiverComponent damage_receiver;
-  modules::tags::TagsComponent tags;
-  modules::sacrifices::SacrificesComponent sacrifices;
-
-  auto components() {
-    return std::tie(type, transform, id, health, physics, trap, damage_receiver, tags, sacrifices);
-  }
-};
-
-// Each draws a new entity id; the trap starts free.
-TrapBundle build_trap(std::string_view prefix, const Config& config);
-LaidTrapBundle build_web_trap(std::string_view prefix, const Config& config);
-LaidTrapBundle build_ice_trap(std::string_view prefix, const Config& config);
-LaidTrapBundle build_slime_trap(std::string_view prefix, const Config& config);
-SacrificeCircleBundle build_circle_of_sacrifices(std::string_view prefix, const Config& config);
-
-// Each creates its entity now and needs the world exclusively.
-ecs::Entity spawn_trap(ecs::World& world, TrapBundle bundle);
-ecs::Entity spawn_web_trap(ecs::World& world, LaidTrapBundle bundle);
-ecs::Entity spawn_ice_trap(ecs::World& world, LaidTrapBundle bundle);
-ecs::Entity spawn_slime_trap(ecs::World& world, LaidTrapBundle bundle);
-ecs::Entity spawn_circle_of_sacrifices(ecs::World& world, SacrificeCircleBundle bundle);
-
-// Each creates its entity now, alive at once, and queues its components for
-// the next world maintenance: safe inside a running system. Until then no
-// join sees the trap.
-ecs::Entity spawn_trap_lazy(ecs::World& world, TrapBundle bundle);
-ecs::Entity spawn_web_trap_lazy(ecs::World& world, LaidTrapBundle bundle);
-ecs::Entity spawn_ice_trap_lazy(ecs::World& world, LaidTrapBundle bundle);
-ecs::Entity spawn_slime_trap_lazy(ecs::World& world, LaidTrapBundle bundle);
+// Lays a trap of `kind` (Trap, WebTrap, IceTrap or SlimeTrap) on `victim`:
+// built from "entities.<name>", standing at the victim's position, already
+// holding it as a catch would (its resurrection count, `trapped_id` the
+// victim's IdComponent value, fresh), spawned deferred and recorded in
+// `TrappedEntities` as the trap that holds the victim. The trap entity is
+// alive at once; its components arrive at the next world maintenance. Safe
+// inside a running system, which must read Config, TransformComponent,
+// IdComponent and ResurrectionComponent and write TrappedEntities (a world
+// resource the traps module sets up).
+//
+// Gives nothing, and lays nothing, for another kind, for a victim that is
+// gone or has no transform or no id, or when the kind's settings are refused.
+std::optional<ecs::Entity> lay_trap(ecs::World& world, EntityType kind, ecs::Entity victim,
+                                    TrapPlacement placement = TrapPlacement::fresh);
 
 }  // namespace velmoran::entities

@@ -188,7 +188,7 @@ TEST(CreaturePrefabs, EveryCreatureFromAnEmptySectionHoldsTheBuildersValues) {
 }
 
 // The leaves of a tree in pre-order, with its composite nodes as letters:
-// S select, Q sequence, W while.
+// S select, Q sequence, W while, R running check.
 std::string shape_of(const bt::BehaviorTree& tree) {
   std::string out;
   for (const bt::Node& node : tree.nodes()) {
@@ -196,6 +196,7 @@ std::string shape_of(const bt::BehaviorTree& tree) {
       case bt::NodeKind::Select: out += "S "; break;
       case bt::NodeKind::Sequence: out += "Q "; break;
       case bt::NodeKind::While: out += "W "; break;
+      case bt::NodeKind::RunningAsSuccess: out += "R "; break;
       case bt::NodeKind::Action: out += std::to_string(node.action) + " "; break;
       default: out += "? ";
     }
@@ -206,6 +207,8 @@ std::string shape_of(const bt::BehaviorTree& tree) {
 TEST(CreaturePrefabs, EachKindRunsItsTreeShape) {
   const std::string wanderer = "S W 14 Q 16 17 18 W 15 Q 0 1 2 ";
   const std::string steady = "S W 3 Q 5 7 9 10 11 12 W 4 Q 0 1 2 ";
+  const std::string guarded = "S W 3 Q 5 6 7 9 10 11 12 W 4 Q 0 1 2 ";
+  const std::string area = "S W 3 S Q R 19 5 6 20 10 21 12 ";
   const struct {
     EntityType kind;
     std::string shape;
@@ -220,6 +223,19 @@ TEST(CreaturePrefabs, EachKindRunsItsTreeShape) {
       {EntityType::ChristmasGnome2, steady},
       {EntityType::ChristmasGnome3, steady},
       {EntityType::Nightmare, steady},
+      {EntityType::Bat, steady},
+      {EntityType::RedSpider, steady},
+      {EntityType::ChristmasDeer, steady},
+      {EntityType::Shadow1, steady},
+      {EntityType::Shadow2, steady},
+      {EntityType::Zombie, steady},
+      {EntityType::Wolf, guarded},
+      {EntityType::Skeleton, guarded},
+      {EntityType::Werewolf, "S W 3 Q 5 6 7 9 10 11 10 11 12 W 4 Q 0 1 2 "},
+      {EntityType::Bear, area + "Q 5 6 7 9 10 11 12 W 4 Q 0 1 2 "},
+      {EntityType::WhiteBear, area + "Q 5 7 9 10 11 12 W 4 Q 0 1 2 "},
+      {EntityType::Penguin, wanderer},
+      {EntityType::Hedgehog, wanderer},
   };
   PrefabWorld w;
   for (const auto& c : cases) {
@@ -267,6 +283,53 @@ TEST(CreaturePrefabs, CreaturesShareTheirTreeButNeverARunningState) {
   EXPECT_TRUE(std::equal(walking.begin(), walking.end(), a->state.cursors().begin(), a->state.cursors().end()))
       << "the second pig's pass leaves the first one where it was";
   EXPECT_FALSE(std::equal(walking.begin(), walking.end(), b->state.cursors().begin(), b->state.cursors().end()));
+
+  // Kinds of one shape hold the one tree, kinds of another shape never.
+  const struct {
+    EntityType a, b;
+    bool shared;
+  } pairs[] = {
+      {EntityType::Pig, EntityType::Penguin, true},        {EntityType::Penguin, EntityType::Hedgehog, true},
+      {EntityType::Spider, EntityType::Wolf, true},        {EntityType::Wolf, EntityType::Skeleton, true},
+      {EntityType::Nightmare, EntityType::Bat, true},      {EntityType::Bat, EntityType::Zombie, true},
+      {EntityType::Shadow1, EntityType::ChristmasDeer, true},
+      {EntityType::Wolf, EntityType::Werewolf, false},     {EntityType::Bear, EntityType::WhiteBear, false},
+      {EntityType::Bat, EntityType::Wolf, false},          {EntityType::Bear, EntityType::Wolf, false},
+      {EntityType::Penguin, EntityType::Zombie, false},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(entity_type_name(p.a)) + " and " + std::string(entity_type_name(p.b)));
+    const auto x = create_entity_of_type(p.a, w.world, entity_config_prefix(p.a));
+    const auto y = create_entity_of_type(p.b, w.world, entity_config_prefix(p.b));
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(w.world.get<BehaviorComponent>(*x)->tree == w.world.get<BehaviorComponent>(*y)->tree, p.shared);
+  }
+
+  // Two wolves: one chasing its target (holding at the wind-up), the other
+  // wandering; neither pass moves the other's cursors.
+  const auto wolf = create_entity_of_type(EntityType::Wolf, w.world, "entities.wolf");
+  const auto other = create_entity_of_type(EntityType::Wolf, w.world, "entities.wolf");
+  ASSERT_TRUE(wolf && other);
+  auto* chasing = w.world.get_mut<BehaviorComponent>(*wolf);
+  auto* wandering = w.world.get_mut<BehaviorComponent>(*other);
+  EXPECT_EQ(bt::advance(chasing->tree, chasing->state, 0.05,
+                        [](std::uint8_t action, double dt) {
+                          if (action == 10) return bt::Answer{bt::Status::Running, 0.0};
+                          return action == 3 ? bt::Answer{bt::Status::Running, 0.0}
+                                             : bt::Answer{bt::Status::Success, dt};
+                        }),
+            bt::Status::Running);
+  const std::vector<bt::Index> winding(chasing->state.cursors().begin(), chasing->state.cursors().end());
+  EXPECT_EQ(bt::advance(wandering->tree, wandering->state, 0.05,
+                        [](std::uint8_t action, double dt) {
+                          if (action == 3) return bt::Answer{bt::Status::Failure, dt};
+                          return bt::Answer{bt::Status::Running, 0.0};
+                        }),
+            bt::Status::Running);
+  EXPECT_TRUE(std::equal(winding.begin(), winding.end(), chasing->state.cursors().begin(),
+                         chasing->state.cursors().end()));
+  EXPECT_FALSE(std::equal(winding.begin(), winding.end(), wandering->state.cursors().begin(),
+                          wandering->state.cursors().end()));
 }
 
 // The settings every creature reads, key by key; a value of the wrong type

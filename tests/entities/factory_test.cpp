@@ -179,7 +179,7 @@ TEST(EntityFactory, KindsWithoutAPrefabCreateNothingAndAreReportedOncePerKind) {
   for (int round = 0; round < 3; ++round) {
     EXPECT_FALSE(create_entity_of_type(EntityType::Moloch, f.world, "entities.moloch"));
     EXPECT_FALSE(create_entity_of_type_with_config(EntityType::Moloch, f.world, "root", settings()));
-    EXPECT_FALSE(create_entity_of_type(EntityType::Harpoon, f.world, "entities.harpoon"));
+    EXPECT_FALSE(create_entity_of_type(EntityType::Fitosaur, f.world, "entities.fitosaur"));
   }
   f.world.maintain();
   EXPECT_EQ(f.world.entities().alive_count(), 0u);
@@ -192,7 +192,7 @@ TEST(EntityFactory, KindsWithoutAPrefabCreateNothingAndAreReportedOncePerKind) {
     return n;
   };
   EXPECT_EQ(count("warning|velmoran::entities|entity kind Moloch has no prefab yet"), 1u) << text;
-  EXPECT_EQ(count("warning|velmoran::entities|entity kind Harpoon has no prefab yet"), 1u) << text;
+  EXPECT_EQ(count("warning|velmoran::entities|entity kind Fitosaur has no prefab yet"), 1u) << text;
 }
 
 TEST(EntityFactory, AWorldWithoutSettingsBuildsFromThePresets) {

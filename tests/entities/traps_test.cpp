@@ -1,4 +1,5 @@
-// The standing trap and the three laid traps (web, ice, slime).
+// The standing trap, the three laid traps (web, ice, slime), the circle of
+// sacrifices, and laying a trap on a victim.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,10 +14,11 @@
 #include "entities/factory.h"
 #include "entities/settings_check.h"
 #include "entities/traps.h"
+#include "modules/resurrection/components.h"
+#include "modules/traps/held.h"
 #include "prefab_world.h"
 
-namespace velmoran::entities {
-namespace {
+namespace velmoran::entities::traps_cases {
 
 using modules::traps::TrapComponent;
 
@@ -214,52 +216,123 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
   for (const Case& c : cases) EXPECT_EQ(testing::count_of(text, c.line), 1u) << c.line << text;
 }
 
-// Lays a trap of the kind on `victim` standing at `at`, as the systems that
-// lay traps do: build from the kind's section, place it, fill in the victim,
-// spawn it deferred.
-template <auto build, auto spawn_lazy>
-ecs::Entity lay_trap_for_test(ecs::World& world, EntityType kind, ecs::Entity victim, std::uint64_t victim_id,
-                              Vec2 at) {
-  auto bundle = build(entity_config_prefix(kind), world.fetch<Config>());
-  bundle.transform.position = {.value = at, .dirty = true};
-  bundle.trap.held = modules::traps::TrapHold{.entity = victim, .resurrection = 3u};
-  bundle.trap.trapped_id = {.value = victim_id, .dirty = true};
-  return spawn_lazy(world, std::move(bundle));
-}
+// A world with the traps' resource and a victim standing at (3, -2) with id 77
+// and a resurrection count of 3.
+struct LayWorld : testing::PrefabWorld {
+  explicit LayWorld(std::string_view settings_json = R"({"entities": {}})") : PrefabWorld(settings_json) {
+    world.insert_resource(modules::traps::TrappedEntities{});
+    victim = world.create_entity();
+    TransformComponent at = new_transform_component();
+    at.position = {.value = Vec2{3.0f, -2.0f}, .is_setted = true, .dirty = false};
+    world.insert(victim, at);
+    world.insert(victim, modules::id::IdComponent{77});
+    world.insert(victim, modules::resurrection::ResurrectionComponent{3});
+  }
+  modules::traps::TrappedEntities& trapped() { return world.fetch_mut<modules::traps::TrappedEntities>(); }
+  ecs::Entity victim;
+};
 
-TEST(TrapPrefabs, ADeferredTrapIsAliveAtOnceAndGetsItsComponentsAtMaintenance) {
+// The four kinds a system can lay: alive at once and already recorded as
+// holding the victim, though no join sees it before the world is maintained;
+// then every component of its kind, standing where the victim stands and
+// holding it, the victim's id going out with its first update.
+TEST(LayTrap, ALaidTrapIsAliveAtOnceHoldsItsVictimAndGetsItsComponentsAtMaintenance) {
   struct Case {
     EntityType kind;
-    ecs::Entity (*lay)(ecs::World&, EntityType, ecs::Entity, std::uint64_t, Vec2);
+    TrapPlacement placement;
     std::size_t components;
   } cases[] = {
-      {EntityType::Trap, &lay_trap_for_test<build_trap, spawn_trap_lazy>, 11},
-      {EntityType::WebTrap, &lay_trap_for_test<build_web_trap, spawn_web_trap_lazy>, 8},
-      {EntityType::IceTrap, &lay_trap_for_test<build_ice_trap, spawn_ice_trap_lazy>, 8},
-      {EntityType::SlimeTrap, &lay_trap_for_test<build_slime_trap, spawn_slime_trap_lazy>, 8},
+      {EntityType::Trap, TrapPlacement::fresh, 11},
+      {EntityType::WebTrap, TrapPlacement::copied, 8},
+      {EntityType::IceTrap, TrapPlacement::copied, 8},
+      {EntityType::SlimeTrap, TrapPlacement::fresh, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     velmoran::testing::LogCapture log;
-    testing::PrefabWorld w;
-    const ecs::Entity victim = w.world.create_entity();
-    const ecs::Entity trap = c.lay(w.world, c.kind, victim, 77, Vec2{3.0f, -2.0f});
-    EXPECT_TRUE(w.world.is_alive(trap));
-    EXPECT_EQ(w.component_count(trap), 0u);  // nothing to join on until the world is maintained
+    LayWorld w(R"({"entities": {"webtrap": {"trap": {"damage": 7.5, "auto_destroy": true}}}})");
+    const auto trap = lay_trap(w.world, c.kind, w.victim, c.placement);
+    ASSERT_TRUE(trap);
+    EXPECT_TRUE(w.world.is_alive(*trap));
+    // What a system running later in the same tick finds.
+    EXPECT_EQ(w.world.get<TrapComponent>(*trap), nullptr);
+    EXPECT_EQ(w.component_count(*trap), 0u);
+    EXPECT_EQ(w.trapped().trap_of.at(w.victim), *trap);
+    EXPECT_TRUE(modules::traps::is_held(w.world, w.trapped(), w.victim));
+
     w.world.maintain();
-    EXPECT_EQ(w.component_count(trap), c.components);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(trap)->kind, c.kind);
-    EXPECT_EQ(w.world.get<TransformComponent>(trap)->position.value.x, 3.0f);
-    EXPECT_EQ(w.world.get<TransformComponent>(trap)->position.value.y, -2.0f);
-    const auto* held = w.world.get<TrapComponent>(trap);
+    EXPECT_EQ(w.component_count(*trap), c.components) << ::testing::PrintToString(w.component_names(*trap));
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, c.kind);
+    EXPECT_NE(w.world.get<modules::id::IdComponent>(*trap)->id, 0u);
+    const auto& position = w.world.get<TransformComponent>(*trap)->position;
+    EXPECT_EQ(position.value, (Vec2{3.0f, -2.0f}));
+    if (c.placement == TrapPlacement::fresh) {
+      EXPECT_TRUE(position.dirty && !position.is_setted);
+    } else {  // the victim's field, flags and all
+      EXPECT_TRUE(!position.dirty && position.is_setted);
+    }
+    const auto* held = w.world.get<TrapComponent>(*trap);
     ASSERT_TRUE(held->held.has_value());
-    EXPECT_EQ(held->held->entity, victim);
+    EXPECT_EQ(held->held->entity, w.victim);
     EXPECT_EQ(held->held->resurrection, 3u);
     EXPECT_EQ(held->trapped_id.value, std::optional<std::uint64_t>(77));
-    EXPECT_TRUE(held->trapped_id.dirty);  // the first update carries the victim's id
+    EXPECT_TRUE(held->trapped_id.dirty);
+    EXPECT_FALSE(held->trapped_id.is_setted);
+    // Built from the kind's own section: only the web trap has one here.
+    EXPECT_EQ(held->auto_destroy, c.kind == EntityType::WebTrap);
+    EXPECT_EQ(held->damage, c.kind == EntityType::WebTrap ? 7.5f : 0.0f);
+    EXPECT_TRUE(modules::traps::is_held(w.world, w.trapped(), w.victim));
     EXPECT_EQ(testing::count_of(log.text(), std::string("trace|velmoran::entities|Entity spawned: ") +
                                                 std::string(entity_type_display_name(c.kind)) + "\n"),
               1u);
+  }
+}
+
+TEST(LayTrap, NothingIsLaidForAnotherKindOrAVictimThatCannotBeHeld) {
+  struct Case {
+    const char* name;
+    EntityType kind;
+    void (*change)(LayWorld&);
+  } cases[] = {
+      {"the circle of sacrifices", EntityType::CircleOfSacrifices, [](LayWorld&) {}},
+      {"a kind that is no trap", EntityType::WoodWall, [](LayWorld&) {}},
+      {"a victim that is gone", EntityType::WebTrap,
+       [](LayWorld& w) {
+         w.world.delete_entity(w.victim);
+         w.world.maintain();
+       }},
+      {"a victim without a transform", EntityType::IceTrap,
+       [](LayWorld& w) { w.world.remove<TransformComponent>(w.victim); }},
+      {"a victim without an id", EntityType::Trap,
+       [](LayWorld& w) { w.world.remove<modules::id::IdComponent>(w.victim); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayWorld w;
+    c.change(w);
+    EXPECT_EQ(lay_trap(w.world, c.kind, w.victim), std::nullopt);
+    EXPECT_TRUE(w.trapped().trap_of.empty());
+    w.world.maintain();
+    std::size_t traps = 0;
+    ecs::join(w.world.entities(), w.world.read<TrapComponent>())
+        .each([&](ecs::Entity, const TrapComponent&) { ++traps; });
+    EXPECT_EQ(traps, 0u);
+  }
+}
+
+// A tag the trap record cannot name stops start-up, naming the key, for every
+// kind that carries the record.
+TEST(TrapPrefabs, AnUnknownTrapTagStopsStartUpNamingTheKey) {
+  for (const EntityType kind : {EntityType::Trap, EntityType::WebTrap, EntityType::IceTrap, EntityType::SlimeTrap,
+                                EntityType::CircleOfSacrifices}) {
+    SCOPED_TRACE(entity_type_display_name(kind));
+    const std::string name(entity_type_name(kind));
+    const auto config =
+        Config::from_json_text(R"({"entities": {")" + name + R"(": {"trap": {"tags": ["trappable", "ghosts"]}}}})");
+    ASSERT_TRUE(config);
+    const auto error = check_entity_settings(*config);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("entities." + name + ".trap.tags"), std::string::npos) << *error;
   }
 }
 
@@ -271,41 +344,42 @@ TEST(TrapPrefabs, TheBundledTrapsAreStaticSensorsThatPlayersTouch) {
   modules::physics::read_physics_settings(player, "entities.player", *bundled);
   ASSERT_FALSE(player.is_static);
 
-  const TrapBundle trap = build_trap("entities.trap", *bundled);
-  EXPECT_FALSE(trap.trap.auto_destroy);
+  const TrapBundle trap = prefab::build_kind(traps::kTrap, "entities.trap", *bundled);
+  EXPECT_FALSE(std::get<TrapComponent>(trap).auto_destroy);
   std::vector<std::pair<EntityType, LaidTrapBundle>> laid;
-  laid.emplace_back(EntityType::WebTrap, build_web_trap("entities.webtrap", *bundled));
-  laid.emplace_back(EntityType::IceTrap, build_ice_trap("entities.icetrap", *bundled));
-  laid.emplace_back(EntityType::SlimeTrap, build_slime_trap("entities.slimetrap", *bundled));
+  laid.emplace_back(EntityType::WebTrap, prefab::build_kind(traps::kWebTrap, "entities.webtrap", *bundled));
+  laid.emplace_back(EntityType::IceTrap, prefab::build_kind(traps::kIceTrap, "entities.icetrap", *bundled));
+  laid.emplace_back(EntityType::SlimeTrap, prefab::build_kind(traps::kSlimeTrap, "entities.slimetrap", *bundled));
   for (const auto& [kind, bundle] : laid) {
     SCOPED_TRACE(entity_type_display_name(kind));
-    EXPECT_EQ(bundle.type.kind, kind);
-    EXPECT_TRUE(bundle.trap.auto_destroy);  // a laid trap goes once it lets go
+    EXPECT_EQ(std::get<EntityTypeComponent>(bundle).kind, kind);
+    EXPECT_TRUE(std::get<TrapComponent>(bundle).auto_destroy);  // a laid trap goes once it lets go
   }
 
   const auto check = [&](std::string_view name, const auto& bundle) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(bundle.physics.is_sensor);
-    EXPECT_TRUE(bundle.physics.is_static);
-    EXPECT_TRUE(modules::physics::groups_interact(bundle.physics.collision_groups, player.collision_groups));
-    EXPECT_GT(bundle.health.max_health.value, 0.0f);
-    EXPECT_TRUE(bundle.damage_receiver.takes_damage);
-    EXPECT_FALSE(bundle.trap.tags.empty());
-    EXPECT_GT(bundle.trap.damage, 0.0f);
+    const auto& physics = std::get<modules::physics::PhysicsComponent>(bundle);
+    EXPECT_TRUE(physics.is_sensor);
+    EXPECT_TRUE(physics.is_static);
+    EXPECT_TRUE(modules::physics::groups_interact(physics.collision_groups, player.collision_groups));
+    EXPECT_GT(std::get<modules::health::HealthComponent>(bundle).max_health.value, 0.0f);
+    EXPECT_TRUE(std::get<modules::damage::DamageReceiverComponent>(bundle).takes_damage);
+    EXPECT_FALSE(std::get<TrapComponent>(bundle).tags.empty());
+    EXPECT_GT(std::get<TrapComponent>(bundle).damage, 0.0f);
   };
   check("trap", trap);
   for (const auto& [kind, bundle] : laid) check(entity_type_display_name(kind), bundle);
 
   // The circle holds what it catches for its sacrifice: it stays, and its
   // catch does no harm of its own (the sacrifice drains the target).
-  const SacrificeCircleBundle circle = build_circle_of_sacrifices("entities.circleofsacrifices", *bundled);
-  EXPECT_TRUE(circle.physics.is_sensor);
-  EXPECT_TRUE(circle.physics.is_static);
-  EXPECT_GT(circle.health.max_health.value, 0.0f);
-  EXPECT_FALSE(circle.trap.tags.empty());
-  EXPECT_FALSE(circle.trap.auto_destroy);
-  EXPECT_EQ(circle.trap.damage, 0.0f);
+  const SacrificeCircleBundle circle =
+      prefab::build_kind(traps::kCircleOfSacrifices, "entities.circleofsacrifices", *bundled);
+  EXPECT_TRUE(std::get<modules::physics::PhysicsComponent>(circle).is_sensor);
+  EXPECT_TRUE(std::get<modules::physics::PhysicsComponent>(circle).is_static);
+  EXPECT_GT(std::get<modules::health::HealthComponent>(circle).max_health.value, 0.0f);
+  EXPECT_FALSE(std::get<TrapComponent>(circle).tags.empty());
+  EXPECT_FALSE(std::get<TrapComponent>(circle).auto_destroy);
+  EXPECT_EQ(std::get<TrapComponent>(circle).damage, 0.0f);
 }
 
-}  // namespace
-}  // namespace velmoran::entities
+}  // namespace velmoran::entities::traps_cases

@@ -92,7 +92,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   }
   EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
   EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
-                      "yet (1 object(s): chest: 1)"),
+                      "yet (6 object(s): chest: 2, forestchest: 1, freechest: 1, repairbox: 1, smelter: 1)"),
             std::string::npos)
       << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();

@@ -234,6 +234,20 @@ def map_tmx():
         thing("spider marker", "spiderspawner", 88, 86),
         thing("ice marker", "icespawner", 25, 30),
         thing("desert bush marker", "desertbushspawner", 80, 30),
+        # Storage and stations west of the camp, off the paths out of it; loot,
+        # creatures, a trap, a circle and a guard further out.
+        thing("camp free chest", "freechest", 56, 63),
+        thing("camp chest", "chest", 57, 63),
+        thing("camp repair box", "repairbox", 55, 66),
+        thing("camp smelter", "smelter", 55, 68),
+        thing("forest chest", "forestchest", 93, 63),
+        thing("wolf marker", "wolfspawner", 12, 60),
+        thing("bat marker", "batspawner", 30, 92),
+        thing("penguin marker", "penguinspawner", 16, 22),
+        thing("far trap", "trap", 45, 76),
+        thing("far circle", "circleofsacrifices", 48, 60),
+        thing("far guard", "guard", 52, 57),
+        thing("area marker", "areamarker", 50, 50),
     ]
 
     rows = ground()

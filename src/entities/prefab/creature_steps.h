@@ -1,9 +1,10 @@
 #pragma once
 // The steps of the components that creatures carry (farm animals, monsters
 // and the creatures built after them): buffs, speed, behaviour tuning,
-// culling, experience, explosion, built-in shield, day and light damage, and
-// the creature set itself. The components without a step here (velocity,
-// input, character, initial position, path agent, the markers) start at
+// culling, experience, explosion, built-in shield, day and light damage,
+// growing up, death spawn, path agent, and the creature sets themselves. The
+// components without a step (velocity, input, character, initial position,
+// the markers) start at
 // their own defaults and have no reader.
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/steps.h"
@@ -14,10 +15,14 @@
 #include "modules/character/settings.h"
 #include "modules/damage/components.h"
 #include "modules/damage/settings.h"
+#include "modules/deathspawn/components.h"
+#include "modules/deathspawn/settings.h"
 #include "modules/environment/components.h"
 #include "modules/environment/settings.h"
 #include "modules/experience/components.h"
 #include "modules/experience/settings.h"
+#include "modules/grow/components.h"
+#include "modules/grow/settings.h"
 #include "modules/pathfinding/components.h"
 #include "modules/physics/components.h"
 #include "modules/replication/components.h"
@@ -27,26 +32,37 @@
 namespace velmoran::entities::prefab {
 
 // ---- the creature set ------------------------------------------------------------
-// Every wandering or hunting creature carries these twenty, in this order:
-// buffs, kind, the moving body, control, character, vitals, mind, culling.
-// A kind adds its own components between the pieces.
+// Every wandering or hunting creature carries the creature base, in this
+// order: kind, the moving body, control, character, vitals, mind, culling.
+// A kind adds its own components between the pieces (buffs and experience
+// before the kind, a death spawn after the drops, ...).
 
 using CreatureBuffs = Set<modules::buff::BuffComponent>;
+using CreatureExperience = Set<modules::experience::ExperienceComponent>;
 using CreatureKind = Set<EntityTypeComponent>;
 using CreatureBody = Set<modules::physics::VelocityComponent, modules::id::IdComponent, InitialPositionComponent,
                          TransformComponent, modules::physics::PhysicsComponent>;
 using CreatureControl = Set<modules::character::InputComponent>;
 using CreatureCharacter = Set<modules::character::CharacterComponent, modules::character::SpeedComponent>;
 using CreatureVitals = Set<modules::health::HealthComponent>;
-using CreatureMind =
+// The mind's first half (what it does and whom it fights, what it drops) and
+// its second (how it recovers, what it is, the body it follows).
+using CreatureAim =
     Set<modules::ai::BehaviorComponent, modules::ai::BehaviorDataComponent, modules::ai::TargetSearchComponent,
-        modules::damage::DamageReceiverComponent, modules::dropset::DropSetComponent,
-        modules::regeneration::RegenerationComponent, modules::tags::TagsComponent,
-        modules::physics::PhysicsSyncTransformMarker>;
+        modules::damage::DamageReceiverComponent, modules::dropset::DropSetComponent>;
+using CreatureUpkeep = Set<modules::regeneration::RegenerationComponent, modules::tags::TagsComponent,
+                           modules::physics::PhysicsSyncTransformMarker>;
+using CreatureMind = SetOf<CreatureAim, CreatureUpkeep>;
 using CreatureCulling = Set<modules::replication::CullingComponent>;
 
-using CreatureSet = SetOf<CreatureBuffs, CreatureKind, CreatureBody, CreatureControl, CreatureCharacter,
-                          CreatureVitals, CreatureMind, CreatureCulling>;
+// The creature base: nineteen components.
+using CreatureBase = SetOf<CreatureKind, CreatureBody, CreatureControl, CreatureCharacter, CreatureVitals,
+                           CreatureMind, CreatureCulling>;
+
+// The base with buffs first: twenty.
+using CreatureSet = SetOf<CreatureBuffs, CreatureBase>;
+// The base with buffs and experience first: twenty-one.
+using LevelledCreatureSet = SetOf<CreatureBuffs, CreatureExperience, CreatureBase>;
 
 // ---- the steps ----------------------------------------------------------------------
 
@@ -154,6 +170,17 @@ struct Step<modules::environment::LightDamageComponent> {
   }
 };
 
+// Nothing left behind, tied to no event; then the ".deathspawn.*" keys.
+template <>
+struct Step<modules::deathspawn::DeathSpawnComponent> {
+  static void preset(modules::deathspawn::DeathSpawnComponent& spawn, const BuildContext&) {
+    spawn = modules::deathspawn::DeathSpawnComponent{};
+  }
+  static void read(modules::deathspawn::DeathSpawnComponent& spawn, const BuildContext& context) {
+    modules::deathspawn::read_deathspawn_settings(spawn, context.prefix, context.config);
+  }
+};
+
 // No path; the first search is due at once and repeats every second.
 template <>
 struct Step<modules::pathfinding::PathAgent> {
@@ -163,6 +190,18 @@ struct Step<modules::pathfinding::PathAgent> {
     agent.repath_interval = 1.0;
   }
   static void read(modules::pathfinding::PathAgent&, const BuildContext&) {}
+};
+
+// Nothing to grow into and no time left (the young kinds' rows name their
+// grown kind), then ".spawner.entity_type" and ".spawner.timeout".
+template <>
+struct Step<modules::grow::GrowingComponent> {
+  static void preset(modules::grow::GrowingComponent& growing, const BuildContext&) {
+    growing = modules::grow::GrowingComponent{};
+  }
+  static void read(modules::grow::GrowingComponent& growing, const BuildContext& context) {
+    modules::grow::read_spawner_config(growing, context.prefix, context.config);
+  }
 };
 
 }  // namespace velmoran::entities::prefab

@@ -13,8 +13,6 @@
 #include "modules/collisiondamage/settings.h"
 #include "modules/damage/components.h"
 #include "modules/damage/settings.h"
-#include "modules/deathspawn/components.h"
-#include "modules/deathspawn/settings.h"
 #include "modules/dropset/components.h"
 #include "modules/dropset/settings.h"
 #include "modules/environment/components.h"
@@ -242,18 +240,6 @@ struct Step<modules::damage::ExplosionComponent> {
   }
 };
 
-
-// Creatures and contact mines: leaves nothing behind, tied to no game event;
-// then ".deathspawn.death_entity_set" and ".deathspawn.death_entity_set_event".
-template <>
-struct Step<modules::deathspawn::DeathSpawnComponent> {
-  static void preset(modules::deathspawn::DeathSpawnComponent& spawns, const BuildContext&) {
-    spawns = modules::deathspawn::DeathSpawnComponent{};
-  }
-  static void read(modules::deathspawn::DeathSpawnComponent& spawns, const BuildContext& context) {
-    modules::deathspawn::read_deathspawn_settings(spawns, context.prefix, context.config);
-  }
-};
 
 // Creatures and shooting towers: every list empty, radii 0, no target; then
 // ".behavior.priorities" and the other search keys.

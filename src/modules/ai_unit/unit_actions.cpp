@@ -21,17 +21,17 @@ class UnitActions {
 
   Answer run(UnitAction kind, double dt) {
     switch (kind) {
-      case UnitAction::while_beyond_soft_limit:
+      case UnitAction::OutsideSoftLimit:
         return distance(position_, home()) > d_.soft_distance_limit ? running() : failure();
-      case UnitAction::while_beyond_hard_limit:
+      case UnitAction::OutsideHardLimit:
         return distance(position_, home()) > d_.hard_distance_limit ? running() : failure();
-      case UnitAction::go_home: {
+      case UnitAction::WalkToAnchor: {
         const Vec2 at = home();
         if (d_.distance_limit > distance(position_, at)) return success(dt);
         ai::steer_toward(u_.input, position_, at);
         return running(dt);
       }
-      case UnitAction::go_home_by_path: {
+      case UnitAction::ReturnToAnchor: {
         const Vec2 at = home();
         if (d_.distance_limit > distance(position_, at)) {
           ai::set_path_goal(path_agent(), pathfinding::NoTarget{});
@@ -40,30 +40,30 @@ class UnitActions {
         ai::set_path_goal(path_agent(), at);
         return running(dt);
       }
-      case UnitAction::hold_still:
+      case UnitAction::StandStill:
         ai::stop(u_.input);
         return running();
-      case UnitAction::cancel_path:
+      case UnitAction::StopPath:
         ai::set_path_goal(path_agent(), pathfinding::NoTarget{});
         return success(dt);
-      case UnitAction::while_target_set:
+      case UnitAction::TargetHeld:
         return u_.search.target ? running() : failure();
-      case UnitAction::ready_weapon:
-        return ready_weapon();
-      case UnitAction::close_in:
-      case UnitAction::close_in_by_path:
-        return close_in(kind == UnitAction::close_in_by_path, dt);
-      case UnitAction::signal_attack:
-        return signal_attack();
-      case UnitAction::attack_wind_up:
+      case UnitAction::ArmWeapon:
+        return arm_weapon();
+      case UnitAction::CloseIn:
+      case UnitAction::CloseInByPath:
+        return close_in(kind == UnitAction::CloseInByPath, dt);
+      case UnitAction::AnnounceAttack:
+        return announce_attack();
+      case UnitAction::WaitBeforeStrike:
         if (d_.always_look_on_target) look_at_target();
         d_.attack_pre_timer -= dt;
         ai::stop(u_.input);
         return d_.attack_pre_timer < 0.0 ? success() : running();
-      case UnitAction::attack_hit:
-        attack_hit();
+      case UnitAction::Strike:
+        strike();
         return success();
-      case UnitAction::attack_recover:
+      case UnitAction::WaitAfterStrike:
         d_.attack_post_timer -= dt;
         ai::stop(u_.input);
         return d_.attack_post_timer < 0.0 ? success() : running();
@@ -105,7 +105,7 @@ class UnitActions {
     return 0.0f;
   }
 
-  Answer ready_weapon() {
+  Answer arm_weapon() {
     look_at_target();
     if (d_.weapon == inventory::kNoItem) return failure();
     refresh_weapon();
@@ -142,7 +142,7 @@ class UnitActions {
     return running(dt);
   }
 
-  Answer signal_attack() {
+  Answer announce_attack() {
     if (d_.weapon == inventory::kNoItem) return success();
     ai::announce_attack(w_.broadcasts, w_.table, u_.entity, d_.attack_pre_timer, d_.attack_post_timer, 0, d_.weapon);
     refresh_weapon();
@@ -161,7 +161,7 @@ class UnitActions {
     return success();
   }
 
-  void attack_hit() {
+  void strike() {
     const inventory::ItemAction* weapon = d_.weapon_action;
     if (weapon == nullptr) return;
     if (const auto* melee = weapon->get<inventory::MeleeWeaponAction>()) {

@@ -19,20 +19,20 @@
 namespace velmoran::modules::ai_unit {
 
 enum class UnitAction : std::uint8_t {
-  while_beyond_soft_limit = 0,
-  while_beyond_hard_limit = 1,
-  go_home = 2,
-  go_home_by_path = 3,
-  hold_still = 4,
-  cancel_path = 5,
-  while_target_set = 6,
-  ready_weapon = 7,
-  close_in = 8,
-  close_in_by_path = 9,
-  signal_attack = 10,
-  attack_wind_up = 11,
-  attack_hit = 12,
-  attack_recover = 13,
+  OutsideSoftLimit = 0,
+  OutsideHardLimit = 1,
+  WalkToAnchor = 2,  // straight, without a path; no unit tree uses it
+  ReturnToAnchor = 3,
+  StandStill = 4,
+  StopPath = 5,
+  TargetHeld = 6,
+  ArmWeapon = 7,
+  CloseIn = 8,
+  CloseInByPath = 9,  // no unit tree uses it
+  AnnounceAttack = 10,
+  WaitBeforeStrike = 11,
+  Strike = 12,
+  WaitAfterStrike = 13,
 };
 inline constexpr std::uint32_t kUnitActionCount = 14;
 

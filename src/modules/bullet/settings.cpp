@@ -2,30 +2,42 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::bullet {
 namespace {
 
+// Whether `text` is `name` (lower case) in any case of ASCII letters.
+bool names(std::string_view text, std::string_view name) {
+  if (text.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+// "normal" or "boomerang", in any case; another word keeps the mode.
 void read_mode(const Config& config, const std::string& key, BulletComponent& bullet) {
   const auto text = config.get_string(key);
   if (!text) return;
-  if (*text == "normal") bullet.movement_mode = MovementMode::Normal;
-  if (*text == "boomerang") bullet.movement_mode = MovementMode::Boomerang;
+  if (names(*text, "normal")) bullet.movement_mode = MovementMode::Normal;
+  if (names(*text, "boomerang")) bullet.movement_mode = MovementMode::Boomerang;
 }
 
 void read_return_type(const Config& config, const std::string& key, BulletComponent& bullet) {
   if (auto kind = inventory::get_item_type_setting(config, key)) bullet.return_type = *kind;
 }
 
-// Exact names only: "Melee" is no kind.
+// A damage kind's name in any case ("Range" is "range"); a word that names no
+// kind ("ranged") keeps the kind.
 void read_kind(const Config& config, const std::string& key, BulletComponent& bullet) {
   const auto text = config.get_string(key);
   if (!text) return;
-  for (const auto& [name, kind] : damage::kDamageKindNames) {
-    if (name == *text) bullet.tag = kind;
-  }
+  if (const auto kind = damage::parse_damage_kind(*text)) bullet.tag = *kind;
 }
 
 void read_collider(const Config& config, const std::string& key, BulletComponent& bullet) {

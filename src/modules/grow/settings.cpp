@@ -4,6 +4,7 @@
 
 #include "core/argconfig/finite_settings.h"
 #include "core/argconfig/settings_reader.h"
+#include "entities/creature_kinds.h"
 
 namespace velmoran::modules::grow {
 
@@ -12,6 +13,11 @@ void read_spawner_config(GrowingComponent& component, std::string_view prefix, c
   if (const auto name = config.get_string(base + "entity_type")) {
     const auto kind = entities::parse_entity_type(*name);
     if (!kind) throw settings::SettingsError(base + "entity_type", "names no entity kind \"" + *name + "\"");
+    // Only a creature can take the young one's place (a spectator or a wall
+    // would stand there without mind or body).
+    if (!entities::is_creature_kind(*kind)) {
+      throw settings::SettingsError(base + "entity_type", "names no creature kind \"" + *name + "\"");
+    }
     component.entity_type = *kind;
   }
   settings::read_finite_value(config, base + "timeout", component.timer);

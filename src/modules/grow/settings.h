@@ -16,8 +16,9 @@ inline constexpr entities::EntityType kYoungKinds[] = {entities::EntityType::Hom
 
 // Reads "<prefix>.spawner.entity_type" (a kind name, any case) and then
 // "<prefix>.spawner.timeout" (into `timer`). A missing or unreadable value
-// keeps the preset; a kind name that names no entity kind throws a
-// settings::SettingsError naming the key.
+// keeps the preset; a kind name that names no entity kind, or a kind that is
+// no creature (entities/creature_kinds.h), throws a settings::SettingsError
+// naming the key.
 void read_spawner_config(GrowingComponent& component, std::string_view prefix, const Config& config);
 
 // Runs the reader over the section of every young kind under "entities": the

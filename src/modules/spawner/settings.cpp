@@ -89,15 +89,19 @@ std::optional<std::string> check_spawner_settings(const Config& config) {
     const std::string prefix = "entities." + section;
     try {
       read_spawner_mode_settings(*component, prefix, config);
+      check_spawner_levels(*component, prefix);
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }
-    if (!kind_carries_levels(component->ty)) continue;  // its entities ignore both lists
-    if (auto fault = level_lists_fault(component->level, component->level_chances)) {
-      return settings::SettingsError(prefix + ".spawner.level_chances", *fault).what();
-    }
   }
   return std::nullopt;
+}
+
+void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix) {
+  if (!kind_carries_levels(component.ty)) return;  // its entities ignore both lists
+  if (auto fault = level_lists_fault(component.level, component.level_chances)) {
+    throw settings::SettingsError(settings::settings_key(prefix, ".spawner.level_chances"), *fault);
+  }
 }
 
 }  // namespace velmoran::modules::spawner

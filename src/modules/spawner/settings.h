@@ -18,10 +18,14 @@ Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text);
 // Reads, in this order, "<prefix>.spawner.ty" (a kind name, any case),
 // ".timeout" (into both `timer` and `timeout`), ".mode", ".position_mode",
 // ".radius", ".level" and ".level_chances" (lists of whole numbers of 32
-// bits). A missing or unreadable value, or a mode text that names no mode,
-// keeps the preset. A `ty` text that names no entity kind throws a
-// settings::SettingsError naming the key.
+// bits). A missing or unreadable value, a `ty` text that names no entity
+// kind, or a mode text that names no mode, keeps the preset.
 void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config);
+
+// When the kind the spawner makes has levels, throws a settings::SettingsError
+// naming "<prefix>.spawner.level_chances" if no level can be drawn from the
+// spawner's lists (the lists of other spawners are never used).
+void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix);
 
 // Runs the reader over the section of every spawner kind under "entities",
 // starting from the kind's preset, and, when the kind it spawns has levels,

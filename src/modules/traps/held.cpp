@@ -36,12 +36,4 @@ void start_holding(TrapComponent& trap, TrapHold hold, std::optional<std::uint64
   trap.trapped_id.is_setted = false;
 }
 
-ecs::Entity spawn_holding_trap(ecs::World& world, TrappedEntities& trapped, ecs::Entity target,
-                               std::optional<std::uint64_t> target_id, TrapBundle& bundle) {
-  start_holding(bundle.trap(), hold_on(world, target), target_id);
-  const ecs::Entity trap = bundle.spawn_lazy(world);
-  trapped.trap_of[target] = trap;
-  return trap;
-}
-
 }  // namespace velmoran::modules::traps

@@ -2,7 +2,7 @@
 // the world's edges, the melee fan and the other strikes, the deferred
 // bullets, the lead of a moving target, the chase and charge timers, the
 // path goals, the seeded free-position choice, and the behaviour system
-// running a fighter's tree.
+// running a fighter's tree and the creature kinds' own trees.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "creature_world.h"
+#include "entities/creature_trees.h"
 #include "modules/hierarchy/components.h"
 #include "utils/random.h"
 
@@ -588,6 +589,130 @@ TEST(BehaviorSystemRun, AMobWithoutATreeOrWithoutOneOfItsRecordsNeverActs) {
     EXPECT_FALSE(w.data(e).move_point.has_value());
   }
   EXPECT_TRUE(w.sent().empty());
+}
+
+// ---- the creature kinds' trees under the behaviour system ----------------------------
+
+// What one creature did tick by tick: the ticks of its blows with whom they
+// hit, and the attack type of each announcement.
+struct Fight {
+  std::vector<std::pair<int, ecs::Entity>> hits;
+  std::vector<std::pair<int, std::uint32_t>> announced;
+};
+
+// Runs `ticks` ticks; `before` runs ahead of each tick with its number.
+Fight fight(CreatureWorld& w, BehaviorSystem& system, int ticks, const std::function<void(int)>& before = {}) {
+  Fight out;
+  for (int tick = 1; tick <= ticks; ++tick) {
+    if (before) before(tick);
+    w.hits().clear();
+    w.sent().clear();
+    system.run(w.world);
+    for (const auto& hit : w.hits()) out.hits.emplace_back(tick, hit.to);
+    for (const auto& sent : broadcasts_of<protos::RPCPlayerAttack>(w)) {
+      out.announced.emplace_back(tick, sent.second.attack_type);
+    }
+  }
+  return out;
+}
+
+// A creature of the kind's tree at `at` facing +x with the sword (reach 3,
+// wind-up 0.5 s, recovery 0.7 s), holding `target`.
+ecs::Entity armed(CreatureWorld& w, std::shared_ptr<const bt::BehaviorTree> tree, ecs::Entity target,
+                  Vec2 at = {0, 0}) {
+  const ecs::Entity mob = w.mob(at);
+  w.world.get_mut<BehaviorComponent>(mob)->tree = std::move(tree);
+  w.search(mob).target = target;
+  w.data(mob).weapon = kSword;
+  w.data(mob).free_state_home_radius = 10.0f;
+  return mob;
+}
+
+// The werewolf's second wind-up finds its timer run out (only the
+// preparation sets it): its second blow follows the first, and one recovery
+// follows both. The wolf strikes once per attack.
+TEST(CreatureTrees, AWerewolfStrikesTwicePerAttackAWolfOnce) {
+  const struct {
+    const char* kind;
+    std::shared_ptr<const bt::BehaviorTree> tree;
+    std::vector<int> strikes;
+  } cases[] = {
+      {"werewolf", entities::double_striker_tree(), {10, 12}},
+      {"wolf", entities::guarded_hunter_tree(), {10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CreatureWorld w(0.1);
+    BehaviorSystem system(w.items, &make_fixture_bullet);
+    const ecs::Entity target = w.thing({2, 0});
+    armed(w, c.tree, target);
+    w.maintain();
+    // Ticks 1-3: prepare, the break check, approach and announce; ticks 4-9
+    // the wind-up; tick 10 the blow; the recovery (0.7 s) lasts past tick 20.
+    const Fight f = fight(w, system, 20);
+    std::vector<int> struck;
+    for (const auto& [tick, to] : f.hits) {
+      EXPECT_EQ(to, target);
+      struck.push_back(tick);
+    }
+    EXPECT_EQ(struck, c.strikes);
+    EXPECT_EQ(f.announced, (std::vector<std::pair<int, std::uint32_t>>{{3, 0}})) << "one announced attack";
+  }
+}
+
+// A bear whose target stands within its area radius when the attack starts
+// strikes all around, even when the target steps out during the wind-up (the
+// radius is tested once); the next attack, with the target outside, is the
+// single blow.
+TEST(CreatureTrees, ABearTestsItsAreaRadiusOnceWhenTheAttackStarts) {
+  CreatureWorld w(0.1);
+  BehaviorSystem system(w.items, &make_fixture_bullet);
+  const ecs::Entity target = w.thing({1.5f, 0});
+  const ecs::Entity bystander = w.thing({0, 1.5f});
+  const ecs::Entity bear = armed(w, entities::area_striker_tree(), target);
+  w.data(bear).aoe_radius = 2.0f;
+  w.data(bear).aoe_push = 1.0f;
+  w.maintain();
+  // Tick 1 the radius test, 2 prepare, 3 the break check, 4 the announcement
+  // of the blow all around, 5-10 the wind-up, 11 the blow; the target steps
+  // out to 2.8 (outside the radius, inside the sword's reach) at tick 6.
+  const Fight f = fight(w, system, 45, [&](int tick) {
+    if (tick == 6) w.move(target, {2.8f, 0});
+  });
+  ASSERT_GE(f.announced.size(), 2u);
+  EXPECT_EQ(f.announced[0], (std::pair<int, std::uint32_t>{4, 1}));
+  EXPECT_EQ(f.announced[1].second, 0u) << "then the single blow";
+  ASSERT_GE(f.hits.size(), 2u);
+  EXPECT_EQ(f.hits[0], (std::pair<int, ecs::Entity>{11, bystander})) << "everyone near, not the one who left";
+  for (std::size_t i = 1; i < f.hits.size(); ++i) {
+    EXPECT_GT(f.hits[i].first, f.announced[1].first);
+    EXPECT_EQ(f.hits[i].second, target) << "the single blow";
+  }
+}
+
+// Penguins and hedgehogs never attack: with a weapon and a target they
+// wander, with a scary one they run from it.
+TEST(CreatureTrees, FleersNeverAttack) {
+  CreatureWorld w(0.1);
+  BehaviorSystem system(w.items, &make_fixture_bullet);
+  const ecs::Entity player = w.thing({501.5f, 500});
+  const ecs::Entity penguin = armed(w, entities::fleer_tree(), player, {500, 500});
+  w.data(penguin).free_state_point_choose_distance = 6.0f;
+  w.data(penguin).free_state_timeout_max = 1.0;
+  w.data(penguin).free_state_move_timeout_max = 1.0;
+  w.data(penguin).scary_distance = 5.0f;
+  w.maintain();
+  const Fight wandering = fight(w, system, 40);
+  EXPECT_TRUE(wandering.hits.empty());
+  EXPECT_TRUE(wandering.announced.empty());
+  EXPECT_TRUE(w.data(penguin).move_point.has_value()) << "it wanders";
+
+  w.search(penguin).scary_target = player;
+  const Fight fleeing = fight(w, system, 40);
+  EXPECT_TRUE(fleeing.hits.empty());
+  EXPECT_TRUE(fleeing.announced.empty());
+  ASSERT_TRUE(w.data(penguin).flee_point.has_value());
+  EXPECT_LT(w.data(penguin).flee_point->x, 500.0f) << "away from the player";
 }
 
 }  // namespace

@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "creature_world.h"
+#include "core/argconfig/config.h"
+#include "core/ecs/join.h"
+#include "entities/factory.h"
+#include "entities/projectiles.h"
 #include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
+#include "modules/tags/components.h"
 
 namespace velmoran::modules::ai {
 namespace {
@@ -130,6 +139,45 @@ TEST(Towers, TheShotIsLedToWhereTheTargetWillBe) {
     EXPECT_EQ(bullet->passthrough_tags, std::vector<tags::Tag>{tags::Tag::Buildings});  // the kind's
     EXPECT_EQ(w.world.get<hierarchy::ChildComponent>(b)->parent, t);
   }
+}
+
+// Through the entity factory: the tower's arrow is the real prefab, built
+// from its settings section (its own speed 12 x multiplier 1 drives the
+// body), with the tower's values written over it.
+TEST(Towers, AShotMakesTheKindsProjectileThroughTheFactory) {
+  TowerWorld w(0.1);
+  auto settings = Config::from_json_text(
+      R"({"entities": {"arrow": {"speed": {"speed": 12}, "bullet": {"tag": "fire"}, "tags": ["bullets"]}}})");
+  ASSERT_TRUE(settings);
+  w.world.insert_resource(std::move(settings).value());
+  std::apply([&](const auto&... c) { (w.world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
+             entities::ProjectileBundle{});
+  tower::TowerSystem factory_tower{w.items, &entities::create_entity_of_type};
+  const ecs::Entity t = w.shooting_tower({0, 0}, kBow, 0.0);
+  w.search(t).target = w.thing({0, 10});
+  w.maintain();
+  factory_tower.run(w.world);
+  w.maintain();
+
+  std::vector<ecs::Entity> arrows;
+  for (auto [e, type] : ecs::join(w.world.entities(), w.world.read<entities::EntityTypeComponent>())) {
+    if (type.kind == entities::EntityType::Arrow) arrows.push_back(e);
+  }
+  ASSERT_EQ(arrows.size(), 1u);
+  const ecs::Entity b = arrows[0];
+  EXPECT_NE(w.world.get<id::IdComponent>(b)->id, 0u);
+  const auto* transform = w.world.get<TransformComponent>(b);
+  EXPECT_TRUE(near(transform->position.value, {0.0f, 1.0f})) << "the weapon's offset ahead of the tower";
+  EXPECT_TRUE(transform->position.dirty && transform->position.is_setted);
+  EXPECT_TRUE(near(w.world.get<InitialPositionComponent>(b)->position, {0.0f, 1.0f}));
+  EXPECT_TRUE(near(w.world.get<physics::PhysicsComponent>(b)->initial_velocity, {0.0f, 12.0f}, 1e-4f));
+  const auto* bullet = w.world.get<bullet::BulletComponent>(b);
+  EXPECT_FLOAT_EQ(bullet->damage, 5.0f);
+  EXPECT_FLOAT_EQ(bullet->distance, 20.0f);
+  EXPECT_EQ(bullet->tag, damage::DamageKind::range) << "the weapon's kind over the settings' one";
+  EXPECT_TRUE(bullet->allow_redirect);
+  EXPECT_EQ(w.world.get<hierarchy::ChildComponent>(b)->parent, t);
+  EXPECT_EQ(w.world.get<tags::TagsComponent>(b)->tags, std::vector<tags::Tag>{tags::Tag::Bullets});
 }
 
 struct FireWorld : CreatureWorld {

@@ -1,10 +1,11 @@
 // The AI units: the distance limits around home, the walk home, the wind-up
 // in quarter-second ticks, the melee blow's events, the archer's bullets on
-// and off a platform, the lead of a standing target, and the system running
-// a unit's tree.
+// and off a platform, the lead of a standing target, the system running a
+// unit's tree, and the units' own tree tick by tick.
 #include <gtest/gtest.h>
 
 #include "creature_world.h"
+#include "entities/unit_tree.h"
 #include "modules/ai_unit/settings.h"
 #include "modules/hierarchy/components.h"
 
@@ -42,6 +43,38 @@ struct UnitWorld : CreatureWorld {
               id_of(e)};
     return unit_behavior_action(unit, shared, static_cast<std::uint8_t>(kind), time().delta);
   }
+  // A unit carrying the units' own tree and a path agent.
+  ecs::Entity real_unit(Vec2 at, bool hold_position = false) {
+    const ecs::Entity e = unit(at, hold_position);
+    world.get_mut<UnitBehaviorComponent>(e)->tree = entities::unit_tree();
+    world.insert(e, pathfinding::PathAgent{});
+    return e;
+  }
+  // One tick of the unit's tree as the unit behaviour system runs it: the
+  // leaves reached, in order, and the root's answer.
+  struct Tick {
+    std::vector<int> leaves;
+    Status status = Status::Running;
+  };
+  Tick tick_tree(ecs::Entity e) {
+    ai_unit::UnitWorld shared = ai_unit::unit_world(world, items, scratch, &make_fixture_bullet);
+    auto& behavior = *world.get_mut<UnitBehaviorComponent>(e);
+    Unit unit{e,
+              behavior.hold_position,
+              *world.get_mut<UnitBehaviorDataComponent>(e),
+              *world.get_mut<character::InputComponent>(e),
+              *world.get<TransformComponent>(e),
+              *world.get<ai::TargetSearchComponent>(e),
+              *world.get<physics::PhysicsComponent>(e),
+              id_of(e)};
+    Tick out;
+    out.status = *bt::advance(behavior.tree, behavior.state, time().delta, [&](std::uint8_t kind, double dt) {
+      out.leaves.push_back(kind);
+      return unit_behavior_action(unit, shared, kind, dt);
+    });
+    return out;
+  }
+  pathfinding::PathTarget path_goal(ecs::Entity e) const { return world.get<pathfinding::PathAgent>(e)->target; }
   void follow(ecs::Entity unit, ecs::Entity parent) {
     hierarchy::ChildComponent link;
     link.parent = parent;
@@ -59,10 +92,10 @@ TEST(Units, DistanceLimitsAroundHome) {
     Status expected;
   };
   const Case cases[] = {
-      {"parent 10 away, soft limit 8", false, {10, 0}, UnitAction::while_beyond_soft_limit, Status::Running},
-      {"parent exactly 8 away", false, {8, 0}, UnitAction::while_beyond_soft_limit, Status::Failure},
-      {"parent 10 away, hard limit 12", false, {10, 0}, UnitAction::while_beyond_hard_limit, Status::Failure},
-      {"post 13 away, hard limit 12", true, {0, 13}, UnitAction::while_beyond_hard_limit, Status::Running},
+      {"parent 10 away, soft limit 8", false, {10, 0}, UnitAction::OutsideSoftLimit, Status::Running},
+      {"parent exactly 8 away", false, {8, 0}, UnitAction::OutsideSoftLimit, Status::Failure},
+      {"parent 10 away, hard limit 12", false, {10, 0}, UnitAction::OutsideHardLimit, Status::Failure},
+      {"post 13 away, hard limit 12", true, {0, 13}, UnitAction::OutsideHardLimit, Status::Running},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +117,7 @@ TEST(Units, DistanceLimitsAroundHome) {
   UnitWorld w;
   const ecs::Entity alone = w.unit({0, 0});
   w.move(alone, {30, 30});
-  EXPECT_EQ(w.act(alone, UnitAction::while_beyond_soft_limit).status, Status::Failure);
+  EXPECT_EQ(w.act(alone, UnitAction::OutsideSoftLimit).status, Status::Failure);
 }
 
 TEST(Units, GoingHomeEndsOnlyCloserThanTheDistanceLimit) {
@@ -96,9 +129,9 @@ TEST(Units, GoingHomeEndsOnlyCloserThanTheDistanceLimit) {
     w.world.insert(u, pathfinding::PathAgent{});
     w.data(u).distance_limit = 2.0f;
     const bool arrived = gap < 2.0f;
-    EXPECT_EQ(w.act(u, UnitAction::go_home).status, arrived ? Status::Success : Status::Running);
+    EXPECT_EQ(w.act(u, UnitAction::WalkToAnchor).status, arrived ? Status::Success : Status::Running);
     EXPECT_EQ(w.world.get<character::InputComponent>(u)->move, (arrived ? Vec2{} : Vec2{1, 0}));
-    EXPECT_EQ(w.act(u, UnitAction::go_home_by_path).status, arrived ? Status::Success : Status::Running);
+    EXPECT_EQ(w.act(u, UnitAction::ReturnToAnchor).status, arrived ? Status::Success : Status::Running);
     const auto& goal = w.world.get<pathfinding::PathAgent>(u)->target;
     const pathfinding::PathTarget expected =
         arrived ? pathfinding::PathTarget{pathfinding::NoTarget{}} : pathfinding::PathTarget{Vec2{gap, 0}};
@@ -111,12 +144,12 @@ TEST(Units, WindUpInQuarterSecondTicksRunsWhileTheTimerIsNotBelowZero) {
   const ecs::Entity u = w.unit({0, 0});
   w.data(u).attack_pre_timer = 0.5;
   std::vector<Status> answers;
-  for (int i = 0; i < 3; ++i) answers.push_back(w.act(u, UnitAction::attack_wind_up).status);
+  for (int i = 0; i < 3; ++i) answers.push_back(w.act(u, UnitAction::WaitBeforeStrike).status);
   // 0.25, exactly 0 (still running), then below 0.
   EXPECT_EQ(answers, (std::vector<Status>{Status::Running, Status::Running, Status::Success}));
   w.data(u).attack_post_timer = 0.25;
-  EXPECT_EQ(w.act(u, UnitAction::attack_recover).status, Status::Running);
-  EXPECT_EQ(w.act(u, UnitAction::attack_recover).status, Status::Success);
+  EXPECT_EQ(w.act(u, UnitAction::WaitAfterStrike).status, Status::Running);
+  EXPECT_EQ(w.act(u, UnitAction::WaitAfterStrike).status, Status::Success);
 }
 
 TEST(Units, MeleeBlowEventsCarryNoShieldOrMirrorValuesOfTheWeapon) {
@@ -129,10 +162,10 @@ TEST(Units, MeleeBlowEventsCarryNoShieldOrMirrorValuesOfTheWeapon) {
     const ecs::Entity b = w.thing({1.5f, 1.2f});
     w.data(u).allow_attack_many = many;
     w.data(u).weapon = kSword;
-    EXPECT_EQ(w.act(u, UnitAction::ready_weapon).status, Status::Success);
+    EXPECT_EQ(w.act(u, UnitAction::ArmWeapon).status, Status::Success);
     EXPECT_DOUBLE_EQ(w.data(u).attack_pre_timer, 0.5);
     EXPECT_DOUBLE_EQ(w.data(u).attack_post_timer, 0.7);
-    EXPECT_EQ(w.act(u, UnitAction::attack_hit).status, Status::Success);
+    EXPECT_EQ(w.act(u, UnitAction::Strike).status, Status::Success);
     ASSERT_EQ(w.hits().size(), many ? 2u : 0u);
     for (const damage::DamageEvent& e : w.hits()) {
       EXPECT_TRUE(e.to == a || e.to == b);
@@ -160,8 +193,8 @@ TEST(Units, AnArchersBulletsPassOverWhatStandsBelowOnlyWhenShotFromAPlatform) {
     const ecs::Entity u = w.unit({0, 0});
     if (c.platforms) w.world.insert(u, environment::PlatformInstigatorComponent{*c.platforms});
     w.data(u).weapon = kBow;
-    (void)w.act(u, UnitAction::ready_weapon);
-    (void)w.act(u, UnitAction::attack_hit);
+    (void)w.act(u, UnitAction::ArmWeapon);
+    (void)w.act(u, UnitAction::Strike);
     w.maintain();
     ASSERT_EQ(w.made().entities.size(), 1u);
     const auto* b = w.world.get<bullet::BulletComponent>(w.made().entities[0]);
@@ -183,7 +216,7 @@ TEST(Units, ARangedUnitLeadingAStandingTargetKeepsItsLook) {
   w.world.get_mut<ai::TargetSearchComponent>(u)->target = target;
   w.data(u).weapon = kBow;
   w.world.get_mut<character::InputComponent>(u)->look = {0, 1};
-  EXPECT_EQ(w.act(u, UnitAction::signal_attack).status, Status::Success);
+  EXPECT_EQ(w.act(u, UnitAction::AnnounceAttack).status, Status::Success);
   EXPECT_EQ(w.world.get<character::InputComponent>(u)->look, (Vec2{0, 1}));
   const auto attacks = broadcasts_of<protos::RPCPlayerAttack>(w);
   ASSERT_EQ(attacks.size(), 1u);
@@ -194,11 +227,11 @@ TEST(Units, WithoutAWeaponTheUnitCannotReadyButSignalsSilently) {
   UnitWorld w;
   const ecs::Entity u = w.unit({0, 0});
   w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({3, 0});
-  EXPECT_EQ(w.act(u, UnitAction::ready_weapon).status, Status::Failure);
-  EXPECT_EQ(w.act(u, UnitAction::signal_attack).status, Status::Success);
+  EXPECT_EQ(w.act(u, UnitAction::ArmWeapon).status, Status::Failure);
+  EXPECT_EQ(w.act(u, UnitAction::AnnounceAttack).status, Status::Success);
   EXPECT_TRUE(w.sent().empty());
   // Reach 0: closing in goes on while the gap (2) is not negative.
-  const bt::Answer a = w.act(u, UnitAction::close_in);
+  const bt::Answer a = w.act(u, UnitAction::CloseIn);
   EXPECT_EQ(a.status, Status::Running);
   EXPECT_DOUBLE_EQ(a.remaining, w.time().delta);
 }
@@ -229,6 +262,103 @@ TEST(Units, TheSystemRunsAUnitsTreeUpToTheBlow) {
   EXPECT_EQ(struck_at, 7);
   ASSERT_EQ(w.hits().size(), 1u);
   EXPECT_EQ(w.hits()[0].to, target);
+}
+
+// The units' own tree, tick by tick (leaf codes: 0 beyond soft limit, 1
+// beyond hard limit, 3 return to anchor, 4 stand still, 5 stop path, 6 target
+// held, 7 arm, 8 close in, 10 announce). Each branch that fails leaves no
+// time, so the next branch runs on the next tick.
+TEST(UnitTree, TickByTick) {
+  using Ticks = std::vector<std::pair<std::vector<int>, Status>>;
+  struct Case {
+    const char* name;
+    float soft, limit, hard;
+    bool guard;   // holds its post at `anchor`; else follows a parent standing there
+    Vec2 anchor;
+    bool target;  // one at (1.5, 0), beside the unit's body
+    inventory::ItemType weapon;
+    Ticks ticks;
+    std::optional<Vec2> after_tick_2 = std::nullopt;  // where the unit is put then
+    bool announces = false;
+  };
+  const Case cases[] = {
+      {"no weapon: the fight fails at arming, then follow and rest fail and the tree starts again",
+       4, 2, 12, false, {1, 0}, true, inventory::kNoItem,
+       {{{1}, Status::Running}, {{1, 6, 5, 7}, Status::Running}, {{0}, Status::Running},
+        {{0, 6}, Status::Failure}, {{1}, Status::Running}}},
+      {"exactly at the soft limit without a target: it rests",
+       4, 2, 12, false, {4, 0}, false, inventory::kNoItem,
+       {{{1}, Status::Running}, {{1, 6}, Status::Running}, {{0}, Status::Running},
+        {{0, 6, 5, 4}, Status::Running}, {{0, 6, 4}, Status::Running}}},
+      {"just beyond the soft limit: it walks to its parent",
+       4, 2, 12, false, {4.01f, 0}, false, inventory::kNoItem,
+       {{{1}, Status::Running}, {{1, 6}, Status::Running}, {{0, 6, 3}, Status::Running},
+        {{0, 6, 3}, Status::Running}}},
+      {"within the distance limit but beyond the soft one: the follow branch ends its tick",
+       2, 5, 12, false, {3, 0}, false, inventory::kNoItem,
+       {{{1}, Status::Running}, {{1, 6}, Status::Running}, {{0, 6, 3}, Status::Running},
+        {{0, 6, 3}, Status::Running}, {{0, 6, 3}, Status::Running}}},
+      {"distance limit 0: a guard beyond its hard limit walks home for ever, target or not",
+       4, 0, 12, true, {20, 0}, true, kSword,
+       {{{1}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}, {{3}, Status::Running}},
+       Vec2{20, 0}},  // at the post itself, still not below a limit of 0
+      {"a guard exactly at its hard limit is not beyond it: it fights",
+       4, 2, 12, true, {12, 0}, true, kSword,
+       {{{1}, Status::Running}, {{1, 6, 5, 7}, Status::Running}, {{1, 6, 8, 10}, Status::Running}},
+       std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitWorld w;
+    const ecs::Entity u = w.real_unit({0, 0}, c.guard);
+    w.data(u).soft_distance_limit = c.soft;
+    w.data(u).distance_limit = c.limit;
+    w.data(u).hard_distance_limit = c.hard;
+    w.data(u).weapon = c.weapon;
+    if (c.guard) {
+      w.world.insert(u, InitialPositionComponent{c.anchor});
+    } else {
+      w.follow(u, w.thing(c.anchor, entities::EntityType::Player, false));
+    }
+    if (c.target) w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({1.5f, 0});
+    for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const auto tick = w.tick_tree(u);
+      EXPECT_EQ(tick.leaves, c.ticks[i].first);
+      EXPECT_EQ(tick.status, c.ticks[i].second);
+      if (i == 1 && c.after_tick_2) w.move(u, *c.after_tick_2);
+    }
+    EXPECT_EQ(broadcasts_of<protos::RPCPlayerAttack>(w).size(), c.announces ? 1u : 0u);
+    EXPECT_TRUE(w.hits().empty());
+  }
+}
+
+// A guard beyond its hard limit walks back to its post though it holds a
+// target; once inside the distance limit the tree has succeeded, starts
+// afresh and the fight resumes up to the announced attack.
+TEST(UnitTree, AGuardBeyondItsHardLimitReturnsThenFightsAgain) {
+  UnitWorld w;
+  const ecs::Entity u = w.real_unit({0, 0}, true);
+  w.world.insert(u, InitialPositionComponent{{20, 0}});
+  w.data(u).soft_distance_limit = 4;
+  w.data(u).distance_limit = 2;
+  w.data(u).hard_distance_limit = 12;
+  w.data(u).weapon = kSword;
+  w.world.get_mut<ai::TargetSearchComponent>(u)->target = w.thing({1.5f, 0});
+  EXPECT_EQ(w.tick_tree(u).leaves, (std::vector<int>{1}));
+  EXPECT_EQ(w.tick_tree(u).leaves, (std::vector<int>{3}));
+  EXPECT_EQ(w.path_goal(u), (pathfinding::PathTarget{Vec2{20, 0}}));
+  EXPECT_TRUE(w.sent().empty());
+  w.move(u, {19, 0});  // 1 from the post
+  const auto home = w.tick_tree(u);
+  EXPECT_EQ(home.leaves, (std::vector<int>{3}));
+  EXPECT_EQ(home.status, Status::Success);
+  EXPECT_EQ(w.path_goal(u), (pathfinding::PathTarget{pathfinding::NoTarget{}}));
+  EXPECT_FALSE(w.world.get<UnitBehaviorComponent>(u)->state.active());
+  EXPECT_EQ(w.tick_tree(u).leaves, (std::vector<int>{1}));
+  EXPECT_EQ(w.tick_tree(u).leaves, (std::vector<int>{1, 6, 5, 7}));
+  EXPECT_EQ(w.tick_tree(u).leaves, (std::vector<int>{1, 6, 8, 10}));
+  EXPECT_EQ(broadcasts_of<protos::RPCPlayerAttack>(w).size(), 1u);
 }
 
 TEST(UnitSettings, ReadInOrderAndKeptWhenMissing) {

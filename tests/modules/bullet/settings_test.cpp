@@ -1,5 +1,5 @@
-// The projectile kinds' settings reader: defaults, exact names for the mode
-// and damage kind, item names, and the two action entries.
+// The projectile kinds' settings reader: defaults, names in any case for the
+// mode and damage kind, item names, and the two action entries.
 #include "modules/bullet/settings.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +36,13 @@ TEST(BulletSettings, ConfiguredValuesAndWhatIsRefused) {
   const Case cases[] = {
       {R"({"bullet": {"movement_mode": "boomerang", "tag": "range", "critical_chance": 1}})", MovementMode::Boomerang,
        damage::DamageKind::range, 1.0f},
-      {R"({"bullet": {"movement_mode": "Boomerang", "tag": "Range", "critical_chance": "high"}})", MovementMode::Normal,
-       damage::DamageKind::melee, 0.0f},
+      {R"({"bullet": {"movement_mode": "Boomerang", "tag": "RANGE", "critical_chance": "high"}})",
+       MovementMode::Boomerang, damage::DamageKind::range, 0.0f},
       {R"({"bullet": {"movement_mode": "spiral", "tag": "poison"}})", MovementMode::Normal, damage::DamageKind::melee,
        0.0f},
+      {R"({"bullet": {"movement_mode": "boomerangs", "tag": "ranged"}})", MovementMode::Normal,
+       damage::DamageKind::melee, 0.0f},
+      {R"({"bullet": {"movement_mode": 1, "tag": 2}})", MovementMode::Normal, damage::DamageKind::melee, 0.0f},
   };
   for (const Case& c : cases) {
     const auto b = read(c.section);

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <type_traits>
+
+#include "core/argconfig/config.h"
+#include "entities/projectiles.h"
+#include "modules/character/deferred_throws.h"
 #include "modules/character/launch_fixtures.h"
 #include "support/memory_log_capture.h"
 
@@ -153,20 +159,60 @@ TEST(DeferredShot, KindThatIsNoProjectileLaunchesNothing) {
   }
 }
 
-// Through the real factory: no projectile kind has a prefab yet, so the shot
-// makes nothing and the world stays as it was.
-TEST(DeferredShot, FactoryWithoutPrefabMakesNothing) {
+// Through the real factory: a shot queued from a system becomes, at the
+// maintenance, the kind's own projectile built from its settings section
+// (its id drawn, its tags and speed read), with the launch written over it.
+// A triple shot keeps the critical chance the settings gave; a thrown
+// boomerang also flies by its wanted velocity.
+TEST(DeferredShot, ThroughTheFactoryTheKindsOwnProjectileTakesTheLaunch) {
   LaunchWorld w;
+  std::apply([&](const auto&... c) { (w.world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
+             entities::BoomerangBundle{});
+  auto settings = Config::from_json_text(R"({"entities": {
+      "kunai": {"speed": {"speed": 9}, "bullet": {"critical_chance": 0.4, "tag": "range"}, "tags": ["bullets"]},
+      "boomerang": {"bullet": {"movement_mode": "boomerang"}}}})");
+  ASSERT_TRUE(settings);
+  w.world.insert_resource(std::move(settings).value());
   const ecs::Entity shooter = w.character(7);
   w.world.maintain();
-  const std::size_t before = w.alive_count();
-  ASSERT_FALSE(entities::has_prefab(EntityType::Kunai));
-  ProjectileLaunch launch = full_launch(shooter, 7, {}, EntityType::Kunai);
-  launch.prefix = entities::entity_config_prefix(EntityType::Kunai);
-  queue_shot(w.world, ShotForm::single_on_foot, std::move(launch));
+
+  struct Case {
+    ShotForm form;
+    float critical_chance;
+  };
+  for (const Case& c : {Case{ShotForm::single_on_foot, 0.75f}, Case{ShotForm::triple_on_foot, 0.4f}}) {
+    SCOPED_TRACE(static_cast<int>(c.form));
+    ProjectileLaunch launch = full_launch(shooter, 7, {}, EntityType::Kunai);
+    launch.prefix = entities::entity_config_prefix(EntityType::Kunai);
+    const ProjectileLaunch sent = launch;
+    queue_shot(w.world, c.form, std::move(launch));
+    EXPECT_TRUE(w.projectiles().empty()) << "nothing before the maintenance";
+    w.world.maintain();
+    const auto made = w.projectiles();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(made[0])->kind, EntityType::Kunai);
+    EXPECT_NE(w.world.get<id::IdComponent>(made[0])->id, 0u);
+    EXPECT_EQ(w.world.get<SpeedComponent>(made[0])->speed, 9.0f);
+    EXPECT_EQ(w.world.get<tags::TagsComponent>(made[0])->tags, std::vector<tags::Tag>{tags::Tag::Bullets});
+    expect_placed(w.world, made[0], sent);
+    const auto* bullet = w.world.get<bullet::BulletComponent>(made[0]);
+    EXPECT_EQ(bullet->damage, sent.damage);
+    EXPECT_EQ(bullet->distance, sent.distance);
+    EXPECT_EQ(bullet->critical_chance, c.critical_chance);
+    EXPECT_EQ(bullet->tag, damage::DamageKind::range);
+    w.world.delete_entity(made[0]);
+    w.world.maintain();
+  }
+
+  ProjectileLaunch thrown = full_launch(shooter, 7, {}, EntityType::Boomerang);
+  thrown.prefix = entities::entity_config_prefix(EntityType::Boomerang);
+  queue_throw(w.world, ThrowForm::throw_on_foot, thrown);
   w.world.maintain();
-  EXPECT_EQ(w.alive_count(), before);
-  EXPECT_TRUE(w.projectiles().empty());
+  const auto made = w.projectiles();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(w.world.get<bullet::BulletComponent>(made[0])->movement_mode, bullet::MovementMode::Boomerang);
+  EXPECT_EQ(w.world.get<physics::VelocityComponent>(made[0])->linear, thrown.direction * thrown.speed);
+  EXPECT_EQ(w.world.get<bullet::BulletComponent>(made[0])->uuid, thrown.uuid);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "entities/components.h"
 #include "entities/landmarks.h"
+#include "core/argconfig/settings_reader.h"
 #include "modules/deathspawn/settings.h"
 #include "modules/deathspawn/spawn.h"
 #include "modules/experience/components.h"
@@ -63,8 +64,9 @@ TEST(DeathSpawn, SettingsReadAWholeListOrNone) {
     std::size_t entries;
   } cases[] = {
       {"good", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag","count":2}]}]}}})", 1},
-      {"missing count", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag"}]}]}}})", 9},
-      {"unknown kind", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"nokind","count":1}]}]}}})", 9},
+      {"chance as text", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":"many","entities":[{"entity":"bag","count":1}]}]}}})", 9},
+      {"entities not a list", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":"bag"}]}}})", 9},
+      {"not a list", R"({"e":{"deathspawn":{"death_entity_set":"bag"}}})", 9},
       {"count above 1000", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"bag","count":1001}]}]}}})", 9},
       {"negative count", R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"bag","count":-1}]}]}}})", 9},
       {"no key", R"({"e":{}})", 9},
@@ -77,6 +79,32 @@ TEST(DeathSpawn, SettingsReadAWholeListOrNone) {
     EXPECT_EQ(component.death_entity_set.size(), c.entries) << c.name;
     EXPECT_FALSE(component.death_entity_set_event) << c.name;
   }
+  // A table lacking one of its fields, or a name that names no kind, is a
+  // section the server cannot run with.
+  const struct {
+    const char* json;
+    const char* problem;
+  } refused[] = {
+      {R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"entity":"bag"}]}]}}})", "\"count\""},
+      {R"({"e":{"deathspawn":{"death_entity_set":[{"chance":50,"entities":[{"count":1}]}]}}})", "\"entity\""},
+      {R"({"e":{"deathspawn":{"death_entity_set":[{"entities":[{"entity":"bag","count":1}]}]}}})", "\"chance\""},
+      {R"({"e":{"deathspawn":{"death_entity_set":[{"chance":5}]}}})", "\"entities\""},
+      {R"({"e":{"deathspawn":{"death_entity_set":[{"chance":1,"entities":[{"entity":"nokind","count":1}]}]}}})",
+       "nokind"},
+  };
+  for (const auto& r : refused) {
+    DeathSpawnComponent component;
+    component.death_entity_set.resize(9);
+    try {
+      read_deathspawn_settings(component, "e", Config::from_json_text(r.json).value());
+      ADD_FAILURE() << r.json << " was accepted";
+    } catch (const settings::SettingsError& error) {
+      EXPECT_EQ(error.key(), "e.deathspawn.death_entity_set");
+      EXPECT_NE(std::string(error.what()).find(r.problem), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(component.death_entity_set.size(), 9u) << r.json;
+  }
+
   DeathSpawnComponent tied;
   read_deathspawn_settings(tied, "e",
                            Config::from_json_text(R"({"e":{"deathspawn":{"death_entity_set_event":"halloween"}}})").value());

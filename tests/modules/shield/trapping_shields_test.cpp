@@ -1,24 +1,21 @@
 // The ice and web shields: who gets trapped, the draws they take, and the
-// traps they make (fixture bundles stand in for the trap prefabs).
+// IceTrap and WebTrap prefabs they lay.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <tuple>
-#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "entities/bundle.h"
 #include "entities/components.h"
 #include "entities/traps.h"
 #include "modules/shield/systems/trapping_shields.h"
-#include "modules/shield/trap_prefabs.h"
 #include "modules/traps/trap_world.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::shield {
 namespace {
 
-using traps::testing::FixtureTrapSource;
 using traps::testing::TrapWorld;
 namespace item = inventory::item;
 
@@ -29,15 +26,22 @@ inventory::ItemInfo plain_item(inventory::ItemType kind) {
 }
 
 struct ShieldTrapWorld : TrapWorld {
-  FixtureTrapSource traps_made;
   ecs::Entity carrier, foe;
 
   explicit ShieldTrapWorld(inventory::ItemType shield) {
     prepare<IceShieldSystem, SpiderShieldSystem>();
+    entities::register_bundle_components<entities::LaidTrapBundle>(world);  // what a laid trap is made of
     carrier = shield_carrier(plain_item(shield));
     foe = walker({5, 6});
   }
-  int made() const { return *traps_made.made; }
+  // The traps in the world once its maintenance has run.
+  int made() {
+    world.maintain();
+    int n = 0;
+    ecs::join(world.entities(), world.read<traps::TrapComponent>())
+        .each([&](ecs::Entity, const traps::TrapComponent&) { ++n; });
+    return n;
+  }
   // The entities holding `e` once the world's maintenance has run.
   std::vector<ecs::Entity> traps_holding(ecs::Entity e) {
     world.maintain();
@@ -87,7 +91,7 @@ void run_cases(inventory::ItemType shield, double chance, const std::vector<Case
     SCOPED_TRACE(c.name);
     ShieldTrapWorld w(shield);
     c.setup(w);
-    System system(w.traps_made.source());
+    System system;
     w.hit(w.foe, w.carrier, 10);
     const std::uint32_t seed = seed_with_draw(true, chance);
     random::seed_thread_generator(seed);
@@ -168,9 +172,9 @@ TEST(TrappingShields, LostDrawMakesNoTrapAndSelfHitsAreSkipped) {
     w.hit(w.carrier, w.carrier, 10);
     random::seed_thread_generator(seed_with_draw(false, ice ? kIceShieldChance : kSpiderShieldChance));
     if (ice) {
-      IceShieldSystem(w.traps_made.source()).run(w.world);
+      IceShieldSystem().run(w.world);
     } else {
-      SpiderShieldSystem(w.traps_made.source()).run(w.world);
+      SpiderShieldSystem().run(w.world);
     }
     EXPECT_EQ(w.made(), 0);
   }
@@ -184,7 +188,7 @@ TEST(IceShield, AboutOneHitInTenMakesATrap) {
   constexpr int kTicks = 400;
   for (int tick = 0; tick < kTicks; ++tick) {
     ShieldTrapWorld w(item::IceShield);
-    IceShieldSystem system(w.traps_made.source());
+    IceShieldSystem system;
     w.hit(w.foe, w.carrier, 10);
     system.run(w.world);
     ticks_with_a_trap += w.made();
@@ -200,28 +204,18 @@ TEST(TrappingShields, SeveralWonDrawsInOneTickMakeOneTrapPerAttacker) {
     for (int i = 0; i < 60; ++i) w.hit(w.foe, w.carrier, 10);
     random::seed_thread_generator(5);
     if (ice) {
-      IceShieldSystem(w.traps_made.source()).run(w.world);
+      IceShieldSystem().run(w.world);
     } else {
-      SpiderShieldSystem(w.traps_made.source()).run(w.world);
+      SpiderShieldSystem().run(w.world);
     }
     EXPECT_EQ(w.made(), 1);
     EXPECT_EQ(w.traps_holding(w.foe).size(), 1u);
   }
 }
 
-TEST(TrappingShields, NoBundleNoTrap) {
-  ShieldTrapWorld w(item::SpiderShield);
-  SpiderShieldSystem system([](const ecs::World&) { return std::unique_ptr<traps::TrapBundle>{}; });
-  w.hit(w.foe, w.carrier, 10);
-  random::seed_thread_generator(seed_with_draw(true, kSpiderShieldChance));
-  system.run(w.world);
-  EXPECT_FALSE(w.held(w.foe));
-  EXPECT_TRUE(w.trapped().trap_of.empty());
-}
-
-// The registered shields lay the prefabs' traps: the kind, the section's
-// trap record and the victim held from the start.
-TEST(TrappingShields, PrefabSourcesLayIceAndWebTrapsOfTheirKinds) {
+// The shields lay the prefabs' traps: the kind, the section's trap record,
+// the attacker's position field as it was and the attacker held from the start.
+TEST(TrappingShields, TheyLayIceAndWebTrapsFromTheirSections) {
   struct Row {
     const char* name;
     inventory::ItemType shield;
@@ -236,24 +230,30 @@ TEST(TrappingShields, PrefabSourcesLayIceAndWebTrapsOfTheirKinds) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ShieldTrapWorld w(row.shield);
-    entities::LaidTrapBundle kinds;  // every component kind of a laid trap
-    std::apply([&](auto&... c) { (w.world.register_component<std::remove_cvref_t<decltype(c)>>(), ...); },
-               kinds.components());
     w.world.insert_resource(Config::from_json_text(R"({"entities": {"icetrap": {"trap": {"damage": 3.0}},
                                                                   "webtrap": {"trap": {"damage": 4.0}}}})")
                                 .value());
     w.hit(w.foe, w.carrier, 10);
     random::seed_thread_generator(seed_with_draw(true, row.chance));
+    auto& foe_position = w.world.get_mut<TransformComponent>(w.foe)->position;
+    foe_position.dirty = false;
+    foe_position.is_setted = true;
     if (row.spider) {
-      SpiderShieldSystem(web_trap_prefabs()).run(w.world);
+      SpiderShieldSystem().run(w.world);
     } else {
-      IceShieldSystem(ice_trap_prefabs()).run(w.world);
+      IceShieldSystem().run(w.world);
     }
     const auto holding = w.traps_holding(w.foe);
     ASSERT_EQ(holding.size(), 1u);
     EXPECT_EQ(w.world.get<entities::EntityTypeComponent>(holding[0])->kind, row.kind);
     EXPECT_EQ(w.world.get<traps::TrapComponent>(holding[0])->damage, row.spider ? 4.0f : 3.0f);
-    EXPECT_EQ(w.world.get<TransformComponent>(holding[0])->position.value, (Vec2{5, 6}));
+    const auto& position = w.world.get<TransformComponent>(holding[0])->position;
+    EXPECT_EQ(position.value, (Vec2{5, 6}));
+    EXPECT_FALSE(position.dirty);
+    EXPECT_TRUE(position.is_setted);
+    EXPECT_EQ(w.world.get<traps::TrapComponent>(holding[0])->trapped_id.value,
+              w.world.get<id::IdComponent>(w.foe)->id);
+    EXPECT_EQ(w.trapped().trap_of.at(w.foe), holding[0]);
   }
 }
 

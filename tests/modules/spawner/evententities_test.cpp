@@ -130,7 +130,7 @@ TEST(EventEntitySpawner, GroupsWaitForTheirEventAPlayerAndRoomUnderTheirLimit) {
   }
 }
 
-TEST(EventEntitySpawner, SpotsLieInsideTheBordersFarEnoughFromTheFarthestPlayer) {
+TEST(EventEntitySpawner, SpotsLieInsideTheBordersFarEnoughFromTheFarthestPlayerAndAreTheHome) {
   testing::MemoryLogCapture log;
   random::seed_thread_generator(21);
   EventWorld w({{group(EntityType::Zombie)}, 0.0, 0.0, 30});
@@ -142,6 +142,8 @@ TEST(EventEntitySpawner, SpotsLieInsideTheBordersFarEnoughFromTheFarthestPlayer)
     EXPECT_GT(distance(at, {50.0f, 50.0f}), 28.0f);  // 30 from the point, which may move by up to 2
     EXPECT_GT(at.x, 0.0f);
     EXPECT_LT(at.x, 100.0f);
+    // The spot is its home: it wanders about it, not about the map's corner.
+    EXPECT_EQ(w.world.get<InitialPositionComponent>(zombie)->position, at);
   }
   EXPECT_TRUE(log.contains("Event entity spawned: Zombie"));
 

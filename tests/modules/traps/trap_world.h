@@ -4,13 +4,10 @@
 // maintenance and one physics step whose events replace the last step's.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "core/ecs/event_channel.h"
-#include "entities/bundle.h"
 #include "modules/damage/damage_world.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
@@ -86,43 +83,6 @@ struct TrapWorld : damage::testing::DamageWorld {
 
   TrapSystem system;
   ecs::ReaderId events_reader;
-};
-
-// A trap kind's bundle as a prefab would give it: a trap record and a
-// transform, spawned lazily in that order.
-struct FixtureTrapBundle {
-  TrapComponent trap;
-  TransformComponent transform = new_transform_component();
-  auto components() { return std::tie(trap, transform); }
-};
-
-class FixtureTrap final : public TrapBundle {
- public:
-  explicit FixtureTrap(FixtureTrapBundle bundle) : bundle_(std::move(bundle)) {}
-  TrapComponent& trap() override { return bundle_.trap; }
-  TransformComponent& transform() override { return bundle_.transform; }
-  ecs::Entity spawn_lazy(ecs::World& world) override {
-    return entities::spawn_bundle_lazy(world, entities::EntityType::WebTrap, std::move(bundle_));
-  }
-
- private:
-  FixtureTrapBundle bundle_;
-};
-
-// A bundle source of fixture traps with the given damage; counts its bundles.
-struct FixtureTrapSource {
-  float damage = 5.0f;
-  std::shared_ptr<int> made = std::make_shared<int>(0);
-
-  TrapBundleSource source() const {
-    return [damage = damage, made = made](const ecs::World&) -> std::unique_ptr<TrapBundle> {
-      ++*made;
-      FixtureTrapBundle bundle;
-      bundle.trap.tags = {tags::Tag::Trappable};
-      bundle.trap.damage = damage;
-      return std::make_unique<FixtureTrap>(std::move(bundle));
-    };
-  }
 };
 
 }  // namespace velmoran::modules::traps::testing

@@ -1,11 +1,14 @@
 // The trap system's release, catch and hold passes on real physics overlaps,
-// the held-entity test, and traps made already holding their victim.
+// the held-entity test, and traps laid already holding their victim.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/argconfig/config.h"
+#include "entities/bundle.h"
+#include "entities/traps.h"
 #include "modules/illusionhat/components.h"
 #include "modules/inventory/item_kinds.h"
 #include "modules/replication/components.h"
@@ -309,35 +312,84 @@ TEST(TrapHold, HeldBodyIsMovedToTheTrapKeepingRotationAndVelocity) {
   EXPECT_EQ(after.linear_velocity.y, before.linear_velocity.y);
 }
 
-TEST(HoldingWebTrap, MadeHoldingItsTargetAndRecorded) {
+// A web trap laid on a target through its prefab, from `section` as
+// "entities.webtrap", in a world that holds a laid trap's components.
+struct LaidTrapWorld : TrapWorld {
+  explicit LaidTrapWorld(const std::string& section = "{}") {
+    entities::register_bundle_components<entities::LaidTrapBundle>(world);
+    world.insert_resource(Config::from_json_text(R"({"entities": {"webtrap": )" + section + "}}").value());
+  }
+  // The body the physics step would give the trap once its components arrive.
+  void give_body(ecs::Entity trap, Vec2 at) {
+    const auto body = bodies().insert_body({.position = at, .status = physics::BodyStatus::Static});
+    bodies().attach_collider(body, {physics::CollisionShape::rectangle(0.5f, 0.5f), {}, kTrapGroups, true});
+    world.fetch_mut<physics::BodyOwnerMap>().owners[body] = {physics::BodyMode::Physics, trap};
+  }
+};
+
+TEST(LaidTrap, HoldsItsTargetFromTheStartAndTheTrapSystemKeepsIt) {
   for (const bool with_counter : {false, true}) {
     SCOPED_TRACE(with_counter ? "target with a resurrection counter" : "target without one");
-    TrapWorld w;
+    LaidTrapWorld w(R"({"trap": {"damage": 5.0}})");
     const ecs::Entity target = w.walker({8, 9});
     if (with_counter) w.world.insert(target, resurrection::ResurrectionComponent{3});
-    FixtureTrapSource webs;
-    const auto bundle = webs.source()(w.world);
-    bundle->transform().position.set({8, 9});
-    const ecs::Entity trap = spawn_holding_web_trap(w.world, w.trapped(), target, 42, *bundle);
+    const auto trap = entities::lay_trap(w.world, entities::EntityType::WebTrap, target);
+    ASSERT_TRUE(trap);
 
-    EXPECT_TRUE(w.world.is_alive(trap));
-    EXPECT_EQ(w.trapped().trap_of.at(target), trap);
+    EXPECT_TRUE(w.world.is_alive(*trap));
+    EXPECT_EQ(w.trapped().trap_of.at(target), *trap);
     EXPECT_TRUE(w.held(target));  // before its record arrives
     w.world.maintain();
-    const TrapComponent& t = w.trap_of(trap);
+    const TrapComponent& t = w.trap_of(*trap);
     ASSERT_TRUE(t.held);
     EXPECT_EQ(t.held->entity, target);
     EXPECT_EQ(t.held->resurrection, with_counter ? std::optional<std::uint32_t>(3) : std::nullopt);
-    EXPECT_EQ(t.trapped_id.value, 42u);
+    EXPECT_EQ(t.trapped_id.value, id_of(w, target));
     EXPECT_TRUE(t.trapped_id.dirty);
     EXPECT_FALSE(t.trapped_id.is_setted);
     EXPECT_EQ(t.damage, 5.0f);
-    EXPECT_EQ(w.world.get<TransformComponent>(trap)->position.value, (Vec2{8, 9}));
+    EXPECT_EQ(w.world.get<TransformComponent>(*trap)->position.value, (Vec2{8, 9}));
     EXPECT_TRUE(w.held(target));
 
-    // The trap system keeps the hold.
+    // The trap system keeps the hold, and laying dealt no damage.
     w.system.run(w.world);
-    EXPECT_TRUE(w.trap_of(trap).held);
+    EXPECT_TRUE(w.trap_of(*trap).held);
+    EXPECT_TRUE(w.events().empty());
+  }
+}
+
+// Once its target is gone a laid trap lets go: with auto_destroy it goes
+// too; without, it stays empty and catches the next entity that steps in.
+TEST(LaidTrap, ReleasedWhenItsTargetIsGoneThenDeletedOrFreeToCatchAgain) {
+  for (const bool auto_destroy : {true, false}) {
+    SCOPED_TRACE(auto_destroy ? "auto_destroy" : "stays");
+    LaidTrapWorld w(std::string(R"({"trap": {"tags": ["trappable"], "auto_destroy": )") +
+                    (auto_destroy ? "true" : "false") + "}}");
+    const ecs::Entity target = w.walker({8, 9});
+    const auto trap = entities::lay_trap(w.world, entities::EntityType::WebTrap, target);
+    ASSERT_TRUE(trap);
+    w.world.maintain();
+    w.give_body(*trap, {8, 9});
+
+    w.bodies().remove_body(*w.world.get<physics::PhysicsComponent>(target)->body);
+    w.world.delete_entity(target);
+    w.tick();
+    w.world.maintain();
+    EXPECT_FALSE(w.held(target));
+    EXPECT_TRUE(w.trapped().trap_of.empty());
+    if (auto_destroy) {
+      EXPECT_FALSE(w.world.is_alive(*trap));
+      continue;
+    }
+    ASSERT_TRUE(w.world.is_alive(*trap));
+    EXPECT_FALSE(w.trap_of(*trap).held);
+    EXPECT_EQ(w.trap_of(*trap).trapped_id.value, std::nullopt);
+
+    const ecs::Entity next = w.walker({8.2f, 9});
+    w.tick();
+    ASSERT_TRUE(w.trap_of(*trap).held);
+    EXPECT_EQ(w.trap_of(*trap).held->entity, next);
+    EXPECT_TRUE(w.held(next));
   }
 }
 

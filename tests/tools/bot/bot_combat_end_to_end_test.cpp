@@ -3,8 +3,9 @@
 // straight into their slots) and the other walks up and punches it. Spikes
 // strike back, a hat makes every blow critical, a blow pierces a shield and
 // breaks it at its last point of durability, a badly hurt wearer of the
-// illusion hat fakes its death, and a bot walking into a trap on the map is
-// caught and held.
+// illusion hat fakes its death, a bot walking into a trap on the map is
+// caught and held, and a blow on a spider shield can lay a web trap on the
+// attacker.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -206,10 +207,12 @@ class BotEndToEndTrap : public BotEndToEndOneSpawnPoint {
   }
 };
 
-// The traps one bot sees: where each stands and whom it holds.
+// The traps one bot sees: where each stands and whom it holds, now and in
+// the message that brought it into view.
 struct SeenTraps {
   std::map<std::uint64_t, std::pair<float, float>> at;
   std::map<std::uint64_t, std::optional<std::uint64_t>> holds;
+  std::map<std::uint64_t, std::optional<std::uint64_t>> held_when_added;
 
   void see(const AnyMessage& m, const protos::FrameCodec& codec) {
     auto components = [&](std::uint64_t id, const auto& elements) {
@@ -227,6 +230,7 @@ struct SeenTraps {
         add && add->type == entities::entity_type_code(entities::EntityType::WebTrap)) {
       at[add->id] = {0.0f, 0.0f};
       components(add->id, add->messages);
+      held_when_added[add->id] = holds.contains(add->id) ? holds.at(add->id) : std::nullopt;
     }
     if (const auto* update = m.as<protos::ReplicateUpdate>()) components(update->id, update->messages);
   }
@@ -268,6 +272,49 @@ TEST_F(BotEndToEndTrap, ABotWalkingIntoATrapIsCaughtAndHeldWhereItStands) {
   const auto [tx, ty] = traps.at.at(trap);
   EXPECT_LT(std::hypot(tx - x, ty - y), 0.5f);
   EXPECT_EQ(traps.holds.at(trap), me);
+}
+
+// The target crafts a spider shield; the players carry the tag its web trap
+// needs. Blows are light, so the target outlasts the draws.
+class BotEndToEndSpiderShield : public BotEndToEndCombat {
+ protected:
+  std::string override_settings() const override {
+    return R"({"spawning": {"search_free_position": false},
+               "items": {"hand": {"item_action": {"ignore_shield_chance": 1.0, "damage": 1.0}},
+                         "spidershield": {"item_type": "spidershield", "stack": 1, "weight": 1.0, "durability": -1,
+                                          "item_action": {"type": "shield", "hand_type": "onehanded",
+                                                          "armor": {"absorb": 0.0, "resist": 0.0,
+                                                                    "custom_resist": {}},
+                                                          "push": 0.0}}},
+               "craft": {"spidershield": {"items": [], "count": 1}},
+               "entities": {"player": {"tags": ["characters", "healable", "webtrappable"]}}})";
+  }
+};
+
+TEST_F(BotEndToEndSpiderShield, ABlowOnASpiderShieldLaysAWebTrapHoldingTheAttacker) {
+  BotFleet bots = fleet();
+  Duel duel;
+  start_duel(bots, duel);
+  SeenTraps traps;
+  bots.session(duel.puncher).on_message = [&](const AnyMessage& m) {
+    duel.by_puncher.see(m, *codec_);
+    duel.puncher_told.see(m);
+    traps.see(m, *codec_);
+  };
+  ASSERT_TRUE(craft_and_wear(bots, duel.target, inventory::item::SpiderShield));
+
+  // About one blow in seven lays the trap.
+  ASSERT_TRUE(punch_until(bots, duel, [&] { return !traps.at.empty(); })) << log();
+  const std::uint64_t trap = traps.at.begin()->first;
+  // The trap's first message already names the puncher as its captive, and
+  // it stands where the puncher stands.
+  EXPECT_EQ(traps.held_when_added.at(trap), duel.puncher_id);
+  ASSERT_TRUE(bots.run_until([&] { return duel.by_puncher.at.contains(duel.puncher_id); }, 5s));
+  const auto [x, y] = duel.by_puncher.at.at(duel.puncher_id);
+  const auto [tx, ty] = traps.at.at(trap);
+  EXPECT_LT(std::hypot(tx - x, ty - y), 0.5f);
+  EXPECT_EQ(traps.holds.at(trap), duel.puncher_id);
+  EXPECT_EQ(traps.at.size(), 1u);  // one trap at a time holds the puncher
 }
 
 }  // namespace

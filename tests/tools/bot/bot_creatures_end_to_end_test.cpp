@@ -1,6 +1,7 @@
 // Creatures as a player meets them: markers on the map keep a pig and a
 // spider alive; a bot sees the pig appear by its marker, walks up to the
-// spider and is hunted, struck and hurt by it.
+// spider and is hunted, struck and hurt by it. A wolf standing on the map
+// hunts and hurts a bot that comes near.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +126,68 @@ TEST_F(BotEndToEndCreatures, ABotSeesAPigAtItsMarkerAndASpiderHuntsAndHurtsIt) {
   for (const auto& attack : seen.attacks) {
     if (!kinds.spiders.contains(attack.id)) continue;
     EXPECT_EQ(attack.item_type, static_cast<std::uint32_t>(inventory::item::SpiderWeapon));
+    EXPECT_EQ(attack.attack_type, 0u);
+  }
+}
+
+// The wolf stands 10.24 units west of the spawn point, beyond its sight.
+constexpr std::pair<float, float> kWolfPlace{76.8f, 35.84f};
+
+class BotEndToEndWolf : public BotEndToEndOneSpawnPoint {
+ protected:
+  void prepare_folder() override {
+    BotEndToEndOneSpawnPoint::prepare_folder();
+    add_map_objects(R"(<object id="903" name="test wolf" class="wolf" x="7680" y="9216"><point/></object>)");
+  }
+};
+
+TEST_F(BotEndToEndWolf, AWolfOnTheMapAttacksABotThatComesNearAndItsHealthFalls) {
+  BotFleet bots = fleet();
+  const int walker = bots.add(identity(0), 63, "127.0.0.1");
+  const protos::FrameCodec codec(settings_.frame_mask);
+  SeenWorld seen;
+  std::set<std::uint64_t> wolves;
+  bots.session(walker).on_message = [&](const AnyMessage& m) {
+    seen.see(m, codec);
+    if (const auto* add = m.as<protos::ReplicateAdd>();
+        add && add->type == entities::entity_type_code(EntityType::Wolf)) {
+      wolves.insert(add->id);
+    }
+  };
+  bots.session(walker).steer(BotSteering{});
+  std::uint64_t me = 0;
+  ASSERT_TRUE(bots.run_until([&] {
+    me = bots.session(walker).own_id().value_or(0);
+    return bots.session(walker).spawned() && seen.at.contains(me) && seen.health.contains(me);
+  }, 30s)) << log();
+  const float full = seen.health.at(me);
+
+  const auto struck_by_wolf = [&] {
+    for (const auto& attack : seen.attacks) {
+      if (wolves.contains(attack.id)) return true;
+    }
+    return false;
+  };
+  // Walk towards the wolf (where it was last seen, else where it stood)
+  // until it has attacked and the bot's health has fallen.
+  ASSERT_TRUE(bots.run_until([&] {
+    std::pair<float, float> goal = kWolfPlace;
+    for (const std::uint64_t wolf : wolves) {
+      if (seen.at.contains(wolf)) goal = seen.at.at(wolf);
+    }
+    const std::pair<float, float> self = seen.at.at(me);
+    const float dx = goal.first - self.first;
+    const float dy = goal.second - self.second;
+    const float d = std::max(std::hypot(dx, dy), 0.01f);
+    BotSteering steering{.look = {dx, dy}};
+    if (d > 1.0f) steering.move = {dx / d, dy / d};
+    bots.session(walker).steer(steering);
+    return struck_by_wolf() && seen.health.contains(me) && seen.health.at(me) < full;
+  }, 60s)) << log();
+  ASSERT_EQ(wolves.size(), 1u) << "the map's one wolf";
+  for (const auto& attack : seen.attacks) {
+    if (!wolves.contains(attack.id)) continue;
+    EXPECT_EQ(attack.item_type, static_cast<std::uint32_t>(inventory::item::WolfWeapon));
     EXPECT_EQ(attack.attack_type, 0u);
   }
 }

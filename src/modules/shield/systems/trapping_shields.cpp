@@ -1,9 +1,9 @@
 #include "modules/shield/systems/trapping_shields.h"
 
-#include <memory>
 #include <optional>
 
 #include "core/ecs/try_read.h"
+#include "entities/traps.h"
 #include "modules/damage/filter_chain.h"
 #include "modules/inventory/item_kinds.h"
 #include "utils/random.h"
@@ -47,16 +47,6 @@ struct TrapView {
   damage::EntityRelations relations;
 };
 
-// A trap of the source's kind holding `attacker`, placed where it stands.
-void make_holding_trap(ecs::World& world, const traps::TrapBundleSource& source, traps::TrappedEntities& trapped,
-                       ecs::Entity attacker, Vec2 at, std::uint64_t attacker_id) {
-  if (!source) return;
-  const std::unique_ptr<traps::TrapBundle> bundle = source(world);
-  if (bundle == nullptr) return;
-  bundle->transform().position.set(at);
-  traps::spawn_holding_trap(world, trapped, attacker, attacker_id, *bundle);
-}
-
 }  // namespace
 
 void IceShieldSystem::run(ecs::World& world) {
@@ -76,7 +66,7 @@ void IceShieldSystem::run(ecs::World& world) {
         const auto* at = ecs::try_get(view.transforms, attacker);
         const auto* id = ecs::try_get(ids, attacker);
         if (at == nullptr || id == nullptr || !view.trappable(attacker)) return;
-        make_holding_trap(world, ice_traps_, trapped, attacker, at->position.get(), id->id);
+        entities::lay_trap(world, entities::EntityType::IceTrap, attacker, entities::TrapPlacement::copied);
       });
 }
 
@@ -95,7 +85,7 @@ void SpiderShieldSystem::run(ecs::World& world) {
         const auto id = table == nullptr ? std::nullopt : table->id_of(attacker);
         if (at == nullptr || !id) return;
         if (!view.trappable(attacker) || view.has_no_traps_buff(attacker)) return;
-        make_holding_trap(world, web_traps_, trapped, attacker, at->position.get(), *id);
+        entities::lay_trap(world, entities::EntityType::WebTrap, attacker, entities::TrapPlacement::copied);
       });
 }
 

@@ -9,8 +9,7 @@
 // trapped, nor is one a trap already holds: an entity is held by one trap at
 // a time.
 //
-// The trap entities come from the IceTrap and WebTrap prefabs, given as a
-// bundle source.
+// The traps are the IceTrap and WebTrap prefabs, laid with `lay_trap`.
 #include <string_view>
 #include <vector>
 
@@ -55,17 +54,14 @@ class IceShieldSystem {
   using Reads = TrappingShieldReads;
   using Writes = ecs::Types<traps::TrappedEntities, core::gameworld::PerfStatistics>;
 
-  explicit IceShieldSystem(traps::TrapBundleSource ice_traps) : ice_traps_(std::move(ice_traps)) {}
-
   void run(ecs::World& world);
 
  private:
-  traps::TrapBundleSource ice_traps_;
   std::vector<damage::DamageEvent> pending_;  // the runner's; this system makes no hits
 };
 
 // Per hit on a "spidershield" carrier by an unrelated attacker not yet held,
-// one draw; a won draw makes a web trap (`spawn_holding_web_trap`).
+// one draw; a won draw makes a web trap.
 class SpiderShieldSystem {
  public:
   static constexpr std::string_view name = "spider_shield";
@@ -73,12 +69,9 @@ class SpiderShieldSystem {
   using Reads = TrappingShieldReads;
   using Writes = ecs::Types<traps::TrappedEntities, core::gameworld::PerfStatistics>;
 
-  explicit SpiderShieldSystem(traps::TrapBundleSource web_traps) : web_traps_(std::move(web_traps)) {}
-
   void run(ecs::World& world);
 
  private:
-  traps::TrapBundleSource web_traps_;
   std::vector<damage::DamageEvent> pending_;
 };
 
