@@ -138,10 +138,9 @@ void BM_ItemsDeferred(benchmark::State& state) {
   for (auto _ : state) {
     made.clear();
     for (int i = 0; i < kCount; ++i) {
-      std::optional<ItemBundle> bundle = build_item(kItemSettingsPrefix, config);
-      if (!bundle) continue;
-      std::get<TransformComponent>(*bundle).position.value = {float(i % 100), float(i / 100)};
-      made.push_back(spawn_item_lazy(b.world, std::move(*bundle)));
+      ItemBundle bundle = build_item(kItemSettingsPrefix, config);
+      std::get<TransformComponent>(bundle).position.value = {float(i % 100), float(i / 100)};
+      made.push_back(spawn_item_lazy(b.world, std::move(bundle)));
     }
     b.world.maintain();
     state.PauseTiming();

@@ -5,9 +5,12 @@
 #include <span>
 #include <utility>
 
+#include "entities/chests.h"
 #include "entities/doors.h"
 #include "entities/crates.h"
 #include "entities/creatures.h"
+#include "entities/electric.h"
+#include "entities/floors.h"
 #include "entities/fire.h"
 #include "entities/animals.h"
 #include "entities/items.h"
@@ -91,6 +94,8 @@ constexpr FamilyRows kFamilies[] = {
     &creature_prefabs,
     &unit_prefabs,
     &projectile_prefabs,
+    &chest_prefabs,
+    &floor_prefabs, &electric_prefabs,
     &mine_prefabs, &puddle_prefabs,
 };
 

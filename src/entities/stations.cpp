@@ -2,6 +2,7 @@
 
 #include "entities/prefab/placed_steps.h"
 #include "entities/prefab/steps.h"
+#include "entities/prefab/storage_steps.h"
 
 namespace velmoran::entities {
 namespace {
@@ -26,8 +27,31 @@ constexpr prefab::Kind<StationSet<modules::environment::ColdComponent>> kFreezer
                                                                                   .interact = kFuelling};
 constexpr prefab::Kind<PlateSet> kWoodenPlate{.code = EntityType::WoodenPlate, .interact = kLabelling};
 
-constexpr prefab::PrefabEntry kStationEntries[] = {prefab::entry<kBonfire>(), prefab::entry<kFurnace>(),
-                                            prefab::entry<kFreezer>(), prefab::entry<kWoodenPlate>()};
+// A work station opens like a chest; the premium box only for the players
+// related to it.
+constexpr modules::interaction::InteractComponent kOpenToAnyone{
+    .enabled = 1, .access = InteractAccess::Anyone, .kind = InteractKind::Chest, .extra = 0};
+constexpr modules::interaction::InteractComponent kOpenToRelated{
+    .enabled = 1, .access = InteractAccess::Related, .kind = InteractKind::Chest, .extra = 0};
+
+// Its one slot is all a work station holds.
+template <class Bundle>
+void one_slot(Bundle& bundle) {
+  std::get<modules::inventory::ChestTemplate>(bundle).grid = modules::inventory::NewChestGrid{1};
+}
+
+constexpr prefab::Kind<WorkStationSet<modules::crafting::RepairComponent>> kRepairBox{
+    .code = EntityType::RepairBox, .interact = kOpenToAnyone, .preset = &one_slot<RepairBoxBundle>};
+constexpr prefab::Kind<WorkStationSet<modules::crafting::RepairComponent>> kPremiumRepairBox{
+    .code = EntityType::PremiumRepairBox, .interact = kOpenToRelated, .preset = &one_slot<RepairBoxBundle>};
+constexpr prefab::Kind<WorkStationSet<modules::crafting::SmelterComponent>> kSmelter{
+    .code = EntityType::Smelter, .interact = kOpenToAnyone, .preset = &one_slot<SmelterBundle>};
+
+constexpr prefab::PrefabEntry kStationEntries[] = {
+    prefab::entry<kBonfire>(),   prefab::entry<kFurnace>(),          prefab::entry<kFreezer>(),
+    prefab::entry<kWoodenPlate>(), prefab::entry<kRepairBox>(),      prefab::entry<kPremiumRepairBox>(),
+    prefab::entry<kSmelter>(),
+};
 
 }  // namespace
 

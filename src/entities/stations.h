@@ -1,18 +1,22 @@
 #pragma once
 // Stations that burn a fuel item and warm (bonfire, furnace) or cool
-// (freezer) their surroundings while they hold any, and the wooden sign plate
-// whose owner writes its text. Players build them; the consumer, temperature
-// and label systems run them. The bag, a bare entity, is the factory's own.
+// (freezer) their surroundings while they hold any, the wooden sign plate
+// whose owner writes its text, and the one-slot chests that work on what lies
+// in their slot: the repair boxes and the smelter. Players build them; the
+// consumer, temperature, label, repair and smelter systems run them. The bag,
+// a bare entity, is the factory's own.
 #include <span>
 
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/consumer/components.h"
+#include "modules/crafting/components.h"
 #include "modules/damage/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/id/components.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/chest.h"
 #include "modules/minimap/components.h"
 #include "modules/physics/components.h"
 #include "modules/regeneration/components.h"
@@ -40,7 +44,20 @@ using PlateSet =
                 modules::environment::PlateComponent, modules::minimap::MinimapComponent, modules::tags::TagsComponent>;
 using PlateBundle = PlateSet::Bundle;
 
-// The rows of Bonfire, Furnace, Freezer and WoodenPlate for the factory.
+// A chest of one slot with the station's record in the tenth place and the
+// progress bar that shows its work.
+template <class Work>
+using WorkStationSet =
+    prefab::Set<EntityTypeComponent, TransformComponent, modules::id::IdComponent, modules::health::HealthComponent,
+                modules::physics::PhysicsComponent, modules::damage::DamageReceiverComponent,
+                modules::tags::TagsComponent, modules::regeneration::RegenerationComponent,
+                modules::inventory::ChestTemplate, Work, modules::interaction::ProgressBarComponent,
+                modules::interaction::InteractComponent, modules::minimap::MinimapComponent>;
+using RepairBoxBundle = WorkStationSet<modules::crafting::RepairComponent>::Bundle;
+using SmelterBundle = WorkStationSet<modules::crafting::SmelterComponent>::Bundle;
+
+// The rows of Bonfire, Furnace, Freezer, WoodenPlate, RepairBox,
+// PremiumRepairBox and Smelter for the factory.
 std::span<const prefab::PrefabEntry> station_prefabs();
 
 }  // namespace velmoran::entities

@@ -244,14 +244,16 @@ TEST(ProjectilePrefabs, EachSpawnLogsOneLineAndDrawsItsOwnId) {
 }
 
 // The bundled sections pass the start-up check and make projectiles that fly:
-// a sensor in the bullets' group with a speed of their own; the boomerangs
-// come back, and each returns its own item.
+// a sensor in the bullets' group with a speed of their own, too wide to step
+// over a player; the boomerangs come back, and each returns its own item.
 TEST(ProjectilePrefabs, TheBundledProjectilesFlyAsSensorsAndTheBoomerangsReturn) {
   auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
   ASSERT_TRUE(bundled) << bundled.error();
   EXPECT_EQ(check_entity_settings(*bundled), std::nullopt);
   PrefabWorld w;
   w.world.insert_resource(*bundled);
+  const double player_radius = bundled->f64_or("entities.player.physics.shape.radius", 0.0);
+  ASSERT_GT(player_radius, 0.0);
   for (const EntityType kind : kProjectiles) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
@@ -263,6 +265,10 @@ TEST(ProjectilePrefabs, TheBundledProjectilesFlyAsSensorsAndTheBoomerangsReturn)
     EXPECT_EQ(body->collision_groups,
               modules::physics::collision_groups_for(modules::physics::CollisionGroupKind::BulletGroup));
     EXPECT_EQ(body->shape.kind(), modules::physics::ShapeKind::Circle);
+    // Overlaps are tested once a physics step: in one step the projectile
+    // moves less than the width in which it overlaps a player.
+    const double step = w.world.get<SpeedComponent>(*e)->speed / bundled->f64_or("server.fps", 20.0);
+    EXPECT_GT(2.0 * (body->shape.radius() + player_radius), step);
     const auto* bullet = w.world.get<BulletComponent>(*e);
     EXPECT_EQ(bullet->movement_mode, is_boomerang(kind) ? MovementMode::Boomerang : MovementMode::Normal);
     EXPECT_NE(bullet->tag, DamageKind::melee);

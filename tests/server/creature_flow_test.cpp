@@ -28,6 +28,7 @@
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
 #include "modules/fire/components.h"
+#include "modules/health/components.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/items_database.h"
 #include "modules/spawner/components.h"
@@ -311,8 +312,9 @@ TEST_F(CreatureFlow, ASpiderMarkerMakesASpiderTheClientSeesAppear) {
 
 // A shooting tower with a bow and a 1 s reload, 4 units from the player:
 // it takes the player as its target and, each time its reload is done,
-// tells the client that it attacks with the bow. The arrow itself is not
-// made: no arrow kind has a prefab yet.
+// tells the client that it attacks with the bow. Its arrows (the arrow
+// prefab from the bundled section) come into the client's view and hit the
+// player: the client hears the tower's damage and sees its health fall.
 TEST_F(CreatureFlow, AShootingTowerFiresAtThePlayerEachReload) {
   auto player = enter("tower-target");
   ASSERT_TRUE(player->id);
@@ -341,6 +343,22 @@ TEST_F(CreatureFlow, AShootingTowerFiresAtThePlayerEachReload) {
     EXPECT_EQ(shot.pre_timeout, 0.0f);
     EXPECT_EQ(shot.post_timeout, 0.0f);
   }
+  const auto arrows = [&] {
+    return std::count_if(player->heard.begin(), player->heard.end(), [](const AnyMessage& m) {
+      const auto* add = m.as<protos::ReplicateAdd>();
+      return add != nullptr && add->type == entities::entity_type_code(EntityType::Arrow);
+    });
+  };
+  const auto struck = [&] {
+    const auto notices = all_of<protos::RPCDamageReceive>(player->heard);
+    return std::any_of(notices.begin(), notices.end(),
+                       [&](const auto& n) { return n.from == tower_id && n.to == player->id; });
+  };
+  ASSERT_TRUE(run_until(*player, [&] { return arrows() > 0 && struck(); }, 200))
+      << "arrows seen " << arrows() << ", struck " << struck();
+  std::lock_guard lock(game_->world->lock);
+  const auto* health = game_->world->world.get<modules::health::HealthComponent>(player->entity);
+  EXPECT_LT(health->health.value, health->max_health.value);
 }
 
 // A fire-watcher tower with a fire 3 units to its west and its nozzle

@@ -2,9 +2,8 @@
 // (bundled settings and map), connected over loopback WebSocket, open a
 // chest, pick up an item, get into a car and out, toggle a door, label their
 // plate and live through a day, and each check reads what the clients are
-// really sent. Doors are built as the owner builds them; the entities that
-// have no prefab yet (chests, plates) are placed by the test with the
-// components they will be built with.
+// really sent. Doors are built as the owner builds them; chests and plates
+// come from the entity factory.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -21,7 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "connection_flow.h"
+#include "core/argconfig/config_json.h"
 #include "entities/factory.h"
 #include "entities/vehicles.h"
 #include "modules/drop/components.h"
@@ -176,19 +178,10 @@ class InteractionFlow : public ConnectionFlow {
     EXPECT_NE(info, nullptr);
     return inv::make_item_stack(info != nullptr ? *info : inv::ItemInfo{}, count);
   }
-
-  // A new entity with a fresh id, a type and a place.
-  ecs::Entity placed(ecs::World& w, entities::EntityType type, Vec2 at) {
-    const ecs::Entity e = w.create_entity();
-    w.insert(e, entities::EntityTypeComponent{type});
-    w.insert(e, modules::id::IdComponent{modules::id::next_entity_id()});
-    w.insert(e, TransformComponent(at, 0.0f));
-    return e;
-  }
 };
 
-// A chest of five arrows beside one player, a second player looking on. The
-// chest is offered; interact opens it for the opener alone (RPCOpenChest)
+// A free chest of five arrows beside one player, a second player looking on.
+// The chest is offered once it has its bag; interact opens it for the opener alone (RPCOpenChest)
 // and the viewers see the press; the opened bag appears in the opener's view
 // and its request for the bag's contents fills its inventory. The onlooker,
 // who never opened it, cannot empty it.
@@ -204,13 +197,13 @@ TEST_F(InteractionFlow, APlayerOpensAChestAndTakesWhatItHolds) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    chest = placed(w, entities::EntityType::Chest, {at.x + 1.0f, at.y});
-    w.insert(chest, InteractComponent{1, InteractAccess::Anyone, InteractKind::Chest, 0});
-    inv::BagComponent contents;
-    contents.grid.value = inv::new_grid(8);
-    contents.grid.value.slots[0].stack = stack_of(inv::item::Arrow, 5);
-    inv::MadeBag made = inv::make_chest_bag(w, std::move(contents));
-    w.insert(chest, inv::ChestComponent{made.bag, std::move(made.token), std::nullopt});
+    // A free chest as a map object makes it: its bundled section with the
+    // object's items laid over it. The chest maintenance fills its bag.
+    nlohmann::json section = w.fetch<Config>().node("entities.freechest")->value;
+    section["chest"]["items"] = nlohmann::json::array({{{"item", "arrow"}, {"count", 5}}});
+    const Config object = Config::from_json_text(nlohmann::json{{"root", section}}.dump()).value();
+    chest = entities::create_entity_of_type_with_config(entities::EntityType::FreeChest, w, "root", object).value();
+    w.get_mut<TransformComponent>(chest)->position.set({at.x + 1.0f, at.y});
   }
   const std::uint64_t chest_id = id_of(chest);
   ASSERT_TRUE(run_until(both, [&] { return offered(*opener, chest_id, 5); })) << "the chest is offered";

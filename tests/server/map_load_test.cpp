@@ -79,7 +79,8 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   const std::string text = log.text();
   for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 3", "slotmachine: 2", "premiumslotmachine: 1",
                            "monument: 1", "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1",
-                           "sleigh: 1", "tree: 24", "stone: 11", "woodwall: 3", "pigspawner: 1"}) {
+                           "sleigh: 1", "tree: 24", "stone: 11", "woodwall: 3", "pigspawner: 1", "chest: 2",
+                           "freechest: 1", "repairbox: 1", "guard: 1", "areamarker: 1"}) {
     EXPECT_NE(text.find(std::string("info|velmoran::modules::tiled|") + line + "\n"), std::string::npos) << line;
   }
   // Each vehicle stands where its object is, its seats made with it.
@@ -91,10 +92,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
     EXPECT_GT(transform.position.value.x, 0.0f);
   }
   EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
-  EXPECT_NE(text.find("warning|velmoran::modules::tiled|Map entity objects of kinds without a prefab are not spawned "
-                      "yet (6 object(s): chest: 2, forestchest: 1, freechest: 1, repairbox: 1, smelter: 1)"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(text.find("Map entity objects of kinds without a prefab are not spawned"), std::string::npos) << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();
   for (ZoneType t : {ZoneType::Normal, ZoneType::Cold, ZoneType::DiamondSpawnerZone, ZoneType::Forest, ZoneType::Hot,
                      ZoneType::Radiation}) {
@@ -206,9 +204,9 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   <object id="4" class="spawnpoint" x="100" y="-244"><polygon points="0,0 100,0 100,100"/></object>
   <object id="5" class="areamarker" x="0" y="156" width="100" height="100"/>
   <object id="6" class="spawn_point" x="0" y="0"/>
-  <object id="7" class="Chest" x="0" y="0"/>
-  <object id="8" class="chest" x="0" y="0"/>
-  <object id="9" class="chest" x="0" y="0"/>
+  <object id="7" class="Santa" x="0" y="0"/>
+  <object id="8" class="santa" x="0" y="0"/>
+  <object id="9" class="santa" x="0" y="0"/>
   <object id="10" class="" x="0" y="0"/>)");
   testing::LogCapture log;
   Loaded l;
@@ -252,7 +250,7 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): chest: 2, Chest: 1)"),
+  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): santa: 2, Santa: 1)"),
             std::string::npos)
       << text;
 }

@@ -172,7 +172,7 @@ def map_tmx():
     for _ in range(10):
         x, y = rng.randrange(2, 38), rng.randrange(2, 46)
         nature.append(o.obj([("class", "stone"), ("x", tile(x)), ("y", tile(y)), ("width", 128), ("height", 128)]))
-    nature.append(o.obj([("name", "supply chest"), ("class", "chest"), ("x", tile(70)), ("y", tile(73)), ("width", 128), ("height", 128)],
+    nature.append(o.obj([("name", "supply chest"), ("class", "chest"), ("x", tile(58)), ("y", tile(63)), ("width", 128), ("height", 128)],
                         '   <properties>\n    <property name="guid" value="camp-chest"/>\n   </properties>\n'))
     nature.append(o.obj([("name", "marker"), ("class", "stone"), ("gid", CAMP + 1), ("x", tile(64)), ("y", tile(69)), ("width", 128), ("height", 128)]))
 

@@ -10,9 +10,11 @@
 #include "modules/crafting/systems/craft_input.h"
 #include "modules/crafting/systems/repair.h"
 #include "modules/crafting/systems/repair_input.h"
+#include "modules/crafting/systems/repair_system.h"
 #include "modules/crafting/systems/shop.h"
 #include "modules/crafting/systems/shop_checks.h"
 #include "modules/crafting/systems/shop_input.h"
+#include "modules/crafting/systems/smelter_system.h"
 #include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::crafting {
@@ -38,6 +40,8 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<RepairSystemNetworkInput>(registry);
   pipeline::register_checks<RepairPipeline>(registry);
   core::gameworld::register_system<RepairItemsSystem>(registry);
+  core::gameworld::register_system<RepairSystem>(registry);
+  core::gameworld::register_system<SmelterSystem>(registry);
 }
 
 // What the craft and shop systems hand out must have an item record.

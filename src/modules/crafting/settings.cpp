@@ -52,10 +52,20 @@ const Json* required(const Json& recipe, const char* field, const std::string& k
   return &*found;
 }
 
-Expected<std::uint64_t> read_count(const Json& value, const char* field) {
+Expected<std::int64_t> read_count(const Json& value, const char* field) {
   const auto count = value.is_structured() ? std::nullopt : json_to_int(value);
-  if (!count || *count < 0) return fail(std::string("\"") + field + "\" is not a count");
-  return static_cast<std::uint64_t>(*count);
+  if (!count) return fail(std::string("\"") + field + "\" is not a count");
+  return *count;
+}
+
+// A count the smelting cannot use is refused like a missing one: fewer than
+// one source item per batch would divide by zero, a negative product would
+// make negative stacks.
+void require_at_least(std::int64_t count, std::int64_t least, const char* field, const std::string& key,
+                      std::size_t index) {
+  if (count >= least) return;
+  throw settings::SettingsError(key, "smelter recipe " + std::to_string(index) + " has \"" + field + "\" " +
+                                         std::to_string(count) + ", below " + std::to_string(least));
 }
 
 Expected<SmelterRecipe> read_recipe(const Json& recipe, const std::string& key, std::size_t index) {
@@ -74,10 +84,12 @@ Expected<SmelterRecipe> read_recipe(const Json& recipe, const std::string& key, 
   if (!sc) return fail(sc.error());
   auto tc = read_count(*target_count, "target_count");
   if (!tc) return fail(tc.error());
+  require_at_least(*sc, 1, "source_count", key, index);
+  require_at_least(*tc, 0, "target_count", key, index);
   const auto seconds = timeout->is_structured() ? std::nullopt : json_to_f64(*timeout);
   if (!seconds) return fail("\"timeout\" is not a number");
-  out.source_count = *sc;
-  out.target_count = *tc;
+  out.source_count = static_cast<std::uint64_t>(*sc);
+  out.target_count = static_cast<std::uint64_t>(*tc);
   out.timeout = static_cast<float>(*seconds);
   return out;
 }

@@ -27,12 +27,12 @@ Expected<Products> read_shop_config(const Config& config);
 void read_repair_component(RepairComponent& repair, std::string_view prefix, const Config& config);
 
 // The list of smelter recipes at `key`: tables with "source" and "target"
-// (item names), "source_count" and "target_count" (whole numbers, not
-// negative) and "timeout" (a number). A missing key, a value that is not a
-// list of tables, a recipe without "source" or "target" or with a value of the
-// wrong type fails. A recipe without "source_count", "target_count" or
-// "timeout", or with an item name that names no item kind, throws
-// settings::SettingsError naming `key`.
+// (item names), "source_count" (a whole number, at least 1), "target_count"
+// (a whole number, not negative) and "timeout" (a number). A missing key, a
+// value that is not a list of tables, a recipe without "source" or "target"
+// or with a value of the wrong type fails. A recipe without "source_count",
+// "target_count" or "timeout", with a count out of its range, or with an item
+// name that names no item kind, throws settings::SettingsError naming `key`.
 Expected<std::vector<SmelterRecipe>> read_smelter_recipes(const Config& config, std::string_view key);
 
 // "<prefix>.smelter.map" into `map`, replaced only when the whole list reads.

@@ -50,10 +50,11 @@ void stop_progress(interaction::ProgressBarComponent& bar) {
   bar.speed.set(0.0f);
 }
 
-void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::ProgressBarComponent& bar, double delta,
+bool repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::ProgressBarComponent& bar, double delta,
                      const inventory::ItemsDatabase& database, SteadyTime now) {
   box.timer -= delta;
-  if (box.timer >= 0.0) return;
+  if (box.timer >= 0.0) return false;
+  bool repaired = false;
   box.timer = box.timeout;
   std::optional<inventory::ItemType> last_seen;
   double fractions = 0.0;
@@ -69,6 +70,7 @@ void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::
     const auto gain = static_cast<std::int64_t>(std::ceil(static_cast<double>(full) * box.speed / 100.0));
     if (gain == 0) continue;  // a box of speed 0 changes nothing and shows no work
     durability = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{durability} + gain, 0, full));
+    repaired = true;
     slot.is_dirty = true;
     items.is_dirty = true;
     // The bar shows the items still on their way up to full.
@@ -78,12 +80,15 @@ void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::
     }
   }
   if (last_seen) show_progress_image(bar, *last_seen);
-  if (still_worn > 0 && box.timeout > 0.0) {
-    show_progress(bar, static_cast<float>(fractions / still_worn),
-                  static_cast<float>(box.speed / 100.0 / box.timeout), now);
+  if (still_worn > 0) {
+    // A box without a period repairs once every tick; its bar shows where the
+    // items stand without running on (a rate over a period of 0 would be no number).
+    const double rate = box.timeout > 0.0 ? box.speed / 100.0 / box.timeout : 0.0;
+    show_progress(bar, static_cast<float>(fractions / still_worn), static_cast<float>(rate), now);
   } else {
     stop_progress(bar);
   }
+  return repaired;
 }
 
 std::uint32_t contents_fingerprint(const inventory::Grid& items) {
@@ -97,7 +102,7 @@ std::uint32_t contents_fingerprint(const inventory::Grid& items) {
   return key;
 }
 
-void smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction::ProgressBarComponent& bar,
+bool smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction::ProgressBarComponent& bar,
                   double delta, const inventory::ItemsDatabase& database, SteadyTime now) {
   const std::uint32_t key = contents_fingerprint(items);
   if (key != smelter.contents_key) {
@@ -115,22 +120,28 @@ void smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction
     }
     if (!matched) {
       stop_run(smelter, bar);
-      return;
+      return false;
     }
     smelter.timeout.set(run);
     smelter.current_max_timeout.set(run);
     smelter.is_processing.set(true);
   }
-  if (!smelter.is_processing.get()) return;
+  if (!smelter.is_processing.get()) return false;
 
   smelter.timeout.set(smelter.timeout.get() - static_cast<float>(delta));
   const float length = smelter.current_max_timeout.get();
-  if (length > 0.0f) show_progress(bar, std::clamp(1.0f - smelter.timeout.get() / length, 0.0f, 1.0f), 1.0f / length, now);
-  if (smelter.timeout.get() >= 0.0f) return;
+  if (length > 0.0f) {
+    show_progress(bar, std::clamp(1.0f - smelter.timeout.get() / length, 0.0f, 1.0f), 1.0f / length, now);
+  } else {
+    // A run of no length is done as it starts: a full bar that does not move.
+    show_progress(bar, 1.0f, 0.0f, now);
+  }
+  if (smelter.timeout.get() >= 0.0f) return false;
 
   // The run is over: every matching stack gives up whole batches of its
   // source, the rest of it staying in its slot. A stack whose products would
   // not fit beside what stays is left as it is: nothing is smelted away.
+  bool smelted = false;
   for (std::size_t i = 0; i < items.slots.size(); ++i) {
     const auto& source = items.slots[i].stack;
     if (!source) continue;
@@ -153,10 +164,12 @@ void smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction
       }
     }
     items = std::move(trial);
+    smelted = true;
   }
   smelter.is_processing.set(false);
   smelter.timeout.set(0.0f);
   stop_progress(bar);
+  return smelted;
 }
 
 }  // namespace velmoran::modules::crafting

@@ -4,7 +4,7 @@
 //
 // The systems that run these steps every tick (`repair_system`,
 // `smelter_system`) reach a station's items through its chest's bag, which
-// the chest maintenance builds; they join the world together with it.
+// the chest maintenance builds from the station's template.
 #include <chrono>
 #include <cstdint>
 
@@ -31,8 +31,9 @@ void stop_progress(interaction::ProgressBarComponent& bar);
 
 // One tick of a repair box: counts `timer` down by `delta`; below 0 it starts
 // again from `timeout` and every item below its full durability gains `speed`
-// percent of it (rounded up, never past full).
-void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::ProgressBarComponent& bar, double delta,
+// percent of it (rounded up, never past full). The bar runs at `speed` / 100 /
+// `timeout` per second, 0 for a box without a period. True when an item changed.
+bool repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::ProgressBarComponent& bar, double delta,
                      const inventory::ItemsDatabase& database, SteadyTime now);
 
 // The fingerprint of a grid's contents: each slot's kind and count weighted by
@@ -40,8 +41,9 @@ void repair_box_step(RepairComponent& box, inventory::Grid& items, interaction::
 std::uint32_t contents_fingerprint(const inventory::Grid& items);
 
 // One tick of a smelter: a change of the contents restarts its work; a run
-// counts down and then smelts every stack that matches a recipe.
-void smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction::ProgressBarComponent& bar,
+// counts down and then smelts every stack that matches a recipe. A run of no
+// length shows a full bar at rate 0. True when the items changed.
+bool smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction::ProgressBarComponent& bar,
                   double delta, const inventory::ItemsDatabase& database, SteadyTime now);
 
 }  // namespace velmoran::modules::crafting

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/argconfig/config_json.h"
+#include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -26,16 +27,23 @@ Expected<std::string> scalar_text(const Json& value) {
   return fail("invalid type: " + debug_form(value) + ", expected a string");
 }
 
-Expected<ChestItem> read_list_element(const Json& element) {
+// An entry without "count", or naming no item kind, is a configuration error
+// (thrown naming `key`); any other fault only fails the list.
+Expected<ChestItem> read_list_element(const Json& element, std::string_view key, std::size_t index) {
   if (!element.is_object()) return fail("invalid type: " + debug_form(element) + ", expected a map");
   const auto item = element.find("item");
   if (item == element.end()) return fail(debug_form(element) + " is missing item field");
   auto text = scalar_text(*item);
   if (!text) return fail(text.error());
   auto kind = parse_item_type(*text);
-  if (!kind) return fail("Can't parse item type: " + *text);
+  if (!kind) {
+    throw settings::SettingsError(std::string(key),
+                                  "chest entry " + std::to_string(index) + " names no item kind \"" + *text + "\"");
+  }
   const auto count = element.find("count");
-  if (count == element.end()) return fail(debug_form(element) + " is missing count field");
+  if (count == element.end()) {
+    throw settings::SettingsError(std::string(key), "chest entry " + std::to_string(index) + " is missing \"count\"");
+  }
   const std::optional<std::int64_t> value = json_to_int(*count);
   if (!value) return fail("invalid type: " + debug_form(*count) + ", expected i64");
   // Chest counts are unsigned: a negative count is no count.
@@ -100,7 +108,7 @@ Expected<std::vector<ChestItem>> read_chest_items(const Config& config, std::str
     std::vector<ChestItem> items;
     items.reserve(node->value.size());
     for (const Json& element : node->value) {
-      auto item = read_list_element(element);
+      auto item = read_list_element(element, key, items.size());
       if (!item) return fail(item.error());
       items.push_back(*item);
     }

@@ -50,10 +50,12 @@ struct ChestComponent {
 
 // The item list at `key`: a list of tables {item, count}, or a JSON text of
 // a list whose records are objects {"item", "count"} or pairs [item, count].
+// A table of the list form without "count", or naming no item kind, throws
+// settings::SettingsError naming `key`; the text form fails with "Can't parse".
 Expected<std::vector<ChestItem>> read_chest_items(const Config& config, std::string_view key);
 
 // Replaces the template's items with "<prefix>.chest.items" when it reads
-// (an empty list included); on any error the items stay as they were.
+// (an empty list included); on any other error the items stay as they were.
 void read_chest_config(ChestTemplate& chest, std::string_view prefix, const Config& config);
 
 // The JSON text form of a list of chest items; any fault is "Can't parse".

@@ -3,7 +3,8 @@
 // world whose bodies belong to entities (so that fans and shape distances
 // meet them), the spatial hash, the damage and broadcast lists, an items
 // database with one weapon of each kind the creatures use, and a fixture
-// maker for bullets (no projectile kind has a prefab yet).
+// maker for bullets whose kind values differ from every shot value (the
+// factory's own projectiles are tested in towers_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

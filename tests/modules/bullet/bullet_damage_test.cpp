@@ -447,6 +447,29 @@ TEST(BulletDamage, AReturningBoomerangFliesToItsOwnerFasterTheLongerItFlew) {
   EXPECT_FALSE(w.removed(boomerang));
 }
 
+// The spin comes from the projectile's settings every tick, for a boomerang
+// kind flying out, flying back, or flying like an arrow.
+TEST(BulletDamage, AProjectileWithAWantedVelocitySpinsAtItsAngularSpeed) {
+  struct Case {
+    MovementMode mode;
+    bool returning;
+    float angular_speed;
+  };
+  for (const Case& c : {Case{MovementMode::Boomerang, false, 6.0f}, Case{MovementMode::Boomerang, true, -3.5f},
+                        Case{MovementMode::Normal, false, 8.0f}, Case{MovementMode::Boomerang, false, 0.0f}}) {
+    SCOPED_TRACE(c.angular_speed);
+    Projectiles w;
+    const ecs::Entity owner = w.player({0, 0});
+    const ecs::Entity boomerang = w.boomerang(owner, {10, 0});
+    w.bullet(boomerang).movement_mode = c.mode;
+    w.bullet(boomerang).returning = c.returning;
+    w.bullet(boomerang).angular_speed = c.angular_speed;
+    w.world.get_mut<physics::VelocityComponent>(boomerang)->angular = 1.0f;
+    w.run();
+    EXPECT_EQ(w.world.get<physics::VelocityComponent>(boomerang)->angular, c.angular_speed);
+  }
+}
+
 TEST(BulletDamage, ABoomerangNobodyCanTakeBackEndsAndDropsItsItem) {
   const char* const owners[] = {"dead", "without transform", "without inventory"};
   for (const std::string owner_state : owners) {

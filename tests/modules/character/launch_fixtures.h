@@ -1,7 +1,8 @@
 #pragma once
-// A small world for the deferred projectile launches. No projectile kind has
-// a prefab in the factory yet, so the launches are handed a fixture maker
-// that builds each kind as the world's FixtureKinds resource describes:
+// A small world for the deferred projectile launches. To tell every field's
+// source apart, the launches are handed a fixture maker (the factory's own
+// projectiles are tested in deferred_projectiles_test.cpp) that builds each
+// kind as the world's FixtureKinds resource describes:
 // which projectile components it gets, with settings values ("kind values")
 // that differ from every value a launch writes ("launch values").
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "modules/crafting/pipeline_world.h"
 #include "modules/crafting/stations.h"
@@ -77,6 +78,42 @@ TEST(RepairBox, AnItemWithoutFullDurabilityIsLeftAlone) {
   EXPECT_FALSE(bar.started.get().has_value());
 }
 
+// A box without a period still mends and shows where its items stand, but
+// its bar does not run on: the rate is 0, never a division by a period of 0.
+TEST(RepairBox, ABoxWithoutAPeriodShowsItsProgressAtRateZero) {
+  const auto db = items();
+  for (const double timeout : {0.0, -3.0}) {
+    SCOPED_TRACE(timeout);
+    RepairComponent box{0.0, timeout, 10};
+    inventory::Grid grid = inventory::new_grid(1);
+    grid.slots[0].stack = sword(db, 100);
+    interaction::ProgressBarComponent bar;
+    EXPECT_TRUE(repair_box_step(box, grid, bar, 0.05, db, kNow));
+    EXPECT_EQ(grid.slots[0].stack->item.durability, 120);
+    ASSERT_TRUE(bar.started.get().has_value());
+    EXPECT_FLOAT_EQ(bar.progress.get(), 0.6f);
+    EXPECT_EQ(bar.speed.get(), 0.0f);
+    // The next tick mends again at once (the clock starts from the period).
+    EXPECT_TRUE(repair_box_step(box, grid, bar, 0.05, db, kNow + std::chrono::milliseconds(50)));
+    EXPECT_EQ(grid.slots[0].stack->item.durability, 140);
+    EXPECT_FLOAT_EQ(bar.progress.get(), 0.7f);
+    EXPECT_EQ(bar.speed.get(), 0.0f);
+  }
+}
+
+TEST(RepairBox, TellsWhetherItChangedAnItem) {
+  const auto db = items();
+  RepairComponent box{0.5, 1.0, 10};
+  inventory::Grid grid = inventory::new_grid(1);
+  grid.slots[0].stack = sword(db, 200);
+  interaction::ProgressBarComponent bar;
+  EXPECT_FALSE(repair_box_step(box, grid, bar, 0.1, db, kNow)) << "counting down";
+  EXPECT_FALSE(repair_box_step(box, grid, bar, 0.5, db, kNow)) << "a step over a full item";
+  grid.slots[0].stack->item.durability = 50;
+  box.timer = -1.0;
+  EXPECT_TRUE(repair_box_step(box, grid, bar, 0.1, db, kNow));
+}
+
 TEST(Smelter, SmeltsWholeBatchesWhenTheRunEnds) {
   const auto db = items();
   SmelterComponent smelter;
@@ -128,6 +165,39 @@ TEST(Smelter, SmeltsWholeBatchesWhenTheRunEnds) {
     EXPECT_EQ(ore, c.ore);
     EXPECT_EQ(logs, c.logs_left);
   }
+}
+
+// A recipe of no (or a negative) duration smelts in the tick it starts; the
+// bar shows it full and still, and no value is a NaN.
+TEST(Smelter, ARunOfNoLengthShowsAFullBarAtRateZero) {
+  const auto db = items();
+  for (const float timeout : {0.0f, -2.0f}) {
+    SCOPED_TRACE(timeout);
+    SmelterComponent smelter;
+    smelter.map = {SmelterRecipe{Log, 3, CopperOre, 2, timeout}};
+    inventory::Grid grid = inventory::new_grid(2);
+    grid.slots[0].stack = inventory::make_item_stack(db.records.at(Log), 6);
+    interaction::ProgressBarComponent bar;
+    EXPECT_TRUE(smelter_step(smelter, grid, bar, 0.05, db, kNow));
+    EXPECT_FALSE(std::isnan(smelter.timeout.get()));
+    EXPECT_FALSE(std::isnan(bar.progress.get()));
+    EXPECT_FALSE(std::isnan(bar.speed.get()));
+    EXPECT_FALSE(smelter.is_processing.get());
+    ASSERT_TRUE(grid.slots[0].stack.has_value());
+    EXPECT_EQ(grid.slots[0].stack->kind(), CopperOre);
+    EXPECT_EQ(grid.slots[0].stack->count, 4u);
+  }
+  // While such a run is under way (the tick's time is 0), the bar is full at rate 0.
+  SmelterComponent smelter;
+  smelter.map = {SmelterRecipe{Log, 3, CopperOre, 2, 0.0f}};
+  inventory::Grid grid = inventory::new_grid(1);
+  grid.slots[0].stack = inventory::make_item_stack(db.records.at(Log), 3);
+  interaction::ProgressBarComponent bar;
+  EXPECT_FALSE(smelter_step(smelter, grid, bar, 0.0, db, kNow));
+  EXPECT_TRUE(smelter.is_processing.get());
+  ASSERT_TRUE(bar.started.get().has_value());
+  EXPECT_EQ(bar.progress.get(), 1.0f);
+  EXPECT_EQ(bar.speed.get(), 0.0f);
 }
 
 TEST(Smelter, AChangeOfContentsRestartsOrStopsTheWork) {

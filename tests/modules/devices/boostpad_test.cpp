@@ -173,14 +173,39 @@ TEST(BoostPad, MassDivisor) {
   EXPECT_FLOAT_EQ(w.velocity(rider).x, 2.0f);
 }
 
-TEST(BoostPad, NegativeSpeedPushesBackwardsAndHoldsSteady) {
-  Pads w;
-  w.pad({0, 0}, -3.0f);
-  const ecs::Entity rider = w.rider({0, 0});
-  for (int i = 0; i < 3; ++i) {
-    w.tick();
-    EXPECT_FLOAT_EQ(w.velocity(rider).x, -3.0f) << "tick " << i;
-    EXPECT_FLOAT_EQ(w.velocity(rider).y, 0.0f);
+// A powered pad whose speed is 0 (no setting) or below neither pushes its
+// riders nor clamps their speed: they keep moving as they did, tick after
+// tick, while a pad with a speed still pushes them.
+TEST(BoostPad, APoweredPadWithoutAPositiveSpeedPushesAndClampsNothing) {
+  struct Case {
+    const char* pad;
+    float speed;
+    bool wired;
+  };
+  const Case cases[] = {
+      {"speed 0, unwired", 0.0f, false},
+      {"speed 0, powered", 0.0f, true},
+      {"negative speed, powered", -3.0f, true},
+      {"negative zero", -0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pad);
+    Pads w;
+    const ecs::Entity pad = w.pad({0, 0}, c.speed);
+    if (c.wired) {
+      ElectricalComponent electrical;
+      electrical.energized.set(true);
+      w.world.insert(pad, electrical);
+    }
+    const ecs::Entity rider = w.rider({0, 0}, {2.0f, 1.0f});
+    const ecs::Entity still = w.rider({0, 0.3f});
+    for (int i = 0; i < 3; ++i) {
+      w.tick();
+      EXPECT_FLOAT_EQ(w.velocity(rider).x, 2.0f) << "tick " << i;
+      EXPECT_FLOAT_EQ(w.velocity(rider).y, 1.0f) << "tick " << i;
+      EXPECT_FLOAT_EQ(w.velocity(still).length(), 0.0f) << "tick " << i;
+    }
+    EXPECT_EQ(w.contacts(pad).size(), 2u) << "the riders are still on the pad";
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The common ground of the electricity tests: a world with a small grid, the
 // network step and the steps that answer power changes, and parts placed by
-// grid cell. Parts of kinds without a prefab (batteries, floors, switches,
-// doors, spikes) are made of their components.
+// grid cell. Parts are made of the components the rules read and nothing
+// else, so each test isolates a rule; the parts' prefabs wired into a circuit
+// are tested with the entities.
 #include <gtest/gtest.h>
 
 #include <cstdint>

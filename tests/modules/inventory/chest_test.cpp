@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/argconfig/settings_reader.h"
+
 namespace velmoran::modules::inventory {
 namespace {
 
@@ -65,9 +67,7 @@ TEST(ChestItemsReader, AnyFaultLeavesTheItemsAsTheyWere) {
       {"pair of three", R"("[[\"log\", 1, 2]]")", "Can't parse"},
       {"not a list", R"("{}")", "Can't parse"},
       {"element without item", R"([{"count": 2}])", "is missing item field"},
-      {"element without count", R"([{"item": "log"}])", "is missing count field"},
       {"element that is no table", R"([5])", "invalid type"},
-      {"item naming no kind", R"([{"item": "wood", "count": 1}])", "wood"},
       {"item given as a table", R"([{"item": {}, "count": 1}])", "invalid type"},
       {"negative count in the list", R"([{"item": "log", "count": -4}])", "invalid value"},
       {"a table instead of a list", R"({"a": 1})", "entities.chest.chest.items"},
@@ -86,6 +86,32 @@ TEST(ChestItemsReader, AnyFaultLeavesTheItemsAsTheyWere) {
   ChestTemplate chest;
   read_chest_config(chest, "entities.chest", Config{});
   EXPECT_FALSE(chest.items) << "no key: no items";
+}
+
+// A table without its count, or naming no item kind, is a mistake in the
+// settings rather than a value to skip: it is refused naming the key.
+TEST(ChestItemsReader, AnEntryWithoutCountOrWithAnUnknownItemIsAConfigurationError) {
+  struct Case {
+    const char* name;
+    std::string items;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"entry without count", R"([{"item": "log", "count": 2}, {"item": "sword"}])", "entry 1 is missing \"count\""},
+      {"item naming no kind", R"([{"item": "wood", "count": 1}])", "names no item kind \"wood\""},
+      {"item naming no kind and no count", R"([{"item": "wood"}])", "wood"},
+  };
+  for (const Case& c : cases) {
+    const Config config = chest_config(R"({"entities": {"chest": {"chest": {"items": )" + c.items + "}}}}");
+    ChestTemplate chest;
+    try {
+      read_chest_config(chest, "entities.chest", config);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const settings::SettingsError& error) {
+      EXPECT_EQ(error.key(), "entities.chest.chest.items") << c.name;
+      EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << c.name << ": " << error.what();
+    }
+  }
 }
 
 }  // namespace

@@ -66,7 +66,6 @@ TEST(SmelterReader, UnusableListsKeepThePreset) {
       R"([{"source_count": 2, "target": "rock", "target_count": 1, "timeout": 1}])",  // no source
       R"([{"source": "log", "source_count": 2, "target_count": 1, "timeout": 1}])",   // no target
       R"([{"source": 5, "source_count": 2, "target": "rock", "target_count": 1, "timeout": 1}])",
-      R"([{"source": "log", "source_count": -2, "target": "rock", "target_count": 1, "timeout": 1}])",
       R"([{"source": "log", "source_count": 2, "target": "rock", "target_count": [1], "timeout": 1}])",
       R"([{"source": "log", "source_count": 2, "target": "rock", "target_count": 1, "timeout": "soon"}])",
       R"([7])",
@@ -81,6 +80,10 @@ TEST(SmelterReader, UnusableListsKeepThePreset) {
 TEST(SmelterReader, MissingCountsTimeoutsAndUnknownItemsAreSettingsErrors) {
   const char* errors[] = {
       R"([{"source": "log", "target": "rock", "target_count": 1, "timeout": 1}])",
+      // No source item per batch would divide by zero; a negative product makes negative stacks.
+      R"([{"source": "log", "source_count": 0, "target": "rock", "target_count": 1, "timeout": 1}])",
+      R"([{"source": "log", "source_count": -2, "target": "rock", "target_count": 1, "timeout": 1}])",
+      R"([{"source": "log", "source_count": 2, "target": "rock", "target_count": -1, "timeout": 1}])",
       R"([{"source": "log", "source_count": 2, "target": "rock", "timeout": 1}])",
       R"([{"source": "log", "source_count": 2, "target": "rock", "target_count": 1}])",
       R"([{"source": "logs", "source_count": 2, "target": "rock", "target_count": 1, "timeout": 1}])",

@@ -80,6 +80,9 @@ void BoostPadSystem::run(ecs::World& world) {
 
           const auto* electrical = ecs::try_get(electricals, pad);
           if (electrical != nullptr && !environment::is_powered(*electrical)) return;
+          // A pad without a speed (none in its section) pushes nothing and
+          // leaves its riders' speed alone rather than clamping it to 0.
+          if (!(p.speed > 0.0f)) return;
           std::optional<physics::BodyState> state;
           if (const auto* body = ecs::try_get(bodies, pad); body != nullptr && body->body && physics_world != nullptr) {
             state = physics_world->body(*body->body);

@@ -6,14 +6,16 @@
 //   2. each pad keeps only contacts that are alive and lie strictly within
 //      3.0 units of it;
 //   3. a pad that is wired (ElectricalComponent) and not powered pushes
-//      nothing; any other pushes each contact that has a VelocityComponent:
+//      nothing, nor does a pad whose speed is 0 or less (it would hold its
+//      riders still for good); any other pushes each contact that has a
+//      VelocityComponent:
 //      its wanted velocity gains direction x speed / m, then is cut down to
 //      length |speed / m| when longer (and longer than 0.01). The direction is
 //      the pad's rotation turned by the kind's `angle`; m is the squared mass
 //      of the pad's own dynamic body, or 1 for a pad without a body, with a
 //      static or massless body, or whose mass gives no usable number.
 // From rest an entity thus reaches the pad's speed in one tick, and a faster
-// one is slowed to it. A negative speed pushes the other way, limited alike.
+// one is slowed to it.
 #include <string_view>
 
 #include "core/ecs/system.h"

@@ -352,6 +352,8 @@ void BulletDamageSystem::run(ecs::World& world) {
                     const character::SpeedComponent& speed) {
             if (!alive(e)) return;
             bullet.flight_time += time.delta;
+            // The spin, whether or not it flies back.
+            velocity.angular = bullet.angular_speed;
             if (bullet.movement_mode != MovementMode::Boomerang) return;
             const Vec2 at = transform.position.get();
             const ecs::Entity o = child.parent;

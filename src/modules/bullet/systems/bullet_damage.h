@@ -16,7 +16,8 @@
 //   3. reflections: a normal projectile is turned (away from the reflector,
 //      back the way it came, or towards the reflector's parent) and becomes
 //      the reflector's; a boomerang just turns back;
-//   4. flight of boomerangs: a returning boomerang flies to its owner, faster
+//   4. flight of boomerangs: every projectile with a wanted velocity spins at
+//      its `angular_speed`; a returning boomerang flies to its owner, faster
 //      the longer it has flown, and is caught near it (its item goes back
 //      into the owner's inventory, or is dropped when it does not fit). A
 //      boomerang whose owner is dead or gone ends at once, and one that

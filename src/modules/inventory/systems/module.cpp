@@ -1,5 +1,6 @@
 #include "modules/inventory/systems/module.h"
 
+#include "modules/inventory/systems/chest_maintenance_system.h"
 #include "modules/inventory/systems/inventory_input.h"
 #include "modules/inventory/systems/inventory_replication.h"
 #include "modules/inventory/systems/inventoryadd.h"
@@ -7,10 +8,10 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-// The break handler and the chest maintenance are built but wait for their
-// inputs: nothing writes BreakItemEvent or builds containers with a
-// ChestTemplate yet. They join the schedule when their writers land.
+// The break handler is built but waits for its input: nothing writes
+// BreakItemEvent yet. It joins the schedule when its writer lands.
 void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<ChestMaintenanceSystem>(registry);
   core::gameworld::register_system<InventoryAddSystem>(registry);
   core::gameworld::register_system<InventoryInputSystem>(registry);
   core::gameworld::register_system<InventoryReplicationSystem>(registry);
