@@ -22,9 +22,11 @@
 #include "entities/pads.h"
 #include "entities/markers.h"
 #include "entities/beasts.h"
+#include "entities/mines.h"
 #include "entities/monsters.h"
 #include "entities/player.h"
 #include "entities/projectiles.h"
+#include "entities/puddles.h"
 #include "entities/resources.h"
 #include "entities/spectator.h"
 #include "entities/towers.h"
@@ -100,6 +102,7 @@ constexpr FamilyRows kFamilies[] = {
     &gadget_prefabs,
     &beast_prefabs,
     &swamp_prefabs,
+    &mine_prefabs, &puddle_prefabs,
 };
 
 struct Dispatch {

@@ -204,9 +204,9 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   <object id="4" class="spawnpoint" x="100" y="-244"><polygon points="0,0 100,0 100,100"/></object>
   <object id="5" class="areamarker" x="0" y="156" width="100" height="100"/>
   <object id="6" class="spawn_point" x="0" y="0"/>
-  <object id="7" class="GoldMine" x="0" y="0"/>
-  <object id="8" class="goldmine" x="0" y="0"/>
-  <object id="9" class="goldmine" x="0" y="0"/>
+  <object id="7" class="Santa" x="0" y="0"/>
+  <object id="8" class="santa" x="0" y="0"/>
+  <object id="9" class="santa" x="0" y="0"/>
   <object id="10" class="" x="0" y="0"/>)");
   testing::LogCapture log;
   Loaded l;
@@ -250,7 +250,7 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): goldmine: 2, GoldMine: 1)"),
+  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): santa: 2, Santa: 1)"),
             std::string::npos)
       << text;
 }
