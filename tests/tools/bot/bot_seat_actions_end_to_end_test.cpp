@@ -127,11 +127,15 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
   std::map<int, SeenWorld> seen;
   SeenSeats seats;         // as the passenger sees them
   SeenSeats by_target;     // the notices the one beside the passenger gets
+  SeenSeats by_shooter;    // the shooter's own view, for the failure messages
   bots.session(passenger).on_message = [&](const AnyMessage& m) {
     seen[passenger].see(m, codec);
     seats.see(m, codec);
   };
-  bots.session(shooter).on_message = [&](const AnyMessage& m) { seen[shooter].see(m, codec); };
+  bots.session(shooter).on_message = [&](const AnyMessage& m) {
+    seen[shooter].see(m, codec);
+    by_shooter.see(m, codec);
+  };
   bots.session(target).on_message = [&](const AnyMessage& m) {
     seen[target].see(m, codec);
     by_target.see(m, codec);
@@ -150,11 +154,11 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
   // The two seats of the test motorcycle (near (90.88, 35.84): the map's y
   // axis runs the other way): the Free one
   // lies west of the ShootForward one.
-  std::vector<std::pair<float, float>> bike_seats;
+  std::vector<std::uint64_t> bike_seats;
   ASSERT_TRUE(bots.run_until([&] {
     bike_seats.clear();
     for (const auto& [seat_id, at] : seats.seats) {
-      if (std::hypot(at.first - 90.88f, at.second - 35.84f) < 1.0f) bike_seats.push_back(at);
+      if (std::hypot(at.first - 90.88f, at.second - 35.84f) < 1.0f) bike_seats.push_back(seat_id);
     }
     return bike_seats.size() == 2;
   }, 10s)) << [&] {
@@ -162,8 +166,20 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
     for (const auto& [seat_id, at] : seats.seats) where += std::to_string(at.first) + "," + std::to_string(at.second) + " ";
     return where;
   }() << "\n" << log();
-  const auto free_seat = bike_seats[0].first < bike_seats[1].first ? bike_seats[0] : bike_seats[1];
-  const std::pair<float, float> beside_bike{free_seat.first - 0.9f, free_seat.second};
+  const bool first_is_free = seats.seats.at(bike_seats[0]).first < seats.seats.at(bike_seats[1]).first;
+  const std::uint64_t free_seat = first_is_free ? bike_seats[0] : bike_seats[1];
+  const std::uint64_t shoot_seat = first_is_free ? bike_seats[1] : bike_seats[0];
+
+  // The three start on one point and the physics parts them along the lane
+  // from the spawn point to the motorcycle. The shooter and the third step
+  // straight south off that lane, each to a row of its own, so that the
+  // passenger's walk east pushes neither of them into the motorcycle: once
+  // pushed it slides on, far enough to take its seats out of reach of the
+  // places the bots walk to.
+  const std::map<int, float> off_lane{{shooter, 34.6f}, {target, 33.4f}};
+  for (const auto& [bot, row] : off_lane) {
+    ASSERT_TRUE(walk_to(bots, bot, seen[bot], id[bot], {seen[bot].at.at(id[bot]).first, row})) << log();
+  }
 
   // The passenger's extinguisher; the shooter's bow and arrows, the bow in hand.
   const std::optional<std::size_t> extinguisher = craft(bots, passenger, item::Extinguisher, 1);
@@ -176,25 +192,55 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
   ASSERT_TRUE(select(bots, passenger, *extinguisher == 0 ? 1 : 0));
 
   // West of the motorcycle the Free seat is the nearest; once it is taken the
-  // ShootForward one is all that is offered.
-  auto get_in = [&](int bot, TransportSeatMode mode) {
-    if (!walk_to(bots, bot, seen[bot], id[bot], beside_bike)) return false;
+  // ShootForward one is all that is offered. The bot walks to the place
+  // beside the Free seat where the motorcycle stands now, and presses once
+  // the server offers it the seat.
+  auto get_in = [&](int bot, TransportSeatMode mode, std::uint64_t seat) {
+    const auto [fx, fy] = seats.seats.at(free_seat);
+    if (!walk_to(bots, bot, seen[bot], id[bot], {fx - 0.9f, fy})) return false;
+    const auto& offered = bots.session(bot).notices().interact_targets;
+    if (!bots.run_until([&] { return !offered.empty() && offered.back().target == seat; }, 10s)) return false;
     for (int press = 0; press < 3; ++press) {
       bots.send(bot, bots.session(bot).interact());
       if (bots.run_until([&] { return seats.transport[id[bot]] != 0; }, 3s)) break;
     }
     return seats.transport[id[bot]] == static_cast<std::uint32_t>(mode);
   };
-  ASSERT_TRUE(get_in(passenger, TransportSeatMode::Free)) << "transport " << seats.transport[id[passenger]] << "\n"
-                                                          << log();
-  ASSERT_TRUE(get_in(shooter, TransportSeatMode::ShootForward)) << "transport " << seats.transport[id[shooter]]
-                                                                << "\n" << log();
+  // Where the bot stands, what the server offers it and where the seats are.
+  auto situation = [&](int bot, const SeenSeats& own) {
+    auto place = [&](std::uint64_t entity) {
+      if (!seen[bot].at.contains(entity)) return std::string("out of view");
+      const auto [x, y] = seen[bot].at.at(entity);
+      return std::to_string(x) + "," + std::to_string(y);
+    };
+    std::string text = "transport " + std::to_string(seats.transport[id[bot]]) + " (in its own view " +
+                       (own.transport.contains(id[bot]) ? std::to_string(own.transport.at(id[bot])) : "none") +
+                       "), at " + place(id[bot]);
+    const auto& offered = bots.session(bot).notices().interact_targets;
+    if (offered.empty() || !offered.back().target) {
+      text += ", offered nothing";
+    } else {
+      text += ", offered " + std::to_string(*offered.back().target) + " at " + place(*offered.back().target) +
+              " label " + std::to_string(offered.back().label);
+    }
+    for (const auto& [name, seat] : {std::pair{"Free", free_seat}, std::pair{"ShootForward", shoot_seat}}) {
+      const auto [x, y] = seats.seats.at(seat);
+      text += std::string(", ") + name + " seat " + std::to_string(seat) + " at " + std::to_string(x) + "," +
+              std::to_string(y);
+    }
+    return text;
+  };
+  ASSERT_TRUE(get_in(passenger, TransportSeatMode::Free, free_seat)) << situation(passenger, seats) << "\n" << log();
+  ASSERT_TRUE(get_in(shooter, TransportSeatMode::ShootForward, shoot_seat)) << situation(shooter, by_shooter) << "\n"
+                                                                             << log();
 
   // The third stands at arm's length west of the passenger, who looks at it
   // and holds the button: bare-handed blows from the seat lower its health.
   // The blows push it away: it keeps stepping back to its place.
   const auto [px, py] = seen[passenger].at.at(id[passenger]);
   const std::pair<float, float> arm{px - 0.9f, py};
+  // Back into the lane first: it comes up from the west, the way the blows push it.
+  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target], {seen[target].at.at(id[target]).first, py})) << log();
   ASSERT_TRUE(walk_to(bots, target, seen[target], id[target], arm)) << log();
   ASSERT_TRUE(bots.run_until([&] {
     const auto& me = seen[passenger].at;
