@@ -412,6 +412,9 @@ TEST(BeastMarkers, ALevelledKindWithListsNoLevelCanBeDrawnFromStopsTheStartUp) {
       {"emptied lists", EntityType::SnowmanSpawner, R"({"level": [], "level_chances": []})", true},
       {"a negative weight (the list is refused whole)", EntityType::DeerSpawner,
        R"({"ty": "tortoise", "level": [1], "level_chances": [-1]})", true},
+      {"a negative weight where the preset has weights", EntityType::BatSpawner, R"({"level_chances": [-5, 10, 10]})",
+       true},
+      {"a negative level", EntityType::BatSpawner, R"({"level": [-1, 2, 3]})", true},
       {"only zeros", EntityType::MolochSpawner, R"({"level_chances": [0, 0, 0]})", true},
       {"fewer levels than weights", EntityType::TortoiseSpawner, R"({"level": [1, 2]})", true},
       {"the presets", EntityType::SnowmanSpawner, R"({})", false},
@@ -432,8 +435,10 @@ TEST(BeastMarkers, ALevelledKindWithListsNoLevelCanBeDrawnFromStopsTheStartUp) {
     EXPECT_EQ(fault.has_value(), c.refused);
     EXPECT_EQ(overridden.has_value(), c.refused);
     if (!c.refused) continue;
-    if (fault) EXPECT_NE(fault->find("entities." + section + ".spawner.level_chances"), std::string::npos) << *fault;
-    if (overridden) EXPECT_NE(overridden->find("root.spawner.level_chances"), std::string::npos) << *overridden;
+    // The key at fault: the levels where a level is negative, else the weights.
+    const std::string key = std::string_view(c.name) == "a negative level" ? ".spawner.level:" : ".spawner.level_chances";
+    if (fault) EXPECT_NE(fault->find("entities." + section + key), std::string::npos) << *fault;
+    if (overridden) EXPECT_NE(overridden->find("root" + key), std::string::npos) << *overridden;
   }
 }
 

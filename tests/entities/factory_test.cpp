@@ -13,6 +13,7 @@
 #include "modules/minimap/components.h"
 #include "modules/network/components.h"
 #include "modules/transform/components.h"
+#include "prefab_world.h"
 
 namespace velmoran::entities {
 namespace {
@@ -60,7 +61,7 @@ void expect_default_transform(const TransformComponent* t) {
 }
 
 TEST(EntityFactory, ABagHasNoComponentsAtAll) {
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   FactoryWorld f;
   const auto bag = create_entity_of_type(EntityType::Bag, f.world, "entities.bag");
   ASSERT_TRUE(bag);
@@ -130,7 +131,7 @@ TEST(EntityFactory, BothEntryOperationsMakeTheSameEntity) {
 }
 
 TEST(EntityFactory, ASpectatorIsCompleteAtOnceWithAFreshIdAndNoConnection) {
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   FactoryWorld f;
   f.world.insert_resource(settings());
   const auto first = create_entity_of_type(EntityType::Spectator, f.world, "entities.spectator");
@@ -172,27 +173,22 @@ TEST(EntityFactory, TheDeferredSpectatorGetsItsComponentsAtMaintenance) {
   EXPECT_EQ(f.world.read<IdComponent>().size(), 1u);
 }
 
-TEST(EntityFactory, KindsWithoutAPrefabCreateNothingAndAreReportedOncePerKind) {
-  testing::LogCapture log;
-  FactoryWorld f;
-  f.world.insert_resource(settings());
-  for (int round = 0; round < 3; ++round) {
-    EXPECT_FALSE(create_entity_of_type(EntityType::SpiderMother, f.world, "entities.spidermother"));
-    EXPECT_FALSE(create_entity_of_type_with_config(EntityType::SpiderMother, f.world, "root", settings()));
-    EXPECT_FALSE(create_entity_of_type(EntityType::Fitosaur, f.world, "entities.fitosaur"));
+// Every kind of the kinds table has its prefab, and each one made from an
+// empty settings section is an entity of its own kind (the bag is bare: its
+// requester gives it its components).
+TEST(EntityFactory, EveryKindHasAPrefabThatMakesAnEntityOfItsKind) {
+  testing::PrefabWorld f;
+  for (const auto& row : kEntityKinds) {
+    SCOPED_TRACE(row.display_name);
+    ASSERT_TRUE(has_prefab(row.type));
+    const auto made = create_entity_of_type(row.type, f.world, entity_config_prefix(row.type));
+    ASSERT_TRUE(made);
+    f.world.maintain();
+    if (row.type == EntityType::Bag) continue;
+    const auto* kind = f.world.get<EntityTypeComponent>(*made);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->kind, row.type);
   }
-  f.world.maintain();
-  EXPECT_EQ(f.world.entities().alive_count(), 0u);
-  EXPECT_FALSE(has_prefab(EntityType::SpiderMother));
-  EXPECT_TRUE(has_prefab(EntityType::SpawnPoint));
-  const std::string text = log.text();
-  const auto count = [&](std::string_view line) {
-    std::size_t n = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("warning|velmoran::entities|entity kind SpiderMother has no prefab yet"), 1u) << text;
-  EXPECT_EQ(count("warning|velmoran::entities|entity kind Fitosaur has no prefab yet"), 1u) << text;
 }
 
 TEST(EntityFactory, AWorldWithoutSettingsBuildsFromThePresets) {

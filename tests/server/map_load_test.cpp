@@ -215,7 +215,7 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   std::filesystem::remove(path);
   ASSERT_TRUE(ok) << ok.error();
   l.world.maintain();
-  ASSERT_EQ(l.world.entities().alive_count(), 5u);
+  ASSERT_EQ(l.world.entities().alive_count(), 8u) << "five spawn points and markers, three Santas";
   struct Case {
     Vec2 position;
     float rotation;
@@ -250,9 +250,8 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("info|velmoran::modules::tiled|spawnpoint: 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Map entity objects of kinds without a prefab are not spawned yet (3 object(s): santa: 2, Santa: 1)"),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|santa: 2\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("without a prefab"), std::string::npos) << text;
 }
 
 TEST(MapLoad, ATrapObjectBecomesATrapWithItsPropertiesOverItsSection) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/argconfig/config_json.h"
@@ -36,6 +37,17 @@ Expected<std::vector<std::uint32_t>> get_u32_list(const Config& config, const st
     out.push_back(static_cast<std::uint32_t>(*number));
   }
   return out;
+}
+
+// Whether `key` holds a list with a negative whole number in it.
+bool holds_negative_number(const Config& config, const std::string& key) {
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr || !node->value.is_array()) return false;
+  return std::any_of(node->value.begin(), node->value.end(), [](const auto& element) {
+    if (!element.is_number_integer()) return false;
+    const auto number = json_to_int(element);
+    return number && *number < 0;
+  });
 }
 
 }  // namespace
@@ -74,8 +86,16 @@ void read_spawner_mode_settings(SpawnerComponent& component, std::string_view pr
     if (const auto mode = parse_spawn_position_mode(*text)) component.position_mode = *mode;
   }
   settings::read_finite_value(config, base + "radius", component.radius);
-  if (auto level = get_u32_list(config, base + "level")) component.level = std::move(*level);
-  if (auto chances = get_u32_list(config, base + "level_chances")) component.level_chances = std::move(*chances);
+  for (auto [suffix, list] : {std::pair{"level", &component.level}, std::pair{"level_chances", &component.level_chances}}) {
+    const std::string key = base + suffix;
+    if (auto read = get_u32_list(config, key)) {
+      *list = std::move(*read);
+    } else if (kind_carries_levels(component.ty) && holds_negative_number(config, key)) {
+      // No level or weight can be negative: for a kind with levels such a
+      // list is one no level can be drawn from, not a value of the wrong type.
+      throw settings::SettingsError(key, "a negative entry: no level can be drawn");
+    }
+  }
 }
 
 std::optional<std::string> check_spawner_settings(const Config& config) {

@@ -353,8 +353,6 @@ TEST(DeferredPlacement, ReportsWhatBecameOfEachRequest) {
   EXPECT_EQ(run_placement(w.world, request), PlacementOutcome::NoUnit);
   request.unit.reset();  // the bare hand pays nothing
   EXPECT_EQ(run_placement(w.world, request), PlacementOutcome::Placed);
-  request.kind = EntityType::Santa;  // no prefab
-  EXPECT_EQ(run_placement(w.world, request), PlacementOutcome::NotMade);
   request.placer = ecs::Entity{};
   EXPECT_EQ(run_placement(w.world, request), PlacementOutcome::PlacerGone);
 }
