@@ -577,7 +577,7 @@ TEST(SwampPrefabs, ASpiderNestBreeds) {
       "spidercocoon": {"health": {"start_health": 100},
                        "spawner": {"entity_types": ["spider"], "count": 3, "timeout": 1, "capacity": 2, "cooldown": 4}},
       "spidermother": {"health": {"start_health": 300},
-                       "deathspawn": {"death_entity_set": [{"chance": 100, "entities": [{"entity": "spider", "count": 2}]}]}},
+                       "deathspawn": {"death_entity_set": [{"chance": 101, "entities": [{"entity": "spider", "count": 2}]}]}},
       "spider": {"health": {"start_health": 50}}}})");
   w.world.insert_resource(core::gameworld::Time{0.5, 0.0});
   w.world.insert_resource(core::gameworld::PerfStatistics{});
