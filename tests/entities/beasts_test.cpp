@@ -20,6 +20,7 @@
 #include "modules/inventory/items_database.h"
 #include "modules/spawner/defaults.h"
 #include "prefab_world.h"
+#include "tree_shape.h"
 
 namespace velmoran::entities::beasts_cases {
 namespace {
@@ -165,22 +166,7 @@ TEST(Beasts, EveryBeastFromAnEmptySectionHoldsTheBuildersValues) {
   }
 }
 
-// The tree in pre-order, composite nodes as letters: S select, Q sequence,
-// W while, R running check.
-std::string shape_of(const bt::BehaviorTree& tree) {
-  std::string out;
-  for (const bt::Node& node : tree.nodes()) {
-    switch (node.kind) {
-      case bt::NodeKind::Select: out += "S "; break;
-      case bt::NodeKind::Sequence: out += "Q "; break;
-      case bt::NodeKind::While: out += "W "; break;
-      case bt::NodeKind::RunningAsSuccess: out += "R "; break;
-      case bt::NodeKind::Action: out += std::to_string(node.action) + " "; break;
-      default: out += "? ";
-    }
-  }
-  return out;
-}
+using testing::shape_of;
 
 TEST(Beasts, EachKindRunsTheTreeOfItsNotation) {
   const std::string wander = "W 4 Q 0 1 2 ";

@@ -23,6 +23,7 @@
 #include "modules/dropset/settings.h"
 #include "modules/inventory/items_database.h"
 #include "prefab_world.h"
+#include "tree_shape.h"
 
 namespace velmoran::entities::creatures_prefab_cases {
 namespace {
@@ -172,22 +173,7 @@ TEST(CreaturePrefabs, EveryCreatureFromAnEmptySectionHoldsTheBuildersValues) {
   }
 }
 
-// The leaves of a tree in pre-order, with its composite nodes as letters:
-// S select, Q sequence, W while, R running check.
-std::string shape_of(const bt::BehaviorTree& tree) {
-  std::string out;
-  for (const bt::Node& node : tree.nodes()) {
-    switch (node.kind) {
-      case bt::NodeKind::Select: out += "S "; break;
-      case bt::NodeKind::Sequence: out += "Q "; break;
-      case bt::NodeKind::While: out += "W "; break;
-      case bt::NodeKind::RunningAsSuccess: out += "R "; break;
-      case bt::NodeKind::Action: out += std::to_string(node.action) + " "; break;
-      default: out += "? ";
-    }
-  }
-  return out;
-}
+using testing::shape_of;
 
 TEST(CreaturePrefabs, EachKindRunsItsTreeShape) {
   const std::string wanderer = "S W 14 Q 16 17 18 W 15 Q 0 1 2 ";

@@ -29,6 +29,7 @@
 #include "modules/gameevents/components.h"
 #include "modules/inventory/items_database.h"
 #include "prefab_world.h"
+#include "tree_shape.h"
 
 namespace velmoran::entities::swamp_cases {
 namespace {
@@ -197,21 +198,7 @@ TEST(SwampPrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersValues) {
   }
 }
 
-// The leaves of a tree in pre-order, with its composite nodes as letters:
-// S select, Q sequence, W while.
-std::string shape_of(const bt::BehaviorTree& tree) {
-  std::string out;
-  for (const bt::Node& node : tree.nodes()) {
-    switch (node.kind) {
-      case bt::NodeKind::Select: out += "S "; break;
-      case bt::NodeKind::Sequence: out += "Q "; break;
-      case bt::NodeKind::While: out += "W "; break;
-      case bt::NodeKind::Action: out += std::to_string(node.action) + " "; break;
-      default: out += "? ";
-    }
-  }
-  return out;
-}
+using testing::shape_of;
 
 // select[while(3; [sequence[attack]]), while(4; [sequence[wander]])].
 TEST(SwampPrefabs, TreesEqualTheirNotation) {
