@@ -19,26 +19,53 @@
 // inserted at one world maintenance, as markers, zone spawners and hats make
 // them. Their trees are built once and shared, their level formulas compiled
 // once: no spawn builds either. Wanted: under 10 ms.
+//
+// One kind at a time: 10,000 entities of one kind made through the factory
+// from the bundled settings, in a world set up as the server sets it up (its
+// modules' kinds, resources and start-up steps, the dispatcher set up on it;
+// no network, no map), then one world maintenance. Timed: the 10,000 factory
+// calls and that maintenance; deleting the entities is outside. Reported:
+// the time per entity (`per_entity`) against the kind's target, the heap
+// allocations per entity, and for a creature whether every one of them runs
+// the one shared tree (`shared_tree` 1): a tree built per spawn shows as 0.
+// Wanted: under 20 us per creature (Boar, Santa), under 5 us per other kind
+// (Floor, PuddleFire, MineToxic, SnowmanSpawner).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/argconfig/command_line.h"
 #include "core/argconfig/config.h"
 #include "core/argconfig/config_loader.h"
 #include "core/ecs/world.h"
+#include "core/gameworld/create_world.h"
+#include "core/gameworld/world_setup.h"
+#include "entities/components.h"
 #include "entities/factory.h"
 #include "entities/projectiles.h"
+#include "modules/ai/components.h"
 #include "modules/bullet/components.h"
 #include "modules/character/deferred_projectiles.h"
 #include "modules/id/components.h"
 #include "server/world_modules.h"
+#include "utils/expected.h"
 #include "../damage/counting_new.h"
 
 namespace velmoran::entities {
 namespace {
+
+// Makes one entity through the factory; the one place that reads the
+// factory's result (an entity, or none for a kind it cannot make).
+std::optional<ecs::Entity> make_through_factory(EntityType kind, ecs::World& world, std::string_view prefix) {
+  return create_entity_of_type(kind, world, prefix);
+}
 
 constexpr int kCount = 1'000;
 constexpr std::string_view kPrefix = "entities.arrow";
@@ -165,7 +192,7 @@ void BM_CreaturesAndUnitsThroughTheFactory(benchmark::State& state) {
     const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
     for (int i = 0; i < kCount; ++i) {
       const std::size_t row = static_cast<std::size_t>(i) % std::size(kMixedKinds);
-      if (auto e = create_entity_of_type(kMixedKinds[row], world, prefixes[row])) made.push_back(*e);
+      if (auto e = make_through_factory(kMixedKinds[row], world, prefixes[row])) made.push_back(*e);
     }
     world.maintain();
     state.PauseTiming();
@@ -180,6 +207,202 @@ void BM_CreaturesAndUnitsThroughTheFactory(benchmark::State& state) {
   state.counters["allocs/entity"] = benchmark::Counter(static_cast<double>(allocations) / built);
 }
 BENCHMARK(BM_CreaturesAndUnitsThroughTheFactory)->Unit(benchmark::kMillisecond);
+
+// ---- one kind at a time, in the server's world --------------------------------
+
+constexpr int kPerKind = 10'000;
+
+struct KindCase {
+  EntityType kind;
+  double target_us;  // wanted: under this many microseconds per entity
+};
+
+constexpr KindCase kKindCases[] = {
+    {EntityType::Boar, 20.0},      {EntityType::Santa, 20.0},     {EntityType::Floor, 5.0},
+    {EntityType::PuddleFire, 5.0}, {EntityType::MineToxic, 5.0}, {EntityType::SnowmanSpawner, 5.0},
+};
+
+// The world as the server's set-up makes it, without the network and the
+// map: the configuration, the modules' component kinds, resources and
+// start-up steps, the tick resources and the dispatcher set up on the world
+// (the systems' readers registered, their settings read). No tick runs, so
+// nothing is announced or stored. One such world serves every run: it is
+// made at first use and kept until the process ends, as the server keeps
+// its own (its worker threads report their channels closing when it goes).
+// The local store lies in a folder of its own, removed at exit.
+class ServerWorld {
+ public:
+  static ServerWorld* shared(std::string& error) {
+    static std::string failure;
+    static ServerWorld* const world = [] {
+      auto* made = new ServerWorld();
+      if (made->set_up(failure)) return made;
+      delete made;
+      return static_cast<ServerWorld*>(nullptr);
+    }();
+    error = failure;
+    return world;
+  }
+  ecs::World& world() { return game_.world->world; }
+
+ private:
+  ServerWorld() = default;
+
+  // Removes the store's folder when the process ends.
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+
+  bool set_up(std::string& error) {
+    auto config = load_configuration(std::nullopt, std::nullopt);
+    if (!config) {
+      error = "the bundled settings do not load (run from the repository root): " + config.error();
+      return false;
+    }
+    static Folder folder{std::filesystem::temp_directory_path() /
+                         ("velmoran_bench_prefabs_" + std::to_string(std::random_device{}()))};
+    std::filesystem::create_directories(folder.path);
+    const CommandLine cmd{};
+    auto game = core::gameworld::begin_game_world(std::move(config).value(), cmd,
+                                                  [] { return std::optional<std::string>(); });
+    if (!game) {
+      error = game.error();
+      return false;
+    }
+    game_ = std::move(game).value();
+    modules_ = server::world_modules(std::string(server::kGroupDirectory), (folder.path / "data.sqlite").string());
+    auto world = core::gameworld::create_world(cmd, game_.config, modules_);
+    if (!world) {
+      error = world.error();
+      return false;
+    }
+    game_.world = std::move(world).value();
+    auto finished = core::gameworld::finish_game_world(game_, modules_, 1);
+    if (!finished) {
+      error = finished.error();
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<core::gameworld::WorldModule> modules_;
+  core::gameworld::GameWorld game_;
+};
+
+// 1 when every entity made runs the same tree, 0 otherwise.
+bool run_one_tree(const ecs::World& world, const std::vector<ecs::Entity>& made) {
+  const core::behavior_tree::BehaviorTree* first = nullptr;
+  for (const ecs::Entity e : made) {
+    const auto* behavior = world.get<modules::ai::BehaviorComponent>(e);
+    if (behavior == nullptr || behavior->tree == nullptr) return false;
+    if (first == nullptr) first = behavior->tree.get();
+    if (behavior->tree.get() != first) return false;
+  }
+  return true;
+}
+
+void BM_TenThousandOfOneKindThroughTheFactory(benchmark::State& state, KindCase row) {
+  std::string error;
+  ServerWorld* const server = ServerWorld::shared(error);
+  if (!server) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ecs::World& world = server->world();
+  const std::string prefix = "entities." + std::string(entity_type_name(row.kind));
+  std::vector<ecs::Entity> made;
+  made.reserve(kPerKind);
+  std::uint64_t allocations = 0;
+  bool of_its_kind = true;
+  bool shared_tree = true;
+  const bool creature = [&] {
+    const ecs::Entity probe = make_through_factory(row.kind, world, prefix).value_or(ecs::Entity{});
+    const bool has_tree = world.is_alive(probe) && world.has<modules::ai::BehaviorComponent>(probe);
+    if (world.is_alive(probe)) world.lazy().destroy(probe);
+    world.maintain();
+    return has_tree;
+  }();
+  for (auto _ : state) {
+    made.clear();
+    const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
+    for (int i = 0; i < kPerKind; ++i) {
+      if (auto e = make_through_factory(row.kind, world, prefix)) made.push_back(*e);
+    }
+    world.maintain();
+    state.PauseTiming();
+    allocations += bench::g_allocations.load(std::memory_order_relaxed) - start;
+    for (const ecs::Entity e : made) {
+      const auto* type = world.get<EntityTypeComponent>(e);
+      if (type == nullptr || type->kind != row.kind) of_its_kind = false;
+    }
+    if (creature && !run_one_tree(world, made)) shared_tree = false;
+    for (const ecs::Entity e : made) world.lazy().destroy(e);
+    world.maintain();
+    state.ResumeTiming();
+    if (made.size() != std::size_t(kPerKind) || !of_its_kind) {
+      state.SkipWithError("the factory did not make every entity of its kind");
+      break;
+    }
+  }
+  const auto built = static_cast<double>(state.iterations()) * kPerKind;
+  state.SetItemsProcessed(static_cast<std::int64_t>(built));
+  state.SetLabel("target < " + std::to_string(static_cast<int>(row.target_us)) + " us/entity");
+  state.counters["per_entity"] =
+      benchmark::Counter(kPerKind, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs/entity"] = benchmark::Counter(static_cast<double>(allocations) / (built > 0 ? built : 1));
+  if (creature) state.counters["shared_tree"] = benchmark::Counter(shared_tree ? 1.0 : 0.0);
+}
+
+// The same kinds built anew from their sections every time (the start-up
+// check's build: every step's default, reader and the row's constants, no
+// id, no entity), without the factory's copy of the first build: what a
+// spawn would cost if nothing were kept.
+void BM_TenThousandOfOneKindBuiltAnew(benchmark::State& state, KindCase row) {
+  std::string error;
+  ServerWorld* const server = ServerWorld::shared(error);
+  if (!server) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const Config& config = server->world().fetch<Config>();
+  const std::string prefix = "entities." + std::string(entity_type_name(row.kind));
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
+    for (int i = 0; i < kPerKind; ++i) {
+      if (!check_prefab_settings(row.kind, prefix, config)) {
+        state.SkipWithError("the kind is not built from component sets");
+        return;
+      }
+    }
+    allocations += bench::g_allocations.load(std::memory_order_relaxed) - start;
+  }
+  const auto built = static_cast<double>(state.iterations()) * kPerKind;
+  state.SetItemsProcessed(static_cast<std::int64_t>(built));
+  state.counters["per_entity"] =
+      benchmark::Counter(kPerKind, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs/entity"] = benchmark::Counter(static_cast<double>(allocations) / (built > 0 ? built : 1));
+}
+
+const bool kKindsRegistered = [] {
+  for (const KindCase& row : kKindCases) {
+    const std::string kind(entity_type_display_name(row.kind));
+    benchmark::RegisterBenchmark(("BM_TenThousandOfOneKindThroughTheFactory/" + kind).c_str(),
+                                 BM_TenThousandOfOneKindThroughTheFactory, row)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const KindCase& row : kKindCases) {
+    const std::string kind(entity_type_display_name(row.kind));
+    benchmark::RegisterBenchmark(("BM_TenThousandOfOneKindBuiltAnew/" + kind).c_str(),
+                                 BM_TenThousandOfOneKindBuiltAnew, row)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace velmoran::entities
