@@ -29,12 +29,13 @@
 // allocations per entity, and for a creature whether every one of them runs
 // the one shared tree (`shared_tree` 1): a tree built per spawn shows as 0.
 // Wanted: under 20 us per creature (Boar, Santa), under 5 us per other kind
-// (Floor, PuddleFire, MineToxic, SnowmanSpawner).
+// (Floor, PuddleFire, MineToxic, SnowmanSpawner). The same kinds built anew
+// from their sections every time show what the factory's copy of the first
+// build saves.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
