@@ -363,7 +363,8 @@ TEST(BeastMarkers, SpawnerWordsAreReadInAnyCaseAndUnknownWordsKeepThePreset) {
       "boarspawner": {"spawner": {"ty": "DEER", "mode": "INVISIBLE", "position_mode": "Locked"}},
       "buffalospawner": {"spawner": {"ty": "SNOWMAN", "level": [1], "level_chances": [1]}},
       "turkeyspawner": {"spawner": {"ty": "dodo", "mode": "hidden", "position_mode": "anywhere"}},
-      "snowmanspawner": {"spawner": {"timeout": 60, "level": [5], "level_chances": [1]}}}})");
+      "snowmanspawner": {"spawner": {"timeout": 60, "level": [5], "level_chances": [1]}},
+      "molochspawner": {"spawner": {"level": [2147483648, 2, 3], "level_chances": [2147483647, 1]}}}})");
   const auto spawner_of = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
     EXPECT_TRUE(e) << entity_type_name(kind);
@@ -383,6 +384,11 @@ TEST(BeastMarkers, SpawnerWordsAreReadInAnyCaseAndUnknownWordsKeepThePreset) {
   EXPECT_EQ(snowman.timeout, 60.0);
   EXPECT_EQ(snowman.level, Levels{5});
   EXPECT_EQ(snowman.level_chances, Levels{1});
+  // A level is a signed 32-bit number: one beyond it leaves the preset list,
+  // the largest one that fits is taken.
+  const SpawnerComponent moloch = spawner_of(EntityType::MolochSpawner);
+  EXPECT_EQ(moloch.level, (Levels{1, 2, 3}));
+  EXPECT_EQ(moloch.level_chances, (Levels{2147483647, 1}));
 }
 
 // A marker whose kind has levels but whose lists give none stops the

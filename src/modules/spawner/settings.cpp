@@ -21,8 +21,9 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// A list taken whole: every element a whole number from 0 to 4294967295.
-Expected<std::vector<std::uint32_t>> get_u32_list(const Config& config, const std::string& key) {
+// A list taken whole: every element a whole number from 0 to 2147483647, as
+// a level is a signed 32-bit number; a larger one makes the list unusable.
+Expected<std::vector<std::uint32_t>> get_level_list(const Config& config, const std::string& key) {
   const ConfigNode* node = config.node(key);
   if (node == nullptr) return fail("not found: " + key);
   if (!node->value.is_array()) return fail("not a list: " + key);
@@ -31,8 +32,8 @@ Expected<std::vector<std::uint32_t>> get_u32_list(const Config& config, const st
   for (const auto& element : node->value) {
     if (!element.is_number_integer()) return fail("not a whole number in " + key);
     const auto number = json_to_int(element);
-    if (!number || *number < 0 || *number > std::numeric_limits<std::uint32_t>::max()) {
-      return fail("not a whole number of 32 bits in " + key);
+    if (!number || *number < 0 || *number > std::numeric_limits<std::int32_t>::max()) {
+      return fail("not a signed whole number of 32 bits in " + key);
     }
     out.push_back(static_cast<std::uint32_t>(*number));
   }
@@ -88,7 +89,7 @@ void read_spawner_mode_settings(SpawnerComponent& component, std::string_view pr
   settings::read_finite_value(config, base + "radius", component.radius);
   for (auto [suffix, list] : {std::pair{"level", &component.level}, std::pair{"level_chances", &component.level_chances}}) {
     const std::string key = base + suffix;
-    if (auto read = get_u32_list(config, key)) {
+    if (auto read = get_level_list(config, key)) {
       *list = std::move(*read);
     } else if (kind_carries_levels(component.ty) && holds_negative_number(config, key)) {
       // No level or weight can be negative: for a kind with levels such a

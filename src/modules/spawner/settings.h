@@ -17,8 +17,8 @@ Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text);
 
 // Reads, in this order, "<prefix>.spawner.ty" (a kind name, any case),
 // ".timeout" (into both `timer` and `timeout`), ".mode", ".position_mode",
-// ".radius", ".level" and ".level_chances" (lists of whole numbers of 32
-// bits). A missing or unreadable value, a `ty` text that names no entity
+// ".radius", ".level" and ".level_chances" (lists of whole numbers that fit
+// a signed 32-bit number). A missing or unreadable value, a `ty` text that names no entity
 // kind, or a mode text that names no mode, keeps the preset.
 void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config);
 
