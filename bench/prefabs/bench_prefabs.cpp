@@ -165,12 +165,11 @@ void BM_CreaturesAndUnitsThroughTheFactory(benchmark::State& state) {
     const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
     for (int i = 0; i < kCount; ++i) {
       const std::size_t row = static_cast<std::size_t>(i) % std::size(kMixedKinds);
-      if (auto e = create_entity_of_type(kMixedKinds[row], world, prefixes[row])) made.push_back(*e);
+      made.push_back(create_entity_of_type(kMixedKinds[row], world, prefixes[row]));
     }
     world.maintain();
     state.PauseTiming();
     allocations += bench::g_allocations.load(std::memory_order_relaxed) - start;
-    if (made.size() != std::size_t(kCount)) state.SkipWithError("a kind has no prefab");
     for (const ecs::Entity e : made) world.lazy().destroy(e);
     world.maintain();
     state.ResumeTiming();
