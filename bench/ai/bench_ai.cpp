@@ -48,7 +48,9 @@ constexpr float kSide = 400.0f;
 constexpr double kTick = 0.05;
 constexpr inventory::ItemType kSword = 1;
 
-std::optional<ecs::Entity> no_bullets(entities::EntityType, ecs::World&, std::string_view) { return std::nullopt; }
+// A shot makes a bare entity instead of a real bullet, so that the figures
+// hold the creatures' and units' own work.
+ecs::Entity bare_bullet(entities::EntityType, ecs::World& world, std::string_view) { return world.create_entity(); }
 
 std::shared_ptr<const bt::BehaviorTree> built(const bt::NodeSpec& spec, std::uint32_t actions) {
   auto tree = bt::build_tree(spec, actions);
@@ -80,8 +82,8 @@ bt::NodeSpec unit_tree() {
 struct CreatureBench {
   ecs::World world;
   inventory::ItemsDatabase items;
-  ai::BehaviorSystem behavior{items, &no_bullets};
-  ai_unit::UnitBehaviorSystem units{items, &no_bullets};
+  ai::BehaviorSystem behavior{items, &bare_bullet};
+  ai_unit::UnitBehaviorSystem units{items, &bare_bullet};
   ai::TargetSearchSystem search;
   pathfinding::PathFindingSystem paths;
   std::mt19937 rng{11};

@@ -27,7 +27,7 @@ using namespace velmoran;
 using namespace velmoran::modules;
 
 constexpr int kPlayers = 1000;
-constexpr auto kWall = entities::EntityType::Place;  // a kind the factory can make
+constexpr auto kWall = entities::EntityType::Place;
 
 struct Bench {
   ecs::World world;

@@ -31,10 +31,8 @@
 // reads here (damage, broadcasts, client messages), and the end of the
 // potions' real runs, which the native-action walk does in the game.
 //
-// Arrows, knives and boost pads have no prefab in the entity factory yet:
-// their deferred spawns reach the factory, which refuses them (logged once
-// per kind), so the maintenance figure holds the launches and placements up
-// to that refusal, not the making of the entities.
+// The deferred spawns of arrows, knives and boost pads run the entity
+// factory, so the maintenance figure holds the making of those entities too.
 //
 // Run from the repository root: the map is read from maps/standard/map.tmx,
 // the settings and items from settings/.

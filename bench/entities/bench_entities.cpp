@@ -8,9 +8,8 @@
 // Then the prefabs built from component sets, with the bundled settings of
 // settings/: the drop system's road for an item (build_item, spawn_item_lazy
 // and the maintenance that inserts its components) and the factory making one
-// entity of each kind of a table, at once, as the map loader does. Kinds of
-// the table without a prefab yet are left out, with a note. Run from the
-// repository root: the settings and items are read from settings/.
+// entity of each kind of a table, at once, as the map loader does. Run from
+// the repository root: the settings and items are read from settings/.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,7 +91,7 @@ void BM_VehiclesDeferred(benchmark::State& state) {
     made.clear();
     for (int i = 0; i < kCount; ++i) {
       b.world.lazy().exec([&made](ecs::World& w) {
-        if (auto car = create_entity_of_type(EntityType::Car, w, "entities.car")) made.push_back(*car);
+        made.push_back(create_entity_of_type(EntityType::Car, w, "entities.car"));
       });
     }
     b.world.maintain();
@@ -177,10 +176,9 @@ void factory_makes(benchmark::State& state, FactoryRow row) {
   for (auto _ : state) {
     made.clear();
     for (int i = 0; i < kCount; ++i) {
-      if (auto e = create_entity_of_type(row.kind, b.world, row.prefix)) made.push_back(*e);
+      made.push_back(create_entity_of_type(row.kind, b.world, row.prefix));
     }
     state.PauseTiming();
-    if (made.size() != std::size_t(kCount)) state.SkipWithError("the factory refused the kind's section");
     for (const ecs::Entity e : made) b.world.lazy().destroy(e);
     b.world.maintain();
     state.ResumeTiming();
@@ -191,10 +189,6 @@ void factory_makes(benchmark::State& state, FactoryRow row) {
 const bool kFactoryBenchmarks = [] {
   for (const FactoryRow& row : kFactoryRows) {
     const std::string name = fmt::format("BM_FactoryMakes/{}", row.kind);
-    if (!has_prefab(row.kind)) {
-      std::fprintf(stderr, "%s: the kind has no prefab yet, not measured\n", name.c_str());
-      continue;
-    }
     benchmark::RegisterBenchmark(name.c_str(), factory_makes, row)
         ->Unit(benchmark::kMillisecond)
         ->MinWarmUpTime(1.0)

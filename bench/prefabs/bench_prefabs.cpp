@@ -62,11 +62,6 @@
 namespace velmoran::entities {
 namespace {
 
-// Makes one entity through the factory; the one place that reads the
-// factory's result (an entity, or none for a kind it cannot make).
-std::optional<ecs::Entity> make_through_factory(EntityType kind, ecs::World& world, std::string_view prefix) {
-  return create_entity_of_type(kind, world, prefix);
-}
 
 constexpr int kCount = 1'000;
 constexpr std::string_view kPrefix = "entities.arrow";
@@ -193,12 +188,11 @@ void BM_CreaturesAndUnitsThroughTheFactory(benchmark::State& state) {
     const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
     for (int i = 0; i < kCount; ++i) {
       const std::size_t row = static_cast<std::size_t>(i) % std::size(kMixedKinds);
-      if (auto e = make_through_factory(kMixedKinds[row], world, prefixes[row])) made.push_back(*e);
+      made.push_back(create_entity_of_type(kMixedKinds[row], world, prefixes[row]));
     }
     world.maintain();
     state.PauseTiming();
     allocations += bench::g_allocations.load(std::memory_order_relaxed) - start;
-    if (made.size() != std::size_t(kCount)) state.SkipWithError("a kind has no prefab");
     for (const ecs::Entity e : made) world.lazy().destroy(e);
     world.maintain();
     state.ResumeTiming();
@@ -321,7 +315,7 @@ void BM_TenThousandOfOneKindThroughTheFactory(benchmark::State& state, KindCase 
   bool of_its_kind = true;
   bool shared_tree = true;
   const bool creature = [&] {
-    const ecs::Entity probe = make_through_factory(row.kind, world, prefix).value_or(ecs::Entity{});
+    const ecs::Entity probe = create_entity_of_type(row.kind, world, prefix);
     const bool has_tree = world.is_alive(probe) && world.has<modules::ai::BehaviorComponent>(probe);
     if (world.is_alive(probe)) world.lazy().destroy(probe);
     world.maintain();
@@ -331,7 +325,7 @@ void BM_TenThousandOfOneKindThroughTheFactory(benchmark::State& state, KindCase 
     made.clear();
     const std::uint64_t start = bench::g_allocations.load(std::memory_order_relaxed);
     for (int i = 0; i < kPerKind; ++i) {
-      if (auto e = make_through_factory(row.kind, world, prefix)) made.push_back(*e);
+      made.push_back(create_entity_of_type(row.kind, world, prefix));
     }
     world.maintain();
     state.PauseTiming();

@@ -45,6 +45,8 @@ constexpr prefab::PrefabEntry kAnimalEntries[] = {
     prefab::entry<kCow>(),     prefab::entry<kGoldenCow>(),   prefab::entry<kHomePig>(),
     prefab::entry<kHomeChicken>(), prefab::entry<kHomePigSmall>(), prefab::entry<kHomeChickenSmall>(),
 };
+static_assert(prefab::rows_make(kAnimalEntries, families::kAnimals),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

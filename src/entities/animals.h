@@ -6,6 +6,7 @@
 // up into them after a while.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 
@@ -30,8 +31,5 @@ using YoungAnimalSet =
                   prefab::CreatureBody, prefab::CreatureControl, prefab::CreatureCharacter, prefab::CreatureVitals,
                   prefab::CreatureMind, prefab::CreatureCulling>;
 using YoungAnimalBundle = YoungAnimalSet::Bundle;
-
-// The nine kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> animal_prefabs();
 
 }  // namespace velmoran::entities

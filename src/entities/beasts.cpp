@@ -71,6 +71,8 @@ constexpr prefab::PrefabEntry kBeastEntries[] = {
     prefab::entry<kBuffalo>(),  prefab::entry<kTortoise>(), prefab::entry<kBoar>(),
     prefab::entry<kTurkey>(),   prefab::entry<kDeer>(),
 };
+static_assert(prefab::rows_make(kBeastEntries, families::kBeasts),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

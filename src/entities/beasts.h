@@ -7,6 +7,7 @@
 // the turkey and deer (run from what scares them, otherwise wander).
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 #include "modules/collisiondamage/components.h"
@@ -65,8 +66,5 @@ using ForestAnimalBundle = ForestAnimalSet::Bundle;
 using BoarSet = prefab::SetOf<ForestLead, prefab::Set<modules::collisiondamage::CollisionDamageComponent,
                                                       modules::ai::BehaviorComponent>>;
 using BoarBundle = BoarSet::Bundle;
-
-// The eight kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> beast_prefabs();
 
 }  // namespace velmoran::entities

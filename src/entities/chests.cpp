@@ -65,6 +65,8 @@ constexpr prefab::PrefabEntry kChestEntries[] = {
     prefab::entry<kLootChest<EntityType::SwampChest>>(),
     prefab::entry<kLootChest<EntityType::DaemonChest>>(),
 };
+static_assert(prefab::rows_make(kChestEntries, families::kChests),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

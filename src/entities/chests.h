@@ -8,6 +8,7 @@
 // their drop sets when destroyed and every player sees them on the minimap.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/damage/components.h"
@@ -49,8 +50,5 @@ using FreeChestBundle = FreeChestSet::Bundle;
 using VacuumChestBundle = VacuumChestSet::Bundle;
 using LootChestBundle = LootChestSet::Bundle;
 using UnhealingLootChestBundle = UnhealingLootChestSet::Bundle;
-
-// The rows of the ten chest kinds for the factory.
-std::span<const prefab::PrefabEntry> chest_prefabs();
 
 }  // namespace velmoran::entities

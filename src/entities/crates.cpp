@@ -43,6 +43,8 @@ constexpr prefab::PrefabEntry kCrateEntries[] = {
     prefab::entry<kCrate<EntityType::EasterEgg1>>(),   prefab::entry<kCrate<EntityType::EasterEgg2>>(),
     prefab::entry<kCrate<EntityType::EasterEgg3>>(),
 };
+static_assert(prefab::rows_make(kCrateEntries, families::kCrates),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // and sections differ.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/damage/components.h"
@@ -24,9 +25,5 @@ using CrateSet = prefab::Set<modules::lootbox::CrateComponent, EntityTypeCompone
                              modules::dropset::DropSetComponent, modules::tags::TagsComponent,
                              modules::health::HealthComponent, modules::damage::DamageReceiverComponent>;
 using CrateBundle = CrateSet::Bundle;
-
-// The rows of BronzeCrate, SilverCrate, GoldenCrate, HolidayCrate and
-// EasterEgg1 to EasterEgg3 for the factory.
-std::span<const prefab::PrefabEntry> crate_prefabs();
 
 }  // namespace velmoran::entities

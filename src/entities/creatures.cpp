@@ -45,6 +45,8 @@ constexpr prefab::PrefabEntry kCreatureEntries[] = {
     prefab::entry<kPenguin>(),   prefab::entry<kZombie>(),   prefab::entry<kHedgehog>(),
     prefab::entry<kChristmasDeer>(),
 };
+static_assert(prefab::rows_make(kCreatureEntries, families::kCreatures),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

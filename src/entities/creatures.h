@@ -7,6 +7,7 @@
 // (creature_trees.h).
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 
@@ -55,8 +56,5 @@ using HedgehogSet = prefab::SetOf<prefab::CreatureBuffs, prefab::CreatureKind, p
                                   prefab::Set<modules::damage::MirrorDamageComponent>, prefab::CreatureMind,
                                   prefab::CreatureCulling>;
 using HedgehogBundle = HedgehogSet::Bundle;
-
-// The thirteen kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> creature_prefabs();
 
 }  // namespace velmoran::entities

@@ -10,6 +10,8 @@ constexpr prefab::PrefabEntry kDoorEntries[] = {
     prefab::entry<doors::kDiamondDoor>(),
     prefab::entry<doors::kTimeriteDoor>(),
 };
+static_assert(prefab::rows_make(kDoorEntries, families::kDoors),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

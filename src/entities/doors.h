@@ -5,6 +5,7 @@
 // sensor, and offers no interaction.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -56,8 +57,5 @@ inline constexpr prefab::Kind<HandDoorSet> kGoldenDoor{.code = EntityType::Golde
 inline constexpr prefab::Kind<HandDoorSet> kTimeriteDoor{.code = EntityType::TimeriteDoor, .interact = kHandDoorInteract};
 inline constexpr prefab::Kind<AutomaticDoorSet> kDiamondDoor{.code = EntityType::DiamondDoor};
 }  // namespace doors
-
-// The five door kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> door_prefabs();
 
 }  // namespace velmoran::entities

@@ -34,6 +34,8 @@ constexpr prefab::PrefabEntry kElectricEntries[] = {
     prefab::entry<kElectricSpikes>(),  prefab::entry<kTravolatorUp>(),    prefab::entry<kTravolatorDown>(),
     prefab::entry<kTravolatorLeft>(),  prefab::entry<kTravolatorRight>(),
 };
+static_assert(prefab::rows_make(kElectricEntries, families::kElectric),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

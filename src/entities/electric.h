@@ -12,6 +12,7 @@
 #include <numbers>
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -106,8 +107,5 @@ inline constexpr float kTravolatorUpAngle = std::numbers::pi_v<float> / 2.0f;
 inline constexpr float kTravolatorDownAngle = -std::numbers::pi_v<float> / 2.0f;
 inline constexpr float kTravolatorLeftAngle = std::numbers::pi_v<float>;
 inline constexpr float kTravolatorRightAngle = 0.0f;
-
-// The seven electric parts' and four travolators' rows for the factory.
-std::span<const prefab::PrefabEntry> electric_prefabs();
 
 }  // namespace velmoran::entities

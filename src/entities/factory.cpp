@@ -1,160 +1,147 @@
 #include "entities/factory.h"
 
 #include <array>
-#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
-#include <utility>
 
-#include "entities/chests.h"
-#include "entities/doors.h"
-#include "entities/crates.h"
-#include "entities/creatures.h"
-#include "entities/electric.h"
-#include "entities/floors.h"
-#include "entities/fire.h"
-#include "entities/gadgets.h"
-#include "entities/animals.h"
-#include "entities/items.h"
-#include "entities/landmark_rows.h"
-#include "entities/landmarks.h"
-#include "entities/prefab/prefab.h"
-#include "entities/log_target.h"
-#include "entities/pads.h"
-#include "entities/markers.h"
-#include "entities/beasts.h"
-#include "entities/mines.h"
-#include "entities/monsters.h"
-#include "entities/player.h"
-#include "entities/projectiles.h"
-#include "entities/puddles.h"
-#include "entities/resources.h"
-#include "entities/spectator.h"
-#include "entities/towers.h"
-#include "entities/stations.h"
-#include "entities/swamp.h"
-#include "entities/traps.h"
-#include "entities/units.h"
-#include "entities/vehicles.h"
-#include "entities/walls.h"
-#include "utils/log.h"
+#include "entities/families.h"
 
 namespace velmoran::entities {
 
 namespace {
 
-// A bag starts with no components at all, not even its kind: whoever asked
-// for it adds them.
-ecs::Entity spawn_bag(ecs::World& world) {
-  VLOG_TRACE(kLogTarget, "Entity spawned: {}", EntityType::Bag);
-  return world.create_entity();
+// ---- totality: every kind of the kinds table has exactly one row ------------
+
+// Each family: the kinds its list names and its rows.
+struct Family {
+  std::span<const EntityType> kinds;
+  std::span<const prefab::PrefabEntry> (*rows)();
+};
+constexpr Family kFamilies[] = {
+    {families::kItems, &item_prefabs},
+    {families::kWalls, &wall_prefabs},
+    {families::kDoors, &door_prefabs},
+    {families::kTowers, &tower_prefabs},
+    {families::kStations, &station_prefabs},
+    {families::kCrates, &crate_prefabs},
+    {families::kPads, &pad_prefabs},
+    {families::kFire, &fire_prefabs},
+    {families::kAnimals, &animal_prefabs},
+    {families::kMonsters, &monster_prefabs},
+    {families::kMarkers, &marker_prefabs},
+    {families::kResources, &resource_prefabs},
+    {families::kLandmarks, &landmark_prefabs},
+    {families::kTraps, &trap_prefabs},
+    {families::kCreatures, &creature_prefabs},
+    {families::kUnits, &unit_prefabs},
+    {families::kProjectiles, &projectile_prefabs},
+    {families::kChests, &chest_prefabs},
+    {families::kFloors, &floor_prefabs},
+    {families::kElectric, &electric_prefabs},
+    {families::kGadgets, &gadget_prefabs},
+    {families::kBeasts, &beast_prefabs},
+    {families::kSwamp, &swamp_prefabs},
+    {families::kMines, &mine_prefabs},
+    {families::kPuddles, &puddle_prefabs},
+    {families::kHandBuilt, &hand_built_prefabs},
+};
+
+constexpr std::size_t rows_of(EntityType kind) {
+  std::size_t rows = 0;
+  for (const Family& family : kFamilies) {
+    for (const EntityType k : family.kinds) rows += k == kind ? 1 : 0;
+  }
+  return rows;
 }
 
-// ---- the dispatch ------------------------------------------------------
-// One row per kind with a prefab: its builder then its spawner. A kind
-// without a row has no prefab yet.
+// No kind has code 0.
+inline constexpr EntityType kNoKind = static_cast<EntityType>(0);
 
-using Prefab = std::optional<ecs::Entity> (*)(ecs::World& world, std::string_view prefix, const Config& config);
-
-struct PrefabRow {
-  EntityType kind;
-  Prefab make;
-};
-
-// Builder and spawner of a kind whose operations take (prefix, config) and
-// (world, bundle).
-template <auto build, auto spawn>
-std::optional<ecs::Entity> built(ecs::World& world, std::string_view prefix, const Config& config) {
-  return spawn(world, build(prefix, config));
+// The first kind of the table whose number of rows `wrong` refuses, or none.
+constexpr EntityType first_kind_with_rows(bool (*wrong)(std::size_t)) {
+  for (const EntityKindRow& row : kEntityKinds) {
+    if (wrong(rows_of(row.type))) return row.type;
+  }
+  return kNoKind;
 }
 
-constexpr PrefabRow kPrefabRows[] = {
-    {EntityType::SpawnPoint,
-     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spawn_point(w, SpawnPointBundle{}); }},
-    {EntityType::Spectator,
-     [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_spectator(w, build_spectator()); }},
-    {EntityType::Player, built<build_player, spawn_player>},
-    {EntityType::Bag, [](ecs::World& w, std::string_view, const Config&) -> std::optional<ecs::Entity> { return spawn_bag(w); }},
-#define VELMORAN_VEHICLE_ROW(name, Kind) {EntityType::Kind, built<build_##name, spawn_##name>},
-    VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_ROW)
-#undef VELMORAN_VEHICLE_ROW
-    {EntityType::TransportSeat, built<build_transport_seat, spawn_transport_seat>},
-    {EntityType::Monument, built<build_monument, spawn_monument>},
-    {EntityType::SlotMachine, built<build_slot_machine, spawn_slot_machine>},
-    {EntityType::PremiumSlotMachine, built<build_premium_slot_machine, spawn_premium_slot_machine>},
-    {EntityType::Place, built<build_place, spawn_place>},
+// Instantiated with the offending kind, so that the compiler's message names
+// it (KindWithoutPrefab<EntityType::Cow>).
+template <EntityType kind>
+struct KindWithoutPrefab {
+  static_assert(kind == kNoKind, "this entity kind of kinds.h has no prefab: add its row to a family and the "
+                                 "kind to that family's list in entities/families.h");
 };
-
-// The rows of the kinds built from component sets, family by family.
-using FamilyRows = std::span<const prefab::PrefabEntry> (*)();
-constexpr FamilyRows kFamilies[] = {
-    &item_prefabs,
-    &wall_prefabs, &door_prefabs, &tower_prefabs,
-    &station_prefabs, &crate_prefabs, &pad_prefabs,
-    &fire_prefabs,
-    &animal_prefabs, &monster_prefabs, &marker_prefabs,
-    &resource_prefabs, &landmark_prefabs,
-    &trap_prefabs,
-    &creature_prefabs,
-    &unit_prefabs,
-    &projectile_prefabs,
-    &chest_prefabs,
-    &floor_prefabs, &electric_prefabs,
-    &gadget_prefabs,
-    &beast_prefabs,
-    &swamp_prefabs,
-    &mine_prefabs, &puddle_prefabs,
+template <EntityType kind>
+struct KindWithTwoPrefabs {
+  static_assert(kind == kNoKind, "this entity kind of kinds.h has two prefabs (two lists of entities/families.h "
+                                 "name it, or one list twice): keep one row");
 };
+template <EntityType kind>
+constexpr bool every_kind_has_a_prefab() {
+  (void)KindWithoutPrefab<kind>{};
+  return kind == kNoKind;
+}
+template <EntityType kind>
+constexpr bool no_kind_has_two_prefabs() {
+  (void)KindWithTwoPrefabs<kind>{};
+  return kind == kNoKind;
+}
+constexpr bool none(std::size_t rows) { return rows == 0; }
+constexpr bool several(std::size_t rows) { return rows > 1; }
+static_assert(every_kind_has_a_prefab<first_kind_with_rows(&none)>());
+static_assert(no_kind_has_two_prefabs<first_kind_with_rows(&several)>());
 
+// ---- the dispatch ------------------------------------------------------------
+
+// Indexed by the kind's row in the kinds table.
 struct Dispatch {
-  std::array<Prefab, kMaxEntityTypeCode + 1> make{};
-  std::array<void (*)(std::string_view, const Config&), kMaxEntityTypeCode + 1> check{};
-  std::array<bool, kMaxEntityTypeCode + 1> health{};
+  std::array<const prefab::PrefabEntry*, kEntityKindCount> rows{};
 };
+
+std::size_t table_row(EntityType kind) { return detail::kRowByCode[entity_type_code(kind)]; }
 
 const Dispatch& dispatch() {
   static const Dispatch table = [] {
     Dispatch d;
-    for (const PrefabRow& row : kPrefabRows) d.make[entity_type_code(row.kind)] = row.make;
-    for (const FamilyRows family : kFamilies) {
-      for (const prefab::PrefabEntry& entry : family()) {
-        d.make[entity_type_code(entry.kind)] = entry.make;
-        d.check[entity_type_code(entry.kind)] = entry.check;
-        d.health[entity_type_code(entry.kind)] = entry.carries_health;
+    for (const Family& family : kFamilies) {
+      const std::span<const prefab::PrefabEntry> rows = family.rows();
+      // Each family's source checks its rows against its list when it is
+      // compiled; this holds the table above to the same pairs.
+      if (!prefab::rows_make(rows, family.kinds)) {
+        std::fputs("entity factory: the rows of a family differ from its list of kinds\n", stderr);
+        std::abort();
       }
+      for (const prefab::PrefabEntry& entry : rows) d.rows[table_row(entry.kind)] = &entry;
     }
     return d;
   }();
   return table;
 }
 
-std::array<std::atomic<bool>, kMaxEntityTypeCode + 1> g_missing_prefab_reported{};
+const prefab::PrefabEntry& prefab_row(EntityType kind) { return *dispatch().rows[table_row(kind)]; }
 
 }  // namespace
 
-bool has_prefab(EntityType kind) { return dispatch().make[entity_type_code(kind)] != nullptr; }
+bool prefab_carries_health(EntityType kind) { return prefab_row(kind).carries_health; }
 
-bool prefab_carries_health(EntityType kind) { return dispatch().health[entity_type_code(kind)]; }
+bool prefab_carries_experience(EntityType kind) { return prefab_row(kind).carries_experience; }
 
 bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config) {
-  const auto check = dispatch().check[entity_type_code(kind)];
+  const auto check = prefab_row(kind).check;
   if (check == nullptr) return false;
   check(prefix, config);
   return true;
 }
 
-std::optional<ecs::Entity> create_entity_of_type_with_config(EntityType kind, ecs::World& world,
-                                                             std::string_view prefix, const Config& config) {
-  const Prefab make = dispatch().make[entity_type_code(kind)];
-  if (make == nullptr) {
-    if (!g_missing_prefab_reported[entity_type_code(kind)].exchange(true)) {
-      VLOG_WARN(kLogTarget, "entity kind {} has no prefab yet", kind);
-    }
-    return std::nullopt;
-  }
-  return make(world, prefix, config);
+ecs::Entity create_entity_of_type_with_config(EntityType kind, ecs::World& world, std::string_view prefix,
+                                              const Config& config) {
+  return prefab_row(kind).make(world, prefix, config);
 }
 
-std::optional<ecs::Entity> create_entity_of_type(EntityType kind, ecs::World& world, std::string_view prefix) {
+ecs::Entity create_entity_of_type(EntityType kind, ecs::World& world, std::string_view prefix) {
   // The builder reads a copy of the world's configuration (copies share the
   // tree), so a spawner may change the world's resources, or call the factory
   // again for a vehicle's seats, while the settings are in use.

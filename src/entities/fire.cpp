@@ -15,6 +15,8 @@ constexpr prefab::Kind<BarrelSet> kBarrelRow{.code = EntityType::Barrel};
 
 constexpr prefab::PrefabEntry kFireFamily[] = {prefab::entry<kFireRow>(), prefab::entry<kPowderRow>(),
                                                prefab::entry<kBarrelRow>()};
+static_assert(prefab::rows_make(kFireFamily, families::kFire),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/breakable/components.h"
@@ -67,8 +68,5 @@ ecs::Entity spawn_fire(ecs::World& world, FireBundle bundle);
 // Creates the entity now (it is alive at once) and queues its components for
 // the next world maintenance. Safe to call from a running system.
 ecs::Entity spawn_fire_lazy(ecs::World& world, FireBundle bundle);
-
-// The three kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> fire_prefabs();
 
 }  // namespace velmoran::entities

@@ -34,6 +34,8 @@ constexpr prefab::PrefabEntry kFloorEntries[] = {
     prefab::entry<kDecorativeFloorChristmas3>(),
     prefab::entry<kDecorativeFloorChristmas4>(),
 };
+static_assert(prefab::rows_make(kFloorEntries, families::kFloors),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

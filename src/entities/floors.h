@@ -5,6 +5,7 @@
 // shows on the minimap or can be interacted with.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/damage/components.h"
@@ -25,8 +26,5 @@ using FloorSet =
                 modules::damage::DamageReceiverComponent, modules::dropset::DropSetComponent,
                 modules::tags::TagsComponent>;
 using FloorBundle = FloorSet::Bundle;
-
-// The thirteen floor kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> floor_prefabs();
 
 }  // namespace velmoran::entities

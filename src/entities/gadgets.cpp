@@ -13,6 +13,8 @@ constexpr prefab::PrefabEntry kGadgetEntries[] = {
     prefab::entry<gadgets::kBall>(),             prefab::entry<gadgets::kScriptableEntity>(),
     prefab::entry<gadgets::kCircleOfReturn>(),
 };
+static_assert(prefab::rows_make(kGadgetEntries, families::kGadgets),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

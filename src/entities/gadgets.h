@@ -6,6 +6,7 @@
 // most a few components of its own.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -80,8 +81,5 @@ inline constexpr prefab::Kind<ScriptableEntitySet> kScriptableEntity{.code = Ent
 // Shown on the minimap as the structures' kind 16.
 inline constexpr prefab::Kind<CircleOfReturnSet> kCircleOfReturn{.code = EntityType::CircleOfReturn};
 }  // namespace gadgets
-
-// The five gadget kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> gadget_prefabs();
 
 }  // namespace velmoran::entities

@@ -45,6 +45,8 @@ constexpr prefab::Kind<ItemPlatformSet> kItemPlatform{
 };
 
 constexpr prefab::PrefabEntry kEntries[] = {prefab::entry<kItem>(), prefab::entry<kItemPlatform>()};
+static_assert(prefab::rows_make(kEntries, families::kItems),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

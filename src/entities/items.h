@@ -13,6 +13,7 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/drop/components.h"
@@ -57,8 +58,5 @@ ecs::Entity spawn_item(ecs::World& world, ItemBundle bundle);
 // Creates the entity now (it is alive at once) and queues its components for
 // the next world maintenance. Safe to call from a running system.
 ecs::Entity spawn_item_lazy(ecs::World& world, ItemBundle bundle);
-
-// The two kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> item_prefabs();
 
 }  // namespace velmoran::entities

@@ -35,6 +35,8 @@ constexpr prefab::PrefabEntry kLandmarkEntries[] = {
     prefab::entry<kLamp<K::Lamp>>(),
     prefab::entry<kLamp<K::PumpkinLamp>>(),
 };
+static_assert(prefab::rows_make(kLandmarkEntries, families::kLandmarks),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

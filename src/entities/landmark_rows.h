@@ -5,6 +5,7 @@
 // until its health runs out.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/resource_steps.h"
@@ -48,8 +49,5 @@ using LampSet =
                 modules::regeneration::RegenerationComponent, modules::night::LightComponent,
                 modules::physics::PhysicsComponent, modules::damage::DamageReceiverComponent,
                 modules::dropset::DropSetComponent, modules::tags::TagsComponent>;
-
-// The ten kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> landmark_prefabs();
 
 }  // namespace velmoran::entities

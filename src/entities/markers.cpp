@@ -1,5 +1,6 @@
 #include "entities/markers.h"
 
+#include "entities/factory.h"
 #include "entities/prefab/steps.h"
 #include "modules/spawner/defaults.h"
 #include "modules/spawner/settings.h"
@@ -18,8 +19,8 @@ struct Step<modules::spawner::SpawnerComponent> {
     spawner = modules::spawner::preset_spawner_component(context.kind).value_or(modules::spawner::SpawnerComponent{});
   }
   static void read(modules::spawner::SpawnerComponent& spawner, const BuildContext& context) {
-    modules::spawner::read_spawner_mode_settings(spawner, context.prefix, context.config);
-    modules::spawner::check_spawner_levels(spawner, context.prefix);
+    modules::spawner::read_spawner_mode_settings(spawner, context.prefix, context.config, &prefab_carries_experience);
+    modules::spawner::check_spawner_levels(spawner, context.prefix, &prefab_carries_experience);
   }
 };
 
@@ -74,6 +75,8 @@ constexpr prefab::PrefabEntry kMarkerEntries[] = {
     prefab::entry<kCreatureSpawner<EntityType::DeerSpawner>>(),
     prefab::entry<kAreaMarker>(),
 };
+static_assert(prefab::rows_make(kMarkerEntries, families::kMarkers),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // point listed on every player's minimap.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/minimap/components.h"
@@ -22,8 +23,5 @@ using SpawnerMarkerBundle = SpawnerMarkerSet::Bundle;
 // setting and draws no id.
 using AreaMarkerSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::minimap::MinimapComponent>;
 using AreaMarkerBundle = AreaMarkerSet::Bundle;
-
-// The twenty-nine markers' rows and the area marker's for the factory.
-std::span<const prefab::PrefabEntry> marker_prefabs();
 
 }  // namespace velmoran::entities

@@ -46,6 +46,8 @@ constexpr prefab::PrefabEntry kMineEntries[] = {
     prefab::entry<kGoldMine>(),  prefab::entry<kRockMine>(),   prefab::entry<kWoodMine>(),
     prefab::entry<kCopperMine>(), prefab::entry<kMineToxic>(), prefab::entry<kMineFire>(),
     prefab::entry<kMineSmoke>(), prefab::entry<kMineSticky>(), prefab::entry<kMineIce>()};
+static_assert(prefab::rows_make(kMineEntries, families::kMines),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

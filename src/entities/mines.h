@@ -7,6 +7,7 @@
 // bundled settings have it).
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/damage/components.h"
@@ -47,8 +48,5 @@ using ContactMineSet =
                 modules::deathspawn::DeathSpawnComponent, modules::minimap::MinimapComponent,
                 modules::replication::ReplicationControllerComponent, modules::visibility::VisibilityComponent>;
 using ContactMineBundle = ContactMineSet::Bundle;
-
-// The rows of the four resource mines and the five contact mines for the factory.
-std::span<const prefab::PrefabEntry> mine_prefabs();
 
 }  // namespace velmoran::entities

@@ -34,6 +34,8 @@ constexpr prefab::Kind<NightmareSet> kNightmare{
 constexpr prefab::PrefabEntry kMonsterEntries[] = {prefab::entry<kSpider>(), prefab::entry<kChristmasGnome1>(),
                                             prefab::entry<kChristmasGnome2>(), prefab::entry<kChristmasGnome3>(),
                                             prefab::entry<kNightmare>()};
+static_assert(prefab::rows_make(kMonsterEntries, families::kMonsters),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

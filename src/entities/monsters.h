@@ -6,6 +6,7 @@
 // minimap and is never culled.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 
@@ -31,8 +32,5 @@ using NightmareSet =
                   prefab::CreatureControl, prefab::CreatureCharacter, prefab::MM, prefab::CreatureVitals,
                   prefab::CreatureMind>;
 using NightmareBundle = NightmareSet::Bundle;
-
-// The five kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> monster_prefabs();
 
 }  // namespace velmoran::entities

@@ -15,6 +15,8 @@ constexpr prefab::Kind<PlatformSet> kPlatform{.code = EntityType::Platform};
 
 constexpr prefab::PrefabEntry kPadEntries[] = {prefab::entry<kWoodSpikes>(), prefab::entry<kDeadWoodSpikes>(),
                                             prefab::entry<kBoostPad>(), prefab::entry<kPlatform>()};
+static_assert(prefab::rows_make(kPadEntries, families::kPads),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

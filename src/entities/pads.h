@@ -5,6 +5,7 @@
 // None shows on the minimap or can be interacted with.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/collisiondamage/components.h"
@@ -43,8 +44,5 @@ using PlatformSet =
                 modules::platform::PlatformComponent, modules::damage::DamageReceiverComponent,
                 modules::dropset::DropSetComponent, modules::tags::TagsComponent>;
 using PlatformBundle = PlatformSet::Bundle;
-
-// The rows of WoodSpikes, DeadWoodSpikes, BoostPad and Platform for the factory.
-std::span<const prefab::PrefabEntry> pad_prefabs();
 
 }  // namespace velmoran::entities

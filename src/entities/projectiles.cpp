@@ -41,6 +41,8 @@ constexpr prefab::PrefabEntry kProjectileEntries[] = {
     prefab::entry<projectiles::kGrenadeIce>(),
     prefab::entry<projectiles::kLightBall>(),
 };
+static_assert(prefab::rows_make(kProjectileEntries, families::kProjectiles),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // has made the entity, at the world maintenance after the shot.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -73,8 +74,5 @@ inline constexpr prefab::Kind<ProjectileSet> kGrenadeSticky{.code = EntityType::
 inline constexpr prefab::Kind<ProjectileSet> kGrenadeIce{.code = EntityType::GrenadeIce};
 inline constexpr prefab::Kind<ProjectileSet> kLightBall{.code = EntityType::LightBall};
 }  // namespace projectiles
-
-// The 36 projectile kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> projectile_prefabs();
 
 }  // namespace velmoran::entities

@@ -16,6 +16,8 @@ constexpr prefab::Kind<PuddleSet> kPuddleIce{.code = EntityType::PuddleIce};
 constexpr prefab::PrefabEntry kPuddleEntries[] = {prefab::entry<kPuddleToxic>(), prefab::entry<kPuddleFire>(),
                                                   prefab::entry<kPuddleSmoke>(), prefab::entry<kPuddleSticky>(),
                                                   prefab::entry<kPuddleIce>()};
+static_assert(prefab::rows_make(kPuddleEntries, families::kPuddles),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

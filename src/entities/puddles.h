@@ -5,6 +5,7 @@
 // them. What they do and how long they last comes from their settings.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/collisiondamage/components.h"
@@ -23,8 +24,5 @@ using PuddleSet =
                 modules::collisiondamage::CollisionDamageComponent, modules::tags::TagsComponent,
                 modules::environment::LifetimeComponent>;
 using PuddleBundle = PuddleSet::Bundle;
-
-// The rows of the five puddles for the factory.
-std::span<const prefab::PrefabEntry> puddle_prefabs();
 
 }  // namespace velmoran::entities

@@ -38,6 +38,8 @@ constexpr prefab::PrefabEntry kResourceEntries[] = {
     prefab::entry<kDesertBush>(),                 prefab::entry<kIce>(),
     prefab::entry<kBigHolidayTree>(),
 };
+static_assert(prefab::rows_make(kResourceEntries, families::kResources),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

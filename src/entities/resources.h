@@ -6,6 +6,7 @@
 // rows only fix the component sets and the minimap entries.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/steps.h"
@@ -43,8 +44,5 @@ using IceSet = prefab::Set<EntityTypeComponent, TransformComponent, modules::id:
 // A landmark that takes no damage at all.
 using BigHolidayTreeSet = prefab::Set<EntityTypeComponent, modules::minimap::MinimapComponent, modules::id::IdComponent,
                                       TransformComponent, modules::physics::PhysicsComponent, modules::tags::TagsComponent>;
-
-// The nineteen kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> resource_prefabs();
 
 }  // namespace velmoran::entities

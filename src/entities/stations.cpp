@@ -52,6 +52,8 @@ constexpr prefab::PrefabEntry kStationEntries[] = {
     prefab::entry<kWoodenPlate>(), prefab::entry<kRepairBox>(),      prefab::entry<kPremiumRepairBox>(),
     prefab::entry<kSmelter>(),
 };
+static_assert(prefab::rows_make(kStationEntries, families::kStations),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // a bare entity, is the factory's own.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 #include "modules/consumer/components.h"
@@ -55,9 +56,5 @@ using WorkStationSet =
                 modules::interaction::InteractComponent, modules::minimap::MinimapComponent>;
 using RepairBoxBundle = WorkStationSet<modules::crafting::RepairComponent>::Bundle;
 using SmelterBundle = WorkStationSet<modules::crafting::SmelterComponent>::Bundle;
-
-// The rows of Bonfire, Furnace, Freezer, WoodenPlate, RepairBox,
-// PremiumRepairBox and Smelter for the factory.
-std::span<const prefab::PrefabEntry> station_prefabs();
 
 }  // namespace velmoran::entities

@@ -54,6 +54,8 @@ constexpr prefab::PrefabEntry kSwampEntries[] = {
     prefab::entry<kSwampMonster>(), prefab::entry<kSwampWorm>(),    prefab::entry<kChimera>(),
     prefab::entry<kHermitCrab>(),   prefab::entry<kGeist>(),        prefab::entry<kSlime>(),
 };
+static_assert(prefab::rows_make(kSwampEntries, families::kSwamp),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 }  // namespace swamp_rows

@@ -9,6 +9,7 @@
 // shooter.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/resource_steps.h"
@@ -66,8 +67,5 @@ using GeistBundle = GeistSet::Bundle;
 // The slime: the base, the tree, the emitter.
 using SlimeSet = prefab::SetOf<SwampCreatureBase, SwampCreatureTree, prefab::Set<modules::actions::AOEEmitter>>;
 using SlimeBundle = SlimeSet::Bundle;
-
-// The nine kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> swamp_prefabs();
 
 }  // namespace velmoran::entities

@@ -9,6 +9,8 @@ constexpr prefab::PrefabEntry kTowerEntries[] = {
     prefab::entry<towers::kFireballTower>(),  prefab::entry<towers::kFireWatcherTower>(),
     prefab::entry<towers::kPhantomTower>(),
 };
+static_assert(prefab::rows_make(kTowerEntries, families::kTowers),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // fire-watcher tower turns its nozzle and sprays what lies within its reach.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -53,8 +54,5 @@ inline constexpr prefab::Kind<ShootingTowerSet> kFireballTower{.code = EntityTyp
 inline constexpr prefab::Kind<ShootingTowerSet> kPhantomTower{.code = EntityType::PhantomTower};
 inline constexpr prefab::Kind<FireTowerSet> kFireWatcherTower{.code = EntityType::FireWatcherTower};
 }  // namespace towers
-
-// The seven tower kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> tower_prefabs();
 
 }  // namespace velmoran::entities

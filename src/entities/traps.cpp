@@ -19,6 +19,8 @@ constexpr prefab::PrefabEntry kTrapEntries[] = {
     prefab::entry<traps::kIceTrap>(),  prefab::entry<traps::kSlimeTrap>(),
     prefab::entry<traps::kCircleOfSacrifices>(),
 };
+static_assert(prefab::rows_make(kTrapEntries, families::kTraps),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 template <const auto& kind>
 ecs::Entity lay(ecs::World& world, ecs::Entity victim, const TransformComponent& at,

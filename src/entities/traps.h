@@ -13,6 +13,7 @@
 
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -65,9 +66,6 @@ inline constexpr prefab::Kind<LaidTrapSet> kIceTrap{.code = EntityType::IceTrap}
 inline constexpr prefab::Kind<LaidTrapSet> kSlimeTrap{.code = EntityType::SlimeTrap};
 inline constexpr prefab::Kind<SacrificeCircleSet> kCircleOfSacrifices{.code = EntityType::CircleOfSacrifices};
 }  // namespace traps
-
-// The five trap kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> trap_prefabs();
 
 // How a laid trap takes its victim's position.
 enum class TrapPlacement : std::uint8_t {

@@ -41,6 +41,8 @@ constexpr prefab::PrefabEntry kUnitEntries[] = {
     prefab::entry<kMercenary>(),   prefab::entry<kGuard>(),       prefab::entry<kArcher>(),
     prefab::entry<kGuardArcher>(), prefab::entry<kShadow1Unit>(), prefab::entry<kShadow2Unit>(),
     prefab::entry<kWolfUnit>(),    prefab::entry<kWallBreaker>()};
+static_assert(prefab::rows_make(kUnitEntries, families::kUnits),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

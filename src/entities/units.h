@@ -6,6 +6,7 @@
 // code, in whether they start guarding a post, and in a few extra components.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/prefab/creature_steps.h"
 #include "entities/prefab/prefab.h"
 #include "entities/prefab/unit_steps.h"
@@ -75,8 +76,5 @@ using WallBreakerSet =
     prefab::SetOf<unit_set::Buffs, unit_set::Predicted, prefab::Set<modules::damage::BuiltInShieldComponent>,
                   unit_set::Head, unit_set::Place, unit_set::Character, unit_set::Interact, unit_set::Mind,
                   unit_set::Platform, unit_set::Sync>;
-
-// The eight kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> unit_prefabs();
 
 }  // namespace velmoran::entities

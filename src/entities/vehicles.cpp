@@ -126,7 +126,7 @@ ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle) {
   seats.reserve(offsets.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const std::string_view section = i == 0 ? row.first_seat : row.further_seats;
-    if (auto seat = create_entity_of_type(EntityType::TransportSeat, world, section)) seats.push_back(*seat);
+    seats.push_back(create_entity_of_type(EntityType::TransportSeat, world, section));
   }
 
   {

@@ -11,6 +11,8 @@ constexpr prefab::PrefabEntry kWallEntries[] = {
     prefab::entry<walls::kIceWall>(),     prefab::entry<walls::kReflectWall>(),
     prefab::entry<walls::kCactusWall>(),  prefab::entry<walls::kTimeriteWall>(),
 };
+static_assert(prefab::rows_make(kWallEntries, families::kWalls),
+              "the rows must make exactly the kinds of the family's list in entities/families.h, in its order");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // wall hurts whatever touches it and returns part of the damage it takes.
 #include <span>
 
+#include "entities/families.h"
 #include "entities/components.h"
 #include "entities/prefab/prefab.h"
 // Whoever builds from the rows below sees the steps of their components.
@@ -73,8 +74,5 @@ inline constexpr prefab::Kind<IceWallSet> kIceWall{.code = EntityType::IceWall};
 inline constexpr prefab::Kind<ReflectWallSet> kReflectWall{.code = EntityType::ReflectWall};
 inline constexpr prefab::Kind<CactusWallSet> kCactusWall{.code = EntityType::CactusWall};
 }  // namespace walls
-
-// The twelve wall kinds' rows for the factory.
-std::span<const prefab::PrefabEntry> wall_prefabs();
 
 }  // namespace velmoran::entities

@@ -117,15 +117,6 @@ Vec2 entity_position_of(const tiled::MapObject& object) {
   return {object.x, object.y};
 }
 
-// "tree: 24, stone: 11": the counts in descending order.
-std::string count_list(const std::map<std::string, std::uint32_t>& counts) {
-  std::vector<std::pair<std::string, std::uint32_t>> sorted(counts.begin(), counts.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::string list;
-  for (const auto& [type, count] : sorted) list += fmt::format("{}{}: {}", list.empty() ? "" : ", ", type, count);
-  return list;
-}
-
 // The tile image of an entity made from a tile object: the object's tile,
 // drawn on "root.image.layer" and scaled so that, by default, the tile covers
 // the object's size.
@@ -193,16 +184,13 @@ Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tile
   } catch (const settings::SettingsError& error) {
     return fail("Map object " + std::to_string(object.id) + " ('" + object.type + "'): " + error.what());
   }
-  const std::optional<ecs::Entity> entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
-  if (!entity || !world.is_alive(*entity)) {
-    return fail("Can't find transform component on entity '" + object.type + "'");
-  }
-  auto equipped = equip_map_entity(tilemap, object, *entity, *view, world);
+  const ecs::Entity entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
+  auto equipped = equip_map_entity(tilemap, object, entity, *view, world);
   if (!equipped) {
-    world.delete_entity(*entity);
+    world.delete_entity(entity);
     return fail(equipped.error());
   }
-  return *entity;
+  return entity;
 }
 
 }  // namespace
@@ -240,8 +228,6 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
   std::vector<ecs::Entity> created;
   // Type text exactly as written → count, for the closing log lines.
   std::map<std::string, std::uint32_t> spawned;
-  std::map<std::string, std::uint32_t> without_prefab;
-  std::uint32_t without_prefab_count = 0;
   for (const tiled::MapObject& object : tilemap.objects) {
     switch (tiled::object_role(object.type)) {
       case tiled::ObjectRole::Zone: {
@@ -264,11 +250,6 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
       case tiled::ObjectRole::Other: {
         const auto kind = entities::parse_entity_type(object.type);
         if (!kind) break;  // names no kind: skipped without a message
-        if (!entities::has_prefab(*kind)) {
-          ++without_prefab[object.type];
-          ++without_prefab_count;
-          break;
-        }
         auto entity = spawn_map_entity(tilemap, object, *kind, world);
         if (!entity) return fail(entity.error());
         created.push_back(*entity);
@@ -281,10 +262,6 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
   std::vector<std::pair<std::string, std::uint32_t>> counts(spawned.begin(), spawned.end());
   std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   for (const auto& [type, count] : counts) VLOG_INFO(kTiledTarget, "{}: {}", type, count);
-  if (without_prefab_count > 0) {
-    VLOG_WARN(kTiledTarget, "Map entity objects of kinds without a prefab are not spawned yet ({} object(s): {})",
-              without_prefab_count, count_list(without_prefab));
-  }
   return created;
 }
 

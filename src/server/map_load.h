@@ -25,8 +25,7 @@ inline constexpr float kGridCellSize = 1.28f;
 
 // Turns the objects of a loaded map into zones (into ZoneManager), static
 // colliders (into the physics world) and entities made by the entity factory
-// from their kind's settings section with the object's properties over it;
-// entity kinds without a prefab yet are counted and logged, not created.
+// from their kind's settings section with the object's properties over it.
 // Returns the entities created, in object order.
 // Errors: "not implemented: Unsupported shape form for zone" for a zone,
 // collider or shape_from_tiled entity of a shape that can't be one; "Can't

@@ -206,9 +206,9 @@ constexpr std::array kExpected = {
 // The factory's entity, or none when it refused the kind: the one place that
 // looks at the factory's result.
 std::optional<ecs::Entity> make(EntityType kind, ecs::World& world) {
-  const auto made = create_entity_of_type(kind, world, entity_config_prefix(kind));
-  if (!made || !world.is_alive(*made)) return std::nullopt;
-  return *made;
+  const ecs::Entity made = create_entity_of_type(kind, world, entity_config_prefix(kind));
+  if (!world.is_alive(made)) return std::nullopt;
+  return made;
 }
 
 // Builds every kind twice in the world and checks each against its row; all

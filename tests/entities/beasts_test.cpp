@@ -112,51 +112,50 @@ TEST(Beasts, EveryBeastFromAnEmptySectionHoldsTheBuildersValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.component_count(*e), c.components);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<modules::id::IdComponent>(*e)->id, 0u);
-    const auto* speed = w.world.get<modules::character::SpeedComponent>(*e);
+    EXPECT_EQ(w.component_count(e), c.components);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, 0u);
+    const auto* speed = w.world.get<modules::character::SpeedComponent>(e);
     EXPECT_EQ(speed->speed, 0.0f);
     EXPECT_EQ(speed->multiplier, 1.0f);
-    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    const auto* character = w.world.get<modules::character::CharacterComponent>(*e);
+    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    const auto* character = w.world.get<modules::character::CharacterComponent>(e);
     EXPECT_TRUE(character->transport.dirty && !character->transport.is_setted);
-    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    const auto* data = w.world.get<BehaviorDataComponent>(e);
     EXPECT_EQ(data->weapon, modules::inventory::kNoItem);
     EXPECT_EQ(data->aoe_radius, 0.0f);
     EXPECT_EQ(data->break_attack_timer, 0.0);
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     EXPECT_TRUE(search->agressive.empty() && search->scary.empty() && search->priorities.empty());
     EXPECT_EQ(search->vision_radius_high, 0.0f);
-    const auto* behavior = w.world.get<BehaviorComponent>(*e);
+    const auto* behavior = w.world.get<BehaviorComponent>(e);
     ASSERT_NE(behavior->tree, nullptr);
     EXPECT_FALSE(behavior->state.active());
-    EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 0.0);
+    EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
 
-    EXPECT_EQ(w.world.has<modules::buff::BuffComponent>(*e), c.buffs);
-    if (c.buffs) EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(*e)->replicated_timeouts.dirty);
-    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(*e), c.experience);
+    EXPECT_EQ(w.world.has<modules::buff::BuffComponent>(e), c.buffs);
+    if (c.buffs) EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(e)->replicated_timeouts.dirty);
+    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(e), c.experience);
     if (c.experience) {
-      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*e);
+      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
       EXPECT_EQ(experience->level.value, 1);
       EXPECT_EQ(experience->conf_level_max, 30);
     }
-    EXPECT_EQ(w.world.has<modules::damage::MirrorDamageComponent>(*e), c.mirror);
-    if (c.mirror) EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(*e)->value, 0.0f);
-    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(*e), c.santa);
-    EXPECT_EQ(w.world.has<modules::minimap::MinimapComponent>(*e), c.santa);
+    EXPECT_EQ(w.world.has<modules::damage::MirrorDamageComponent>(e), c.mirror);
+    if (c.mirror) EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(e)->value, 0.0f);
+    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(e), c.santa);
+    EXPECT_EQ(w.world.has<modules::minimap::MinimapComponent>(e), c.santa);
     if (c.santa) {
-      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*e)->item, modules::inventory::item::Sword);
-      const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(*e);
+      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(e)->item, modules::inventory::item::Sword);
+      const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(e);
       EXPECT_EQ(minimap->icon, 109);
       EXPECT_TRUE(minimap->global);
       EXPECT_FALSE(minimap->night_only || minimap->hidden_from_strangers || minimap->owner_only ||
                    minimap->always_listed);
     }
-    EXPECT_EQ(w.world.has<CollisionDamageComponent>(*e), c.contact.has_value());
+    EXPECT_EQ(w.world.has<CollisionDamageComponent>(e), c.contact.has_value());
     if (c.contact) {
-      const auto* contact = w.world.get<CollisionDamageComponent>(*e);
+      const auto* contact = w.world.get<CollisionDamageComponent>(e);
       EXPECT_EQ(contact->sector_low, c.contact->low);
       EXPECT_EQ(contact->sector_high, c.contact->high);
       EXPECT_EQ(contact->enabled, c.contact->enabled);
@@ -194,10 +193,9 @@ TEST(Beasts, EachKindRunsTheTreeOfItsNotation) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     const auto other = create_entity_of_type(c.same_tree_as, w.world, entity_config_prefix(c.same_tree_as));
-    ASSERT_TRUE(e && other);
-    const auto* behavior = w.world.get<BehaviorComponent>(*e);
+    const auto* behavior = w.world.get<BehaviorComponent>(e);
     EXPECT_EQ(shape_of(*behavior->tree), c.shape);
-    EXPECT_EQ(behavior->tree, w.world.get<BehaviorComponent>(*other)->tree) << "built once, shared";
+    EXPECT_EQ(behavior->tree, w.world.get<BehaviorComponent>(other)->tree) << "built once, shared";
   }
 }
 
@@ -216,15 +214,14 @@ TEST(Beasts, TheirOwnKeysAreReadAndTheChargersSectorIsFixed) {
   const auto boar = create_entity_of_type(EntityType::Boar, w.world, "entities.boar");
   const auto moloch = create_entity_of_type(EntityType::Moloch, w.world, "entities.moloch");
   const auto santa = create_entity_of_type(EntityType::Santa, w.world, "entities.santa");
-  ASSERT_TRUE(boar && moloch && santa);
-  const auto* data = w.world.get<BehaviorDataComponent>(*boar);
+  const auto* data = w.world.get<BehaviorDataComponent>(boar);
   EXPECT_EQ(data->break_attack_timeout_max, 7.5);
   EXPECT_EQ(data->break_attack_timer, 7.5) << "the limit and its countdown from one key";
   EXPECT_EQ(data->aoe_radius, 2.0f);
   EXPECT_EQ(data->rage_run_distance, 6.0f);
   EXPECT_EQ(data->rage_run_speed_multiplier, 2.5f);
   EXPECT_EQ(data->weapon, modules::inventory::item::BoarWeapon);
-  const auto* charge = w.world.get<CollisionDamageComponent>(*boar);
+  const auto* charge = w.world.get<CollisionDamageComponent>(boar);
   EXPECT_EQ(charge->damage, 12.0f);
   EXPECT_EQ(charge->timer, 0.5);
   EXPECT_EQ(charge->timeout, 0.5);
@@ -232,15 +229,15 @@ TEST(Beasts, TheirOwnKeysAreReadAndTheChargersSectorIsFixed) {
   EXPECT_EQ(charge->sector_high, -0.5f);
   EXPECT_FALSE(charge->enabled) << "off until a charge switches it on";
 
-  const auto* contact = w.world.get<CollisionDamageComponent>(*moloch);
+  const auto* contact = w.world.get<CollisionDamageComponent>(moloch);
   EXPECT_EQ(contact->damage, 5.0f);
   EXPECT_EQ(contact->push, 2.0f);
   EXPECT_TRUE(contact->enabled);
-  EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(*moloch)->value, 0.25f);
-  EXPECT_EQ(w.world.get<modules::experience::ExperienceComponent>(*moloch)->exp_kill, 40u);
+  EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(moloch)->value, 0.25f);
+  EXPECT_EQ(w.world.get<modules::experience::ExperienceComponent>(moloch)->exp_kill, 40u);
 
-  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*santa)->item, modules::inventory::item::Bow);
-  EXPECT_EQ(w.world.get<BehaviorDataComponent>(*santa)->aoe_radius, 3.0f);
+  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(santa)->item, modules::inventory::item::Bow);
+  EXPECT_EQ(w.world.get<BehaviorDataComponent>(santa)->aoe_radius, 3.0f);
 }
 
 // The turkey and the deer from the same values differ in their code and id
@@ -251,16 +248,15 @@ TEST(Beasts, ATurkeyAndADeerOfOneSectionDifferOnlyInCodeAndId) {
   PrefabWorld w(R"({"entities": {"turkey": )" + section + R"(, "deer": )" + section + "}}");
   const auto turkey = create_entity_of_type(EntityType::Turkey, w.world, "entities.turkey");
   const auto deer = create_entity_of_type(EntityType::Deer, w.world, "entities.deer");
-  ASSERT_TRUE(turkey && deer);
-  EXPECT_EQ(w.component_names(*turkey), w.component_names(*deer));
-  EXPECT_NE(w.world.get<EntityTypeComponent>(*turkey)->kind, w.world.get<EntityTypeComponent>(*deer)->kind);
-  EXPECT_NE(w.world.get<modules::id::IdComponent>(*turkey)->id, w.world.get<modules::id::IdComponent>(*deer)->id);
-  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*turkey)->speed,
-            w.world.get<modules::character::SpeedComponent>(*deer)->speed);
-  EXPECT_EQ(w.world.get<TargetSearchComponent>(*turkey)->scary, w.world.get<TargetSearchComponent>(*deer)->scary);
-  EXPECT_EQ(w.world.get<BehaviorDataComponent>(*turkey)->scary_distance,
-            w.world.get<BehaviorDataComponent>(*deer)->scary_distance);
-  EXPECT_EQ(w.world.get<BehaviorComponent>(*turkey)->tree, w.world.get<BehaviorComponent>(*deer)->tree);
+  EXPECT_EQ(w.component_names(turkey), w.component_names(deer));
+  EXPECT_NE(w.world.get<EntityTypeComponent>(turkey)->kind, w.world.get<EntityTypeComponent>(deer)->kind);
+  EXPECT_NE(w.world.get<modules::id::IdComponent>(turkey)->id, w.world.get<modules::id::IdComponent>(deer)->id);
+  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(turkey)->speed,
+            w.world.get<modules::character::SpeedComponent>(deer)->speed);
+  EXPECT_EQ(w.world.get<TargetSearchComponent>(turkey)->scary, w.world.get<TargetSearchComponent>(deer)->scary);
+  EXPECT_EQ(w.world.get<BehaviorDataComponent>(turkey)->scary_distance,
+            w.world.get<BehaviorDataComponent>(deer)->scary_distance);
+  EXPECT_EQ(w.world.get<BehaviorComponent>(turkey)->tree, w.world.get<BehaviorComponent>(deer)->tree);
 }
 
 // The bundled sections make living creatures: health, speed, a weapon of the
@@ -277,13 +273,12 @@ TEST(Beasts, TheBundledSectionsGiveArmedFightersAndTimidAnimals) {
                                 EntityType::Tortoise, EntityType::Boar, EntityType::Turkey, EntityType::Deer}) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_GT(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 0.0);
-    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_GT(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
+    const auto* data = w.world.get<BehaviorDataComponent>(e);
     EXPECT_GT(data->free_state_point_choose_distance, 0.0f) << "it wanders";
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     if (kind == EntityType::Turkey || kind == EntityType::Deer) {
       EXPECT_EQ(search->scary, std::vector<EntityType>{EntityType::Player});
       EXPECT_GT(data->scary_distance, 0.0f);
@@ -299,17 +294,32 @@ TEST(Beasts, TheBundledSectionsGiveArmedFightersAndTimidAnimals) {
   }
 }
 
-// A spawner gives levels to what it makes exactly when the kind's row holds
-// experience: the spawner's list of levelled kinds and the rows agree.
-TEST(Beasts, TheSpawnersLevelledKindsAreTheRowsWithExperience) {
+// The kinds whose entities carry experience (and so draw a level from a
+// spawner's lists): the player, the levelling creatures and the AI units.
+// The factory's rows say so for exactly these kinds, the entities they make
+// hold the experience, and the spawner presets give levels exactly to the
+// spawners of these kinds.
+TEST(Beasts, TheRowsSayWhichKindsCarryExperienceAndThePresetsGiveThemLevels) {
+  using K = EntityType;
+  const std::vector<K> with_levels = {
+      K::Player,      K::Spider,       K::ChristmasGnome1, K::ChristmasGnome2, K::ChristmasGnome3, K::Mercenary,
+      K::WallBreaker, K::WolfUnit,     K::Shadow1Unit,     K::Shadow2Unit,     K::Archer,          K::GuardArcher,
+      K::Guard,       K::Bat,          K::RedSpider,       K::Skeleton,        K::ChristmasDeer,   K::Werewolf,
+      K::Bear,        K::Wolf,         K::WhiteBear,       K::Snowman,         K::Moloch,          K::Tortoise,
+      K::Fitosaur,    K::SwampMonster, K::SwampWorm,       K::Chimera,         K::HermitCrab,
+  };
   PrefabWorld w;
-  for (const EntityType kind : kCreatureKinds) {
-    if (!has_prefab(kind)) continue;
-    SCOPED_TRACE(entity_type_name(kind));
-    const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(*e),
-              modules::spawner::kind_carries_levels(kind));
+  for (const EntityKindRow& row : kEntityKinds) {
+    SCOPED_TRACE(row.display_name);
+    const bool levels = std::find(with_levels.begin(), with_levels.end(), row.type) != with_levels.end();
+    EXPECT_EQ(prefab_carries_experience(row.type), levels);
+    const ecs::Entity e = create_entity_of_type(row.type, w.world, entity_config_prefix(row.type));
+    w.world.maintain();
+    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(e), levels);
+  }
+  for (const modules::spawner::SpawnerPreset& preset : modules::spawner::spawner_presets()) {
+    EXPECT_EQ(preset.levels, prefab_carries_experience(preset.ty))
+        << entity_type_display_name(preset.spawner) << " makes " << entity_type_display_name(preset.ty);
   }
 }
 
@@ -340,11 +350,10 @@ TEST(BeastMarkers, EveryMarkerFromAnEmptySectionHoldsItsPresetAndDrawsNoId) {
     SCOPED_TRACE(entity_type_name(c.kind));
     modules::id::set_entity_id_counter_for_test(1000);
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
     EXPECT_EQ(modules::id::next_entity_id(), 1001u) << "a marker draws no id";
-    EXPECT_EQ(w.component_count(*e), 3u);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    const SpawnerComponent& spawner = *w.world.get<SpawnerComponent>(*e);
+    EXPECT_EQ(w.component_count(e), 3u);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    const SpawnerComponent& spawner = *w.world.get<SpawnerComponent>(e);
     EXPECT_EQ(spawner.ty, c.ty);
     EXPECT_EQ(spawner.timer, 0.0);
     EXPECT_EQ(spawner.timeout, c.timeout);
@@ -367,8 +376,7 @@ TEST(BeastMarkers, SpawnerWordsAreReadInAnyCaseAndUnknownWordsKeepThePreset) {
       "molochspawner": {"spawner": {"level": [2147483648, 2, 3], "level_chances": [2147483647, 1]}}}})");
   const auto spawner_of = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    EXPECT_TRUE(e) << entity_type_name(kind);
-    return e ? *w.world.get<SpawnerComponent>(*e) : SpawnerComponent{};
+    return *w.world.get<SpawnerComponent>(e);
   };
   const SpawnerComponent boar = spawner_of(EntityType::BoarSpawner);
   EXPECT_EQ(boar.ty, EntityType::Deer);

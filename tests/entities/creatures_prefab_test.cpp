@@ -81,43 +81,42 @@ TEST(CreaturePrefabs, EveryCreatureFromAnEmptySectionHoldsTheBuildersValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.component_count(*e), c.components);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<modules::id::IdComponent>(*e)->id, 0u);
+    EXPECT_EQ(w.component_count(e), c.components);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, 0u);
 
-    const auto* speed = w.world.get<modules::character::SpeedComponent>(*e);
+    const auto* speed = w.world.get<modules::character::SpeedComponent>(e);
     EXPECT_EQ(speed->speed, 0.0f);
     EXPECT_EQ(speed->multiplier, 1.0f);
-    const auto* health = w.world.get<modules::health::HealthComponent>(*e);
+    const auto* health = w.world.get<modules::health::HealthComponent>(e);
     EXPECT_EQ(health->health.value, 0.0f);
     EXPECT_EQ(health->max_health.value, 0.0f);
     EXPECT_TRUE(health->health.dirty && !health->health.is_setted);
-    const auto* regeneration = w.world.get<modules::regeneration::RegenerationComponent>(*e);
+    const auto* regeneration = w.world.get<modules::regeneration::RegenerationComponent>(e);
     EXPECT_EQ(regeneration->timeout, 0.0);
     EXPECT_EQ(regeneration->speed, 0.0f);
-    const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(*e);
+    const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(e);
     EXPECT_TRUE(receiver->takes_damage);
     EXPECT_FALSE(receiver->takes_power);
-    EXPECT_TRUE(w.world.get<modules::dropset::DropSetComponent>(*e)->sets.empty());
-    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(*e)->tags.empty());
-    const auto* buffs = w.world.get<modules::buff::BuffComponent>(*e);
+    EXPECT_TRUE(w.world.get<modules::dropset::DropSetComponent>(e)->sets.empty());
+    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(e)->tags.empty());
+    const auto* buffs = w.world.get<modules::buff::BuffComponent>(e);
     EXPECT_TRUE(buffs->replicated_buffs.value.empty());
     EXPECT_TRUE(buffs->replicated_buffs.dirty);
-    EXPECT_EQ(w.world.get<InitialPositionComponent>(*e)->position.x, 0.0f);
-    EXPECT_EQ(w.world.get<TransformComponent>(*e)->position.value.y, 0.0f);
-    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(*e)->shape.half_extents().x, 1.0f)
+    EXPECT_EQ(w.world.get<InitialPositionComponent>(e)->position.x, 0.0f);
+    EXPECT_EQ(w.world.get<TransformComponent>(e)->position.value.y, 0.0f);
+    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(e)->shape.half_extents().x, 1.0f)
         << "the default 2 x 2 body";
 
-    const auto* behavior = w.world.get<BehaviorComponent>(*e);
+    const auto* behavior = w.world.get<BehaviorComponent>(e);
     ASSERT_NE(behavior->tree, nullptr);
     EXPECT_FALSE(behavior->state.active()) << "no running state";
-    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    const auto* data = w.world.get<BehaviorDataComponent>(e);
     EXPECT_EQ(data->weapon, modules::inventory::kNoItem);
     EXPECT_EQ(data->free_state_point_choose_distance, 0.0f);
     EXPECT_EQ(data->break_attack_timeout_max, 0.0);
     EXPECT_FALSE(data->move_point.has_value());
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     EXPECT_TRUE(search->priorities.empty() && search->agressive.empty() && search->scary.empty() &&
                 search->agressive_tags.empty() && search->scary_tags.empty() && search->ignore_tags.empty() &&
                 search->ignore.empty());
@@ -125,50 +124,50 @@ TEST(CreaturePrefabs, EveryCreatureFromAnEmptySectionHoldsTheBuildersValues) {
     EXPECT_EQ(search->vision_radius_high, 0.0f);
     EXPECT_FALSE(search->target.has_value());
 
-    EXPECT_EQ(w.world.has<modules::replication::CullingComponent>(*e), c.culling);
+    EXPECT_EQ(w.world.has<modules::replication::CullingComponent>(e), c.culling);
     if (c.culling) {
-      EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 0.0);
-      EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(*e)->remaining, 0.0);
+      EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
+      EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->remaining, 0.0);
     }
-    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(*e), c.experience);
+    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(e), c.experience);
     if (c.experience) {
-      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*e);
+      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
       EXPECT_EQ(experience->level.value, 1);
       EXPECT_EQ(experience->current_exp.value, 0);
       EXPECT_EQ(experience->next_level_exp, 50);
       EXPECT_EQ(experience->conf_start_health, 50.0f);
       EXPECT_TRUE(experience->level.dirty && !experience->level.is_setted);
     }
-    EXPECT_EQ(w.world.has<modules::damage::ExplosionComponent>(*e), c.explosion);
+    EXPECT_EQ(w.world.has<modules::damage::ExplosionComponent>(e), c.explosion);
     if (c.explosion) {
-      const auto* explosion = w.world.get<modules::damage::ExplosionComponent>(*e);
+      const auto* explosion = w.world.get<modules::damage::ExplosionComponent>(e);
       EXPECT_EQ(explosion->damage, 0.0f);
       EXPECT_EQ(explosion->radius, 0.0f);
       EXPECT_TRUE(explosion->tag_mul.empty());
     }
-    EXPECT_EQ(w.world.has<modules::pathfinding::PathAgent>(*e), c.path);
-    EXPECT_EQ(w.world.has<modules::pathfinding::PathInput>(*e), c.path);
+    EXPECT_EQ(w.world.has<modules::pathfinding::PathAgent>(e), c.path);
+    EXPECT_EQ(w.world.has<modules::pathfinding::PathInput>(e), c.path);
     if (c.path) {
-      const auto* agent = w.world.get<modules::pathfinding::PathAgent>(*e);
+      const auto* agent = w.world.get<modules::pathfinding::PathAgent>(e);
       EXPECT_FALSE(agent->path.has_value());
       EXPECT_EQ(agent->repath_timer, 0.0);
       EXPECT_EQ(agent->repath_interval, 1.0);
       EXPECT_TRUE(std::holds_alternative<modules::pathfinding::NoTarget>(agent->target));
     }
     const bool nightmare = c.kind == EntityType::Nightmare;
-    EXPECT_EQ(w.world.has<modules::minimap::MinimapComponent>(*e), nightmare);
-    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(*e), nightmare);
+    EXPECT_EQ(w.world.has<modules::minimap::MinimapComponent>(e), nightmare);
+    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(e), nightmare);
     if (nightmare) {
-      const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(*e);
+      const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(e);
       EXPECT_EQ(minimap->icon, 58);
       EXPECT_TRUE(minimap->global);
       EXPECT_FALSE(minimap->night_only || minimap->hidden_from_strangers || minimap->owner_only ||
                    minimap->always_listed);
-      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*e)->item, modules::inventory::item::Sword);
-      const auto* day = w.world.get<modules::environment::DayDamageComponent>(*e);
+      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(e)->item, modules::inventory::item::Sword);
+      const auto* day = w.world.get<modules::environment::DayDamageComponent>(e);
       EXPECT_EQ(day->timeout, 0.0);
       EXPECT_EQ(day->time_left, 0.0);
-      EXPECT_EQ(w.world.get<modules::environment::LightDamageComponent>(*e)->timer, 0.0);
+      EXPECT_EQ(w.world.get<modules::environment::LightDamageComponent>(e)->timer, 0.0);
     }
   }
 }
@@ -212,8 +211,7 @@ TEST(CreaturePrefabs, EachKindRunsItsTreeShape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(shape_of(*w.world.get<BehaviorComponent>(*e)->tree), c.shape);
+    EXPECT_EQ(shape_of(*w.world.get<BehaviorComponent>(e)->tree), c.shape);
   }
 }
 
@@ -227,14 +225,13 @@ TEST(CreaturePrefabs, CreaturesShareTheirTreeButNeverARunningState) {
   const auto gnome = create_entity_of_type(EntityType::ChristmasGnome1, w.world, "entities.christmasgnome1");
   const auto nightmare = create_entity_of_type(EntityType::Nightmare, w.world, "entities.nightmare");
   const auto spider = create_entity_of_type(EntityType::Spider, w.world, "entities.spider");
-  ASSERT_TRUE(first && second && cow && gnome && nightmare && spider);
-  auto* a = w.world.get_mut<BehaviorComponent>(*first);
-  auto* b = w.world.get_mut<BehaviorComponent>(*second);
+  auto* a = w.world.get_mut<BehaviorComponent>(first);
+  auto* b = w.world.get_mut<BehaviorComponent>(second);
   EXPECT_EQ(a->tree, b->tree);
-  EXPECT_EQ(a->tree, w.world.get<BehaviorComponent>(*cow)->tree);
-  EXPECT_EQ(w.world.get<BehaviorComponent>(*gnome)->tree, w.world.get<BehaviorComponent>(*nightmare)->tree);
-  EXPECT_NE(w.world.get<BehaviorComponent>(*gnome)->tree, w.world.get<BehaviorComponent>(*spider)->tree);
-  EXPECT_NE(a->tree, w.world.get<BehaviorComponent>(*spider)->tree);
+  EXPECT_EQ(a->tree, w.world.get<BehaviorComponent>(cow)->tree);
+  EXPECT_EQ(w.world.get<BehaviorComponent>(gnome)->tree, w.world.get<BehaviorComponent>(nightmare)->tree);
+  EXPECT_NE(w.world.get<BehaviorComponent>(gnome)->tree, w.world.get<BehaviorComponent>(spider)->tree);
+  EXPECT_NE(a->tree, w.world.get<BehaviorComponent>(spider)->tree);
 
   // The first pig's pass reaches its wander walk (the scared branch fails,
   // the wander point is chosen) and stays there.
@@ -272,17 +269,15 @@ TEST(CreaturePrefabs, CreaturesShareTheirTreeButNeverARunningState) {
     SCOPED_TRACE(std::string(entity_type_name(p.a)) + " and " + std::string(entity_type_name(p.b)));
     const auto x = create_entity_of_type(p.a, w.world, entity_config_prefix(p.a));
     const auto y = create_entity_of_type(p.b, w.world, entity_config_prefix(p.b));
-    ASSERT_TRUE(x && y);
-    EXPECT_EQ(w.world.get<BehaviorComponent>(*x)->tree == w.world.get<BehaviorComponent>(*y)->tree, p.shared);
+    EXPECT_EQ(w.world.get<BehaviorComponent>(x)->tree == w.world.get<BehaviorComponent>(y)->tree, p.shared);
   }
 
   // Two wolves: one chasing its target (holding at the wind-up), the other
   // wandering; neither pass moves the other's cursors.
   const auto wolf = create_entity_of_type(EntityType::Wolf, w.world, "entities.wolf");
   const auto other = create_entity_of_type(EntityType::Wolf, w.world, "entities.wolf");
-  ASSERT_TRUE(wolf && other);
-  auto* chasing = w.world.get_mut<BehaviorComponent>(*wolf);
-  auto* wandering = w.world.get_mut<BehaviorComponent>(*other);
+  auto* chasing = w.world.get_mut<BehaviorComponent>(wolf);
+  auto* wandering = w.world.get_mut<BehaviorComponent>(other);
   EXPECT_EQ(bt::advance(chasing->tree, chasing->state, 0.05,
                         [](std::uint8_t action, double dt) {
                           if (action == 10) return bt::Answer{bt::Status::Running, 0.0};
@@ -318,26 +313,25 @@ TEST(CreaturePrefabs, ASpiderReadsItsSectionKeyByKey) {
                    "scary_distance": "far", "agressive": ["player"], "agressive_tags": ["buildings"],
                    "priorities": ["characters:10"], "vision_radius_low": 6, "vision_radius_high": 14}}}})");
   const auto e = create_entity_of_type(EntityType::Spider, w.world, "entities.spider");
-  ASSERT_TRUE(e);
-  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->speed, 3.5f);
-  EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*e)->max_health.value, 120.0f);
-  EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 30.0);
-  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(*e)->tags,
+  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->speed, 3.5f);
+  EXPECT_EQ(w.world.get<modules::health::HealthComponent>(e)->max_health.value, 120.0f);
+  EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->timeout, 30.0);
+  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(e)->tags,
             (std::vector<modules::tags::Tag>{modules::tags::Tag::Monster, modules::tags::Tag::Spider}));
-  const auto* regeneration = w.world.get<modules::regeneration::RegenerationComponent>(*e);
+  const auto* regeneration = w.world.get<modules::regeneration::RegenerationComponent>(e);
   EXPECT_EQ(regeneration->timeout, 0.0) << "text where a number belongs";
   EXPECT_EQ(regeneration->speed, 0.05f);
-  const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*e);
+  const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
   EXPECT_EQ(experience->exp_kill, 25u);
   EXPECT_EQ(experience->conf_level_max, 30) << "text where a number belongs";
   EXPECT_EQ(experience->conf_start_health, 120.0f) << "the start health feeds the levels too";
-  const auto* data = w.world.get<BehaviorDataComponent>(*e);
+  const auto* data = w.world.get<BehaviorDataComponent>(e);
   EXPECT_EQ(data->weapon, modules::inventory::item::Hand);
   EXPECT_EQ(data->break_attack_timeout_max, 8.0);
   EXPECT_EQ(data->break_attack_timer, 8.0) << "the limit and its countdown";
   EXPECT_EQ(data->free_state_home_radius, 12.0f);
   EXPECT_EQ(data->scary_distance, 0.0f);
-  const auto* search = w.world.get<TargetSearchComponent>(*e);
+  const auto* search = w.world.get<TargetSearchComponent>(e);
   EXPECT_EQ(search->agressive, std::vector<EntityType>{EntityType::Player});
   EXPECT_EQ(search->agressive_tags, std::vector<modules::tags::Tag>{modules::tags::Tag::Buildings});
   ASSERT_EQ(search->priorities.size(), 1u);
@@ -353,21 +347,19 @@ TEST(CreaturePrefabs, TheNightmareReadsItsShieldAndItsDayAndLightDamage) {
       "day_damage": {"damage": 0.1, "timeout": 4.0}, "light_damage": {"damage": 0.2, "timeout": 2.5},
       "culling": {"timeout": 30}}}})");
   const auto e = create_entity_of_type(EntityType::Nightmare, w.world, "entities.nightmare");
-  ASSERT_TRUE(e);
-  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*e)->item, modules::inventory::item::Bow);
-  const auto* day = w.world.get<modules::environment::DayDamageComponent>(*e);
+  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(e)->item, modules::inventory::item::Bow);
+  const auto* day = w.world.get<modules::environment::DayDamageComponent>(e);
   EXPECT_EQ(day->timeout, 4.0);
   EXPECT_EQ(day->time_left, 4.0);
   EXPECT_EQ(day->damage, 0.1f);
-  const auto* light = w.world.get<modules::environment::LightDamageComponent>(*e);
+  const auto* light = w.world.get<modules::environment::LightDamageComponent>(e);
   EXPECT_EQ(light->timeout, 2.5);
   EXPECT_EQ(light->timer, 2.5);
-  EXPECT_FALSE(w.world.has<modules::replication::CullingComponent>(*e)) << "never culled, whatever the section";
+  EXPECT_FALSE(w.world.has<modules::replication::CullingComponent>(e)) << "never culled, whatever the section";
 
   PrefabWorld unknown(R"({"entities": {"nightmare": {"shield": {"item": "nosuchitem"}}}})");
   const auto kept = create_entity_of_type(EntityType::Nightmare, unknown.world, "entities.nightmare");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(unknown.world.get<modules::damage::BuiltInShieldComponent>(*kept)->item, modules::inventory::item::Sword);
+  EXPECT_EQ(unknown.world.get<modules::damage::BuiltInShieldComponent>(kept)->item, modules::inventory::item::Sword);
 }
 
 // Kinds built by one procedure: from the same section they differ only in
@@ -388,8 +380,7 @@ TEST(CreaturePrefabs, SameShapeKindsDifferOnlyInCodeAndId) {
     std::vector<ecs::Entity> made;
     for (const EntityType kind : family) {
       const auto e = create_entity_of_type_with_config(kind, w.world, "root", w.config());
-      ASSERT_TRUE(e) << entity_type_name(kind);
-      made.push_back(*e);
+      made.push_back(e);
     }
     const ecs::Entity first = made.front();
     for (std::size_t i = 1; i < made.size(); ++i) {
@@ -440,7 +431,8 @@ TEST(CreaturePrefabs, AnUnknownNameInACreaturesListsKeepsTheDefaultWhileTheGameR
     velmoran::testing::LogCapture log;
     PrefabWorld w(c.section);
     for (int round = 0; round < 2; ++round) {
-      EXPECT_TRUE(create_entity_of_type_with_config(EntityType::ChristmasGnome2, w.world, "root", w.config()));
+      EXPECT_TRUE(w.world.is_alive(
+          create_entity_of_type_with_config(EntityType::ChristmasGnome2, w.world, "root", w.config())));
     }
     w.world.maintain();
     EXPECT_EQ(w.world.entities().alive_count(), 2u);
@@ -471,16 +463,15 @@ TEST(CreaturePrefabs, TheBundledCreaturesWanderFleeAndHunt) {
   const auto check = [&](EntityType kind, bool hunts) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(*e)->shape.kind(), modules::physics::ShapeKind::Circle);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(e)->shape.kind(), modules::physics::ShapeKind::Circle);
     const auto drops = modules::dropset::read_drop_set_list(
         *bundled, entity_config_prefix(kind) + ".dropset.sets", record);
     EXPECT_TRUE(drops && !drops->empty()) << (drops ? "no drop" : drops.error());
-    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    const auto* data = w.world.get<BehaviorDataComponent>(e);
     EXPECT_GT(data->free_state_point_choose_distance, 0.0f) << "it wanders";
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     if (kind == EntityType::GoldenCow) return;  // it ignores everyone
     if (hunts) {
       EXPECT_TRUE(record(data->weapon).has_value()) << "a weapon of the items";
@@ -499,8 +490,7 @@ TEST(CreaturePrefabs, TheBundledCreaturesWanderFleeAndHunt) {
   } markers[] = {{EntityType::PigSpawner, EntityType::Pig}, {EntityType::SpiderSpawner, EntityType::Spider}};
   for (const auto& m : markers) {
     const auto e = create_entity_of_type(m.marker, w.world, entity_config_prefix(m.marker));
-    ASSERT_TRUE(e);
-    const SpawnerComponent* spawner = w.world.get<SpawnerComponent>(*e);
+    const SpawnerComponent* spawner = w.world.get<SpawnerComponent>(e);
     EXPECT_EQ(spawner->ty, m.kind);
     EXPECT_EQ(spawner->timer, 0.0) << "the first one comes at once";
   }
@@ -543,15 +533,14 @@ TEST(SpawnerMarkers, EveryMarkerFromAnEmptySectionHoldsItsKindsPresetAndDrawsNoI
     SCOPED_TRACE(entity_type_name(c.kind));
     modules::id::set_entity_id_counter_for_test(1000);
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
     EXPECT_EQ(modules::id::next_entity_id(), 1001u) << "a marker draws no id";
-    EXPECT_EQ(w.component_count(*e), 3u);
-    EXPECT_FALSE(w.world.has<modules::id::IdComponent>(*e));
-    EXPECT_FALSE(w.world.has<modules::physics::PhysicsComponent>(*e));
-    EXPECT_FALSE(w.world.has<modules::tags::TagsComponent>(*e));
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_EQ(w.world.get<TransformComponent>(*e)->position.value.x, 0.0f);
-    const SpawnerComponent* spawner = w.world.get<SpawnerComponent>(*e);
+    EXPECT_EQ(w.component_count(e), 3u);
+    EXPECT_FALSE(w.world.has<modules::id::IdComponent>(e));
+    EXPECT_FALSE(w.world.has<modules::physics::PhysicsComponent>(e));
+    EXPECT_FALSE(w.world.has<modules::tags::TagsComponent>(e));
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_EQ(w.world.get<TransformComponent>(e)->position.value.x, 0.0f);
+    const SpawnerComponent* spawner = w.world.get<SpawnerComponent>(e);
     ASSERT_NE(spawner, nullptr);
     EXPECT_EQ(spawner->ty, c.ty);
     EXPECT_EQ(spawner->timeout, c.timeout);
@@ -575,8 +564,7 @@ TEST(SpawnerMarkers, AMarkerReadsItsSpawnerKeys) {
       "carspawner": {"spawner": {"ty": "policecar"}}}})");
   const auto spawner_of = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    EXPECT_TRUE(e) << entity_type_name(kind);
-    return e ? *w.world.get<SpawnerComponent>(*e) : SpawnerComponent{};
+    return *w.world.get<SpawnerComponent>(e);
   };
   const SpawnerComponent spider = spawner_of(EntityType::SpiderSpawner);
   EXPECT_EQ(spider.timeout, 60.0) << "the timeout key is read twice";

@@ -81,60 +81,59 @@ TEST(Creatures, EveryKindFromAnEmptySectionHoldsTheBuildersValues) {
     SCOPED_TRACE(entity_type_name(c.kind));
     modules::id::set_entity_id_counter_for_test(500);
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.component_count(*e), c.components);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_EQ(w.world.get<modules::id::IdComponent>(*e)->id, 501u) << "one id, drawn while building";
-    EXPECT_FALSE(w.world.has<modules::minimap::MinimapComponent>(*e));
-    EXPECT_FALSE(w.world.has<modules::interaction::InteractComponent>(*e));
+    EXPECT_EQ(w.component_count(e), c.components);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_EQ(w.world.get<modules::id::IdComponent>(e)->id, 501u) << "one id, drawn while building";
+    EXPECT_FALSE(w.world.has<modules::minimap::MinimapComponent>(e));
+    EXPECT_FALSE(w.world.has<modules::interaction::InteractComponent>(e));
 
-    const auto* behavior = w.world.get<BehaviorComponent>(*e);
+    const auto* behavior = w.world.get<BehaviorComponent>(e);
     EXPECT_EQ(behavior->tree, c.tree()) << "the kind's shared tree";
     EXPECT_FALSE(behavior->state.active());
-    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->multiplier, 1.0f);
-    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*e)->max_health.value, 0.0f);
-    EXPECT_EQ(w.world.get<BehaviorDataComponent>(*e)->weapon, modules::inventory::kNoItem);
-    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(*e)->tags.empty());
-    EXPECT_TRUE(w.world.get<TargetSearchComponent>(*e)->agressive.empty());
-    EXPECT_TRUE(w.world.get<modules::damage::DamageReceiverComponent>(*e)->takes_damage);
-    EXPECT_EQ(w.world.get<InitialPositionComponent>(*e)->position, (Vec2{0.0f, 0.0f}));
-    EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(*e)->replicated_timeouts.dirty);
+    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->multiplier, 1.0f);
+    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(e)->max_health.value, 0.0f);
+    EXPECT_EQ(w.world.get<BehaviorDataComponent>(e)->weapon, modules::inventory::kNoItem);
+    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(e)->tags.empty());
+    EXPECT_TRUE(w.world.get<TargetSearchComponent>(e)->agressive.empty());
+    EXPECT_TRUE(w.world.get<modules::damage::DamageReceiverComponent>(e)->takes_damage);
+    EXPECT_EQ(w.world.get<InitialPositionComponent>(e)->position, (Vec2{0.0f, 0.0f}));
+    EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(e)->replicated_timeouts.dirty);
 
-    EXPECT_EQ(w.world.has<modules::replication::CullingComponent>(*e), c.culling);
-    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(*e), c.experience);
+    EXPECT_EQ(w.world.has<modules::replication::CullingComponent>(e), c.culling);
+    EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(e), c.experience);
     if (c.experience) {
-      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*e);
+      const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
       EXPECT_EQ(experience->level.value, 1);
       EXPECT_TRUE(experience->level.dirty && !experience->level.is_setted);
       EXPECT_EQ(experience->conf_level_max, 30);
       EXPECT_EQ(experience->next_level_exp, 50);
       EXPECT_EQ(experience->formula_exp.source(), "100 + level * 130");
     }
-    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(*e), c.extra == shield);
+    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(e), c.extra == shield);
     if (c.extra == shield) {
-      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*e)->item, modules::inventory::item::Sword);
+      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(e)->item, modules::inventory::item::Sword);
     }
-    EXPECT_EQ(w.world.has<modules::deathspawn::DeathSpawnComponent>(*e), c.extra == death_spawn);
+    EXPECT_EQ(w.world.has<modules::deathspawn::DeathSpawnComponent>(e), c.extra == death_spawn);
     if (c.extra == death_spawn) {
-      const auto* spawn = w.world.get<modules::deathspawn::DeathSpawnComponent>(*e);
+      const auto* spawn = w.world.get<modules::deathspawn::DeathSpawnComponent>(e);
       EXPECT_TRUE(spawn->death_entity_set.empty());
       EXPECT_FALSE(spawn->death_entity_set_event.has_value());
     }
-    EXPECT_EQ(w.world.has<modules::environment::DayDamageComponent>(*e), c.extra == day_and_light);
-    EXPECT_EQ(w.world.has<modules::environment::LightDamageComponent>(*e), c.extra == day_and_light);
+    EXPECT_EQ(w.world.has<modules::environment::DayDamageComponent>(e), c.extra == day_and_light);
+    EXPECT_EQ(w.world.has<modules::environment::LightDamageComponent>(e), c.extra == day_and_light);
     if (c.extra == day_and_light) {
-      const auto* day = w.world.get<modules::environment::DayDamageComponent>(*e);
+      const auto* day = w.world.get<modules::environment::DayDamageComponent>(e);
       EXPECT_EQ(day->damage, 0.0f);
       EXPECT_EQ(day->timeout, 0.0);
       EXPECT_EQ(day->time_left, 0.0);
-      const auto* light = w.world.get<modules::environment::LightDamageComponent>(*e);
+      const auto* light = w.world.get<modules::environment::LightDamageComponent>(e);
       EXPECT_EQ(light->damage, 0.0f);
       EXPECT_EQ(light->timer, 0.0);
     }
-    EXPECT_EQ(w.world.has<modules::damage::MirrorDamageComponent>(*e), c.extra == mirror);
+    EXPECT_EQ(w.world.has<modules::damage::MirrorDamageComponent>(e), c.extra == mirror);
     if (c.extra == mirror) {
-      EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(*e)->value, 0.0f);
+      EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(e)->value, 0.0f);
     }
   }
 }
@@ -153,8 +152,7 @@ TEST(Creatures, TheirOwnComponentsReadTheirKeys) {
       "hedgehog": {"mirror_damage": {"value": 0.4}, "behavior": {"scary": ["player"], "scary_distance": 7}}}})");
   const auto make = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    EXPECT_TRUE(e) << entity_type_name(kind);
-    return e.value_or(ecs::Entity{});
+    return e;
   };
   const ecs::Entity skeleton = make(EntityType::Skeleton);
   const auto* spawn = w.world.get<modules::deathspawn::DeathSpawnComponent>(skeleton);
@@ -216,11 +214,10 @@ TEST(Creatures, ADeathSpawnTableWithoutItsFieldsIsAConfigurationError) {
 
     velmoran::testing::LogCapture log;
     const auto first = create_entity_of_type(EntityType::Skeleton, w.world, "entities.skeleton");
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(create_entity_of_type(EntityType::Skeleton, w.world, "entities.skeleton"));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(EntityType::Skeleton, w.world, "entities.skeleton")));
     w.world.maintain();
     if (std::string_view(c.key).ends_with("death_entity_set")) {
-      EXPECT_TRUE(w.world.get<modules::deathspawn::DeathSpawnComponent>(*first)->death_entity_set.empty())
+      EXPECT_TRUE(w.world.get<modules::deathspawn::DeathSpawnComponent>(first)->death_entity_set.empty())
           << "the builder's value is kept";
     }
     EXPECT_EQ(testing::count_of(log.text(), "Skeleton: "), 1u) << log.text();
@@ -246,19 +243,18 @@ TEST(Creatures, TheBundledCreaturesHuntOrFlee) {
   const auto check = [&](EntityType kind, bool hunts) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(*e)->shape.kind(), modules::physics::ShapeKind::Circle);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(e)->shape.kind(), modules::physics::ShapeKind::Circle);
     // The drops are looked up in the bundled items.
     const auto drops = modules::dropset::read_drop_set_list(
         *bundled, entity_config_prefix(kind) + ".dropset.sets",
         [&](modules::inventory::ItemType item) { return modules::inventory::find_item_record_in(*items, item); });
     EXPECT_TRUE(drops && !drops->empty()) << (drops ? "no drop" : drops.error());
-    EXPECT_FALSE(w.world.get<modules::tags::TagsComponent>(*e)->tags.empty());
-    const auto* data = w.world.get<BehaviorDataComponent>(*e);
+    EXPECT_FALSE(w.world.get<modules::tags::TagsComponent>(e)->tags.empty());
+    const auto* data = w.world.get<BehaviorDataComponent>(e);
     EXPECT_GT(data->free_state_point_choose_distance, 0.0f) << "it wanders";
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     EXPECT_GT(search->vision_radius_low, 0.0f);
     if (hunts) {
       const auto weapon = modules::inventory::find_item_record_in(*items, data->weapon);
@@ -272,8 +268,8 @@ TEST(Creatures, TheBundledCreaturesHuntOrFlee) {
     if (kind == EntityType::Bear || kind == EntityType::WhiteBear) {
       EXPECT_GT(data->aoe_radius, 0.0f);
     }
-    if (w.world.has<modules::replication::CullingComponent>(*e)) {
-      EXPECT_GT(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 0.0);
+    if (w.world.has<modules::replication::CullingComponent>(e)) {
+      EXPECT_GT(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
     }
   };
   for (const EntityType kind : hunters) check(kind, true);

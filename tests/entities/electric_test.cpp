@@ -217,8 +217,7 @@ TEST(ElectricPrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
     SCOPED_TRACE(entity_type_name(c.kind));
     EXPECT_EQ(c.bundle_names(), *c.names) << "insertion order";
     const auto made = create_entity_of_type(c.kind, w.world, section_of(c.kind));
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     Names have = w.component_names(e);
     Names want = *c.names;
     std::sort(have.begin(), have.end());
@@ -307,7 +306,7 @@ TEST(ElectricPrefabs, KindsOfOneFamilyDifferOnlyInCodeAndId) {
   PrefabWorld w(settings);
   for (const auto& family : families) {
     SCOPED_TRACE(entity_type_name(family.front()));
-    const ecs::Entity first = create_entity_of_type(family.front(), w.world, section_of(family.front())).value();
+    const ecs::Entity first = create_entity_of_type(family.front(), w.world, section_of(family.front()));
     const std::string values = built_values(w.world, first);
     EXPECT_NE(values.find("health 150 150;"), std::string::npos) << values;
     const auto& body = *w.world.get<PhysicsComponent>(first);
@@ -317,7 +316,7 @@ TEST(ElectricPrefabs, KindsOfOneFamilyDifferOnlyInCodeAndId) {
     EXPECT_EQ(body.collision_groups.membership, 0x10u) << "the ground group, named in capitals";
     EXPECT_NE(values.find("takes false true;"), std::string::npos) << values;
     for (const EntityType kind : family) {
-      const ecs::Entity other = create_entity_of_type(kind, w.world, section_of(kind)).value();
+      const ecs::Entity other = create_entity_of_type(kind, w.world, section_of(kind));
       EXPECT_EQ(built_values(w.world, other), values) << entity_type_name(kind);
       EXPECT_EQ(w.world.get<EntityTypeComponent>(other)->kind, kind);
       EXPECT_NE(w.world.get<IdComponent>(other)->id, w.world.get<IdComponent>(first)->id);
@@ -332,8 +331,7 @@ TEST(ElectricPrefabs, AFloorReadsTheSectionItsPrefixNames) {
                                   "dropset": {"sets": [{"ty": "daily", "%": 5}]}},
     "floor": {"health": {"start_health": 999}}}})");
   const ecs::Entity e =
-      create_entity_of_type(EntityType::DecorativeFloorChristmas3, w.world, "entities.decorativefloorchristmas3")
-          .value();
+      create_entity_of_type(EntityType::DecorativeFloorChristmas3, w.world, "entities.decorativefloorchristmas3");
   EXPECT_EQ(entity_type_code(w.world.get<EntityTypeComponent>(e)->kind), 168);
   EXPECT_EQ(w.component_count(e), 9u);
   EXPECT_EQ(w.world.get<HealthComponent>(e)->max_health.value, 80.0f);
@@ -366,11 +364,11 @@ TEST(ElectricPrefabs, PowerAndReplicationKeysKeepTheirStartValueUnlessValid) {
     PrefabWorld w(fmt::format(R"({{"entities": {{"battery": {{"electrical": {{"produce_power": {0}, "consume_power": 2}}}},
       "travolatorleft": {{"electrical": {{"consume_power": {0}, "produce_power": 3}}}}}}}})",
                               c.value));
-    const ecs::Entity battery = create_entity_of_type(EntityType::Battery, w.world, "entities.battery").value();
+    const ecs::Entity battery = create_entity_of_type(EntityType::Battery, w.world, "entities.battery");
     EXPECT_EQ(w.world.get<ElectricalComponent>(battery)->produce_power, c.expected);
     EXPECT_EQ(w.world.get<ElectricalComponent>(battery)->consume_power, 2);
     const ecs::Entity pad =
-        create_entity_of_type(EntityType::TravolatorLeft, w.world, "entities.travolatorleft").value();
+        create_entity_of_type(EntityType::TravolatorLeft, w.world, "entities.travolatorleft");
     EXPECT_EQ(w.world.get<ElectricalComponent>(pad)->consume_power, c.expected);
     EXPECT_EQ(w.world.get<ElectricalComponent>(pad)->produce_power, 3);
     EXPECT_EQ(check_entity_settings(w.config()), std::nullopt) << "never a configuration error";
@@ -392,7 +390,7 @@ TEST(ElectricPrefabs, PowerAndReplicationKeysKeepTheirStartValueUnlessValid) {
       "travolatordown": {{"replication": {{"mode": {0}}}}}}}}})",
                               c.value));
     for (const EntityType kind : {EntityType::ElectricSpikes, EntityType::TravolatorDown}) {
-      const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind)).value();
+      const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind));
       EXPECT_EQ(w.world.get<ReplicationControllerComponent>(e)->mode, c.expected) << entity_type_name(kind);
     }
     EXPECT_EQ(check_entity_settings(w.config()), std::nullopt);
@@ -407,13 +405,13 @@ TEST(ElectricPrefabs, PartsReadTheirOwnKeys) {
                      "mirror_damage": {"value": 0.3}},
     "electricdoor": {"door": {"is_opened": true}, "interact": {"kind": 2}},
     "travolatorright": {"boostpad": {"speed": 6, "angle": 1.0}}}})");
-  const ecs::Entity warm = create_entity_of_type(EntityType::WarmFloor, w.world, "entities.warmfloor").value();
+  const ecs::Entity warm = create_entity_of_type(EntityType::WarmFloor, w.world, "entities.warmfloor");
   EXPECT_EQ(w.world.get<HeatComponent>(warm)->affect_distance, 4.5f);
   const ecs::Entity floor =
-      create_entity_of_type(EntityType::ConductiveFloor, w.world, "entities.conductivefloor").value();
+      create_entity_of_type(EntityType::ConductiveFloor, w.world, "entities.conductivefloor");
   EXPECT_EQ(w.component_count(floor), 9u) << "a conductive floor reads no heat and no pad key";
 
-  const ecs::Entity wall = create_entity_of_type(EntityType::ElectricWall, w.world, "entities.electricwall").value();
+  const ecs::Entity wall = create_entity_of_type(EntityType::ElectricWall, w.world, "entities.electricwall");
   const auto& contact = *w.world.get<CollisionDamageComponent>(wall);
   EXPECT_EQ(contact.damage, 12.0f);
   EXPECT_EQ(contact.timeout, 0.5);
@@ -422,12 +420,12 @@ TEST(ElectricPrefabs, PartsReadTheirOwnKeys) {
   EXPECT_EQ(contact.ignore_tags.size(), 1u);
   EXPECT_EQ(w.world.get<MirrorDamageComponent>(wall)->value, 0.3f);
 
-  const ecs::Entity door = create_entity_of_type(EntityType::ElectricDoor, w.world, "entities.electricdoor").value();
+  const ecs::Entity door = create_entity_of_type(EntityType::ElectricDoor, w.world, "entities.electricdoor");
   EXPECT_FALSE(w.world.get<DoorComponent>(door)->is_opened.value) << "no key opens it";
   EXPECT_FALSE(w.world.has<InteractComponent>(door)) << "no key makes it a hand door";
 
   const ecs::Entity pad =
-      create_entity_of_type(EntityType::TravolatorRight, w.world, "entities.travolatorright").value();
+      create_entity_of_type(EntityType::TravolatorRight, w.world, "entities.travolatorright");
   EXPECT_EQ(w.world.get<BoostPadComponent>(pad)->speed, 6.0f);
   EXPECT_EQ(w.world.get<BoostPadComponent>(pad)->angle, 0.0f) << "the direction is the kind's";
 }
@@ -449,7 +447,7 @@ TEST(ElectricPrefabs, EachTravolatorPushesItsOwnWay) {
   PrefabWorld w;
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} at {}", entity_type_name(c.kind), c.rotation));
-    const ecs::Entity e = create_entity_of_type(c.kind, w.world, section_of(c.kind)).value();
+    const ecs::Entity e = create_entity_of_type(c.kind, w.world, section_of(c.kind));
     const Vec2 way = modules::boostpad::push_direction(c.rotation, w.world.get<BoostPadComponent>(e)->angle);
     EXPECT_NEAR(way.x, c.expected.x, 1e-6f);
     EXPECT_NEAR(way.y, c.expected.y, 1e-6f);
@@ -494,12 +492,11 @@ TEST(ElectricPrefabs, TheBundledPartsMakeAPoweredCircuit) {
   std::vector<ecs::Entity> parts;
   for (std::size_t i = 0; i < std::size(row); ++i) {
     const auto made = create_entity_of_type_with_config(row[i], w.world, entity_config_prefix(row[i]), *bundled);
-    ASSERT_TRUE(made) << entity_type_name(row[i]);
-    w.world.get_mut<TransformComponent>(*made)->position.value = {
+    w.world.get_mut<TransformComponent>(made)->position.value = {
         (static_cast<float>(i) + 0.5f) * modules::electricity::kElectricityCellSize,
         0.5f * modules::electricity::kElectricityCellSize};
-    EXPECT_GT(w.world.get<HealthComponent>(*made)->max_health.value, 0.0f) << entity_type_name(row[i]);
-    parts.push_back(*made);
+    EXPECT_GT(w.world.get<HealthComponent>(made)->max_health.value, 0.0f) << entity_type_name(row[i]);
+    parts.push_back(made);
   }
   const ecs::Entity battery = parts[0];
   const ecs::Entity door = parts[4];

@@ -1,9 +1,15 @@
-// The entity factory: the kinds with a prefab, the kinds without one, and the
-// two entry operations.
+// The entity factory: every kind's prefab, the storages they insert into, and
+// the two entry operations.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
+#include "core/argconfig/config_loader.h"
+#include "core/gameworld/create_world.h"
 #include "core/gameworld/log_capture.h"
 #include "entities/components.h"
 #include "entities/factory.h"
@@ -14,6 +20,7 @@
 #include "modules/network/components.h"
 #include "modules/transform/components.h"
 #include "prefab_world.h"
+#include "server/world_modules.h"
 
 namespace velmoran::entities {
 namespace {
@@ -64,9 +71,8 @@ TEST(EntityFactory, ABagHasNoComponentsAtAll) {
   velmoran::testing::LogCapture log;
   FactoryWorld f;
   const auto bag = create_entity_of_type(EntityType::Bag, f.world, "entities.bag");
-  ASSERT_TRUE(bag);
-  EXPECT_TRUE(f.world.is_alive(*bag));
-  EXPECT_EQ(f.component_count(*bag), 0);
+  EXPECT_TRUE(f.world.is_alive(bag));
+  EXPECT_EQ(f.component_count(bag), 0);
   EXPECT_NE(log.text().find("trace|velmoran::entities|Entity spawned: Bag"), std::string::npos) << log.text();
 }
 
@@ -75,18 +81,16 @@ TEST(EntityFactory, SpawnPointsAndAreaMarkersIgnoreThePrefixAndTheSettings) {
     FactoryWorld f;
     f.world.insert_resource(settings());
     const auto point = create_entity_of_type(EntityType::SpawnPoint, f.world, prefix);
-    ASSERT_TRUE(point);
-    EXPECT_EQ(f.component_count(*point), 3) << prefix;
-    EXPECT_EQ(f.world.get<EntityTypeComponent>(*point)->kind, EntityType::SpawnPoint);
-    EXPECT_TRUE(f.world.read<SpawnPointComponent>().contains(*point));
-    expect_default_transform(f.world.get<TransformComponent>(*point));
+    EXPECT_EQ(f.component_count(point), 3) << prefix;
+    EXPECT_EQ(f.world.get<EntityTypeComponent>(point)->kind, EntityType::SpawnPoint);
+    EXPECT_TRUE(f.world.read<SpawnPointComponent>().contains(point));
+    expect_default_transform(f.world.get<TransformComponent>(point));
 
     const auto marker = create_entity_of_type_with_config(EntityType::AreaMarker, f.world, prefix, settings());
-    ASSERT_TRUE(marker);
-    EXPECT_EQ(f.component_count(*marker), 3) << prefix;
-    EXPECT_EQ(f.world.get<EntityTypeComponent>(*marker)->kind, EntityType::AreaMarker);
-    expect_default_transform(f.world.get<TransformComponent>(*marker));
-    const MinimapComponent* minimap = f.world.get<MinimapComponent>(*marker);
+    EXPECT_EQ(f.component_count(marker), 3) << prefix;
+    EXPECT_EQ(f.world.get<EntityTypeComponent>(marker)->kind, EntityType::AreaMarker);
+    expect_default_transform(f.world.get<TransformComponent>(marker));
+    const MinimapComponent* minimap = f.world.get<MinimapComponent>(marker);
     ASSERT_NE(minimap, nullptr);
     EXPECT_EQ(minimap->icon, 232);
     EXPECT_TRUE(minimap->global);
@@ -102,9 +106,8 @@ TEST(EntityFactory, BothEntryOperationsMakeTheSameEntity) {
     const std::string prefix = entity_config_prefix(kind);
     const auto from_world = create_entity_of_type(kind, f.world, prefix);
     const auto from_caller = create_entity_of_type_with_config(kind, f.world, prefix, settings());
-    ASSERT_TRUE(from_world && from_caller) << entity_type_display_name(kind);
-    const ecs::Entity a = *from_world;
-    const ecs::Entity b = *from_caller;
+    const ecs::Entity a = from_world;
+    const ecs::Entity b = from_caller;
     EXPECT_EQ(f.component_count(a), f.component_count(b)) << entity_type_display_name(kind);
     const auto* type_a = f.world.get<EntityTypeComponent>(a);
     const auto* type_b = f.world.get<EntityTypeComponent>(b);
@@ -136,8 +139,7 @@ TEST(EntityFactory, ASpectatorIsCompleteAtOnceWithAFreshIdAndNoConnection) {
   f.world.insert_resource(settings());
   const auto first = create_entity_of_type(EntityType::Spectator, f.world, "entities.spectator");
   const auto second = create_entity_of_type_with_config(EntityType::Spectator, f.world, "root", settings());
-  ASSERT_TRUE(first && second);
-  for (ecs::Entity e : {*first, *second}) {
+  for (ecs::Entity e : {first, second}) {
     EXPECT_EQ(f.component_count(e), 5);
     EXPECT_EQ(f.world.get<EntityTypeComponent>(e)->kind, EntityType::Spectator);
     const TransformComponent* t = f.world.get<TransformComponent>(e);
@@ -146,8 +148,8 @@ TEST(EntityFactory, ASpectatorIsCompleteAtOnceWithAFreshIdAndNoConnection) {
     EXPECT_EQ(t->rotation.value, 0.0f);
     EXPECT_FALSE(f.world.get<NetworkComponent>(e)->connection.has_value());
   }
-  const std::uint64_t a = f.world.get<IdComponent>(*first)->id;
-  const std::uint64_t b = f.world.get<IdComponent>(*second)->id;
+  const std::uint64_t a = f.world.get<IdComponent>(first)->id;
+  const std::uint64_t b = f.world.get<IdComponent>(second)->id;
   EXPECT_NE(a, 0u);
   EXPECT_NE(a, b);
   const std::string text = log.text();
@@ -180,22 +182,49 @@ TEST(EntityFactory, EveryKindHasAPrefabThatMakesAnEntityOfItsKind) {
   testing::PrefabWorld f;
   for (const auto& row : kEntityKinds) {
     SCOPED_TRACE(row.display_name);
-    ASSERT_TRUE(has_prefab(row.type));
     const auto made = create_entity_of_type(row.type, f.world, entity_config_prefix(row.type));
-    ASSERT_TRUE(made);
     f.world.maintain();
     if (row.type == EntityType::Bag) continue;
-    const auto* kind = f.world.get<EntityTypeComponent>(*made);
+    const auto* kind = f.world.get<EntityTypeComponent>(made);
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(kind->kind, row.type);
+  }
+}
+
+// The server registers the component kinds of its modules when it sets up
+// the world; no kind, built from an empty or from its bundled section,
+// inserts a component whose storage that set-up did not make (the insert
+// would stop on the missing storage) or registers a storage of its own.
+TEST(EntityFactory, EveryComponentAKindInsertsIsRegisteredAtSetUp) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled.has_value()) << bundled.error();
+  const Config configs[] = {Config::from_json_text(R"({"entities": {}})").value(), *bundled};
+  for (const Config& config : configs) {
+    ecs::World world;
+    core::gameworld::register_component_kinds(world, server::world_modules());
+    world.insert_resource(config);
+    std::set<std::string_view> registered;
+    for (const ecs::StorageBase* storage : world.storages()) registered.insert(storage->component_name());
+    for (const EntityKindRow& row : kEntityKinds) {
+      try {
+        (void)create_entity_of_type(row.type, world, entity_config_prefix(row.type));
+        world.maintain();
+      } catch (const std::logic_error& e) {
+        ADD_FAILURE() << row.display_name << ": " << e.what();
+      }
+      for (const ecs::StorageBase* storage : world.storages()) {
+        if (registered.insert(storage->component_name()).second) {
+          ADD_FAILURE() << row.display_name << " registers " << storage->component_name() << " itself";
+        }
+      }
+    }
   }
 }
 
 TEST(EntityFactory, AWorldWithoutSettingsBuildsFromThePresets) {
   FactoryWorld f;
   const auto point = create_entity_of_type(EntityType::SpawnPoint, f.world, "entities.spawnpoint");
-  ASSERT_TRUE(point);
-  EXPECT_EQ(f.component_count(*point), 3);
+  EXPECT_EQ(f.component_count(point), 3);
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ TEST(FirePrefabs, EachKindFromAnEmptySectionHasItsComponentsAndTheBuildersDefaul
     EXPECT_EQ(c.in_order, c.components);
     PrefabWorld w;
     const auto made = create_entity_of_type(c.kind, w.world, c.prefix);
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     EXPECT_EQ(w.component_count(e), c.components.size()) << ::testing::PrintToString(w.component_names(e));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, 0u);
@@ -145,23 +144,21 @@ TEST(FirePrefabs, PowderAndBarrelsReadHealthReceiverExplosionAndBreak) {
                  "break": {"damage": 15, "drop": {"powder": 2, "log": 1}}},
       "barrelnotable": {"explosion": {"tag_mul": 2, "damage": "big", "radius": 3}}}})");
   const auto powder = create_entity_of_type(EntityType::Powder, w.world, "entities.powder");
-  ASSERT_TRUE(powder);
-  EXPECT_EQ(w.world.get<HealthComponent>(*powder)->health.value, 20.0f);
-  EXPECT_EQ(w.world.get<HealthComponent>(*powder)->max_health.value, 20.0f);
-  EXPECT_TRUE(w.world.get<DamageReceiverComponent>(*powder)->takes_power);
-  EXPECT_FALSE(w.world.has<ExplosionComponent>(*powder)) << "powder reads no explosion";
+  EXPECT_EQ(w.world.get<HealthComponent>(powder)->health.value, 20.0f);
+  EXPECT_EQ(w.world.get<HealthComponent>(powder)->max_health.value, 20.0f);
+  EXPECT_TRUE(w.world.get<DamageReceiverComponent>(powder)->takes_power);
+  EXPECT_FALSE(w.world.has<ExplosionComponent>(powder)) << "powder reads no explosion";
 
   const auto barrel = create_entity_of_type(EntityType::Barrel, w.world, "entities.barrel");
-  ASSERT_TRUE(barrel);
-  EXPECT_EQ(w.world.get<HealthComponent>(*barrel)->max_health.value, 40.0f);
-  const ExplosionComponent* explosion = w.world.get<ExplosionComponent>(*barrel);
+  EXPECT_EQ(w.world.get<HealthComponent>(barrel)->max_health.value, 40.0f);
+  const ExplosionComponent* explosion = w.world.get<ExplosionComponent>(barrel);
   EXPECT_EQ(explosion->damage, 30.0f);
   EXPECT_EQ(explosion->radius, 3.0f);
   EXPECT_EQ(explosion->push, 5.0f);
   EXPECT_EQ(explosion->ignore_shield_chance, 0.25f);
   ASSERT_EQ(explosion->tag_mul.size(), 1u);
   EXPECT_EQ(explosion->tag_mul.at(Tag::Buildings), 2.0f);
-  const BreakComponent* broken = w.world.get<BreakComponent>(*barrel);
+  const BreakComponent* broken = w.world.get<BreakComponent>(barrel);
   EXPECT_EQ(broken->damage, 15.0f);
   // The test settings carry no item records, so the list of known kinds
   // stays empty here (the break reader's own tests fill it).
@@ -170,10 +167,9 @@ TEST(FirePrefabs, PowderAndBarrelsReadHealthReceiverExplosionAndBreak) {
   // A tag table that is no table, and a damage that is no number, keep the
   // builder's values; the radius beside them still reads.
   const auto plain = create_entity_of_type(EntityType::Barrel, w.world, "entities.barrelnotable");
-  ASSERT_TRUE(plain);
-  EXPECT_TRUE(w.world.get<ExplosionComponent>(*plain)->tag_mul.empty());
-  EXPECT_EQ(w.world.get<ExplosionComponent>(*plain)->damage, 0.0f);
-  EXPECT_EQ(w.world.get<ExplosionComponent>(*plain)->radius, 3.0f);
+  EXPECT_TRUE(w.world.get<ExplosionComponent>(plain)->tag_mul.empty());
+  EXPECT_EQ(w.world.get<ExplosionComponent>(plain)->damage, 0.0f);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(plain)->radius, 3.0f);
 }
 
 TEST(FirePrefabs, ABarrelUnderRootIsTheBarrelOfItsSection) {
@@ -183,13 +179,13 @@ TEST(FirePrefabs, ABarrelUnderRootIsTheBarrelOfItsSection) {
   const Config root = Config::from_json_text(R"({"root": )" + std::string(kSection) + "}").value();
   const auto from_section = create_entity_of_type(EntityType::Barrel, w.world, "entities.barrel");
   const auto from_root = create_entity_of_type_with_config(EntityType::Barrel, w.world, "root", root);
-  ASSERT_TRUE(from_section && from_root);
-  EXPECT_EQ(w.component_names(*from_root), w.component_names(*from_section));
-  EXPECT_EQ(w.world.get<HealthComponent>(*from_root)->max_health.value, 40.0f);
-  EXPECT_EQ(w.world.get<TagsComponent>(*from_root)->tags, w.world.get<TagsComponent>(*from_section)->tags);
-  EXPECT_EQ(w.world.get<ExplosionComponent>(*from_root)->tag_mul, w.world.get<ExplosionComponent>(*from_section)->tag_mul);
-  EXPECT_EQ(w.world.get<ExplosionComponent>(*from_root)->damage, 30.0f);
-  EXPECT_EQ(w.world.get<BreakComponent>(*from_root)->damage, 15.0f);
+  EXPECT_EQ(w.component_names(from_root), w.component_names(from_section));
+  EXPECT_EQ(w.world.get<HealthComponent>(from_root)->max_health.value, 40.0f);
+  EXPECT_EQ(w.world.get<TagsComponent>(from_root)->tags, w.world.get<TagsComponent>(from_section)->tags);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(from_root)->tag_mul,
+            w.world.get<ExplosionComponent>(from_section)->tag_mul);
+  EXPECT_EQ(w.world.get<ExplosionComponent>(from_root)->damage, 30.0f);
+  EXPECT_EQ(w.world.get<BreakComponent>(from_root)->damage, 15.0f);
 }
 
 TEST(FirePrefabs, ADeferredFireIsEmptyBeforeTheMaintenanceAndWholeAfter) {
@@ -231,7 +227,7 @@ TEST(FirePrefabs, NamesThatNameNothingStopTheStartUpCheckAndLaterKeepTheDefault)
     const std::string settings = R"({"entities": {")" + name + R"(": )" + c.section + "}}";
     PrefabWorld w(settings);
     velmoran::testing::LogCapture log;
-    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, "entities." + name));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(c.kind, w.world, "entities." + name)));
     w.world.maintain();
     EXPECT_EQ(w.world.entities().alive_count(), 1u);
     EXPECT_NE(log.text().find(c.key), std::string::npos) << log.text();

@@ -85,8 +85,7 @@ TEST(GadgetPrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersDefaults) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     velmoran::testing::LogCapture log;
     const auto made = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     EXPECT_EQ(w.component_count(e), c.components) << ::testing::PrintToString(w.component_names(e));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);
@@ -197,7 +196,7 @@ TEST(GadgetPrefabs, TheBallReadsItsPushAndKeepsWhatIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.physics);
     PrefabWorld w(std::string(R"({"entities": {"ball": {"physics": )") + c.physics + "}}}");
-    const ecs::Entity ball = create_entity_of_type(EntityType::Ball, w.world, "entities.ball").value();
+    const ecs::Entity ball = create_entity_of_type(EntityType::Ball, w.world, "entities.ball");
     EXPECT_EQ(w.world.get<DamageToSpeedComponent>(ball)->rate, c.rate);
     EXPECT_EQ(w.world.get<DamageToSpeedComponent>(ball)->max, c.max);
     // The drop is the row's constant whatever the section says.
@@ -219,7 +218,7 @@ TEST(GadgetPrefabs, TheScriptableEntityKeepsItsScriptTextAsWritten) {
     SCOPED_TRACE(c.value);
     PrefabWorld w(std::string(R"({"entities": {"scriptableentity": {"script": )") + c.value + "}}}");
     const ecs::Entity e =
-        create_entity_of_type(EntityType::ScriptableEntity, w.world, "entities.scriptableentity").value();
+        create_entity_of_type(EntityType::ScriptableEntity, w.world, "entities.scriptableentity");
     EXPECT_EQ(w.world.get<ScriptComponent>(e)->script, c.script);
     EXPECT_FALSE(w.world.get<ScriptComponent>(e)->compiled_script.has_value());
     EXPECT_EQ(w.component_count(e), 6u);
@@ -233,8 +232,8 @@ TEST(GadgetPrefabs, OneSectionForTwoKindsGivesTwoCodesAndTwoIds) {
     "physics": {"shape": {"shape": "circle", "radius": 0.5}, "is_static": true}})";
   PrefabWorld w(std::string(R"({"entities": {"portal": )") + std::string(section) + R"(, "circleofreturn": )" +
                 std::string(section) + "}}");
-  const ecs::Entity portal = create_entity_of_type(EntityType::Portal, w.world, "entities.portal").value();
-  const ecs::Entity circle = create_entity_of_type(EntityType::CircleOfReturn, w.world, "entities.circleofreturn").value();
+  const ecs::Entity portal = create_entity_of_type(EntityType::Portal, w.world, "entities.portal");
+  const ecs::Entity circle = create_entity_of_type(EntityType::CircleOfReturn, w.world, "entities.circleofreturn");
   EXPECT_EQ(w.world.get<EntityTypeComponent>(portal)->kind, EntityType::Portal);
   EXPECT_EQ(w.world.get<EntityTypeComponent>(circle)->kind, EntityType::CircleOfReturn);
   EXPECT_NE(w.world.get<IdComponent>(portal)->id, w.world.get<IdComponent>(circle)->id);
@@ -257,14 +256,13 @@ TEST(GadgetPrefabs, TheBundledGadgetsAreUsable) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     const auto made = create_entity_of_type_with_config(c.kind, w.world, entity_config_prefix(c.kind), *bundled);
-    ASSERT_TRUE(made);
-    if (const auto* health = w.world.get<HealthComponent>(*made)) {
+    if (const auto* health = w.world.get<HealthComponent>(made)) {
       EXPECT_GT(health->max_health.value, 0.0f);
     }
   }
   PrefabWorld b;
   const ecs::Entity ball =
-      create_entity_of_type_with_config(EntityType::Ball, b.world, "entities.ball", *bundled).value();
+      create_entity_of_type_with_config(EntityType::Ball, b.world, "entities.ball", *bundled);
   const auto* push = b.world.get<DamageToSpeedComponent>(ball);
   EXPECT_GT(push->rate, 0.0f);
   EXPECT_GT(push->max, 0.0f);
@@ -278,11 +276,10 @@ TEST(GadgetPrefabs, TheBundledGadgetsAreUsable) {
   EXPECT_EQ(picked.kind(), item::Ball);
   EXPECT_EQ(picked.item.durability, -1);
   const ecs::Entity portal =
-      create_entity_of_type_with_config(EntityType::Portal, b.world, "entities.portal", *bundled).value();
+      create_entity_of_type_with_config(EntityType::Portal, b.world, "entities.portal", *bundled);
   EXPECT_TRUE(b.world.get<PhysicsComponent>(portal)->is_sensor);
   const ecs::Entity scripted = create_entity_of_type_with_config(EntityType::ScriptableEntity, b.world,
-                                                                 "entities.scriptableentity", *bundled)
-                                   .value();
+                                                                 "entities.scriptableentity", *bundled);
   const std::string& script = b.world.get<ScriptComponent>(scripted)->script;
   ASSERT_TRUE(script.starts_with("@")) << script;
   EXPECT_TRUE(std::filesystem::exists("../scripts/" + script.substr(1))) << script;
@@ -302,7 +299,7 @@ TEST(GadgetPrefabs, TwoPortalsUnderOneParentLinkAndTurnOn) {
 
   const auto portal_at = [&](Vec2 at) {
     const ecs::Entity e =
-        create_entity_of_type_with_config(EntityType::Portal, w.world, "entities.portal", *bundled).value();
+        create_entity_of_type_with_config(EntityType::Portal, w.world, "entities.portal", *bundled);
     w.world.get_mut<TransformComponent>(e)->position.set(at);
     return e;
   };

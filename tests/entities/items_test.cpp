@@ -36,11 +36,10 @@ TEST(ItemPrefabs, BundlesInsertTheirComponentsInOrder) {
 TEST(ItemPrefabs, AnItemFromEmptySettingsHoldsTheDefaultStack) {
   PrefabWorld w;
   const auto item = create_entity_of_type(EntityType::Item, w.world, "entities.item");
-  ASSERT_TRUE(item);
-  EXPECT_EQ(w.component_count(*item), 9u);
-  EXPECT_EQ(w.world.get<EntityTypeComponent>(*item)->kind, EntityType::Item);
+  EXPECT_EQ(w.component_count(item), 9u);
+  EXPECT_EQ(w.world.get<EntityTypeComponent>(item)->kind, EntityType::Item);
 
-  const DropComponent* drop = w.world.get<DropComponent>(*item);
+  const DropComponent* drop = w.world.get<DropComponent>(item);
   ASSERT_NE(drop, nullptr);
   EXPECT_EQ(drop->item_type.value, modules::inventory::item::Sword);
   EXPECT_EQ(drop->item_count.value, 0u);
@@ -55,16 +54,16 @@ TEST(ItemPrefabs, AnItemFromEmptySettingsHoldsTheDefaultStack) {
     EXPECT_FALSE(set);
   }
 
-  EXPECT_EQ(w.world.get<LifetimeComponent>(*item)->lifetime, 0.0);
-  const InteractComponent* interact = w.world.get<InteractComponent>(*item);
+  EXPECT_EQ(w.world.get<LifetimeComponent>(item)->lifetime, 0.0);
+  const InteractComponent* interact = w.world.get<InteractComponent>(item);
   ASSERT_NE(interact, nullptr);
   EXPECT_EQ(interact->enabled, 1);
   EXPECT_EQ(interact->access, modules::interaction::InteractAccess::Anyone);
   EXPECT_EQ(interact->kind, modules::interaction::InteractKind::Item);
   EXPECT_EQ(interact->extra, 0);
-  EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(*item)->initial_velocity.x, 0.0f);
-  EXPECT_FALSE(w.world.has<modules::health::HealthComponent>(*item));
-  EXPECT_FALSE(w.world.has<modules::minimap::MinimapComponent>(*item));
+  EXPECT_EQ(w.world.get<modules::physics::PhysicsComponent>(item)->initial_velocity.x, 0.0f);
+  EXPECT_FALSE(w.world.has<modules::health::HealthComponent>(item));
+  EXPECT_FALSE(w.world.has<modules::minimap::MinimapComponent>(item));
 }
 
 TEST(ItemPrefabs, AnItemReadsItsLifetimeAndEveryItemGetsItsOwnId) {
@@ -107,9 +106,8 @@ TEST(ItemPrefabs, ADeferredItemGetsItsComponentsAtTheNextMaintenanceUnlessDelete
 TEST(ItemPrefabs, APlatformStartsEmptyAndReadsItsSetsAndTimeout) {
   PrefabWorld empty;
   const auto plain = create_entity_of_type(EntityType::ItemPlatform, empty.world, "entities.itemplatform");
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(empty.component_count(*plain), 7u);
-  const ItemPlatformComponent* platform = empty.world.get<ItemPlatformComponent>(*plain);
+  EXPECT_EQ(empty.component_count(plain), 7u);
+  const ItemPlatformComponent* platform = empty.world.get<ItemPlatformComponent>(plain);
   ASSERT_NE(platform, nullptr);
   EXPECT_TRUE(platform->sets.empty());
   EXPECT_EQ(platform->timeout, 0.0);
@@ -119,16 +117,15 @@ TEST(ItemPrefabs, APlatformStartsEmptyAndReadsItsSetsAndTimeout) {
   EXPECT_EQ(platform->progress.value, 0.0f);
   EXPECT_TRUE(platform->progress.dirty);
   EXPECT_FALSE(platform->progress.is_setted);
-  const auto* minimap = empty.world.get<modules::minimap::MinimapComponent>(*plain);
+  const auto* minimap = empty.world.get<modules::minimap::MinimapComponent>(plain);
   ASSERT_NE(minimap, nullptr);
   EXPECT_EQ(minimap->icon, 272);
   EXPECT_TRUE(minimap->global);
 
   PrefabWorld set(R"({"entities": {"itemplatform": {"item_platform": {"timeout": 30}}}})");
   const auto timed = create_entity_of_type(EntityType::ItemPlatform, set.world, "entities.itemplatform");
-  ASSERT_TRUE(timed);
-  EXPECT_EQ(set.world.get<ItemPlatformComponent>(*timed)->timeout, 30.0);
-  EXPECT_EQ(set.world.get<ItemPlatformComponent>(*timed)->timer, 0.0) << "no setting starts the countdown";
+  EXPECT_EQ(set.world.get<ItemPlatformComponent>(timed)->timeout, 30.0);
+  EXPECT_EQ(set.world.get<ItemPlatformComponent>(timed)->timer, 0.0) << "no setting starts the countdown";
 }
 
 }  // namespace

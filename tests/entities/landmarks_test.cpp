@@ -33,27 +33,25 @@ TEST(LandmarkPrefabs, BundlesInsertTheirComponentsInOrder) {
 TEST(LandmarkPrefabs, TheMonumentReadsItsSettingsOverItsPresets) {
   PrefabWorld empty;
   const auto plain = create_entity_of_type(EntityType::Monument, empty.world, "entities.monument");
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(empty.component_count(*plain), 10u);
-  const auto* recover = empty.world.get<modules::environment::RecoverComponent>(*plain);
+  EXPECT_EQ(empty.component_count(plain), 10u);
+  const auto* recover = empty.world.get<modules::environment::RecoverComponent>(plain);
   EXPECT_EQ(recover->timeout, 10.0);
   EXPECT_EQ(recover->hit_penalty, 1.0);
   EXPECT_EQ(recover->migrate_distance, 10.0f);
   EXPECT_FALSE(recover->force);
-  EXPECT_EQ(empty.world.get<modules::replication::ReplicationControllerComponent>(*plain)->mode,
+  EXPECT_EQ(empty.world.get<modules::replication::ReplicationControllerComponent>(plain)->mode,
             modules::replication::ReplicationMode::All);
-  const auto* minimap = empty.world.get<modules::minimap::MinimapComponent>(*plain);
+  const auto* minimap = empty.world.get<modules::minimap::MinimapComponent>(plain);
   EXPECT_EQ(minimap->icon, 235);
   EXPECT_TRUE(minimap->global);
 
   PrefabWorld set(R"({"entities": {"monument": {"monument": {"link_radius": 12.5},
       "recover": {"timeout": 30, "force": true}, "replication": {"mode": "Team"}}}})");
   const auto monument = create_entity_of_type(EntityType::Monument, set.world, "entities.monument");
-  ASSERT_TRUE(monument);
-  EXPECT_EQ(set.world.get<modules::environment::MonumentComponent>(*monument)->link_radius, 12.5f);
-  EXPECT_EQ(set.world.get<modules::environment::RecoverComponent>(*monument)->timeout, 30.0);
-  EXPECT_TRUE(set.world.get<modules::environment::RecoverComponent>(*monument)->force);
-  EXPECT_EQ(set.world.get<modules::replication::ReplicationControllerComponent>(*monument)->mode,
+  EXPECT_EQ(set.world.get<modules::environment::MonumentComponent>(monument)->link_radius, 12.5f);
+  EXPECT_EQ(set.world.get<modules::environment::RecoverComponent>(monument)->timeout, 30.0);
+  EXPECT_TRUE(set.world.get<modules::environment::RecoverComponent>(monument)->force);
+  EXPECT_EQ(set.world.get<modules::replication::ReplicationControllerComponent>(monument)->mode,
             modules::replication::ReplicationMode::Team);
 }
 
@@ -73,15 +71,14 @@ TEST(LandmarkPrefabs, SlotMachinesDifferInKindAndInteractKindOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     const auto machine = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(machine);
-    EXPECT_EQ(w.component_count(*machine), 12u);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*machine)->kind, c.kind);
-    const auto* interact = w.world.get<modules::interaction::InteractComponent>(*machine);
+    EXPECT_EQ(w.component_count(machine), 12u);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(machine)->kind, c.kind);
+    const auto* interact = w.world.get<modules::interaction::InteractComponent>(machine);
     EXPECT_EQ(interact->kind, c.interact);
     EXPECT_EQ(interact->enabled, 1);
-    EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(*machine)->icon, 247);
-    EXPECT_EQ(w.world.get<modules::interaction::CasinoComponent>(*machine)->is_premium, c.premium);
-    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*machine)->max_health.value, c.health);
+    EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(machine)->icon, 247);
+    EXPECT_EQ(w.world.get<modules::interaction::CasinoComponent>(machine)->is_premium, c.premium);
+    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(machine)->max_health.value, c.health);
   }
 }
 
@@ -89,12 +86,11 @@ TEST(LandmarkPrefabs, PlacesAndSpawnPointsHaveNoId) {
   PrefabWorld w(R"({"entities": {"place": {"place": {"name": "camp"}}}})");
   const auto place = create_entity_of_type(EntityType::Place, w.world, "entities.place");
   const auto point = create_entity_of_type(EntityType::SpawnPoint, w.world, "entities.place");
-  ASSERT_TRUE(place && point);
-  EXPECT_EQ(w.world.get<modules::interaction::PlaceComponent>(*place)->name, "camp");
-  EXPECT_EQ(w.component_count(*place), 3u);
-  EXPECT_EQ(w.component_count(*point), 3u);
-  EXPECT_EQ(w.world.get<modules::id::IdComponent>(*place), nullptr);
-  EXPECT_EQ(w.world.get<modules::id::IdComponent>(*point), nullptr);
+  EXPECT_EQ(w.world.get<modules::interaction::PlaceComponent>(place)->name, "camp");
+  EXPECT_EQ(w.component_count(place), 3u);
+  EXPECT_EQ(w.component_count(point), 3u);
+  EXPECT_EQ(w.world.get<modules::id::IdComponent>(place), nullptr);
+  EXPECT_EQ(w.world.get<modules::id::IdComponent>(point), nullptr);
 }
 
 }  // namespace

@@ -82,14 +82,13 @@ TEST(CreatureMarkers, EveryMarkerFromAnEmptySectionHoldsItsCreaturesPresetAndDra
     SCOPED_TRACE(entity_type_name(c.kind));
     modules::id::set_entity_id_counter_for_test(1000);
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
     EXPECT_EQ(modules::id::next_entity_id(), 1001u) << "a marker draws no id";
-    EXPECT_EQ(w.component_count(*e), 3u);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    const auto* transform = w.world.get<TransformComponent>(*e);
+    EXPECT_EQ(w.component_count(e), 3u);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    const auto* transform = w.world.get<TransformComponent>(e);
     EXPECT_EQ(transform->position.value, (Vec2{0.0f, 0.0f}));
     EXPECT_TRUE(transform->position.dirty && !transform->position.is_setted);
-    const SpawnerComponent& spawner = *w.world.get<SpawnerComponent>(*e);
+    const SpawnerComponent& spawner = *w.world.get<SpawnerComponent>(e);
     EXPECT_EQ(spawner.ty, c.ty);
     EXPECT_EQ(spawner.timer, 0.0) << "the first creature comes at the first tick";
     EXPECT_EQ(spawner.timeout, c.timeout);
@@ -111,8 +110,7 @@ TEST(CreatureMarkers, AMarkerReadsItsSpawnerKeys) {
       "penguinspawner": {"spawner": {"level": [4, 5], "level_chances": [1, 1]}}}})");
   const auto spawner_of = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    EXPECT_TRUE(e) << entity_type_name(kind);
-    return e ? *w.world.get<SpawnerComponent>(*e) : SpawnerComponent{};
+    return *w.world.get<SpawnerComponent>(e);
   };
   const SpawnerComponent wolf = spawner_of(EntityType::WolfSpawner);
   EXPECT_EQ(wolf.timer, 120.0) << "one key sets the countdown and the timeout";
@@ -171,7 +169,7 @@ TEST(CreatureMarkers, LevelListsNoLevelCanBeDrawnFromStopTheStartUpNamingTheKey)
     ASSERT_TRUE(fault && overridden);
     EXPECT_NE(fault->find("entities." + section + "." + c.names), std::string::npos) << *fault;
     EXPECT_NE(overridden->find(std::string("root.") + c.names), std::string::npos) << *overridden;
-    EXPECT_NE(modules::spawner::check_spawner_settings(settings), std::nullopt);
+    EXPECT_NE(modules::spawner::check_spawner_settings(settings, &prefab_carries_experience), std::nullopt);
   }
 }
 
@@ -184,12 +182,11 @@ TEST(AreaMarker, AnyPrefixGivesTheKindTheDefaultTransformAndAGlobalMinimapEntry)
     SCOPED_TRACE(prefix);
     modules::id::set_entity_id_counter_for_test(50);
     const auto e = create_entity_of_type(EntityType::AreaMarker, w.world, prefix);
-    ASSERT_TRUE(e);
     EXPECT_EQ(modules::id::next_entity_id(), 51u) << "no id drawn";
-    EXPECT_EQ(w.component_count(*e), 3u);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, EntityType::AreaMarker);
-    EXPECT_EQ(w.world.get<TransformComponent>(*e)->rotation.value, 0.0f);
-    const auto& minimap = *w.world.get<modules::minimap::MinimapComponent>(*e);
+    EXPECT_EQ(w.component_count(e), 3u);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, EntityType::AreaMarker);
+    EXPECT_EQ(w.world.get<TransformComponent>(e)->rotation.value, 0.0f);
+    const auto& minimap = *w.world.get<modules::minimap::MinimapComponent>(e);
     EXPECT_EQ(minimap.icon, 232);
     EXPECT_TRUE(minimap.global);
     EXPECT_FALSE(minimap.night_only || minimap.hidden_from_strangers || minimap.owner_only || minimap.always_listed);
@@ -215,26 +212,24 @@ TEST(HomeAnimals, FromAnEmptySectionTheyAreThePigsProcedureAndTheYoungGrowIntoTh
   };
   PrefabWorld w;
   const auto pig = create_entity_of_type(EntityType::Pig, w.world, "entities.pig");
-  ASSERT_TRUE(pig);
   for (const auto& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<modules::id::IdComponent>(*e)->id, w.world.get<modules::id::IdComponent>(*pig)->id);
-    EXPECT_EQ(w.world.get<BehaviorComponent>(*e)->tree, fleer_tree()) << "flees and wanders";
-    EXPECT_FALSE(w.world.get<BehaviorComponent>(*e)->state.active());
-    EXPECT_FALSE(w.world.has<modules::experience::ExperienceComponent>(*e));
-    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->multiplier, 1.0f);
-    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*e)->max_health.value, 0.0f);
-    EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(*e)->timeout, 0.0);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, w.world.get<modules::id::IdComponent>(pig)->id);
+    EXPECT_EQ(w.world.get<BehaviorComponent>(e)->tree, fleer_tree()) << "flees and wanders";
+    EXPECT_FALSE(w.world.get<BehaviorComponent>(e)->state.active());
+    EXPECT_FALSE(w.world.has<modules::experience::ExperienceComponent>(e));
+    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->multiplier, 1.0f);
+    EXPECT_EQ(w.world.get<modules::health::HealthComponent>(e)->max_health.value, 0.0f);
+    EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
     if (c.grows_into) {
-      const GrowingComponent& growing = *w.world.get<GrowingComponent>(*e);
+      const GrowingComponent& growing = *w.world.get<GrowingComponent>(e);
       EXPECT_EQ(growing.entity_type, *c.grows_into) << "its grown kind, not a spectator";
       EXPECT_EQ(growing.timer, 0.0);
-      EXPECT_EQ(w.component_count(*e), 21u);
+      EXPECT_EQ(w.component_count(e), 21u);
     } else {
-      EXPECT_EQ(w.component_names(*e), w.component_names(*pig)) << "the pig's components";
+      EXPECT_EQ(w.component_names(e), w.component_names(pig)) << "the pig's components";
     }
   }
 }
@@ -247,8 +242,7 @@ TEST(HomeAnimals, TheYoungReadWhatTheyGrowIntoAndWhenAndOnlyACreatureIsAccepted)
   EXPECT_EQ(check_entity_settings(w.config()), std::nullopt) << "a grown animal reads no spawner key";
   const auto growing_of = [&](EntityType kind) {
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    EXPECT_TRUE(e) << entity_type_name(kind);
-    return e ? *w.world.get<GrowingComponent>(*e) : GrowingComponent{};
+    return *w.world.get<GrowingComponent>(e);
   };
   const GrowingComponent chick = growing_of(EntityType::HomeChickenSmall);
   EXPECT_EQ(chick.entity_type, EntityType::HomePig) << "a kind name in any case";
@@ -277,15 +271,13 @@ TEST(HomeAnimals, TheYoungReadWhatTheyGrowIntoAndWhenAndOnlyACreatureIsAccepted)
 }
 
 // The list of creature kinds holds exactly the kinds built around a
-// behaviour tree, as far as they have a prefab.
-TEST(HomeAnimals, EveryCreatureKindWithAPrefabRunsABehaviourTree) {
+// behaviour tree.
+TEST(HomeAnimals, EveryCreatureKindRunsABehaviourTree) {
   PrefabWorld w;
   for (const EntityType kind : kCreatureKinds) {
-    if (!has_prefab(kind)) continue;
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(w.world.has<BehaviorComponent>(*e));
+    EXPECT_TRUE(w.world.has<BehaviorComponent>(e));
   }
   for (const EntityType kind : {EntityType::Spectator, EntityType::Player, EntityType::WoodWall,
                                 EntityType::PigSpawner, EntityType::Farm}) {
@@ -306,15 +298,14 @@ TEST(HomeAnimals, APigletGrowsInPlaceAfterItsTimeAndItsFarmCountsThePigOnce) {
   ecs::ensure_access<modules::farm::FarmSpawnerSystem>(w.world);
   ecs::ensure_access<modules::grow::GrowingSystem>(w.world);
   const auto farm = create_entity_of_type(EntityType::Farm, w.world, "entities.farm");
-  ASSERT_TRUE(farm);
-  w.world.get_mut<TransformComponent>(*farm)->position.set({30.0f, 30.0f});
+  w.world.get_mut<TransformComponent>(farm)->position.set({30.0f, 30.0f});
   const auto tick = [&] {
     w.world.maintain();
     growing.run(w.world);
     farms.run(w.world);
     w.world.maintain();
   };
-  const auto listed = [&] { return w.world.get<modules::farm::FarmSpawnerComponent>(*farm)->instances; };
+  const auto listed = [&] { return w.world.get<modules::farm::FarmSpawnerComponent>(farm)->instances; };
 
   tick();  // the farm's first animal comes at once
   ASSERT_EQ(listed().size(), 1u);
@@ -355,21 +346,19 @@ TEST(HomeAnimals, TheBundledSectionsGiveLivingWanderersThatGrowUpInTenMinutes) {
                                 EntityType::HomeChickenSmall}) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_EQ(w.world.get<modules::ai::TargetSearchComponent>(*e)->scary, std::vector<EntityType>{EntityType::Player});
-    EXPECT_GT(w.world.get<modules::ai::BehaviorDataComponent>(*e)->free_state_point_choose_distance, 0.0f);
-    if (const auto* growing = w.world.get<GrowingComponent>(*e)) EXPECT_EQ(growing->timer, 600.0);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::ai::TargetSearchComponent>(e)->scary, std::vector<EntityType>{EntityType::Player});
+    EXPECT_GT(w.world.get<modules::ai::BehaviorDataComponent>(e)->free_state_point_choose_distance, 0.0f);
+    if (const auto* growing = w.world.get<GrowingComponent>(e)) EXPECT_EQ(growing->timer, 600.0);
   }
-  EXPECT_EQ(w.world.get<GrowingComponent>(*create_entity_of_type(EntityType::HomeChickenSmall, w.world,
-                                                                 "entities.homechickensmall"))
+  EXPECT_EQ(w.world.get<GrowingComponent>(create_entity_of_type(EntityType::HomeChickenSmall, w.world,
+                                                                "entities.homechickensmall"))
                 ->entity_type,
             EntityType::HomeChicken);
   for (const EntityType marker : {EntityType::BatSpawner, EntityType::WolfSpawner, EntityType::HedgehogSpawner}) {
     const auto e = create_entity_of_type(marker, w.world, entity_config_prefix(marker));
-    ASSERT_TRUE(e) << entity_type_name(marker);
-    EXPECT_EQ(w.world.get<SpawnerComponent>(*e)->position_mode, SpawnPositionMode::FreeNotImportant);
+    EXPECT_EQ(w.world.get<SpawnerComponent>(e)->position_mode, SpawnPositionMode::FreeNotImportant);
   }
 }
 

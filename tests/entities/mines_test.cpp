@@ -176,32 +176,31 @@ TEST(MinePrefabs, EveryKindFromAnEmptySectionHasItsSetAndConstants) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(sorted(w.component_names(*e)), sorted(names_of(c.family)));
-    EXPECT_EQ(w.component_count(*e), names_of(c.family).size());
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<IdComponent>(*e)->id, 0u);
-    const auto& transform = *w.world.get<TransformComponent>(*e);
+    EXPECT_EQ(sorted(w.component_names(e)), sorted(names_of(c.family)));
+    EXPECT_EQ(w.component_count(e), names_of(c.family).size());
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);
+    const auto& transform = *w.world.get<TransformComponent>(e);
     EXPECT_EQ(transform.position.value.x, 0.0f);
     EXPECT_EQ(transform.position.value.y, 0.0f);
     EXPECT_TRUE(transform.position_changed);
-    const auto& physics = *w.world.get<PhysicsComponent>(*e);
+    const auto& physics = *w.world.get<PhysicsComponent>(e);
     EXPECT_EQ(physics.angular_friction, 1000.0f);
     EXPECT_FALSE(physics.is_sensor) << "the prefab sets no physics value of its own";
-    EXPECT_TRUE(w.world.get<TagsComponent>(*e)->tags.empty());
-    if (const auto* health = w.world.get<HealthComponent>(*e)) {
+    EXPECT_TRUE(w.world.get<TagsComponent>(e)->tags.empty());
+    if (const auto* health = w.world.get<HealthComponent>(e)) {
       EXPECT_EQ(health->health.value, 0.0f);
       EXPECT_EQ(health->max_health.value, 0.0f);
       EXPECT_TRUE(health->health.dirty && !health->health.is_setted);
     }
-    if (const auto* receiver = w.world.get<DamageReceiverComponent>(*e)) {
+    if (const auto* receiver = w.world.get<DamageReceiverComponent>(e)) {
       EXPECT_TRUE(receiver->takes_damage);
       EXPECT_FALSE(receiver->takes_power);
     }
     switch (c.family) {
-      case Family::resource: expect_resource_mine(w, *e); break;
-      case Family::contact: expect_contact_mine(w, *e); break;
-      case Family::puddle: expect_puddle(w, *e); break;
+      case Family::resource: expect_resource_mine(w, e); break;
+      case Family::contact: expect_contact_mine(w, e); break;
+      case Family::puddle: expect_puddle(w, e); break;
     }
   }
 }
@@ -232,8 +231,7 @@ TEST(MinePrefabs, AResourceMineTakesItsProducerFromItsSection) {
     SCOPED_TRACE(c.section);
     PrefabWorld w(std::string(R"({"entities": {"goldmine": {"producer": )") + c.section + "}}}");
     const auto e = create_entity_of_type(EntityType::GoldMine, w.world, "entities.goldmine");
-    ASSERT_TRUE(e);
-    const auto& producer = *w.world.get<ProducerComponent>(*e);
+    const auto& producer = *w.world.get<ProducerComponent>(e);
     EXPECT_EQ(producer.item_count.value, 0) << "a new mine holds nothing";
     EXPECT_EQ(producer.item_count_max.value, c.count_max);
     EXPECT_EQ(producer.produce_speed, c.speed);
@@ -253,25 +251,23 @@ TEST(MinePrefabs, AContactMineTakesItsModeTriggerAndDeathSetFromItsSection) {
                     "health": {"start_health": 20}},
       "minefire": {"replication": {"mode": "sometimes"}, "mine": {"ignore_tags": "spider"}}}})");
   const auto toxic = create_entity_of_type(EntityType::MineToxic, w.world, "entities.minetoxic");
-  ASSERT_TRUE(toxic);
-  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(*toxic)->mode, ReplicationMode::Noone);
-  EXPECT_EQ(w.world.get<MineDeathOnCollisionComponent>(*toxic)->ignore_tags,
+  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(toxic)->mode, ReplicationMode::Noone);
+  EXPECT_EQ(w.world.get<MineDeathOnCollisionComponent>(toxic)->ignore_tags,
             (std::vector{modules::tags::Tag::Spider, modules::tags::Tag::Monster}));
-  const auto& spawns = *w.world.get<DeathSpawnComponent>(*toxic);
+  const auto& spawns = *w.world.get<DeathSpawnComponent>(toxic);
   ASSERT_EQ(spawns.death_entity_set.size(), 1u);
   EXPECT_EQ(spawns.death_entity_set[0].chance, 100);
   ASSERT_EQ(spawns.death_entity_set[0].entities.size(), 1u);
   EXPECT_EQ(spawns.death_entity_set[0].entities[0].entity, EntityType::PuddleToxic);
   EXPECT_EQ(spawns.death_entity_set[0].entities[0].count, 2u);
   EXPECT_EQ(spawns.death_entity_set_event, "halloween");
-  EXPECT_EQ(w.world.get<HealthComponent>(*toxic)->max_health.value, 20.0f);
-  EXPECT_EQ(w.world.get<VisibilityComponent>(*toxic)->visibility.value, 0.0f) << "hidden whatever the section says";
+  EXPECT_EQ(w.world.get<HealthComponent>(toxic)->max_health.value, 20.0f);
+  EXPECT_EQ(w.world.get<VisibilityComponent>(toxic)->visibility.value, 0.0f) << "hidden whatever the section says";
 
   // A word that names no mode, and ignore tags that are no list, keep the defaults.
   const auto fire = create_entity_of_type(EntityType::MineFire, w.world, "entities.minefire");
-  ASSERT_TRUE(fire);
-  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(*fire)->mode, ReplicationMode::All);
-  EXPECT_TRUE(w.world.get<MineDeathOnCollisionComponent>(*fire)->ignore_tags.empty());
+  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(fire)->mode, ReplicationMode::All);
+  EXPECT_TRUE(w.world.get<MineDeathOnCollisionComponent>(fire)->ignore_tags.empty());
 }
 
 TEST(MinePrefabs, APuddleTakesItsDamageAndLifetimeFromItsSection) {
@@ -280,8 +276,7 @@ TEST(MinePrefabs, APuddleTakesItsDamageAndLifetimeFromItsSection) {
                            "ignore_tags": ["nature"], "tag_mul": {"buildings": 0.5}},
       "lifetime": 12.5, "tags": ["fireable"]}}})");
   const auto e = create_entity_of_type(EntityType::PuddleFire, w.world, "entities.puddlefire");
-  ASSERT_TRUE(e);
-  const auto& damage = *w.world.get<CollisionDamageComponent>(*e);
+  const auto& damage = *w.world.get<CollisionDamageComponent>(e);
   EXPECT_EQ(damage.timer, 3.0) << "the first period is as long as the others";
   EXPECT_EQ(damage.timeout, 3.0);
   EXPECT_EQ(damage.damage, 8.0f);
@@ -290,8 +285,8 @@ TEST(MinePrefabs, APuddleTakesItsDamageAndLifetimeFromItsSection) {
   EXPECT_EQ(damage.tag, modules::damage::DamageKind::fire);
   EXPECT_EQ(damage.ignore_tags, std::vector{modules::tags::Tag::Nature});
   EXPECT_EQ(damage.tag_mul.at(modules::tags::Tag::Buildings), 0.5f);
-  EXPECT_EQ(w.world.get<LifetimeComponent>(*e)->lifetime, 12.5);
-  EXPECT_EQ(w.world.get<TagsComponent>(*e)->tags, std::vector{modules::tags::Tag::Fireable});
+  EXPECT_EQ(w.world.get<LifetimeComponent>(e)->lifetime, 12.5);
+  EXPECT_EQ(w.world.get<TagsComponent>(e)->tags, std::vector{modules::tags::Tag::Fireable});
 }
 
 // A tag name that names no tag stops start-up, naming the key.
@@ -331,26 +326,25 @@ TEST(MinePrefabs, KindsOfOneFamilyBuiltFromOneSectionDifferOnlyInCodeAndId) {
     PrefabWorld w;
     const auto first = create_entity_of_type_with_config(a, w.world, "root", config);
     const auto second = create_entity_of_type_with_config(b, w.world, "root", config);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(w.component_names(*first), w.component_names(*second));
-    EXPECT_NE(w.world.get<EntityTypeComponent>(*first)->kind, w.world.get<EntityTypeComponent>(*second)->kind);
-    EXPECT_NE(w.world.get<IdComponent>(*first)->id, w.world.get<IdComponent>(*second)->id);
-    EXPECT_EQ(w.world.get<TagsComponent>(*first)->tags, w.world.get<TagsComponent>(*second)->tags);
-    EXPECT_EQ(w.world.get<PhysicsComponent>(*first)->is_sensor, w.world.get<PhysicsComponent>(*second)->is_sensor);
-    if (const auto* producer = w.world.get<ProducerComponent>(*first)) {
-      const auto& other = *w.world.get<ProducerComponent>(*second);
+    EXPECT_EQ(w.component_names(first), w.component_names(second));
+    EXPECT_NE(w.world.get<EntityTypeComponent>(first)->kind, w.world.get<EntityTypeComponent>(second)->kind);
+    EXPECT_NE(w.world.get<IdComponent>(first)->id, w.world.get<IdComponent>(second)->id);
+    EXPECT_EQ(w.world.get<TagsComponent>(first)->tags, w.world.get<TagsComponent>(second)->tags);
+    EXPECT_EQ(w.world.get<PhysicsComponent>(first)->is_sensor, w.world.get<PhysicsComponent>(second)->is_sensor);
+    if (const auto* producer = w.world.get<ProducerComponent>(first)) {
+      const auto& other = *w.world.get<ProducerComponent>(second);
       EXPECT_EQ(producer->item_type.value, other.item_type.value);
       EXPECT_EQ(producer->item_count_max.value, other.item_count_max.value);
       EXPECT_EQ(producer->produce_timeout, other.produce_timeout);
     }
-    if (const auto* mine = w.world.get<MineDeathOnCollisionComponent>(*first)) {
-      EXPECT_EQ(mine->ignore_tags, w.world.get<MineDeathOnCollisionComponent>(*second)->ignore_tags);
-      EXPECT_EQ(w.world.get<ReplicationControllerComponent>(*first)->mode,
-                w.world.get<ReplicationControllerComponent>(*second)->mode);
+    if (const auto* mine = w.world.get<MineDeathOnCollisionComponent>(first)) {
+      EXPECT_EQ(mine->ignore_tags, w.world.get<MineDeathOnCollisionComponent>(second)->ignore_tags);
+      EXPECT_EQ(w.world.get<ReplicationControllerComponent>(first)->mode,
+                w.world.get<ReplicationControllerComponent>(second)->mode);
     }
-    if (const auto* damage = w.world.get<CollisionDamageComponent>(*first)) {
-      EXPECT_EQ(damage->damage, w.world.get<CollisionDamageComponent>(*second)->damage);
-      EXPECT_EQ(w.world.get<LifetimeComponent>(*first)->lifetime, w.world.get<LifetimeComponent>(*second)->lifetime);
+    if (const auto* damage = w.world.get<CollisionDamageComponent>(first)) {
+      EXPECT_EQ(damage->damage, w.world.get<CollisionDamageComponent>(second)->damage);
+      EXPECT_EQ(w.world.get<LifetimeComponent>(first)->lifetime, w.world.get<LifetimeComponent>(second)->lifetime);
     }
   };
   same_except_code_and_id(EntityType::GoldMine, EntityType::CopperMine);
@@ -366,13 +360,12 @@ TEST(MinePrefabs, AMineFromTheFactoryFillsUpOnePeriodAfterItIsMade) {
   modules::producer::ProducerSystem producers;
   ecs::ensure_access<modules::producer::ProducerSystem>(w.world);
   const auto mine = create_entity_of_type(EntityType::WoodMine, w.world, "entities.woodmine");
-  ASSERT_TRUE(mine);
   w.world.maintain();
   w.world.fetch_mut<core::gameworld::Time>().delta = 0.25;
   std::vector<std::int32_t> stock;
   for (int tick = 0; tick < 16; ++tick) {
     producers.run(w.world);
-    stock.push_back(w.world.get<ProducerComponent>(*mine)->item_count.value);
+    stock.push_back(w.world.get<ProducerComponent>(mine)->item_count.value);
   }
   // A step once the countdown has gone below 0 (the fifth tick), two logs a
   // step, up to the limit of five.
@@ -386,12 +379,11 @@ TEST(MinePrefabs, APuddleWithoutALifetimeIsGoneAtTheFirstPass) {
   w.world.fetch_mut<core::gameworld::Time>().delta = 0.05;
   const auto bare = create_entity_of_type(EntityType::PuddleIce, w.world, "entities.puddleice");
   const auto lasting = create_entity_of_type(EntityType::PuddleToxic, w.world, "entities.puddletoxic");
-  ASSERT_TRUE(bare && lasting);
   w.world.maintain();
   lifetime.run(w.world);
   w.world.maintain();
-  EXPECT_FALSE(w.world.is_alive(*bare));
-  EXPECT_TRUE(w.world.is_alive(*lasting));
+  EXPECT_FALSE(w.world.is_alive(bare));
+  EXPECT_TRUE(w.world.is_alive(lasting));
 }
 
 // The bundled sections pass the start-up check and make mines that fill up,
@@ -417,9 +409,8 @@ TEST(MinePrefabs, TheBundledSectionsArePlayable) {
     const std::string prefix = entity_config_prefix(c.kind);
     ASSERT_NE(bundled->node(prefix), nullptr);
     const auto e = create_entity_of_type_with_config(c.kind, w.world, prefix, *bundled);
-    ASSERT_TRUE(e);
-    if (const auto* health = w.world.get<HealthComponent>(*e)) EXPECT_GT(health->health.value, 0.0f);
-    if (const auto* producer = w.world.get<ProducerComponent>(*e)) {
+    if (const auto* health = w.world.get<HealthComponent>(e)) EXPECT_GT(health->health.value, 0.0f);
+    if (const auto* producer = w.world.get<ProducerComponent>(e)) {
       EXPECT_NE(producer->item_type.value, modules::inventory::item::Sword);
       EXPECT_GT(producer->item_count_max.value, 0);
       EXPECT_GT(producer->produce_speed, 0);
@@ -427,18 +418,18 @@ TEST(MinePrefabs, TheBundledSectionsArePlayable) {
       const std::string item(modules::inventory::item_type_name(producer->item_type.value));
       EXPECT_NE(bundled->node("items." + item), nullptr) << item;
     }
-    if (const auto* spawns = w.world.get<DeathSpawnComponent>(*e)) {
+    if (const auto* spawns = w.world.get<DeathSpawnComponent>(e)) {
       ASSERT_EQ(spawns->death_entity_set.size(), 1u);
       EXPECT_GE(spawns->death_entity_set[0].chance, 100);
       ASSERT_EQ(spawns->death_entity_set[0].entities.size(), 1u);
       EXPECT_EQ(spawns->death_entity_set[0].entities[0].entity, puddle_of(c.kind));
       // Set off by touch: a sensor.
-      EXPECT_TRUE(w.world.get<PhysicsComponent>(*e)->is_sensor);
+      EXPECT_TRUE(w.world.get<PhysicsComponent>(e)->is_sensor);
     }
-    if (const auto* damage = w.world.get<CollisionDamageComponent>(*e)) {
+    if (const auto* damage = w.world.get<CollisionDamageComponent>(e)) {
       EXPECT_GT(damage->damage, 0.0f);
-      EXPECT_GT(w.world.get<LifetimeComponent>(*e)->lifetime, 0.0);
-      EXPECT_TRUE(w.world.get<PhysicsComponent>(*e)->is_sensor) << "walked over, not into";
+      EXPECT_GT(w.world.get<LifetimeComponent>(e)->lifetime, 0.0);
+      EXPECT_TRUE(w.world.get<PhysicsComponent>(e)->is_sensor) << "walked over, not into";
     }
   }
 }

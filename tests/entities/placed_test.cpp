@@ -191,8 +191,7 @@ TEST(PlacedPrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
     SCOPED_TRACE(entity_type_name(c.kind));
     EXPECT_EQ(c.bundle_names(), *c.names) << "insertion order";
     const auto made = create_entity_of_type(c.kind, w.world, section_of(c.kind));
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     Names have = w.component_names(e);
     Names want = *c.names;
     std::sort(have.begin(), have.end());
@@ -274,11 +273,11 @@ TEST(PlacedPrefabs, KindsOfOneFamilyDifferOnlyInCodeAndId) {
   PrefabWorld w(settings);
   for (const auto& family : families) {
     SCOPED_TRACE(entity_type_name(family.front()));
-    const ecs::Entity first = create_entity_of_type(family.front(), w.world, section_of(family.front())).value();
+    const ecs::Entity first = create_entity_of_type(family.front(), w.world, section_of(family.front()));
     const std::string values = built_values(w.world, first);
     EXPECT_NE(values.find("health 150 150;"), std::string::npos) << values;
     for (const EntityType kind : family) {
-      const ecs::Entity other = create_entity_of_type(kind, w.world, section_of(kind)).value();
+      const ecs::Entity other = create_entity_of_type(kind, w.world, section_of(kind));
       EXPECT_EQ(built_values(w.world, other), values) << entity_type_name(kind);
       EXPECT_EQ(w.world.get<EntityTypeComponent>(other)->kind, kind);
       if (other != first) {
@@ -295,7 +294,7 @@ TEST(PlacedPrefabs, StationsReadTheirFuelAndOnlyHeatSourcesTheirDistance) {
                 "temperature": {"affect_distance": 6.5}},
     "furnace": {"consumer": {"item_type": "nosuchitem", "item_count_max": "many", "consume_chunk": 3}},
     "freezer": {"consumer": {"consume_timeout": 4}, "temperature": {"affect_distance": 6.5}}}})");
-  const ecs::Entity bonfire = create_entity_of_type(EntityType::Bonfire, w.world, "entities.bonfire").value();
+  const ecs::Entity bonfire = create_entity_of_type(EntityType::Bonfire, w.world, "entities.bonfire");
   const auto& fuel = *w.world.get<ConsumerComponent>(bonfire);
   EXPECT_EQ(fuel.item_type, modules::inventory::item::Log);
   EXPECT_EQ(fuel.item_count_max, 20);
@@ -308,12 +307,12 @@ TEST(PlacedPrefabs, StationsReadTheirFuelAndOnlyHeatSourcesTheirDistance) {
   EXPECT_EQ(w.world.get<HeatComponent>(bonfire)->affect_distance, 6.5f);
 
   // An unknown item and a text for a number keep their defaults; the other keys still apply.
-  const ecs::Entity furnace = create_entity_of_type(EntityType::Furnace, w.world, "entities.furnace").value();
+  const ecs::Entity furnace = create_entity_of_type(EntityType::Furnace, w.world, "entities.furnace");
   EXPECT_EQ(w.world.get<ConsumerComponent>(furnace)->item_type, modules::inventory::item::Sword);
   EXPECT_EQ(w.world.get<ConsumerComponent>(furnace)->item_count_max, 0);
   EXPECT_EQ(w.world.get<ConsumerComponent>(furnace)->consume_chunk, 3);
 
-  const ecs::Entity freezer = create_entity_of_type(EntityType::Freezer, w.world, "entities.freezer").value();
+  const ecs::Entity freezer = create_entity_of_type(EntityType::Freezer, w.world, "entities.freezer");
   EXPECT_EQ(w.world.get<ConsumerComponent>(freezer)->time_left, 4.0);
   EXPECT_FALSE(w.world.has<HeatComponent>(freezer)) << "a freezer has no distance to read";
 }
@@ -332,14 +331,14 @@ TEST(PlacedPrefabs, ACratesKeyTypeIsMatchedInAnyCaseAndItsSetsStayApartFromItsDr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key_type);
     PrefabWorld w(fmt::format(R"({{"entities": {{"goldencrate": {{"crate": {{"key_type": {}}}}}}}}})", c.key_type));
-    const ecs::Entity crate = create_entity_of_type(EntityType::GoldenCrate, w.world, "entities.goldencrate").value();
+    const ecs::Entity crate = create_entity_of_type(EntityType::GoldenCrate, w.world, "entities.goldencrate");
     EXPECT_EQ(w.world.get<CrateComponent>(crate)->key_type, c.expected);
   }
 
   PrefabWorld w(R"({"entities": {"easteregg2": {
     "crate": {"sets": [{"ty": "allday", "%": 1}, {"ty": "nightly", "%": 2}]},
     "dropset": {"sets": [{"ty": "daily", "%": 5}]}}}})");
-  const ecs::Entity egg = create_entity_of_type(EntityType::EasterEgg2, w.world, "entities.easteregg2").value();
+  const ecs::Entity egg = create_entity_of_type(EntityType::EasterEgg2, w.world, "entities.easteregg2");
   const auto& crate = *w.world.get<CrateComponent>(egg);
   ASSERT_EQ(crate.sets.size(), 2u);
   EXPECT_EQ(crate.sets[1].chance, 2);
@@ -360,8 +359,7 @@ TEST(PlacedPrefabs, StartUpWarnsOnceAboutACrateKeyTypeThatNamesNone) {
   for (int i = 0; i < 3; ++i) {
     const auto crate =
         create_entity_of_type_with_config(EntityType::SilverCrate, w.world, "entities.silvercrate", config);
-    ASSERT_TRUE(crate);
-    EXPECT_EQ(w.world.get<CrateComponent>(*crate)->key_type, KeyType::bronze);
+    EXPECT_EQ(w.world.get<CrateComponent>(crate)->key_type, KeyType::bronze);
   }
   const std::string text = log.text();
   EXPECT_EQ(testing::count_of(text, "warning|velmoran::entities|entities.silvercrate.crate.key_type: \"silvr\" names "
@@ -377,17 +375,17 @@ TEST(PlacedPrefabs, PadsAndSpikesReadTheirOwnKeys) {
     "woodspikes": {"collision_damage": {"damage": 7, "timeout": 0.5, "ignore_tags": ["buildings"]},
                    "mirror_damage": {"value": 0.25}},
     "platform": {"platform": {"speed": 3}, "health": {"start_health": 250}}}})");
-  const ecs::Entity pad = create_entity_of_type(EntityType::BoostPad, w.world, "entities.boostpad").value();
+  const ecs::Entity pad = create_entity_of_type(EntityType::BoostPad, w.world, "entities.boostpad");
   EXPECT_EQ(w.world.get<BoostPadComponent>(pad)->speed, 2.5f);
 
-  const ecs::Entity spikes = create_entity_of_type(EntityType::WoodSpikes, w.world, "entities.woodspikes").value();
+  const ecs::Entity spikes = create_entity_of_type(EntityType::WoodSpikes, w.world, "entities.woodspikes");
   const auto& contact = *w.world.get<CollisionDamageComponent>(spikes);
   EXPECT_EQ(contact.damage, 7.0f);
   EXPECT_EQ(contact.timeout, 0.5);
   ASSERT_EQ(contact.ignore_tags.size(), 1u);
   EXPECT_EQ(w.world.get<MirrorDamageComponent>(spikes)->value, 0.25f);
 
-  const ecs::Entity platform = create_entity_of_type(EntityType::Platform, w.world, "entities.platform").value();
+  const ecs::Entity platform = create_entity_of_type(EntityType::Platform, w.world, "entities.platform");
   EXPECT_EQ(w.component_count(platform), 10u) << "no platform key adds anything";
   EXPECT_EQ(w.world.get<HealthComponent>(platform)->max_health.value, 250.0f);
 }
@@ -417,7 +415,7 @@ TEST(PlacedPrefabs, AnUnknownTagOrItemStopsStartUp) {
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find(c.key), std::string::npos) << *error;
     const std::size_t before = w.world.entities().alive_count();
-    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, section_of(c.kind)));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(c.kind, w.world, section_of(c.kind))));
     w.world.maintain();
     EXPECT_EQ(w.world.entities().alive_count(), before + 1);
   }

@@ -48,54 +48,52 @@ TEST(PlayerPrefab, TheBundleHoldsTheFortySixComponentsInInsertionOrder) {
 TEST(PlayerPrefab, SettingsReachTheirComponents) {
   PrefabWorld w(kPlayerSettings);
   const auto player = create_entity_of_type(EntityType::Player, w.world, "entities.player");
-  ASSERT_TRUE(player);
   const ecs::World& world = w.world;
-  EXPECT_EQ(w.component_count(*player), kPlayerComponentCount);
-  EXPECT_EQ(world.get<EntityTypeComponent>(*player)->kind, EntityType::Player);
+  EXPECT_EQ(w.component_count(player), kPlayerComponentCount);
+  EXPECT_EQ(world.get<EntityTypeComponent>(player)->kind, EntityType::Player);
 
-  const auto* health = world.get<modules::health::HealthComponent>(*player);
+  const auto* health = world.get<modules::health::HealthComponent>(player);
   EXPECT_EQ(health->health.value, 100.0f);
   EXPECT_EQ(health->max_health.value, 100.0f);
-  EXPECT_EQ(world.get<modules::character::SpeedComponent>(*player)->speed, 6.5f);
-  EXPECT_EQ(world.get<modules::character::SpeedComponent>(*player)->multiplier, 1.0f);
-  EXPECT_EQ(world.get<modules::building::BuilderComponent>(*player)->build_radius, 4.5f);
-  const auto* regeneration = world.get<modules::regeneration::RegenerationComponent>(*player);
+  EXPECT_EQ(world.get<modules::character::SpeedComponent>(player)->speed, 6.5f);
+  EXPECT_EQ(world.get<modules::character::SpeedComponent>(player)->multiplier, 1.0f);
+  EXPECT_EQ(world.get<modules::building::BuilderComponent>(player)->build_radius, 4.5f);
+  const auto* regeneration = world.get<modules::regeneration::RegenerationComponent>(player);
   EXPECT_EQ(regeneration->timeout, 2.5);
   EXPECT_EQ(regeneration->speed, 0.1f);
-  const auto* stamina = world.get<modules::stamina::StaminaComponent>(*player);
+  const auto* stamina = world.get<modules::stamina::StaminaComponent>(player);
   EXPECT_EQ(stamina->stamina.value, 80.0f);
   EXPECT_EQ(stamina->max_stamina.value, 80.0f);
   EXPECT_EQ(stamina->restore_timeout, 1.5);
   EXPECT_EQ(stamina->restore_speed, 0.25f);
   EXPECT_EQ(stamina->weapon_slowdown, 0.5f);
-  EXPECT_EQ(world.get<modules::tags::TagsComponent>(*player)->tags.size(), 2u);
-  const auto* physics = world.get<modules::physics::PhysicsComponent>(*player);
+  EXPECT_EQ(world.get<modules::tags::TagsComponent>(player)->tags.size(), 2u);
+  const auto* physics = world.get<modules::physics::PhysicsComponent>(player);
   EXPECT_TRUE(physics->fixed_angle);
-  const auto* minimap = world.get<modules::minimap::MinimapComponent>(*player);
+  const auto* minimap = world.get<modules::minimap::MinimapComponent>(player);
   EXPECT_EQ(minimap->icon, 3);
   EXPECT_TRUE(minimap->always_listed);
   EXPECT_FALSE(minimap->global || minimap->night_only || minimap->hidden_from_strangers || minimap->owner_only);
-  EXPECT_FALSE(world.get<modules::network::NetworkComponent>(*player)->connection.has_value());
-  const auto* inventory = world.get<modules::inventory::InventoryComponent>(*player);
+  EXPECT_FALSE(world.get<modules::network::NetworkComponent>(player)->connection.has_value());
+  const auto* inventory = world.get<modules::inventory::InventoryComponent>(player);
   EXPECT_EQ(inventory->grid.slots.size(), 45u);
 }
 
 TEST(PlayerPrefab, WithoutASettingsSectionEveryValueKeepsItsPreset) {
   PrefabWorld w;
   const auto player = create_entity_of_type(EntityType::Player, w.world, "entities.player");
-  ASSERT_TRUE(player);
   const ecs::World& world = w.world;
-  EXPECT_EQ(w.component_count(*player), kPlayerComponentCount);
-  const auto* health = world.get<modules::health::HealthComponent>(*player);
+  EXPECT_EQ(w.component_count(player), kPlayerComponentCount);
+  const auto* health = world.get<modules::health::HealthComponent>(player);
   EXPECT_EQ(health->health.value, 0.0f);
   EXPECT_EQ(health->max_health.value, 0.0f);
   EXPECT_TRUE(health->health.is_setted);
   EXPECT_FALSE(health->health.dirty);
-  EXPECT_EQ(world.get<modules::stamina::StaminaComponent>(*player)->max_stamina.value, 0.0f);
-  EXPECT_EQ(world.get<modules::character::SpeedComponent>(*player)->speed, 0.0f);
-  EXPECT_EQ(world.get<modules::building::BuilderComponent>(*player)->build_radius, 0.0f);
-  EXPECT_EQ(world.get<modules::regeneration::RegenerationComponent>(*player)->speed, 0.0f);
-  EXPECT_TRUE(world.get<modules::tags::TagsComponent>(*player)->tags.empty());
+  EXPECT_EQ(world.get<modules::stamina::StaminaComponent>(player)->max_stamina.value, 0.0f);
+  EXPECT_EQ(world.get<modules::character::SpeedComponent>(player)->speed, 0.0f);
+  EXPECT_EQ(world.get<modules::building::BuilderComponent>(player)->build_radius, 0.0f);
+  EXPECT_EQ(world.get<modules::regeneration::RegenerationComponent>(player)->speed, 0.0f);
+  EXPECT_TRUE(world.get<modules::tags::TagsComponent>(player)->tags.empty());
 }
 
 TEST(PlayerPrefab, EveryBundleSpendsAFreshIdWhetherSpawnedOrNot) {
@@ -156,12 +154,11 @@ TEST(SpectatorPrefab, SettingsChangeNothingAndTheSpectatorBelongsToNoConnection)
   for (std::string_view json : {std::string_view(R"({"entities": {}})"), kPlayerSettings}) {
     PrefabWorld w(json);
     const auto spectator = create_entity_of_type(EntityType::Spectator, w.world, "entities.spectator");
-    ASSERT_TRUE(spectator);
-    const std::vector<std::string_view> names = w.component_names(*spectator);
+    const std::vector<std::string_view> names = w.component_names(spectator);
     EXPECT_EQ(names.size(), 5u);
-    EXPECT_FALSE(w.world.get<modules::network::NetworkComponent>(*spectator)->connection.has_value());
-    EXPECT_NE(w.world.get<modules::accounts::AmplitudeComponent>(*spectator), nullptr);
-    const auto* transform = w.world.get<TransformComponent>(*spectator);
+    EXPECT_FALSE(w.world.get<modules::network::NetworkComponent>(spectator)->connection.has_value());
+    EXPECT_NE(w.world.get<modules::accounts::AmplitudeComponent>(spectator), nullptr);
+    const auto* transform = w.world.get<TransformComponent>(spectator);
     EXPECT_EQ(transform->position.value.x, 0.0f);
     EXPECT_EQ(transform->rotation.value, 0.0f);
   }

@@ -67,22 +67,20 @@ TEST(ProjectilePrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersValues) {
   std::set<std::uint64_t> ids;
   for (const EntityType kind : kProjectiles) {
     SCOPED_TRACE(entity_type_name(kind));
-    ASSERT_TRUE(has_prefab(kind));
     EXPECT_FALSE(prefab_carries_health(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.component_count(*e), is_boomerang(kind) ? 10u : 9u) << ::testing::PrintToString(w.component_names(*e));
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, kind);
-    ids.insert(w.world.get<modules::id::IdComponent>(*e)->id);
+    EXPECT_EQ(w.component_count(e), is_boomerang(kind) ? 10u : 9u) << ::testing::PrintToString(w.component_names(e));
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, kind);
+    ids.insert(w.world.get<modules::id::IdComponent>(e)->id);
 
-    const auto* transform = w.world.get<TransformComponent>(*e);
+    const auto* transform = w.world.get<TransformComponent>(e);
     EXPECT_EQ(transform->position.value, (Vec2{0.0f, 0.0f}));
     EXPECT_EQ(transform->rotation.value, 0.0f);
     EXPECT_TRUE(transform->position.dirty && !transform->position.is_setted);
     EXPECT_TRUE(transform->rotation.dirty && !transform->rotation.is_setted);
     EXPECT_TRUE(transform->position_changed);
 
-    const auto* bullet = w.world.get<BulletComponent>(*e);
+    const auto* bullet = w.world.get<BulletComponent>(e);
     EXPECT_EQ(bullet->critical_chance, 0.0f);
     EXPECT_EQ(bullet->angular_speed, 0.0f);
     EXPECT_EQ(bullet->movement_mode, MovementMode::Normal);
@@ -95,10 +93,10 @@ TEST(ProjectilePrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersValues) {
     EXPECT_EQ(bullet->distance, 0.0f);
     EXPECT_FALSE(bullet->returning || bullet->caught || bullet->allow_redirect || bullet->make_fire);
 
-    const auto* speed = w.world.get<SpeedComponent>(*e);
+    const auto* speed = w.world.get<SpeedComponent>(e);
     EXPECT_EQ(speed->speed, 0.0f);
     EXPECT_EQ(speed->multiplier, 1.0f);
-    const auto* body = w.world.get<PhysicsComponent>(*e);
+    const auto* body = w.world.get<PhysicsComponent>(e);
     EXPECT_FALSE(body->body.has_value());
     EXPECT_EQ(body->shape.kind(), modules::physics::ShapeKind::Rectangle);
     EXPECT_EQ(body->shape.half_extents(), (Vec2{1.0f, 1.0f}));
@@ -109,16 +107,16 @@ TEST(ProjectilePrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersValues) {
     EXPECT_EQ(body->initial_velocity, (Vec2{0.0f, 0.0f}));
     EXPECT_TRUE(body->enabled);
     EXPECT_FALSE(body->is_sensor || body->is_static || body->ccd || body->fixed_angle);
-    EXPECT_EQ(w.world.get<InitialPositionComponent>(*e)->position, (Vec2{0.0f, 0.0f}));
-    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(*e)->tags.empty());
-    EXPECT_TRUE(w.world.has<modules::physics::PhysicsSyncTransformMarker>(*e));
+    EXPECT_EQ(w.world.get<InitialPositionComponent>(e)->position, (Vec2{0.0f, 0.0f}));
+    EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(e)->tags.empty());
+    EXPECT_TRUE(w.world.has<modules::physics::PhysicsSyncTransformMarker>(e));
     if (is_boomerang(kind)) {
-      const auto* velocity = w.world.get<VelocityComponent>(*e);
+      const auto* velocity = w.world.get<VelocityComponent>(e);
       ASSERT_NE(velocity, nullptr);
       EXPECT_EQ(velocity->linear, (Vec2{0.0f, 0.0f}));
       EXPECT_EQ(velocity->angular, 0.0f);
     } else {
-      EXPECT_FALSE(w.world.has<VelocityComponent>(*e));
+      EXPECT_FALSE(w.world.has<VelocityComponent>(e));
     }
   }
   EXPECT_EQ(ids.size(), std::size(kProjectiles)) << "every projectile its own id";
@@ -149,11 +147,10 @@ TEST(ProjectilePrefabs, TheSettingsGiveFlightDamageKindAndSpeed) {
     SCOPED_TRACE(c.section);
     PrefabWorld w(section_of(c.kind, c.section));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    const auto* bullet = w.world.get<BulletComponent>(*e);
+    const auto* bullet = w.world.get<BulletComponent>(e);
     EXPECT_EQ(bullet->movement_mode, c.mode);
     EXPECT_EQ(bullet->tag, c.tag);
-    const auto* speed = w.world.get<SpeedComponent>(*e);
+    const auto* speed = w.world.get<SpeedComponent>(e);
     EXPECT_EQ(speed->speed, c.speed);
     EXPECT_EQ(speed->multiplier, 1.0f) << "no setting reaches the multiplier";
   }
@@ -175,8 +172,7 @@ TEST(ProjectilePrefabs, AWholeSectionUnderRootFillsEveryComponent) {
       "tags": ["bullets"]}})");
   ASSERT_TRUE(config);
   const auto e = create_entity_of_type_with_config(EntityType::DarkBoomerang, w.world, "root", *config);
-  ASSERT_TRUE(e);
-  const auto* bullet = w.world.get<BulletComponent>(*e);
+  const auto* bullet = w.world.get<BulletComponent>(e);
   EXPECT_EQ(bullet->critical_chance, 0.25f);
   EXPECT_EQ(bullet->angular_speed, 12.0f);
   EXPECT_EQ(bullet->movement_mode, MovementMode::Boomerang);
@@ -185,8 +181,8 @@ TEST(ProjectilePrefabs, AWholeSectionUnderRootFillsEveryComponent) {
   ASSERT_TRUE(bullet->collider && bullet->death);
   EXPECT_EQ(bullet->collider->action, "buff");
   EXPECT_EQ(bullet->death->action, "drop");
-  EXPECT_EQ(w.world.get<SpeedComponent>(*e)->speed, 22.0f);
-  const auto* body = w.world.get<PhysicsComponent>(*e);
+  EXPECT_EQ(w.world.get<SpeedComponent>(e)->speed, 22.0f);
+  const auto* body = w.world.get<PhysicsComponent>(e);
   EXPECT_EQ(body->material.restitution, 0.5f);
   EXPECT_EQ(body->earth_friction, 0.5f);
   EXPECT_EQ(body->angular_friction, 0.0f);
@@ -196,7 +192,7 @@ TEST(ProjectilePrefabs, AWholeSectionUnderRootFillsEveryComponent) {
   EXPECT_EQ(body->collision_groups,
             modules::physics::collision_groups_for(modules::physics::CollisionGroupKind::BulletGroup));
   EXPECT_EQ(body->inertia, 2.0f);
-  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(*e)->tags,
+  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(e)->tags,
             std::vector<modules::tags::Tag>{modules::tags::Tag::Bullets});
 }
 
@@ -235,8 +231,7 @@ TEST(ProjectilePrefabs, EachSpawnLogsOneLineAndDrawsItsOwnId) {
   std::set<std::uint64_t> ids;
   for (int i = 0; i < 3; ++i) {
     const auto e = create_entity_of_type(EntityType::GrenadeSticky, w.world, "entities.grenadesticky");
-    ASSERT_TRUE(e);
-    ids.insert(w.world.get<modules::id::IdComponent>(*e)->id);
+    ids.insert(w.world.get<modules::id::IdComponent>(e)->id);
   }
   EXPECT_EQ(ids.size(), 3u);
   EXPECT_EQ(testing::count_of(log.text(), "trace|velmoran::entities|Entity spawned: GrenadeSticky\n"), 3u)
@@ -257,9 +252,8 @@ TEST(ProjectilePrefabs, TheBundledProjectilesFlyAsSensorsAndTheBoomerangsReturn)
   for (const EntityType kind : kProjectiles) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<SpeedComponent>(*e)->speed, 0.0f);
-    const auto* body = w.world.get<PhysicsComponent>(*e);
+    EXPECT_GT(w.world.get<SpeedComponent>(e)->speed, 0.0f);
+    const auto* body = w.world.get<PhysicsComponent>(e);
     EXPECT_TRUE(body->is_sensor);
     EXPECT_EQ(body->earth_friction, 0.0f) << "it does not slow down";
     EXPECT_EQ(body->collision_groups,
@@ -267,17 +261,16 @@ TEST(ProjectilePrefabs, TheBundledProjectilesFlyAsSensorsAndTheBoomerangsReturn)
     EXPECT_EQ(body->shape.kind(), modules::physics::ShapeKind::Circle);
     // Overlaps are tested once a physics step: in one step the projectile
     // moves less than the width in which it overlaps a player.
-    const double step = w.world.get<SpeedComponent>(*e)->speed / bundled->f64_or("server.fps", 20.0);
+    const double step = w.world.get<SpeedComponent>(e)->speed / bundled->f64_or("server.fps", 20.0);
     EXPECT_GT(2.0 * (body->shape.radius() + player_radius), step);
-    const auto* bullet = w.world.get<BulletComponent>(*e);
+    const auto* bullet = w.world.get<BulletComponent>(e);
     EXPECT_EQ(bullet->movement_mode, is_boomerang(kind) ? MovementMode::Boomerang : MovementMode::Normal);
     EXPECT_NE(bullet->tag, DamageKind::melee);
-    EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(*e)->tags,
+    EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(e)->tags,
               std::vector<modules::tags::Tag>{modules::tags::Tag::Bullets});
   }
   const auto boomerang = create_entity_of_type(EntityType::Boomerang, w.world, "entities.boomerang");
-  ASSERT_TRUE(boomerang);
-  EXPECT_EQ(w.world.get<BulletComponent>(*boomerang)->return_type, modules::inventory::item::Boomerang);
+  EXPECT_EQ(w.world.get<BulletComponent>(boomerang)->return_type, modules::inventory::item::Boomerang);
 }
 
 }  // namespace

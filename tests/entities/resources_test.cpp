@@ -171,31 +171,30 @@ TEST(ResourceAndLandmarkPrefabs, EveryKindFromAnEmptySectionHasItsSetAndTheShare
     SCOPED_TRACE(entity_type_name(c.kind));
     const std::string prefix = "entities." + std::string(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, prefix);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(sorted(w.component_names(*e)), sorted(*c.names));
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<IdComponent>(*e)->id, 0u);
-    EXPECT_TRUE(w.world.get<TagsComponent>(*e)->tags.empty());
-    const auto* minimap = w.world.get<MinimapComponent>(*e);
+    EXPECT_EQ(sorted(w.component_names(e)), sorted(*c.names));
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);
+    EXPECT_TRUE(w.world.get<TagsComponent>(e)->tags.empty());
+    const auto* minimap = w.world.get<MinimapComponent>(e);
     ASSERT_EQ(minimap != nullptr, c.minimap.has_value());
     if (minimap != nullptr) expect_minimap(*minimap, *c.minimap);
-    if (const auto* health = w.world.get<HealthComponent>(*e)) {
+    if (const auto* health = w.world.get<HealthComponent>(e)) {
       EXPECT_EQ(health->health.value, 0.0f);
       EXPECT_EQ(health->max_health.value, 0.0f);
       EXPECT_TRUE(health->health.dirty && health->max_health.dirty);
       EXPECT_FALSE(health->health.is_setted || health->max_health.is_setted);
     }
-    if (const auto* receiver = w.world.get<DamageReceiverComponent>(*e)) {
+    if (const auto* receiver = w.world.get<DamageReceiverComponent>(e)) {
       EXPECT_TRUE(receiver->takes_damage);
       EXPECT_FALSE(receiver->takes_power);
       EXPECT_TRUE(receiver->damage_history.empty());
     }
-    if (const auto* drops = w.world.get<DropSetComponent>(*e)) {
+    if (const auto* drops = w.world.get<DropSetComponent>(e)) {
       EXPECT_TRUE(drops->sets.empty());
       EXPECT_TRUE(drops->allowance.empty());
       EXPECT_EQ(drops->experience, 0);
     }
-    if (const auto* regeneration = w.world.get<RegenerationComponent>(*e)) {
+    if (const auto* regeneration = w.world.get<RegenerationComponent>(e)) {
       EXPECT_EQ(regeneration->timeout, 0.0);
       EXPECT_EQ(regeneration->speed, 0.0f);
     }
@@ -205,43 +204,38 @@ TEST(ResourceAndLandmarkPrefabs, EveryKindFromAnEmptySectionHasItsSetAndTheShare
 TEST(ResourceAndLandmarkPrefabs, AnEmptyTreeYieldsTheSwordAndRecoversByTheBuilderValues) {
   PrefabWorld w;
   const auto tree = create_entity_of_type(EntityType::Tree, w.world, "entities.tree");
-  ASSERT_TRUE(tree);
-  const auto* gathering = w.world.get<GatheringComponent>(*tree);
+  const auto* gathering = w.world.get<GatheringComponent>(tree);
   EXPECT_EQ(gathering->item_type, modules::inventory::item::Sword);
   EXPECT_EQ(gathering->base_total, 0u);
   EXPECT_EQ(gathering->remainder, 0.0f);
-  const auto* recover = w.world.get<RecoverComponent>(*tree);
+  const auto* recover = w.world.get<RecoverComponent>(tree);
   EXPECT_EQ(recover->timeout, 10.0);
   EXPECT_EQ(recover->hit_penalty, 1.0);
   EXPECT_EQ(recover->migrate_distance, 10.0f);
   EXPECT_FALSE(recover->force);
-  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(*tree)->mode, ReplicationMode::All);
+  EXPECT_EQ(w.world.get<ReplicationControllerComponent>(tree)->mode, ReplicationMode::All);
 }
 
 TEST(ResourceAndLandmarkPrefabs, EmptyLandmarksHoldNoZoneRewardScoreBreedingOrLight) {
   PrefabWorld w;
   const auto heartstone = create_entity_of_type(EntityType::Heartstone, w.world, "entities.heartstone");
-  ASSERT_TRUE(heartstone);
-  EXPECT_EQ(w.world.get<BuildZoneComponent>(*heartstone)->radius, 0.0f);
-  EXPECT_EQ(w.world.get<BuildZoneComponent>(*heartstone)->tag, modules::tags::Tag::None);
+  EXPECT_EQ(w.world.get<BuildZoneComponent>(heartstone)->radius, 0.0f);
+  EXPECT_EQ(w.world.get<BuildZoneComponent>(heartstone)->tag, modules::tags::Tag::None);
 
   const auto foreign = create_entity_of_type(EntityType::ForeignHeartStone, w.world, "entities.foreignheartstone");
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(w.world.get<ExpirienceReward>(*foreign)->exp, 0);
-  EXPECT_EQ(w.world.get<ScoreReward>(*foreign)->score, 0);
+  EXPECT_EQ(w.world.get<ExpirienceReward>(foreign)->exp, 0);
+  EXPECT_EQ(w.world.get<ScoreReward>(foreign)->score, 0);
 
   const auto tower = create_entity_of_type(EntityType::Tower, w.world, "entities.tower");
-  ASSERT_TRUE(tower);
-  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(*tower)->score, 0u);
-  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(*tower)->monument_modifier, 0.0f);
-  const auto& monument = w.world.get<MonumentPoweredComponent>(*tower)->monument;
+  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(tower)->score, 0u);
+  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(tower)->monument_modifier, 0.0f);
+  const auto& monument = w.world.get<MonumentPoweredComponent>(tower)->monument;
   EXPECT_FALSE(monument.value.has_value());
   EXPECT_TRUE(monument.dirty);
   EXPECT_FALSE(monument.is_setted);
 
   const auto farm = create_entity_of_type(EntityType::Farm, w.world, "entities.farm");
-  ASSERT_TRUE(farm);
-  const auto* spawner = w.world.get<FarmSpawnerComponent>(*farm);
+  const auto* spawner = w.world.get<FarmSpawnerComponent>(farm);
   EXPECT_TRUE(spawner->entity_types.empty());
   EXPECT_TRUE(spawner->instances.empty());
   EXPECT_TRUE(spawner->dead_ticks.empty());
@@ -254,13 +248,11 @@ TEST(ResourceAndLandmarkPrefabs, EmptyLandmarksHoldNoZoneRewardScoreBreedingOrLi
   EXPECT_EQ(spawner->capacity, 0);
 
   const auto knight = create_entity_of_type(EntityType::KnightMannequin, w.world, "entities.knightmannequin");
-  ASSERT_TRUE(knight);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*knight)->additional_expirience, 0);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*knight)->additional_expirience_tag, modules::tags::Tag::Units);
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(knight)->additional_expirience, 0);
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(knight)->additional_expirience_tag, modules::tags::Tag::Units);
 
   const auto lamp = create_entity_of_type(EntityType::Lamp, w.world, "entities.lamp");
-  ASSERT_TRUE(lamp);
-  EXPECT_EQ(w.world.get<LightComponent>(*lamp)->radius, 0.0f);
+  EXPECT_EQ(w.world.get<LightComponent>(lamp)->radius, 0.0f);
 }
 
 // ---- kinds that differ only in their code -------------------------------------------
@@ -331,12 +323,11 @@ TEST(ResourceAndLandmarkPrefabs, KindsOfOneSetDifferOnlyInCodeAndId) {
     SCOPED_TRACE(entity_type_name(second));
     const auto a = create_entity_of_type_with_config(first, w.world, "root", config);
     const auto b = create_entity_of_type_with_config(second, w.world, "root", config);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*a)->kind, first);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*b)->kind, second);
-    EXPECT_NE(w.world.get<IdComponent>(*a)->id, w.world.get<IdComponent>(*b)->id);
-    const Seen x = seen(w, *a);
-    const Seen y = seen(w, *b);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(a)->kind, first);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(b)->kind, second);
+    EXPECT_NE(w.world.get<IdComponent>(a)->id, w.world.get<IdComponent>(b)->id);
+    const Seen x = seen(w, a);
+    const Seen y = seen(w, b);
     EXPECT_EQ(x.names, y.names);
     EXPECT_EQ(x.health, 250.0f);
     EXPECT_EQ(x.radius, 1.5f);
@@ -372,9 +363,8 @@ TEST(ResourceAndLandmarkPrefabs, TheRootSectionBuildsAsTheKindsOwnSection) {
   const Config root = Config::from_json_text(kShared).value();
   const auto own = create_entity_of_type(EntityType::Tower, w.world, "entities.tower");
   const auto rooted = create_entity_of_type_with_config(EntityType::Tower, w.world, "root", root);
-  ASSERT_TRUE(own && rooted);
-  const Seen a = seen(w, *own);
-  const Seen b = seen(w, *rooted);
+  const Seen a = seen(w, own);
+  const Seen b = seen(w, rooted);
   EXPECT_EQ(a.names, b.names);
   EXPECT_EQ(a.health, 250.0f);
   EXPECT_EQ(b.health, 250.0f);
@@ -413,14 +403,13 @@ TEST(ResourceAndLandmarkPrefabs, ResourceKeysSetOnlyTheirOwnField) {
     SCOPED_TRACE(c.section);
     PrefabWorld w(std::string(R"({"entities": {"tree": )") + c.section + "}}");
     const auto tree = create_entity_of_type(EntityType::Tree, w.world, "entities.tree");
-    ASSERT_TRUE(tree);
-    EXPECT_EQ(w.world.get<ReplicationControllerComponent>(*tree)->mode, c.mode);
-    const auto* recover = w.world.get<RecoverComponent>(*tree);
+    EXPECT_EQ(w.world.get<ReplicationControllerComponent>(tree)->mode, c.mode);
+    const auto* recover = w.world.get<RecoverComponent>(tree);
     EXPECT_EQ(recover->migrate_distance, c.migrate);
     EXPECT_EQ(recover->timeout, c.timeout);
     EXPECT_EQ(recover->hit_penalty, c.penalty);
-    EXPECT_EQ(w.world.get<GatheringComponent>(*tree)->base_total, c.base_total);
-    EXPECT_EQ(w.world.get<GatheringComponent>(*tree)->item_type, c.item);
+    EXPECT_EQ(w.world.get<GatheringComponent>(tree)->base_total, c.base_total);
+    EXPECT_EQ(w.world.get<GatheringComponent>(tree)->item_type, c.item);
   }
 }
 
@@ -431,16 +420,14 @@ TEST(ResourceAndLandmarkPrefabs, KindsWithoutTheComponentNeverReadItsKeys) {
     "bigholidaytree": {"health": {"start_health": 50}, "damage_receiver": {"types": ["power"]},
                        "tags": ["nature"]}}})");
   const auto bush = create_entity_of_type(EntityType::Bush, w.world, "entities.bush");
-  ASSERT_TRUE(bush);
-  EXPECT_FALSE(w.world.has<HealthComponent>(*bush));
-  EXPECT_FALSE(w.world.has<DropSetComponent>(*bush));
-  EXPECT_FALSE(w.world.has<RecoverComponent>(*bush));
-  EXPECT_EQ(w.world.get<GatheringComponent>(*bush)->base_total, 6u);
+  EXPECT_FALSE(w.world.has<HealthComponent>(bush));
+  EXPECT_FALSE(w.world.has<DropSetComponent>(bush));
+  EXPECT_FALSE(w.world.has<RecoverComponent>(bush));
+  EXPECT_EQ(w.world.get<GatheringComponent>(bush)->base_total, 6u);
   const auto tree = create_entity_of_type(EntityType::BigHolidayTree, w.world, "entities.bigholidaytree");
-  ASSERT_TRUE(tree);
-  EXPECT_FALSE(w.world.has<HealthComponent>(*tree));
-  EXPECT_FALSE(w.world.has<DamageReceiverComponent>(*tree));
-  EXPECT_EQ(w.world.get<TagsComponent>(*tree)->tags, std::vector<modules::tags::Tag>{modules::tags::Tag::Nature});
+  EXPECT_FALSE(w.world.has<HealthComponent>(tree));
+  EXPECT_FALSE(w.world.has<DamageReceiverComponent>(tree));
+  EXPECT_EQ(w.world.get<TagsComponent>(tree)->tags, std::vector<modules::tags::Tag>{modules::tags::Tag::Nature});
 }
 
 TEST(ResourceAndLandmarkPrefabs, LandmarkKeysFillTheirParticularComponents) {
@@ -453,20 +440,17 @@ TEST(ResourceAndLandmarkPrefabs, LandmarkKeysFillTheirParticularComponents) {
     "pumpkinlamp": {"light": {"radius": 6.5}},
     "premiumtower": {"score_generator": {"score": -3, "monument_modifier": "nan"}}}})");
   const auto heartstone = create_entity_of_type(EntityType::Heartstone, w.world, "entities.heartstone");
-  ASSERT_TRUE(heartstone);
-  EXPECT_EQ(w.world.get<BuildZoneComponent>(*heartstone)->radius, 12.5f);
-  EXPECT_EQ(w.world.get<BuildZoneComponent>(*heartstone)->tag, modules::tags::Tag::Buildings);
+  EXPECT_EQ(w.world.get<BuildZoneComponent>(heartstone)->radius, 12.5f);
+  EXPECT_EQ(w.world.get<BuildZoneComponent>(heartstone)->tag, modules::tags::Tag::Buildings);
 
   const auto foreign = create_entity_of_type(EntityType::ForeignHeartStone, w.world, "entities.foreignheartstone");
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(w.world.get<ExpirienceReward>(*foreign)->exp, 0) << "beyond 32 bits";
-  EXPECT_EQ(w.world.get<ScoreReward>(*foreign)->score, 40);
+  EXPECT_EQ(w.world.get<ExpirienceReward>(foreign)->exp, 0) << "beyond 32 bits";
+  EXPECT_EQ(w.world.get<ScoreReward>(foreign)->score, 40);
 
   // The capacity and the cooldown are each read into both their fields: a new
   // farm starts full and resting; the breeding countdown is never read.
   const auto farm = create_entity_of_type(EntityType::ChickenFarm, w.world, "entities.chickenfarm");
-  ASSERT_TRUE(farm);
-  const auto* spawner = w.world.get<FarmSpawnerComponent>(*farm);
+  const auto* spawner = w.world.get<FarmSpawnerComponent>(farm);
   EXPECT_EQ(spawner->remaining, 3);
   EXPECT_EQ(spawner->capacity, 3);
   EXPECT_EQ(spawner->cooldown_timer, 60.0);
@@ -476,24 +460,20 @@ TEST(ResourceAndLandmarkPrefabs, LandmarkKeysFillTheirParticularComponents) {
   EXPECT_EQ(spawner->entity_types, std::vector<EntityType>{EntityType::Chicken});
 
   const auto archer = create_entity_of_type(EntityType::ArcherMannequin, w.world, "entities.archermannequin");
-  ASSERT_TRUE(archer);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*archer)->additional_expirience, 25);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*archer)->additional_expirience_tag, modules::tags::Tag::Units);
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(archer)->additional_expirience, 25);
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(archer)->additional_expirience_tag, modules::tags::Tag::Units);
   const auto knight = create_entity_of_type(EntityType::KnightMannequin, w.world, "entities.knightmannequin");
-  ASSERT_TRUE(knight);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*knight)->additional_expirience, 0);
-  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(*knight)->additional_expirience_tag,
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(knight)->additional_expirience, 0);
+  EXPECT_EQ(w.world.get<AdditionalExpirienceComponent>(knight)->additional_expirience_tag,
             modules::tags::Tag::Buildings);
 
   const auto lamp = create_entity_of_type(EntityType::PumpkinLamp, w.world, "entities.pumpkinlamp");
-  ASSERT_TRUE(lamp);
-  EXPECT_EQ(w.world.get<LightComponent>(*lamp)->radius, 6.5f);
+  EXPECT_EQ(w.world.get<LightComponent>(lamp)->radius, 6.5f);
 
   // A negative score and a modifier that is no number keep the builder's 0.
   const auto tower = create_entity_of_type(EntityType::PremiumTower, w.world, "entities.premiumtower");
-  ASSERT_TRUE(tower);
-  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(*tower)->score, 0u);
-  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(*tower)->monument_modifier, 0.0f);
+  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(tower)->score, 0u);
+  EXPECT_EQ(w.world.get<ScoreGeneratorComponent>(tower)->monument_modifier, 0.0f);
 }
 
 // ---- settings that refuse a build ---------------------------------------------------------
@@ -527,8 +507,8 @@ TEST(ResourceAndLandmarkPrefabs, ANameOutsideItsSetStopsStartUpAndLaterKeepsTheD
     velmoran::testing::LogCapture log;
     PrefabWorld w;
     const Config root = Config::from_json_text(std::string(R"({"root": )") + c.section + "}").value();
-    EXPECT_TRUE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
-    EXPECT_TRUE(create_entity_of_type_with_config(c.kind, w.world, "root", root));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type_with_config(c.kind, w.world, "root", root)));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type_with_config(c.kind, w.world, "root", root)));
     w.world.maintain();
     EXPECT_GE(w.world.entities().alive_count(), 2u);
     EXPECT_EQ(testing::count_of(log.text(), c.key), 1u) << log.text();
@@ -551,12 +531,11 @@ TEST(ResourceAndLandmarkPrefabs, ATreeFromTheFactoryYieldsItsItemWhenHit) {
   const ecs::ReaderId reader = adds.register_reader();
 
   const auto tree = create_entity_of_type(EntityType::Tree, w.world, "entities.tree");
-  ASSERT_TRUE(tree);
   const ecs::Entity player = w.world.create_entity();
   w.world.insert(player, modules::inventory::new_player_inventory());
   // An axe's swing takes a fifth of the tree: two of its ten logs.
   w.world.fetch_mut<modules::damage::HealthLossEvents>().events = {
-      {modules::inventory::item::Axe, modules::inventory::kNoItem, player, *tree, 100.0f, 80.0f, 100.0f}};
+      {modules::inventory::item::Axe, modules::inventory::kNoItem, player, tree, 100.0f, 80.0f, 100.0f}};
   w.world.maintain();
   gathering.run(w.world);
 
@@ -580,11 +559,10 @@ TEST(ResourceAndLandmarkPrefabs, TheBundledSectionsArePlayable) {
     const std::string name(entity_type_name(c.kind));
     ASSERT_NE(bundled->node("entities." + name), nullptr);
     const auto e = create_entity_of_type_with_config(c.kind, w.world, "entities." + name, *bundled);
-    ASSERT_TRUE(e);
-    if (const auto* health = w.world.get<HealthComponent>(*e)) {
+    if (const auto* health = w.world.get<HealthComponent>(e)) {
       EXPECT_GT(health->health.value, 0.0f);
     }
-    if (const auto* gathering = w.world.get<GatheringComponent>(*e)) {
+    if (const auto* gathering = w.world.get<GatheringComponent>(e)) {
       EXPECT_NE(gathering->item_type, modules::inventory::item::Sword);
       EXPECT_GT(gathering->base_total, 0u);
       const std::string item(modules::inventory::item_type_name(gathering->item_type));

@@ -290,8 +290,7 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"unit": 2}}}}})", "entities.barrel.explosion.tag_mul"},
       {R"({"entities": {"geist": {"behavior": {"aoe_tag_mul": {"ghosts": 1}}}}})", "entities.geist.behavior.aoe_tag_mul"},
       {R"({"entities": {"trap": {"trap": {"tags": ["units", "enemy"]}}}})", "entities.trap.trap.tags"},
-      // Hazards and mines: their tag lists and tables are checked too,
-      // though no prefab of theirs exists yet to read them.
+      // Hazards and mines: their tag lists and tables are checked too.
       {R"({"entities": {"woodspikes": {"collision_damage": {"ignore_tags": ["Units", "characters"],
                                                             "tag_mul": {"Buildings": 2}, "tag": "Melee"}}}})",
        ""},

@@ -215,8 +215,7 @@ TEST(StoragePrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
     SCOPED_TRACE(entity_type_name(c.kind));
     EXPECT_EQ(c.bundle_names(), *c.names) << "insertion order";
     const auto made = create_entity_of_type(c.kind, w.world, section_of(c.kind));
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     Names have = w.component_names(e);
     Names want = *c.names;
     std::sort(have.begin(), have.end());
@@ -288,7 +287,7 @@ TEST(StoragePrefabs, AChestReadsItsItemsAsAListOrAsJsonText) {
   const std::vector<std::pair<modules::inventory::ItemType, std::uint64_t>> sword_and_log = {{item::Sword, 5},
                                                                                              {item::Log, 1}};
   const auto items_of = [&](EntityType kind) {
-    const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind)).value();
+    const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind));
     std::optional<std::vector<std::pair<modules::inventory::ItemType, std::uint64_t>>> out;
     if (const auto& items = w.world.get<ChestTemplate>(e)->items) {
       out.emplace();
@@ -334,7 +333,7 @@ TEST(StoragePrefabs, KindsOfOneFamilyDifferOnlyInTheirRowsValues) {
     if (const auto* d = w.world.get<DropSetComponent>(e)) out += fmt::format("drops {} {};", d->sets.size(), d->experience);
     return out;
   };
-  const auto make = [&](EntityType kind) { return create_entity_of_type(kind, w.world, section_of(kind)).value(); };
+  const auto make = [&](EntityType kind) { return create_entity_of_type(kind, w.world, section_of(kind)); };
   for (const auto& [first_kind, second_kind] : std::vector<std::pair<EntityType, EntityType>>{
            {EntityType::Chest, EntityType::Chest},
            {EntityType::Chest, EntityType::PrivateChest},
@@ -386,7 +385,7 @@ TEST(StoragePrefabs, AChestEntryWithoutCountAndAnUnusableRecipeStopStartUp) {
     EXPECT_NE(error->find(c.key), std::string::npos) << *error;
     // While the game runs the entity is still made, with the builder's value.
     velmoran::testing::LogCapture log;
-    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, section_of(c.kind)));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(c.kind, w.world, section_of(c.kind))));
     w.world.maintain();
     EXPECT_EQ(w.world.read<EntityTypeComponent>().size(), 1u);
     EXPECT_NE(log.text().find(c.key), std::string::npos) << log.text();
@@ -434,7 +433,7 @@ struct ContainerWorld {
     w.world.insert_resource(modules::accounts::StorageBags{});
   }
   ecs::Entity make(EntityType kind) {
-    const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind)).value();
+    const ecs::Entity e = create_entity_of_type(kind, w.world, section_of(kind));
     w.world.maintain();
     return e;
   }

@@ -124,8 +124,7 @@ TEST(StructurePrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersDefaults) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     velmoran::testing::LogCapture log;
     const auto made = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     EXPECT_EQ(w.component_count(e), c.components) << ::testing::PrintToString(w.component_names(e));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);
@@ -325,11 +324,11 @@ TEST(StructurePrefabs, TheKindsOfAFamilyDifferOnlyInCodeAndId) {
       json += (i == 0 ? "\"" : ",\"") + std::string(entity_type_name(g.kinds[i])) + "\": " + std::string(kFullSection);
     }
     PrefabWorld w(json + "}}");
-    const ecs::Entity reference = create_entity_of_type(g.kinds[0], w.world, entity_config_prefix(g.kinds[0])).value();
+    const ecs::Entity reference = create_entity_of_type(g.kinds[0], w.world, entity_config_prefix(g.kinds[0]));
     const std::string expected = common_state(w, reference);
     for (const EntityType kind : g.kinds) {
       SCOPED_TRACE(entity_type_display_name(kind));
-      const ecs::Entity e = create_entity_of_type(kind, w.world, entity_config_prefix(kind)).value();
+      const ecs::Entity e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
       EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, kind);
       EXPECT_NE(w.world.get<IdComponent>(e)->id, w.world.get<IdComponent>(reference)->id);
       EXPECT_EQ(common_state(w, e), expected);
@@ -342,7 +341,7 @@ TEST(StructurePrefabs, TheKindsOfAFamilyDifferOnlyInCodeAndId) {
 TEST(StructurePrefabs, SpecialWallsDifferFromAWoodWallOnlyInTheirExtra) {
   PrefabWorld w(full_settings_for({EntityType::WoodWall, EntityType::IceWall, EntityType::ReflectWall,
                                    EntityType::CactusWall, EntityType::PremiumWall, EntityType::GiftBox}));
-  const ecs::Entity wood = create_entity_of_type(EntityType::WoodWall, w.world, "entities.woodwall").value();
+  const ecs::Entity wood = create_entity_of_type(EntityType::WoodWall, w.world, "entities.woodwall");
   std::string expected = common_state(w, wood);
   const auto with_minimap = [&](std::string_view from, std::string_view to) {
     std::string s = expected;
@@ -363,7 +362,7 @@ TEST(StructurePrefabs, SpecialWallsDifferFromAWoodWallOnlyInTheirExtra) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
-    const ecs::Entity e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)).value();
+    const ecs::Entity e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     Names names = w.component_names(e);
     for (const std::string_view extra : c.extra) {
@@ -382,7 +381,7 @@ TEST(StructurePrefabs, SpecialWallsDifferFromAWoodWallOnlyInTheirExtra) {
 
 TEST(StructurePrefabs, TheSharedReadersFillTheCommonComponents) {
   PrefabWorld w(full_settings_for({EntityType::GoldWall}));
-  const ecs::Entity wall = create_entity_of_type(EntityType::GoldWall, w.world, "entities.goldwall").value();
+  const ecs::Entity wall = create_entity_of_type(EntityType::GoldWall, w.world, "entities.goldwall");
   const auto* health = w.world.get<HealthComponent>(wall);
   EXPECT_EQ(health->health.value, 250.0f);
   EXPECT_EQ(health->max_health.value, 250.0f);
@@ -407,7 +406,7 @@ TEST(StructurePrefabs, CactusWallReadsItsContactAndMirrorDamage) {
   PrefabWorld w(R"({"entities": {"cactuswall": {
     "collision_damage": {"damage": 6, "timeout": 0.5, "push": 2, "tag_mul": {"Units": 2}},
     "mirror_damage": {"value": 0.25}}}})");
-  const ecs::Entity wall = create_entity_of_type(EntityType::CactusWall, w.world, "entities.cactuswall").value();
+  const ecs::Entity wall = create_entity_of_type(EntityType::CactusWall, w.world, "entities.cactuswall");
   EXPECT_EQ(w.component_count(wall), 12u);
   const auto* contact = w.world.get<CollisionDamageComponent>(wall);
   EXPECT_EQ(contact->damage, 6.0f);
@@ -436,7 +435,7 @@ TEST(StructurePrefabs, TheDiamondDoorReadsItsSensorAndOffersNoInteraction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sensor);
     PrefabWorld w(std::string(R"({"entities": {"diamonddoor": {"sensor": )") + c.sensor + "}}}");
-    const ecs::Entity door = create_entity_of_type(EntityType::DiamondDoor, w.world, "entities.diamonddoor").value();
+    const ecs::Entity door = create_entity_of_type(EntityType::DiamondDoor, w.world, "entities.diamonddoor");
     const auto* sensor = w.world.get<SensorComponent>(door);
     EXPECT_EQ(sensor->shape.kind(), c.shape);
     if (c.shape == physics::ShapeKind::Circle) {
@@ -479,7 +478,7 @@ TEST(StructurePrefabs, TowersReadTheirReloadWeaponAndSearch) {
     SCOPED_TRACE(c.what);
     PrefabWorld w(std::string(R"({"entities": {")") + std::string(entity_type_name(c.kind)) + "\": " + c.section +
                   "}}");
-    const ecs::Entity tower = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)).value();
+    const ecs::Entity tower = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     const auto* reload = w.world.get<TowerComponent>(tower);
     EXPECT_EQ(reload->timer, c.timeout) << "a new tower waits one full reload";
     EXPECT_EQ(reload->timeout, c.timeout);
@@ -491,7 +490,7 @@ TEST(StructurePrefabs, TowersReadTheirReloadWeaponAndSearch) {
   PrefabWorld w(
       R"({"entities": {"firewatchertower": {"tower": {"timeout": 3, "rotation_speed": 1.5, "distance": 6}}}})");
   const ecs::Entity watcher =
-      create_entity_of_type(EntityType::FireWatcherTower, w.world, "entities.firewatchertower").value();
+      create_entity_of_type(EntityType::FireWatcherTower, w.world, "entities.firewatchertower");
   const auto* nozzle = w.world.get<FireTowerComponent>(watcher);
   EXPECT_EQ(nozzle->timer, 3.0);
   EXPECT_EQ(nozzle->timeout, 3.0);
@@ -531,8 +530,8 @@ TEST(StructurePrefabs, AValueNoStructureCanTakeStopsStartUpAndNamesTheKey) {
         std::string(R"({"entities": {")") + std::string(entity_type_name(c.kind)) + "\": " + c.section + "}}";
     PrefabWorld w(json);
     velmoran::testing::LogCapture log;
-    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
-    EXPECT_TRUE(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind)));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind))));
+    EXPECT_TRUE(w.world.is_alive(create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind))));
     w.world.maintain();
     EXPECT_EQ(w.world.read<EntityTypeComponent>().size(), 2u);
     EXPECT_EQ(testing::count_of(log.text(), c.key), 1u) << log.text();
@@ -559,8 +558,7 @@ TEST(StructurePrefabs, TheBundledStructuresStandTakeDamageAndShoot) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     const auto made = create_entity_of_type_with_config(c.kind, w.world, entity_config_prefix(c.kind), *bundled);
-    ASSERT_TRUE(made);
-    const ecs::Entity e = *made;
+    const ecs::Entity e = made;
     const auto* body = w.world.get<PhysicsComponent>(e);
     EXPECT_TRUE(body->is_static);
     EXPECT_FALSE(body->is_sensor);

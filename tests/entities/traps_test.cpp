@@ -54,12 +54,11 @@ TEST(TrapPrefabs, BundlesInsertTheirComponentsInOrder) {
 TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
   testing::PrefabWorld w;
   const auto trap = create_entity_of_type(EntityType::Trap, w.world, "entities.trap");
-  ASSERT_TRUE(trap);
-  EXPECT_EQ(w.component_count(*trap), 11u) << ::testing::PrintToString(w.component_names(*trap));
-  EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, EntityType::Trap);
-  EXPECT_NE(w.world.get<modules::id::IdComponent>(*trap)->id, 0u);
+  EXPECT_EQ(w.component_count(trap), 11u) << ::testing::PrintToString(w.component_names(trap));
+  EXPECT_EQ(w.world.get<EntityTypeComponent>(trap)->kind, EntityType::Trap);
+  EXPECT_NE(w.world.get<modules::id::IdComponent>(trap)->id, 0u);
 
-  const auto* transform = w.world.get<TransformComponent>(*trap);
+  const auto* transform = w.world.get<TransformComponent>(trap);
   EXPECT_EQ(transform->position.value.x, 0.0f);
   EXPECT_EQ(transform->position.value.y, 0.0f);
   EXPECT_TRUE(transform->position.dirty);
@@ -67,7 +66,7 @@ TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
   EXPECT_TRUE(transform->position_changed);
 
   // Invisible from the start, and the value goes out with the first update.
-  const auto* visibility = w.world.get<modules::visibility::VisibilityComponent>(*trap);
+  const auto* visibility = w.world.get<modules::visibility::VisibilityComponent>(trap);
   EXPECT_EQ(visibility->visibility.value, 0.0f);
   EXPECT_TRUE(visibility->visibility.dirty);
   EXPECT_FALSE(visibility->visibility.is_setted);
@@ -76,15 +75,15 @@ TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
   EXPECT_FALSE(visibility->hidden);
 
   // Shown as a trap, and only to the players related to it.
-  const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(*trap);
+  const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(trap);
   EXPECT_EQ(minimap->icon, 23);
   EXPECT_TRUE(minimap->hidden_from_strangers);
   EXPECT_FALSE(minimap->global || minimap->night_only || minimap->owner_only || minimap->always_listed);
 
-  EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(*trap)->mode,
+  EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(trap)->mode,
             modules::replication::ReplicationMode::All);
 
-  const auto* trap_component = w.world.get<TrapComponent>(*trap);
+  const auto* trap_component = w.world.get<TrapComponent>(trap);
   EXPECT_TRUE(trap_component->tags.empty());  // no tag to match: it never catches
   EXPECT_EQ(trap_component->damage, 0.0f);
   EXPECT_FALSE(trap_component->auto_destroy);
@@ -92,14 +91,14 @@ TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
   EXPECT_FALSE(trap_component->trapped_id.value.has_value());
   EXPECT_TRUE(trap_component->trapped_id.dirty);
 
-  const auto* health = w.world.get<modules::health::HealthComponent>(*trap);
+  const auto* health = w.world.get<modules::health::HealthComponent>(trap);
   EXPECT_EQ(health->health.value, 0.0f);
   EXPECT_EQ(health->max_health.value, 0.0f);
-  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(*trap);
+  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(trap);
   EXPECT_TRUE(receiver->takes_damage);
   EXPECT_FALSE(receiver->takes_power);
-  EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(*trap)->tags.empty());
-  const auto* physics = w.world.get<modules::physics::PhysicsComponent>(*trap);
+  EXPECT_TRUE(w.world.get<modules::tags::TagsComponent>(trap)->tags.empty());
+  const auto* physics = w.world.get<modules::physics::PhysicsComponent>(trap);
   EXPECT_FALSE(physics->is_sensor);
   EXPECT_FALSE(physics->body.has_value());
 }
@@ -107,32 +106,31 @@ TEST(TrapPrefabs, ATrapFromAnEmptySectionIsHiddenFreeAndCatchesNothing) {
 TEST(TrapPrefabs, TheTrapReadsEveryKeyOfItsSection) {
   testing::PrefabWorld w(trap_settings_under("trap"));
   const auto trap = create_entity_of_type(EntityType::Trap, w.world, "entities.trap");
-  ASSERT_TRUE(trap);
-  const auto* trap_component = w.world.get<TrapComponent>(*trap);
+  const auto* trap_component = w.world.get<TrapComponent>(trap);
   EXPECT_EQ(trap_component->tags,
             (std::vector<modules::tags::Tag>{modules::tags::Tag::Characters, modules::tags::Tag::Trappable}));
   EXPECT_EQ(trap_component->damage, 12.5f);
   EXPECT_TRUE(trap_component->auto_destroy);
   EXPECT_FALSE(trap_component->held.has_value());
-  const auto* health = w.world.get<modules::health::HealthComponent>(*trap);
+  const auto* health = w.world.get<modules::health::HealthComponent>(trap);
   EXPECT_EQ(health->health.value, 40.0f);
   EXPECT_EQ(health->max_health.value, 40.0f);
-  const auto* physics = w.world.get<modules::physics::PhysicsComponent>(*trap);
+  const auto* physics = w.world.get<modules::physics::PhysicsComponent>(trap);
   EXPECT_TRUE(physics->is_sensor);
   EXPECT_TRUE(physics->is_static);
   EXPECT_EQ(modules::physics::physics_shape_radius(*physics), 0.75f);
   EXPECT_EQ(physics->collision_groups,
             modules::physics::collision_groups_for(modules::physics::CollisionGroupKind::GroundGroup));
-  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(*trap);
+  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(trap);
   EXPECT_FALSE(receiver->takes_damage);  // "power" alone turns ordinary damage off
   EXPECT_TRUE(receiver->takes_power);
-  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(*trap)->tags,
+  EXPECT_EQ(w.world.get<modules::tags::TagsComponent>(trap)->tags,
             (std::vector<modules::tags::Tag>{modules::tags::Tag::Buildings}));
-  EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(*trap)->mode,
+  EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(trap)->mode,
             modules::replication::ReplicationMode::Owner);
   // The settings do not move the fixed values.
-  EXPECT_EQ(w.world.get<modules::visibility::VisibilityComponent>(*trap)->visibility.value, 0.0f);
-  EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(*trap)->icon, 23);
+  EXPECT_EQ(w.world.get<modules::visibility::VisibilityComponent>(trap)->visibility.value, 0.0f);
+  EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(trap)->icon, 23);
 }
 
 TEST(TrapPrefabs, LaidTrapsFromOneSectionDifferOnlyInTheirKind) {
@@ -144,13 +142,12 @@ TEST(TrapPrefabs, LaidTrapsFromOneSectionDifferOnlyInTheirKind) {
     const EntityType kind = kLaidTrapKinds[i];
     SCOPED_TRACE(entity_type_display_name(kind));
     const auto trap = create_entity_of_type(kind, w.world, "entities.laid");
-    ASSERT_TRUE(trap);
-    EXPECT_EQ(w.component_count(*trap), 8u) << ::testing::PrintToString(w.component_names(*trap));
-    EXPECT_EQ(entity_type_code(w.world.get<EntityTypeComponent>(*trap)->kind), codes[i]);
-    EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(*trap), nullptr);
-    EXPECT_EQ(w.world.get<modules::visibility::VisibilityComponent>(*trap), nullptr);
-    EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(*trap), nullptr);
-    made.push_back(*trap);
+    EXPECT_EQ(w.component_count(trap), 8u) << ::testing::PrintToString(w.component_names(trap));
+    EXPECT_EQ(entity_type_code(w.world.get<EntityTypeComponent>(trap)->kind), codes[i]);
+    EXPECT_EQ(w.world.get<modules::minimap::MinimapComponent>(trap), nullptr);
+    EXPECT_EQ(w.world.get<modules::visibility::VisibilityComponent>(trap), nullptr);
+    EXPECT_EQ(w.world.get<modules::replication::ReplicationControllerComponent>(trap), nullptr);
+    made.push_back(trap);
   }
   ASSERT_EQ(made.size(), 3u);
   const auto* first = w.world.get<TrapComponent>(made[0]);
@@ -194,12 +191,10 @@ TEST(TrapPrefabs, TheFactoryMakesEachTrapKindAndLogsIt) {
   std::optional<ecs::Entity> circle;
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
-    EXPECT_TRUE(has_prefab(c.kind));
     const auto trap = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(trap);
     if (c.kind == EntityType::CircleOfSacrifices) circle = trap;
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*trap)->kind, c.kind);
-    EXPECT_EQ(w.component_count(*trap), c.components);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(trap)->kind, c.kind);
+    EXPECT_EQ(w.component_count(trap), c.components);
   }
   // The circle starts empty, its empty target id flagged for the first update.
   ASSERT_TRUE(circle);

@@ -88,16 +88,15 @@ TEST(UnitPrefabs, EveryUnitFromAnEmptySectionHoldsTheBuildersValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     const auto e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(w.component_count(*e), c.components);
-    EXPECT_EQ(w.world.get<EntityTypeComponent>(*e)->kind, c.kind);
-    EXPECT_NE(w.world.get<modules::id::IdComponent>(*e)->id, 0u);
+    EXPECT_EQ(w.component_count(e), c.components);
+    EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
+    EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, 0u);
 
-    const auto* behavior = w.world.get<UnitBehaviorComponent>(*e);
+    const auto* behavior = w.world.get<UnitBehaviorComponent>(e);
     EXPECT_EQ(behavior->tree, unit_tree()) << "the one shared tree";
     EXPECT_FALSE(behavior->state.active());
     EXPECT_EQ(behavior->hold_position, c.keeps_post);
-    const auto* data = w.world.get<UnitBehaviorDataComponent>(*e);
+    const auto* data = w.world.get<UnitBehaviorDataComponent>(e);
     EXPECT_EQ(data->weapon, modules::inventory::kNoItem);
     EXPECT_EQ(data->weapon_action, nullptr);
     EXPECT_EQ(data->soft_distance_limit, 0.0f);
@@ -105,57 +104,57 @@ TEST(UnitPrefabs, EveryUnitFromAnEmptySectionHoldsTheBuildersValues) {
     EXPECT_EQ(data->hard_distance_limit, 0.0f);
     EXPECT_FALSE(data->allow_attack_many || data->always_look_on_target);
     EXPECT_EQ(data->attack_pre_timer, 0.0);
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     EXPECT_TRUE(search->priorities.empty() && search->agressive.empty() && search->agressive_tags.empty() &&
                 search->scary.empty() && search->ignore.empty());
     EXPECT_EQ(search->vision_radius_high, 0.0f);
     EXPECT_FALSE(search->target.has_value());
 
-    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*e)->multiplier, 1.0f);
-    const auto* health = w.world.get<modules::health::HealthComponent>(*e);
+    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(e)->multiplier, 1.0f);
+    const auto* health = w.world.get<modules::health::HealthComponent>(e);
     EXPECT_EQ(health->max_health.value, 0.0f);
     EXPECT_TRUE(health->health.dirty && !health->health.is_setted);
-    const auto* agent = w.world.get<modules::pathfinding::PathAgent>(*e);
+    const auto* agent = w.world.get<modules::pathfinding::PathAgent>(e);
     EXPECT_TRUE(std::holds_alternative<modules::pathfinding::NoTarget>(agent->target)) << "idle";
     EXPECT_EQ(agent->repath_interval, 1.0);
     EXPECT_EQ(agent->path_state, modules::pathfinding::PathState::NotSearched);
-    const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*e);
+    const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
     EXPECT_EQ(experience->level.value, 1);
     EXPECT_EQ(experience->next_level_exp, 50);
     EXPECT_EQ(experience->conf_level_max, 30);
     EXPECT_TRUE(experience->level.dirty && !experience->level.is_setted);
-    EXPECT_TRUE(w.world.get<modules::hierarchy::ParentComponent>(*e)->children.empty());
-    EXPECT_TRUE(w.world.get<modules::damage::DamageReceiverComponent>(*e)->takes_damage);
-    EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(*e)->replicated_buffs.dirty);
+    EXPECT_TRUE(w.world.get<modules::hierarchy::ParentComponent>(e)->children.empty());
+    EXPECT_TRUE(w.world.get<modules::damage::DamageReceiverComponent>(e)->takes_damage);
+    EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(e)->replicated_buffs.dirty);
 
-    const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(*e);
+    const auto* minimap = w.world.get<modules::minimap::MinimapComponent>(e);
     EXPECT_EQ(minimap->icon, 20) << "every unit shows as a mercenary";
     EXPECT_FALSE(minimap->global || minimap->night_only || minimap->hidden_from_strangers || minimap->owner_only ||
                  minimap->always_listed);
 
-    EXPECT_EQ(w.world.has<modules::physics::PredictedTransformComponent>(*e), c.predicted);
-    EXPECT_EQ(w.world.has<modules::environment::PlatformInstigatorComponent>(*e), c.platform);
-    EXPECT_EQ(w.world.has<modules::interaction::InteractComponent>(*e), c.interact);
+    EXPECT_EQ(w.world.has<modules::physics::PredictedTransformComponent>(e), c.predicted);
+    EXPECT_EQ(w.world.has<modules::environment::PlatformInstigatorComponent>(e), c.platform);
+    EXPECT_EQ(w.world.has<modules::interaction::InteractComponent>(e), c.interact);
     if (c.interact) {
-      const auto* interact = w.world.get<modules::interaction::InteractComponent>(*e);
+      const auto* interact = w.world.get<modules::interaction::InteractComponent>(e);
       EXPECT_EQ(interact->enabled, 1);
       EXPECT_EQ(interact->access, modules::interaction::InteractAccess::Owner);
       EXPECT_EQ(interact->kind, modules::interaction::InteractKind::UnitState);
       EXPECT_EQ(interact->extra, 0);
     }
-    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(*e), c.shield);
+    EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(e), c.shield);
     if (c.shield) {
-      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*e)->item, modules::inventory::item::Sword);
+      EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(e)->item, modules::inventory::item::Sword);
     }
-    EXPECT_EQ(w.world.has<modules::environment::DayDamageComponent>(*e), c.day);
+    EXPECT_EQ(w.world.has<modules::environment::DayDamageComponent>(e), c.day);
     if (c.day) {
-      EXPECT_EQ(w.world.get<modules::environment::DayDamageComponent>(*e)->timeout, 0.0);
+      EXPECT_EQ(w.world.get<modules::environment::DayDamageComponent>(e)->timeout, 0.0);
     }
-    EXPECT_EQ(w.world.has<modules::environment::LightDamageComponent>(*e), c.light);
-    EXPECT_EQ(w.world.has<modules::dropset::DropSetComponent>(*e), c.drops);
+    EXPECT_EQ(w.world.has<modules::environment::LightDamageComponent>(e), c.light);
+    EXPECT_EQ(w.world.has<modules::dropset::DropSetComponent>(e), c.drops);
     if (c.drops) {
-      EXPECT_TRUE(w.world.get<modules::dropset::DropSetComponent>(*e)->sets.empty());
+      EXPECT_TRUE(w.world.get<modules::dropset::DropSetComponent>(e)->sets.empty());
     }
   }
 }
@@ -175,51 +174,47 @@ TEST(UnitPrefabs, AUnitReadsItsSectionKeyByKey) {
       "wallbreaker": {"shield": {"item": "wallbreakershield"}}}})");
   const auto archer = create_entity_of_type(EntityType::GuardArcher, w.world, "entities.guardarcher");
   const auto twin = create_entity_of_type(EntityType::GuardArcher, w.world, "entities.guardarcher");
-  ASSERT_TRUE(archer && twin);
-  const auto* data = w.world.get<UnitBehaviorDataComponent>(*archer);
+  const auto* data = w.world.get<UnitBehaviorDataComponent>(archer);
   EXPECT_EQ(data->weapon, modules::inventory::item::Bow);
   EXPECT_EQ(data->soft_distance_limit, 2.0f);
   EXPECT_EQ(data->distance_limit, 1.0f);
   EXPECT_EQ(data->hard_distance_limit, 12.0f);
   EXPECT_TRUE(data->always_look_on_target);
   EXPECT_FALSE(data->allow_attack_many);
-  const auto* search = w.world.get<TargetSearchComponent>(*archer);
+  const auto* search = w.world.get<TargetSearchComponent>(archer);
   EXPECT_EQ(search->agressive, std::vector<EntityType>{EntityType::Player});
   ASSERT_EQ(search->priorities.size(), 1u);
   EXPECT_EQ(search->priorities[0].second, 10);
   EXPECT_EQ(search->vision_radius_low, 10.0f);
-  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(*archer)->speed, 4.0f);
-  EXPECT_EQ(w.world.get<modules::health::HealthComponent>(*archer)->health.value, 150.0f);
-  const auto* experience = w.world.get<modules::experience::ExperienceComponent>(*archer);
+  EXPECT_EQ(w.world.get<modules::character::SpeedComponent>(archer)->speed, 4.0f);
+  EXPECT_EQ(w.world.get<modules::health::HealthComponent>(archer)->health.value, 150.0f);
+  const auto* experience = w.world.get<modules::experience::ExperienceComponent>(archer);
   EXPECT_EQ(experience->exp_kill, 25u);
   EXPECT_EQ(experience->conf_level_max, 10);
   EXPECT_EQ(experience->conf_start_health, 150.0f) << "read from the health key too";
-  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(*archer);
+  const auto* receiver = w.world.get<modules::damage::DamageReceiverComponent>(archer);
   EXPECT_FALSE(receiver->takes_damage);
   EXPECT_TRUE(receiver->takes_power);
 
-  EXPECT_NE(w.world.get<modules::id::IdComponent>(*archer)->id, w.world.get<modules::id::IdComponent>(*twin)->id);
-  EXPECT_EQ(w.world.get<UnitBehaviorComponent>(*twin)->tree, w.world.get<UnitBehaviorComponent>(*archer)->tree);
-  EXPECT_EQ(w.world.get<UnitBehaviorDataComponent>(*twin)->hard_distance_limit, 12.0f);
-  EXPECT_EQ(w.world.get<TargetSearchComponent>(*twin)->agressive, search->agressive);
+  EXPECT_NE(w.world.get<modules::id::IdComponent>(archer)->id, w.world.get<modules::id::IdComponent>(twin)->id);
+  EXPECT_EQ(w.world.get<UnitBehaviorComponent>(twin)->tree, w.world.get<UnitBehaviorComponent>(archer)->tree);
+  EXPECT_EQ(w.world.get<UnitBehaviorDataComponent>(twin)->hard_distance_limit, 12.0f);
+  EXPECT_EQ(w.world.get<TargetSearchComponent>(twin)->agressive, search->agressive);
 
   const auto wolf = create_entity_of_type(EntityType::WolfUnit, w.world, "entities.wolfunit");
-  ASSERT_TRUE(wolf);
-  const auto* drops = w.world.get<modules::dropset::DropSetComponent>(*wolf);
+  const auto* drops = w.world.get<modules::dropset::DropSetComponent>(wolf);
   EXPECT_EQ(drops->experience, 7);
   EXPECT_TRUE(drops->rate_limited);
-  const auto* day = w.world.get<modules::environment::DayDamageComponent>(*wolf);
+  const auto* day = w.world.get<modules::environment::DayDamageComponent>(wolf);
   EXPECT_FLOAT_EQ(day->damage, 0.1f);
   EXPECT_EQ(day->timeout, 2.0);
   EXPECT_EQ(day->time_left, 2.0);
   const auto shadow = create_entity_of_type(EntityType::Shadow1Unit, w.world, "entities.shadow1unit");
-  ASSERT_TRUE(shadow);
-  const auto* light = w.world.get<modules::environment::LightDamageComponent>(*shadow);
+  const auto* light = w.world.get<modules::environment::LightDamageComponent>(shadow);
   EXPECT_FLOAT_EQ(light->damage, 0.2f);
   EXPECT_EQ(light->timer, 3.0);
   const auto breaker = create_entity_of_type(EntityType::WallBreaker, w.world, "entities.wallbreaker");
-  ASSERT_TRUE(breaker);
-  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(*breaker)->item,
+  EXPECT_EQ(w.world.get<modules::damage::BuiltInShieldComponent>(breaker)->item,
             modules::inventory::item::WallBreakerShield);
 }
 
@@ -266,17 +261,16 @@ TEST(UnitPrefabs, TheBundledUnitsFightWithWeaponsOfTheItems) {
   for (const EntityType kind : units) {
     SCOPED_TRACE(entity_type_name(kind));
     const auto e = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-    ASSERT_TRUE(e);
-    EXPECT_GT(w.world.get<modules::health::HealthComponent>(*e)->health.value, 0.0f);
-    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(*e)->speed, 0.0f);
-    const auto* data = w.world.get<UnitBehaviorDataComponent>(*e);
+    EXPECT_GT(w.world.get<modules::health::HealthComponent>(e)->health.value, 0.0f);
+    EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
+    const auto* data = w.world.get<UnitBehaviorDataComponent>(e);
     const auto record = modules::inventory::find_item_record_in(*items, data->weapon);
     ASSERT_TRUE(record.has_value()) << "a weapon of the items";
     EXPECT_TRUE(record->item_action.get<modules::inventory::MeleeWeaponAction>() != nullptr ||
                 record->item_action.get<modules::inventory::RangedWeaponAction>() != nullptr);
     EXPECT_GT(data->distance_limit, 0.0f) << "the walk home ends";
     EXPECT_LT(data->soft_distance_limit, data->hard_distance_limit);
-    const auto* search = w.world.get<TargetSearchComponent>(*e);
+    const auto* search = w.world.get<TargetSearchComponent>(e);
     EXPECT_FALSE(search->agressive.empty() && search->agressive_tags.empty());
     EXPECT_GT(search->vision_radius_low, 0.0f);
   }
@@ -349,14 +343,13 @@ TEST(GuardSwitch, OnlyTheOwnerIsOfferedTheGuardAndSwitchesIt) {
   const ecs::Entity owner = player({30.0f, 30.0f});
   const ecs::Entity stranger = player({32.0f, 30.0f});
   const auto guard = create_entity_of_type(EntityType::Guard, w.world, "entities.guard");
-  ASSERT_TRUE(guard);
   const Vec2 stands{31.0f, 30.0f};
-  w.world.get_mut<TransformComponent>(*guard)->position.set(stands);
-  w.world.get_mut<InitialPositionComponent>(*guard)->position = {40.0f, 40.0f};
+  w.world.get_mut<TransformComponent>(guard)->position.set(stands);
+  w.world.get_mut<InitialPositionComponent>(guard)->position = {40.0f, 40.0f};
   modules::id::register_in_entity_table(w.world.fetch_mut<modules::id::EntityTable>(),
-                                        w.world.get<modules::id::IdComponent>(*guard)->id, *guard);
-  w.world.insert(*guard, modules::hierarchy::ChildComponent{owner, {}});
-  w.world.fetch_mut<modules::spatial::SpatialHash>().insert(*guard, stands);
+                                        w.world.get<modules::id::IdComponent>(guard)->id, guard);
+  w.world.insert(guard, modules::hierarchy::ChildComponent{owner, {}});
+  w.world.fetch_mut<modules::spatial::SpatialHash>().insert(guard, stands);
 
   modules::interact::InteractSearchSystem search(2.5f);
   modules::interact::SwitchAIUnitStateSystem switches;
@@ -366,14 +359,14 @@ TEST(GuardSwitch, OnlyTheOwnerIsOfferedTheGuardAndSwitchesIt) {
   const auto offered = [&](ecs::Entity who) {
     return w.world.get<modules::interaction::InteractSearchComponent>(who)->current_target.value;
   };
-  EXPECT_EQ(offered(owner), w.world.get<modules::id::IdComponent>(*guard)->id);
+  EXPECT_EQ(offered(owner), w.world.get<modules::id::IdComponent>(guard)->id);
   EXPECT_FALSE(offered(stranger).has_value()) << "a stranger is never offered the guard";
 
   w.world.fetch_mut<ecs::EventChannel<modules::interaction::InteractRequestEvent>>().write(
-      {owner, *guard, modules::interaction::InteractKind::UnitState});
+      {owner, guard, modules::interaction::InteractKind::UnitState});
   switches.run(w.world);
-  EXPECT_FALSE(w.world.get<UnitBehaviorComponent>(*guard)->hold_position) << "it follows its owner now";
-  EXPECT_EQ(w.world.get<InitialPositionComponent>(*guard)->position, stands);
+  EXPECT_FALSE(w.world.get<UnitBehaviorComponent>(guard)->hold_position) << "it follows its owner now";
+  EXPECT_EQ(w.world.get<InitialPositionComponent>(guard)->position, stands);
 }
 
 }  // namespace

@@ -35,10 +35,9 @@ struct Made {
 
 Made make(PrefabWorld& w, EntityType kind) {
   const auto vehicle = create_entity_of_type(kind, w.world, entity_config_prefix(kind));
-  EXPECT_TRUE(vehicle);
-  const auto* transport = w.world.get<TransportComponent>(*vehicle);
+  const auto* transport = w.world.get<TransportComponent>(vehicle);
   EXPECT_NE(transport, nullptr);
-  return {*vehicle, transport->seat_entities};
+  return {vehicle, transport->seat_entities};
 }
 
 TEST(VehiclePrefab, SeatsComeFromTheKindsSectionsInOffsetOrder) {
@@ -142,8 +141,7 @@ TEST(VehiclePrefab, SeatsAreBuiltFromTheWorldsSettingsEvenForACallersConfigurati
       "entities": {"transport_seat_locked": {"seat_mode": "free"}, "transport_seat_free": {"seat_mode": "free"}}})");
   ASSERT_TRUE(own);
   const auto car = create_entity_of_type_with_config(EntityType::Car, w.world, "root", *own);
-  ASSERT_TRUE(car);
-  const auto& seats = w.world.get<TransportComponent>(*car)->seat_entities;
+  const auto& seats = w.world.get<TransportComponent>(car)->seat_entities;
   ASSERT_EQ(seats.size(), 2u);
   EXPECT_EQ(w.world.get<TransportSeatComponent>(seats[0])->mode, TransportSeatMode::Locked);
   EXPECT_EQ(w.world.get<TransportSeatComponent>(seats[1])->mode, TransportSeatMode::Free);

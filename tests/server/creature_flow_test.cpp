@@ -54,7 +54,7 @@ using entities::EntityType;
 ecs::Entity built(ecs::World& w, EntityType type, std::string_view section, Vec2 at) {
   auto config = Config::from_json_text(std::string(R"({"root": )") + std::string(section) + "}");
   EXPECT_TRUE(config) << section;
-  const ecs::Entity e = entities::create_entity_of_type_with_config(type, w, "root", *config).value();
+  const ecs::Entity e = entities::create_entity_of_type_with_config(type, w, "root", *config);
   auto* transform = w.write<TransformComponent>().get_mut(e);
   transform->position.set(at);
   transform->position_changed = true;
@@ -152,10 +152,10 @@ class CreatureFlow : public ConnectionFlow {
 // A spider made by the factory from the bundled section. It wanders here on
 // the spot (its wander square has no size), so that what the client sees of
 // it comes from the chase alone.
-std::optional<ecs::Entity> make_spider(ecs::World& w) {
-  const std::optional<ecs::Entity> spider =
+ecs::Entity make_spider(ecs::World& w) {
+  const ecs::Entity spider =
       entities::create_entity_of_type(EntityType::Spider, w, entities::entity_config_prefix(EntityType::Spider));
-  if (spider) w.get_mut<modules::ai::BehaviorDataComponent>(*spider)->free_state_point_choose_distance = 0.0f;
+  w.get_mut<modules::ai::BehaviorDataComponent>(spider)->free_state_point_choose_distance = 0.0f;
   return spider;
 }
 
@@ -178,9 +178,7 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    const std::optional<ecs::Entity> made = make_spider(w);
-    ASSERT_TRUE(made);
-    spider = *made;
+    spider = make_spider(w);
     // Two units beyond the spider's sight, well within the range in which it
     // keeps those who hurt it.
     const auto* search = w.get<modules::ai::TargetSearchComponent>(spider);
@@ -265,10 +263,8 @@ TEST_F(CreatureFlow, ASpiderMarkerMakesASpiderTheClientSeesAppear) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    const std::optional<ecs::Entity> made = entities::create_entity_of_type(
-        EntityType::SpiderSpawner, w, entities::entity_config_prefix(EntityType::SpiderSpawner));
-    ASSERT_TRUE(made);
-    marker = *made;
+    marker = entities::create_entity_of_type(EntityType::SpiderSpawner, w,
+                                             entities::entity_config_prefix(EntityType::SpiderSpawner));
     w.get_mut<TransformComponent>(marker)->position.set(marker_at);
   }
   // The marker's own spider: the bundled map's spider marker may have put

@@ -202,7 +202,7 @@ TEST_F(InteractionFlow, APlayerOpensAChestAndTakesWhatItHolds) {
     nlohmann::json section = w.fetch<Config>().node("entities.freechest")->value;
     section["chest"]["items"] = nlohmann::json::array({{{"item", "arrow"}, {"count", 5}}});
     const Config object = Config::from_json_text(nlohmann::json{{"root", section}}.dump()).value();
-    chest = entities::create_entity_of_type_with_config(entities::EntityType::FreeChest, w, "root", object).value();
+    chest = entities::create_entity_of_type_with_config(entities::EntityType::FreeChest, w, "root", object);
     w.get_mut<TransformComponent>(chest)->position.set({at.x + 1.0f, at.y});
   }
   const std::uint64_t chest_id = id_of(chest);
@@ -400,7 +400,7 @@ TEST_F(InteractionFlow, APlayerTogglesADoorAndLabelsItsPlate) {
   {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    plate = entities::create_entity_of_type(entities::EntityType::WoodenPlate, w, "entities.woodenplate").value();
+    plate = entities::create_entity_of_type(entities::EntityType::WoodenPlate, w, "entities.woodenplate");
     w.get_mut<TransformComponent>(plate)->position.set({at.x + 1.0f, at.y});
     modules::hierarchy::ChildComponent child;
     child.parent = owner->entity;

@@ -92,7 +92,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
     EXPECT_GT(transform.position.value.x, 0.0f);
   }
   EXPECT_EQ(seats, 6u);  // one seat each: this world has no settings
-  EXPECT_EQ(text.find("Map entity objects of kinds without a prefab are not spawned"), std::string::npos) << text;
+  EXPECT_EQ(text.find("without a prefab"), std::string::npos) << text;
   const auto& zones = l.world.fetch<tiled::ZoneManager>();
   for (ZoneType t : {ZoneType::Normal, ZoneType::Cold, ZoneType::DiamondSpawnerZone, ZoneType::Forest, ZoneType::Hot,
                      ZoneType::Radiation}) {

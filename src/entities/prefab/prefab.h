@@ -32,9 +32,14 @@
 #include "core/ecs/world.h"
 #include "entities/bundle.h"
 #include "entities/kinds.h"
+#include "entities/prefab/entry.h"
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/minimap/components.h"
+
+namespace velmoran::modules::experience {
+struct ExperienceComponent;
+}  // namespace velmoran::modules::experience
 
 namespace velmoran::entities::prefab {
 
@@ -170,19 +175,8 @@ ecs::Entity spawn_kind_lazy(ecs::World& world, EntityType kind, std::tuple<Cs...
 
 // ---- the factory's view --------------------------------------------------------
 
-// What the factory keeps of a row: make an entity, or only check the settings.
-struct PrefabEntry {
-  EntityType kind;
-  // Builds and spawns.
-  std::optional<ecs::Entity> (*make)(ecs::World& world, std::string_view prefix, const Config& config);
-  // Builds without drawing an id; throws settings::SettingsError.
-  void (*check)(std::string_view prefix, const Config& config);
-  // The kind carries health (and dies at once without a start value).
-  bool carries_health;
-};
-
 template <const auto& kind>
-std::optional<ecs::Entity> make_entity(ecs::World& world, std::string_view prefix, const Config& config) {
+ecs::Entity make_entity(ecs::World& world, std::string_view prefix, const Config& config) {
   return spawn_kind(world, kind.code, try_build_kind(kind, prefix, config));
 }
 
@@ -195,7 +189,8 @@ template <const auto& kind>
 constexpr PrefabEntry entry() {
   using Bundle = typename std::remove_cvref_t<decltype(kind)>::Bundle;
   return PrefabEntry{kind.code, &make_entity<kind>, &check_settings<kind>,
-                     holds<modules::health::HealthComponent, Bundle>};
+                     holds<modules::health::HealthComponent, Bundle>,
+                     holds<modules::experience::ExperienceComponent, Bundle>};
 }
 
 }  // namespace velmoran::entities::prefab

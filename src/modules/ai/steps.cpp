@@ -167,10 +167,8 @@ BulletShot ranged_shot(const inventory::TripleBulletWeaponAction& weapon, const 
   return shot_of(weapon, fields);
 }
 
-std::optional<ecs::Entity> spawn_bullet(ecs::World& world, const BulletShot& shot, EntityMaker make) {
-  const std::optional<ecs::Entity> made = make(shot.kind, world, entities::entity_config_prefix(shot.kind));
-  if (!made) return std::nullopt;
-  const ecs::Entity bullet = *made;
+ecs::Entity spawn_bullet(ecs::World& world, const BulletShot& shot, EntityMaker make) {
+  const ecs::Entity bullet = make(shot.kind, world, entities::entity_config_prefix(shot.kind));
 
   if (auto* transform = world.register_component<TransformComponent>().get_mut(bullet)) {
     transform->position.set(shot.position);

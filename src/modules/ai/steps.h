@@ -160,16 +160,15 @@ BulletShot ranged_shot(const inventory::TripleBulletWeaponAction& weapon, const 
 
 // How a bullet's entity is made from its kind and settings section:
 // entities::create_entity_of_type, or a test's fixture maker.
-using EntityMaker = std::optional<ecs::Entity> (*)(entities::EntityType kind, ecs::World& world,
-                                                   std::string_view prefix);
+using EntityMaker = ecs::Entity (*)(entities::EntityType kind, ecs::World& world, std::string_view prefix);
 
 // Makes the bullet now (world exclusive): an entity of the kind from
 // "entities.<kind>"; position and rotation atan2(direction); the BulletComponent
 // values of the row; the body's velocity direction x the bullet's own speed x
 // multiplier; a ChildComponent naming the shooter unless the kind brings one;
 // the InitialPositionComponent at the position. A step whose component the
-// bullet lacks is skipped. A kind the maker refuses makes nothing.
-std::optional<ecs::Entity> spawn_bullet(ecs::World& world, const BulletShot& shot, EntityMaker make);
+// bullet lacks is skipped.
+ecs::Entity spawn_bullet(ecs::World& world, const BulletShot& shot, EntityMaker make);
 // Queues spawn_bullet for the next world maintenance; safe from a system.
 void queue_bullet(const ecs::World& world, BulletShot shot, EntityMaker make);
 

@@ -35,12 +35,6 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
 Expected<bool> insert_building_resources(ecs::World& world, const core::gameworld::WorldSetupContext& context) {
   auto buildings = read_buildings_configuration(context.config);
   if (!buildings) return fail(buildings.error());
-  for (const auto& [kind, record] : buildings->buildings) {
-    if (!can_be_built(kind, record)) {
-      VLOG_WARN("velmoran::modules::building", "building {} is offered but the server cannot make it yet{}: "
-                "build requests for it are refused", kind, record.build_time > 0.0 ? " (or its scaffold)" : "");
-    }
-  }
   world.insert_resource(std::move(*buildings));
   return true;
 }

@@ -10,22 +10,20 @@ namespace velmoran::modules::building {
 std::optional<ecs::Entity> place_building(ecs::World& world, ecs::Entity owner, entities::EntityType kind, Vec2 at,
                                           float angle) {
   if (!world.is_alive(owner)) return std::nullopt;
-  const std::optional<ecs::Entity> made =
-      entities::create_entity_of_type(kind, world, entities::entity_config_prefix(kind));
-  if (!made || !world.is_alive(*made)) return std::nullopt;
-  if (auto* transform = world.register_component<TransformComponent>().get_mut(*made)) {
+  const ecs::Entity made = entities::create_entity_of_type(kind, world, entities::entity_config_prefix(kind));
+  if (auto* transform = world.register_component<TransformComponent>().get_mut(made)) {
     transform->position.set(at);
     transform->rotation.set(angle);
     transform->position_changed = true;
   }
-  if (auto* initial = world.register_component<InitialPositionComponent>().get_mut(*made)) initial->position = at;
+  if (auto* initial = world.register_component<InitialPositionComponent>().get_mut(made)) initial->position = at;
 
   auto& parents = world.register_component<hierarchy::ParentComponent>();
   if (!parents.contains(owner)) (void)parents.insert(owner, hierarchy::ParentComponent{});
   hierarchy::ChildComponent child;
   child.parent = owner;
   if (const auto* id = world.register_component<id::IdComponent>().get(owner)) child.parent_id.set(id->id);
-  (void)world.register_component<hierarchy::ChildComponent>().insert(*made, std::move(child));
+  (void)world.register_component<hierarchy::ChildComponent>().insert(made, std::move(child));
   return made;
 }
 

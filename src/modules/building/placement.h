@@ -12,7 +12,7 @@
 
 namespace velmoran::modules::building {
 
-// Nothing when the owner is gone or the factory makes nothing of the kind.
+// Nothing when the owner is gone.
 std::optional<ecs::Entity> place_building(ecs::World& world, ecs::Entity owner, entities::EntityType kind, Vec2 at,
                                           float angle);
 

@@ -17,15 +17,13 @@ namespace {
 
 constexpr std::string_view kLaunchLogTarget = "velmoran::modules::character::deferred_projectiles";
 
-// Kinds already reported, one flag per kind code and fault, for the life of
-// the process like the factory's own report of kinds without a prefab.
-enum class LaunchFault : std::uint8_t { refused, incomplete };
-std::array<std::array<std::atomic<bool>, entities::kMaxEntityTypeCode + 1>, 2> g_launch_fault_reported{};
+// Kinds already reported as no projectile, one flag per kind code, for the
+// life of the process.
+std::array<std::atomic<bool>, entities::kMaxEntityTypeCode + 1> g_no_projectile_reported{};
 
-bool first_report(LaunchFault fault, entities::EntityType kind) {
+bool first_report(entities::EntityType kind) {
   const std::size_t code = entities::entity_type_code(kind);
-  auto& flags = g_launch_fault_reported[static_cast<std::size_t>(fault)];
-  return code < flags.size() && !flags[code].exchange(true);
+  return code < g_no_projectile_reported.size() && !g_no_projectile_reported[code].exchange(true);
 }
 
 template <class T>
@@ -100,16 +98,9 @@ constexpr std::array<LaunchFields, 4> kShotFields = [] {
 
 std::optional<ecs::Entity> launch_projectile(ecs::World& world, const LaunchFields& fields, ProjectileLaunch launch,
                                              ProjectileMaker make) {
-  const std::optional<ecs::Entity> made = make(launch.kind, world, launch.prefix);
-  if (!made) {
-    if (first_report(LaunchFault::refused, launch.kind)) {
-      VLOG_WARN(kLaunchLogTarget, "projectile kind {} could not be made: nothing launched", launch.kind);
-    }
-    return std::nullopt;
-  }
-  const ecs::Entity entity = *made;
+  const ecs::Entity entity = make(launch.kind, world, launch.prefix);
   if (const std::string missing = missing_projectile_parts(world, entity); !missing.empty()) {
-    if (first_report(LaunchFault::incomplete, launch.kind)) {
+    if (first_report(launch.kind)) {
       VLOG_WARN(kLaunchLogTarget, "entity kind {} is no projectile (it has no {}): nothing launched", launch.kind,
                 missing);
     }

@@ -109,8 +109,7 @@ struct LaunchFields {
 
 // How the launches make an entity of a kind from its settings section:
 // entities::create_entity_of_type, or a test's fixture maker.
-using ProjectileMaker = std::optional<ecs::Entity> (*)(entities::EntityType kind, ecs::World& world,
-                                                       std::string_view prefix);
+using ProjectileMaker = ecs::Entity (*)(entities::EntityType kind, ecs::World& world, std::string_view prefix);
 
 // Creates the projectile of `launch` and writes it by `fields` (world
 // exclusive, at maintenance): position and facing (atan2 of the direction),
@@ -118,10 +117,10 @@ using ProjectileMaker = std::optional<ecs::Entity> (*)(entities::EntityType kind
 // ChildComponent {launcher, launcher id} unless the kind has one, and the
 // InitialPositionComponent when the kind has one. Consumes the launch.
 //
-// A kind the maker refuses, or whose entity lacks TransformComponent,
-// BulletComponent or PhysicsComponent (a weapon naming a kind that is no
-// projectile), launches nothing: what was made is deleted and the kind is
-// logged once per process. Returns the projectile when one was launched.
+// A kind whose entity lacks TransformComponent, BulletComponent or
+// PhysicsComponent (a weapon naming a kind that is no projectile) launches
+// nothing: what was made is deleted and the kind is logged once per process.
+// Returns the projectile when one was launched.
 std::optional<ecs::Entity> launch_projectile(ecs::World& world, const LaunchFields& fields, ProjectileLaunch launch,
                                              ProjectileMaker make);
 

@@ -35,10 +35,8 @@ PlacementOutcome run_placement(ecs::World& world, const PlacementRequest& reques
     return PlacementOutcome::NoUnit;
   }
 
-  const std::optional<ecs::Entity> made =
+  const ecs::Entity entity =
       entities::create_entity_of_type(request.kind, world, entities::entity_config_prefix(request.kind));
-  if (!made) return PlacementOutcome::NotMade;
-  const ecs::Entity entity = *made;
 
   TransformComponent* transform =
       world.has_storage<TransformComponent>() ? world.get_mut<TransformComponent>(entity) : nullptr;

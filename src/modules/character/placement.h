@@ -36,8 +36,6 @@ enum class PlacementOutcome : std::uint8_t {
   PlacerGone,
   // The placer no longer holds a unit of the item.
   NoUnit,
-  // The factory made nothing (a kind without a prefab, logged by the factory).
-  NotMade,
   // The kind's entity has no place in the world; it was deleted (logged once per kind).
   NoTransform,
 };

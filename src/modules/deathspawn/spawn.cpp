@@ -33,12 +33,11 @@ void warn_unplaced_once(entities::EntityType kind) {
   VLOG_WARN(kTarget, "Spawned {} has no transform: it can't be placed and stays where its builder put it", kind);
 }
 
-// Creates the entity now and places it; nothing when the kind has no prefab.
-std::optional<ecs::Entity> create_at(ecs::World& world, entities::EntityType kind, Vec2 position) {
+// Creates the entity now and places it.
+ecs::Entity create_at(ecs::World& world, entities::EntityType kind, Vec2 position) {
   const std::string prefix = "entities." + std::string(entities::entity_type_name(kind));
-  const std::optional<ecs::Entity> entity = entities::create_entity_of_type(kind, world, prefix);
-  if (!entity) return std::nullopt;
-  if (auto* transform = world.get_mut<TransformComponent>(*entity)) {
+  const ecs::Entity entity = entities::create_entity_of_type(kind, world, prefix);
+  if (auto* transform = world.get_mut<TransformComponent>(entity)) {
     transform->position.set(position);
   } else {
     warn_unplaced_once(kind);
@@ -64,31 +63,30 @@ std::optional<std::vector<EntityCount>> pick_entity_set_entry(const DeathSpawnCo
 
 void spawn_entity_at(ecs::World& world, entities::EntityType kind, Vec2 position) {
   world.lazy().exec([kind, position](ecs::World& w) {
-    if (const auto entity = create_at(w, kind, position)) set_initial_position(w, *entity, position);
+    set_initial_position(w, create_at(w, kind, position), position);
   });
 }
 
 void spawn_child_entity_at(ecs::World& world, entities::EntityType kind, Vec2 position, ecs::Entity parent,
                            std::uint64_t parent_id, std::optional<std::int32_t> level) {
   world.lazy().exec([kind, position, parent, parent_id, level](ecs::World& w) {
-    const auto entity = create_at(w, kind, position);
-    if (!entity) return;
+    const ecs::Entity entity = create_at(w, kind, position);
     auto& links = w.write<hierarchy::ChildComponent>();
-    if (!links.contains(*entity)) {
+    if (!links.contains(entity)) {
       hierarchy::ChildComponent link;
       link.parent = parent;
       link.parent_id.set(parent_id);
-      (void)links.insert(*entity, std::move(link));
+      (void)links.insert(entity, std::move(link));
     }
     if (level) {
-      if (auto* experience = w.get_mut<experience::ExperienceComponent>(*entity)) {
+      if (auto* experience = w.get_mut<experience::ExperienceComponent>(entity)) {
         experience->level.set(*level);
         const std::int64_t needed = std::int64_t{130} * *level + 100;
         experience->next_level_exp = static_cast<std::int32_t>(std::clamp<std::int64_t>(
             needed, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
       }
     }
-    set_initial_position(w, *entity, position);
+    set_initial_position(w, entity, position);
   });
 }
 

@@ -22,9 +22,8 @@ namespace velmoran::modules::deathspawn {
 std::optional<std::vector<EntityCount>> pick_entity_set_entry(const DeathSpawnComponent& component);
 
 // Queues the creation of an entity of `kind` from "entities.<kind name>" at
-// `position`. A kind without a prefab creates nothing (the factory logs it);
-// a kind made without a transform stays where its builder put it, logged once
-// per kind.
+// `position`. A kind made without a transform stays where its builder put
+// it, logged once per kind.
 void spawn_entity_at(ecs::World& world, entities::EntityType kind, Vec2 position);
 
 // The same, and the new entity becomes a child of `parent` (unless its

@@ -46,30 +46,6 @@ constexpr SpawnerPreset kPresets[] = {
 };
 static_assert(std::size(kPresets) == 29);
 
-constexpr K kKindsWithLevels[] = {
-    K::Player,      K::Spider,       K::ChristmasGnome1, K::ChristmasGnome2, K::ChristmasGnome3, K::Mercenary,
-    K::WallBreaker, K::WolfUnit,     K::Shadow1Unit,     K::Shadow2Unit,     K::Archer,          K::GuardArcher,
-    K::Guard,       K::Bat,          K::RedSpider,       K::Skeleton,        K::ChristmasDeer,   K::Werewolf,
-    K::Bear,        K::Wolf,         K::WhiteBear,       K::Snowman,         K::Moloch,          K::Tortoise,
-    K::Fitosaur,    K::SwampMonster, K::SwampWorm,       K::Chimera,         K::HermitCrab,
-};
-static_assert(std::size(kKindsWithLevels) == 29);
-
-constexpr bool has_levels(K kind) {
-  for (const K k : kKindsWithLevels) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
-constexpr bool presets_give_levels_to_kinds_with_levels() {
-  for (const SpawnerPreset& p : kPresets) {
-    if (p.levels != has_levels(p.ty)) return false;
-  }
-  return true;
-}
-static_assert(presets_give_levels_to_kinds_with_levels());
-
 }  // namespace
 
 std::span<const SpawnerPreset> spawner_presets() { return kPresets; }
@@ -91,7 +67,5 @@ std::optional<SpawnerComponent> preset_spawner_component(entities::EntityType sp
   }
   return component;
 }
-
-bool kind_carries_levels(entities::EntityType kind) { return has_levels(kind); }
 
 }  // namespace velmoran::modules::spawner

@@ -18,6 +18,8 @@ struct SpawnerPreset {
   SpawnMode mode;
   SpawnPositionMode position_mode;
   // Levels 1, 2 and 3 with the weights 75, 15 and 10; without, no levels.
+  // Given exactly to the spawners of kinds that carry experience (the only
+  // kinds that draw a level).
   bool levels;
 };
 
@@ -26,11 +28,5 @@ std::span<const SpawnerPreset> spawner_presets();
 // The preset component of a spawner kind (no instance); none for a kind that
 // is no spawner.
 std::optional<SpawnerComponent> preset_spawner_component(entities::EntityType spawner_kind);
-
-// The kind's bundle carries an ExperienceComponent, so an entity of it made
-// by a spawner draws its level from the spawner's level lists: the player and
-// the creature and unit kinds that have levels. Every other kind ignores both
-// lists. The presets give levels exactly to the spawners of such kinds.
-bool kind_carries_levels(entities::EntityType kind);
 
 }  // namespace velmoran::modules::spawner

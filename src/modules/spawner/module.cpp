@@ -1,5 +1,6 @@
 #include "modules/spawner/module.h"
 
+#include "entities/factory.h"
 #include "modules/spawner/components.h"
 #include "modules/spawner/settings.h"
 #include "modules/spawner/systems/spawner.h"
@@ -21,7 +22,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
 // level can be drawn from, stop the start-up naming the key, before the map
 // places any spawner.
 Expected<bool> check_settings(ecs::World&, const core::gameworld::WorldSetupContext& context) {
-  if (auto fault = check_spawner_settings(context.config)) return fail(*fault);
+  if (auto fault = check_spawner_settings(context.config, &entities::prefab_carries_experience)) return fail(*fault);
   return true;
 }
 

@@ -69,7 +69,8 @@ Expected<SpawnPositionMode> parse_spawn_position_mode(std::string_view text) {
   return fail("no match");
 }
 
-void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config) {
+void read_spawner_mode_settings(SpawnerComponent& component, std::string_view prefix, const Config& config,
+                                CarriesLevels carries_levels) {
   const std::string base = settings::settings_key(prefix, ".spawner.");
   // A name that names no kind keeps the preset, as every value here that
   // cannot be read does.
@@ -91,7 +92,7 @@ void read_spawner_mode_settings(SpawnerComponent& component, std::string_view pr
     const std::string key = base + suffix;
     if (auto read = get_level_list(config, key)) {
       *list = std::move(*read);
-    } else if (kind_carries_levels(component.ty) && holds_negative_number(config, key)) {
+    } else if (carries_levels(component.ty) && holds_negative_number(config, key)) {
       // No level or weight can be negative: for a kind with levels such a
       // list is one no level can be drawn from, not a value of the wrong type.
       throw settings::SettingsError(key, "a negative entry: no level can be drawn");
@@ -99,7 +100,7 @@ void read_spawner_mode_settings(SpawnerComponent& component, std::string_view pr
   }
 }
 
-std::optional<std::string> check_spawner_settings(const Config& config) {
+std::optional<std::string> check_spawner_settings(const Config& config, CarriesLevels carries_levels) {
   const auto sections = config.get_table_keys("entities");
   if (!sections) return std::nullopt;
   for (const std::string& section : *sections) {
@@ -109,8 +110,8 @@ std::optional<std::string> check_spawner_settings(const Config& config) {
     if (!component) continue;
     const std::string prefix = "entities." + section;
     try {
-      read_spawner_mode_settings(*component, prefix, config);
-      check_spawner_levels(*component, prefix);
+      read_spawner_mode_settings(*component, prefix, config, carries_levels);
+      check_spawner_levels(*component, prefix, carries_levels);
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }
@@ -118,8 +119,8 @@ std::optional<std::string> check_spawner_settings(const Config& config) {
   return std::nullopt;
 }
 
-void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix) {
-  if (!kind_carries_levels(component.ty)) return;  // its entities ignore both lists
+void check_spawner_levels(const SpawnerComponent& component, std::string_view prefix, CarriesLevels carries_levels) {
+  if (!carries_levels(component.ty)) return;  // its entities ignore both lists
   // A kind with levels needs a level to draw: two empty lists give none.
   if (component.level_chances.empty()) {
     throw settings::SettingsError(settings::settings_key(prefix, ".spawner.level_chances"),

@@ -20,12 +20,11 @@ EntityMaker factory_maker() { return &entities::create_entity_of_type; }
 
 std::optional<ecs::Entity> spawn_placed(ecs::World& world, entities::EntityType kind, Placement placement,
                                         EntityMaker make) {
-  const std::optional<ecs::Entity> entity = make(kind, world, entities::entity_config_prefix(kind));
-  if (!entity) return std::nullopt;
-  TransformComponent* transform = world.has_storage<TransformComponent>() ? world.get_mut<TransformComponent>(*entity)
+  const ecs::Entity entity = make(kind, world, entities::entity_config_prefix(kind));
+  TransformComponent* transform = world.has_storage<TransformComponent>() ? world.get_mut<TransformComponent>(entity)
                                                                           : nullptr;
   if (transform == nullptr) {
-    world.delete_entity(*entity);
+    world.delete_entity(entity);
     if (!g_unplaced_reported[entities::entity_type_code(kind)].exchange(true)) {
       VLOG_WARN(kTarget, "Spawned {} has no transform and can't be placed: it is deleted again", kind);
     }
@@ -35,7 +34,7 @@ std::optional<ecs::Entity> spawn_placed(ecs::World& world, entities::EntityType 
   if (placement.rotation) transform->rotation.set(*placement.rotation);
   transform->position_changed = true;
   if (world.has_storage<InitialPositionComponent>()) {
-    if (auto* initial = world.get_mut<InitialPositionComponent>(*entity)) initial->position = placement.position;
+    if (auto* initial = world.get_mut<InitialPositionComponent>(entity)) initial->position = placement.position;
   }
   return entity;
 }

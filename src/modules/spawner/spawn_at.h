@@ -22,8 +22,7 @@ namespace velmoran::modules::spawner {
 
 // How spawners make an entity of a kind from its settings section:
 // entities::create_entity_of_type, or a test's fixture maker.
-using EntityMaker = std::optional<ecs::Entity> (*)(entities::EntityType kind, ecs::World& world,
-                                                   std::string_view prefix);
+using EntityMaker = ecs::Entity (*)(entities::EntityType kind, ecs::World& world, std::string_view prefix);
 
 // The factory's create_entity_of_type.
 EntityMaker factory_maker();
@@ -38,7 +37,8 @@ struct Placement {
 // position (and rotation) set and flagged for replication, the move flagged
 // for the spatial index and announced to the transform's change readers, and
 // the InitialPositionComponent, when the kind has one, set to the position.
-// None when nothing could be made or placed.
+// None when the kind's entity has no transform (it is deleted again, logged
+// once per kind).
 std::optional<ecs::Entity> spawn_placed(ecs::World& world, entities::EntityType kind, Placement placement,
                                         EntityMaker make);
 

@@ -121,8 +121,7 @@ inline bullet::BulletComponent kind_bullet() {
   return b;
 }
 
-inline std::optional<ecs::Entity> make_fixture_bullet(entities::EntityType, ecs::World& world,
-                                                      std::string_view prefix) {
+inline ecs::Entity make_fixture_bullet(entities::EntityType, ecs::World& world, std::string_view prefix) {
   auto& made = world.fetch_mut<MadeBullets>();
   const ecs::Entity e = world.create_entity();
   if (!made.without_transform) world.insert(e, new_transform_component());

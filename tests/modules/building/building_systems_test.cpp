@@ -177,7 +177,7 @@ TEST(Scaffold, AScaffoldWithoutABuildingKindIsRemovedAndLoggedOnce) {
   };
   std::vector<ecs::Entity> sites;
   for (const Case& c : cases) {
-    const ecs::Entity site = entities::create_entity_of_type(EntityType::Scaffold, w.world, "entities.scaffold").value();
+    const ecs::Entity site = entities::create_entity_of_type(EntityType::Scaffold, w.world, "entities.scaffold");
     if (c.ty) w.world.write<ScaffoldComponent>().get_mut(site)->ty.set(*c.ty);
     if (c.owned) {
       hierarchy::ChildComponent link;

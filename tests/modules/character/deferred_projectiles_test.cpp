@@ -126,7 +126,7 @@ TEST(DeferredShot, KindThatIsNoProjectileLaunchesNothing) {
   struct Case {
     const char* name;
     EntityType kind;
-    std::optional<FixtureKind> shape;  // none: refused by the maker
+    FixtureKind shape;
     const char* logged;
   };
   const Case cases[] = {
@@ -136,13 +136,12 @@ TEST(DeferredShot, KindThatIsNoProjectileLaunchesNothing) {
       {"none of the three", EntityType::WebBall,
        FixtureKind{.transform = false, .bullet = false, .physics = false},
        "has no TransformComponent, BulletComponent, PhysicsComponent"},
-      {"refused", EntityType::Suriken, std::nullopt, "could not be made"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     velmoran::testing::MemoryLogCapture log;
     LaunchWorld w;
-    if (c.shape) w.add_kind(c.kind, *c.shape);
+    w.add_kind(c.kind, c.shape);
     const ecs::Entity shooter = w.character(7);
     w.world.maintain();
     w.world.maintain();

@@ -39,8 +39,7 @@ struct FixtureKind {
 };
 
 struct FixtureKinds {
-  // Kinds missing here are refused, as the factory refuses a kind without
-  // a prefab.
+  // Kinds missing here are made as bare entities: no projectile.
   std::map<entities::EntityType, FixtureKind> kinds;
   // Prefixes the maker was asked for, in order.
   std::vector<std::string> prefixes;
@@ -69,14 +68,13 @@ inline bullet::BulletComponent kind_bullet() {
   return b;
 }
 
-inline std::optional<ecs::Entity> make_fixture_projectile(entities::EntityType kind, ecs::World& world,
-                                                          std::string_view prefix) {
+inline ecs::Entity make_fixture_projectile(entities::EntityType kind, ecs::World& world, std::string_view prefix) {
   auto& fixtures = world.fetch_mut<FixtureKinds>();
   fixtures.prefixes.emplace_back(prefix);
-  const auto it = fixtures.kinds.find(kind);
-  if (it == fixtures.kinds.end()) return std::nullopt;
-  const FixtureKind& shape = it->second;
   const ecs::Entity e = world.create_entity();
+  const auto it = fixtures.kinds.find(kind);
+  if (it == fixtures.kinds.end()) return e;  // a kind not described: a bare entity
+  const FixtureKind& shape = it->second;
   if (shape.transform) world.insert(e, new_transform_component());
   if (shape.bullet) world.insert(e, kind_bullet());
   if (shape.physics) world.insert(e, physics::PhysicsComponent{});

@@ -40,7 +40,7 @@ struct OpenWorld : ActionWorld {
   // body at `at`, opened by a key of `type` and holding two sets.
   ecs::Entity crate(Vec2 at, KeyType type, bool loot = true, bool opened = false) {
     const ecs::Entity e =
-        entities::create_entity_of_type(entities::EntityType::BronzeCrate, world, "entities.bronzecrate").value();
+        entities::create_entity_of_type(entities::EntityType::BronzeCrate, world, "entities.bronzecrate");
     give_body(e, at, 0.3f);
     world.get_mut<TransformComponent>(e)->position.value = at;
     id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), world.get<id::IdComponent>(e)->id, e);

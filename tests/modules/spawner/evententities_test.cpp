@@ -8,6 +8,7 @@
 #include "core/argconfig/config_loader.h"
 #include "core/argconfig/settings_reader.h"
 #include "core/ecs/system.h"
+#include "entities/factory.h"
 #include "modules/evententityspawner/settings.h"
 #include "modules/evententityspawner/systems/evententities.h"
 #include "modules/farm/settings.h"
@@ -223,7 +224,7 @@ namespace {
 TEST(BundledSpawnerSettings, PassTheStartUpChecksWhole) {
   auto config = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
   ASSERT_TRUE(config.has_value()) << config.error();
-  EXPECT_EQ(spawner::check_spawner_settings(*config), std::nullopt);
+  EXPECT_EQ(spawner::check_spawner_settings(*config, &entities::prefab_carries_experience), std::nullopt);
   EXPECT_EQ(zonespawner::check_zone_spawner_config(*config), std::nullopt);
   EXPECT_EQ(evententityspawner::check_eventspawners_config(*config), std::nullopt);
   EXPECT_EQ(farm::check_farm_settings(*config), std::nullopt);

@@ -10,6 +10,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "core/ecs/system.h"
+#include "entities/factory.h"
 #include "modules/spawner/defaults.h"
 #include "modules/spawner/levels.h"
 #include "modules/spawner/placement.h"
@@ -181,27 +182,21 @@ TEST(MapSpawner, TheCarSpawnersFirstAttemptComesAfterOneSecond) {
   EXPECT_EQ(w.all(EntityType::Car).size(), 1u);
 }
 
-TEST(MapSpawner, WhatCannotBeMadeOrPlacedMakesNothingAndIsTriedAgainIn5Seconds) {
+TEST(MapSpawner, WhatCannotBePlacedMakesNothingAndIsTriedAgainIn5Seconds) {
   testing::MemoryLogCapture log;
-  // GiftBox without a transform; Santa with no fixture at all (no prefab).
   SpawnerWorld w(1.0);
   w.kind(EntityType::GiftBox, FixtureKind{.transform = false});
   SpawnerComponent boxes = spider_spawner();
   boxes.ty = EntityType::GiftBox;
-  SpawnerComponent santas = spider_spawner();
-  santas.ty = EntityType::Santa;
   const ecs::Entity box_spawner = w.spawner(boxes);
-  const ecs::Entity santa_spawner = w.spawner(santas, {20.0f, 20.0f});
   for (int tick = 0; tick < 12; ++tick) {
     w.tick();
     EXPECT_TRUE(w.all(EntityType::GiftBox).empty()) << "tick " << tick;
   }
-  // Attempts at 0, 5 and 10 s, for each of the two.
-  EXPECT_EQ(w.asked(), 6u);
+  // Attempts at 0, 5 and 10 s.
+  EXPECT_EQ(w.asked(), 3u);
   EXPECT_FALSE(w.of(box_spawner).instance);
-  EXPECT_FALSE(w.of(santa_spawner).instance);
   EXPECT_TRUE(log.contains("GiftBox has no transform"));
-  EXPECT_TRUE(w.all(EntityType::Santa).empty());
 }
 
 TEST(MapSpawner, ASpawnedEntityWithExperienceGetsALevelFromTheLists) {
@@ -329,7 +324,7 @@ TEST(SpawnerSettings, ReadKeysReplaceThePresetAndOthersKeepIt) {
       "ty": "BAT", "timeout": 12.5, "mode": "INVISIBLE", "position_mode": "sideways", "radius": 3,
       "level": [5, 6], "level_chances": [1, "x"]}}}})");
   SpawnerComponent c = spider_spawner();
-  read_spawner_mode_settings(c, "entities.spiderspawner", config);
+  read_spawner_mode_settings(c, "entities.spiderspawner", config, &entities::prefab_carries_experience);
   EXPECT_EQ(c.ty, EntityType::Bat);
   EXPECT_EQ(c.timer, 12.5);
   EXPECT_EQ(c.timeout, 12.5);
@@ -341,7 +336,8 @@ TEST(SpawnerSettings, ReadKeysReplaceThePresetAndOthersKeepIt) {
 
   SpawnerComponent unknown = spider_spawner();
   read_spawner_mode_settings(unknown, "entities.spiderspawner",
-                             config_of(R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})"));
+                             config_of(R"({"entities": {"spiderspawner": {"spawner": {"ty": "dragon"}}}})"),
+                             &entities::prefab_carries_experience);
   EXPECT_EQ(unknown.ty, EntityType::Spider) << "a name of no kind keeps the preset";
 }
 
@@ -373,7 +369,7 @@ TEST(SpawnerSettings, TheStartUpCheckNamesTheKeyOfWhatCannotWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    const auto fault = check_spawner_settings(config_of(c.json));
+    const auto fault = check_spawner_settings(config_of(c.json), &entities::prefab_carries_experience);
     ASSERT_EQ(fault.has_value(), c.names.has_value()) << fault.value_or("");
     if (fault) {
       EXPECT_NE(fault->find(*c.names), std::string::npos) << *fault;

@@ -2,8 +2,8 @@
 // A small world for the spawners. The spawners are handed a fixture maker
 // that builds each kind as the world's FixtureKinds resource describes (with
 // or without a transform, a home, levels or growth), so that each test shows
-// the spawner's own rule; a kind missing there is refused, as the factory
-// refuses a kind without a prefab or with settings it cannot take.
+// the spawner's own rule; a kind missing there is made as a bare entity of
+// its kind, with no place in the world.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,18 +37,18 @@ struct FixtureKind {
 
 struct FixtureKinds {
   std::map<EntityType, FixtureKind> kinds;
-  // Prefixes the maker was asked for, in order (refused kinds included).
+  // Prefixes the maker was asked for, in order.
   std::vector<std::string> prefixes;
 };
 
-inline std::optional<ecs::Entity> make_fixture(EntityType kind, ecs::World& world, std::string_view prefix) {
+inline ecs::Entity make_fixture(EntityType kind, ecs::World& world, std::string_view prefix) {
   auto& fixtures = world.fetch_mut<FixtureKinds>();
   fixtures.prefixes.emplace_back(prefix);
-  const auto it = fixtures.kinds.find(kind);
-  if (it == fixtures.kinds.end()) return std::nullopt;
   const ecs::Entity e = world.create_entity();
   world.register_component<entities::EntityTypeComponent>();
   world.insert(e, entities::EntityTypeComponent{kind});
+  const auto it = fixtures.kinds.find(kind);
+  if (it == fixtures.kinds.end()) return e;
   if (it->second.transform) world.insert(e, new_transform_component());
   if (it->second.initial_position) {
     world.register_component<InitialPositionComponent>();

@@ -6,7 +6,6 @@
 
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
-#include "entities/factory.h"
 #include "modules/crafting/inventory_items.h"
 #include "modules/crafting/rule_helpers.h"
 #include "modules/spatial/free_position.h"
@@ -19,11 +18,6 @@ entities::EntityType kind_of(const BuildRequest& request) {
 }
 
 }  // namespace
-
-bool can_be_built(entities::EntityType kind, const BuildingRecord& record) {
-  if (!entities::has_prefab(kind)) return false;
-  return record.build_time <= 0.0 || entities::has_prefab(entities::EntityType::Scaffold);
-}
 
 BuildView::BuildView(ecs::World& world)
     : buildings(world.try_fetch<BuildingsConfiguration>()),
@@ -87,7 +81,7 @@ bool position_in_reach(BuildView& view, ecs::Entity player, const BuildRequest& 
 
 bool offered(BuildView& view, ecs::Entity, const BuildRequest& request) {
   const BuildingRecord* record = view.record(request);
-  return record != nullptr && can_be_built(kind_of(request), *record);
+  return record != nullptr;
 }
 
 bool event_running(BuildView& view, ecs::Entity, const BuildRequest& request) {

@@ -145,8 +145,4 @@ struct BuildPipeline {
   };
 };
 
-// True when the factory can make the building, and its scaffold when it has
-// a build time: a kind it cannot make is not offered.
-bool can_be_built(entities::EntityType kind, const BuildingRecord& record);
-
 }  // namespace velmoran::modules::building

@@ -25,13 +25,13 @@ bool strictly_inside(const tiled::WorldBorders& borders, Vec2 at) {
 
 void queue_raider(ecs::World& world, const Raider& raider) {
   world.lazy().exec([raider](ecs::World& w) {
-    const auto made = entities::create_entity_of_type(raider.kind, w, entities::entity_config_prefix(raider.kind));
-    if (!made) return;
-    if (auto* transform = w.get_mut<TransformComponent>(*made)) {
+    const ecs::Entity made =
+        entities::create_entity_of_type(raider.kind, w, entities::entity_config_prefix(raider.kind));
+    if (auto* transform = w.get_mut<TransformComponent>(made)) {
       transform->position.set(raider.at);
       transform->position_changed = true;
     }
-    if (auto* home = w.get_mut<InitialPositionComponent>(*made)) home->position = raider.home;
+    if (auto* home = w.get_mut<InitialPositionComponent>(made)) home->position = raider.home;
   });
 }
 

@@ -17,8 +17,8 @@
 //      - the entity is made at the next maintenance (spawn_at.h), becomes the
 //        spawner's instance, and, when it has experience, gets a level drawn
 //        from the spawner's level lists.
-// Any refusal waits for the next attempt, 5 s later; so does a kind that
-// cannot be made.
+// Any refusal waits for the next attempt, 5 s later; so does a kind whose
+// entity has no place in the world (no transform).
 #include <string_view>
 #include <vector>
 
