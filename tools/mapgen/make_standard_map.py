@@ -251,8 +251,9 @@ def map_tmx():
     ]
 
     # One of each remaining kind, all well off the spawn, the camp and the
-    # paths out of it (a player's view reaches about 16 x 10 tiles). Objects
-    # stand at tile centres, so each lies inside one electricity cell.
+    # paths out of it (a player sees at most 30 x 20 world units to each side,
+    # about 23 x 16 tiles). Objects stand at tile centres, so each lies inside
+    # one electricity cell.
     def placed(name, kind, x, y):
         return o.obj([("name", name), ("class", kind), ("x", x * TILE + TILE // 2), ("y", y * TILE + TILE // 2)], point)
 
