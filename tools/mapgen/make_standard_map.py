@@ -277,8 +277,9 @@ def map_tmx():
                  [("portal", 46), ("ball", 49), ("scriptableentity", 52), ("circleofreturn", 55)]]
     workshop += [placed("north timerite wall", "timeritewall", 47, 26), placed("north timerite door", "timeritedoor", 49, 26)]
 
-    # Creatures come from their markers: winter ones in the north-west,
-    # the large beasts and forest animals in the north-east.
+    # Creatures come from their markers: Santa, snowmen and gift boxes in the
+    # north-west, the large beasts and forest animals in the north-east, the
+    # spiders in the swamp.
     wild = [placed(name, kind, x, y) for name, kind, x, y in [
         ("snowman marker", "snowmanspawner", 8, 8), ("santa marker", "santaspawner", 30, 8),
         ("gift box marker", "giftboxspawner", 30, 40), ("moloch marker", "molochspawner", 92, 6),
