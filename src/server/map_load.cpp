@@ -259,6 +259,7 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
     }
   }
   VLOG_INFO(kTiledTarget, "Map loaded with {} object(s)", tilemap.objects.size());
+  VLOG_INFO(kTiledTarget, "Map entity objects spawned: {}", created.size());
   std::vector<std::pair<std::string, std::uint32_t>> counts(spawned.begin(), spawned.end());
   std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   for (const auto& [type, count] : counts) VLOG_INFO(kTiledTarget, "{}: {}", type, count);

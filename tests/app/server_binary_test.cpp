@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "support/fake_http_service.h"
 #include "support/loopback.h"
 #include "support/server_folder.h"
@@ -200,6 +202,69 @@ TEST_F(ServerBinaryTest, StartsOnTheBundledMapAndTicksUntilStopped) {
   // The loop announces what it can't run yet once it has started.
   EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+}
+
+// The server started as `make run` starts it (the same binary, no arguments,
+// the bundled settings and map; the test folder only moves the HTTP port, the
+// server list and the log file) makes every object of the map's entity layers.
+TEST_F(ServerBinaryTest, MakeRunSpawnsEveryEntityObjectOfTheBundledMap) {
+  pugi::xml_document map;
+  ASSERT_TRUE(map.load_file((dir_ / "maps/standard/map.tmx").c_str()));
+  const std::size_t entity_objects = map.select_nodes("/map/group[@name='entities']//object").size();
+  ASSERT_GT(entity_objects, 100u) << "the bundled map's entity layers";
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::unsetenv("VELMORAN_OVERRIDE");
+    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(VELMORAN_SERVER_BINARY, VELMORAN_SERVER_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // The spawned count comes at the end of the map's load; the loop's first
+  // line after it, so that what the first ticks log about the new entities is
+  // read too. A start-up that fails ends the process instead.
+  const std::string spawned_line = "info|velmoran::modules::tiled|Map entity objects spawned: ";
+  bool ended = false;
+  int raw = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    const std::string text = log();
+    if (text.find(spawned_line) != std::string::npos &&
+        text.find("queued script calls are not run") != std::string::npos) {
+      break;
+    }
+    ended = ::waitpid(child, &raw, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &raw, 0);
+  }
+  const std::string text = log();
+  ASSERT_FALSE(ended) << "the server stopped: " << read(dir_ / "out.txt") << text;
+
+  const auto spawned_at = text.find(spawned_line);
+  ASSERT_NE(spawned_at, std::string::npos) << text;
+  const std::size_t count_at = spawned_at + spawned_line.size();
+  EXPECT_EQ(text.substr(count_at, text.find('\n', count_at) - count_at), std::to_string(entity_objects)) << text;
+  for (const char* missing : {"no prefab", "without a prefab"}) {
+    EXPECT_EQ(text.find(missing), std::string::npos) << missing << "\n" << text;
+  }
+  // Nothing to warn of from the start-up checks of the settings, the
+  // prefabs and the factory, or the map's load; no error at all.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("error|", 0) == 0) ADD_FAILURE() << line;
+    if (line.rfind("warning|", 0) != 0) continue;
+    const std::string target = line.substr(8, line.find('|', 8) - 8);
+    for (const char* checked : {"velmoran", "velmoran::entities", "velmoran::modules::tiled"}) {
+      EXPECT_NE(target, checked) << line;
+    }
+  }
 }
 
 // Standard output gone (the reader of a pipe has closed it) loses the console

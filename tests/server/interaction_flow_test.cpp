@@ -27,6 +27,7 @@
 #include "entities/factory.h"
 #include "entities/vehicles.h"
 #include "modules/drop/components.h"
+#include "modules/electricity/components.h"
 #include "modules/building/placement.h"
 #include "modules/environment/components.h"
 #include "modules/hierarchy/components.h"
@@ -525,6 +526,62 @@ TEST_F(InteractionFlow, HoursAreAnnouncedAndANewDayPaysTheScoredPlayer) {
            told_count(scorer->heard, inv::item::StaminaPotion) == potions_before + 2;
   })) << "the reward reaches the inventory";
   EXPECT_EQ(told_count(idle->heard, inv::item::Arrow), idle_arrows);
+}
+
+
+// The bundled map's circuit: a battery feeds, through its switch and a line
+// of conductive floors, a door, spikes, a warm floor, a wall and the four
+// travolators. Powered, the door is closed; switched off, everything past the
+// switch loses its power and the door opens.
+TEST_F(InteractionFlow, TheBundledMapsCircuitIsPoweredThroughItsSwitch) {
+  using entities::EntityType;
+  using modules::electricity::ElectricalComponent;
+  struct Part {
+    ecs::Entity entity;
+    EntityType kind;
+  };
+  std::vector<Part> parts;
+  tick_once();  // the map's entities are in the world after its first maintenance
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    for (auto [e, part, type] : ecs::join(w.entities(), std::as_const(w.write<ElectricalComponent>()),
+                                          std::as_const(w.write<entities::EntityTypeComponent>()))) {
+      parts.push_back({e, type.kind});
+    }
+  }
+  ASSERT_EQ(parts.size(), 20u) << "battery, switch, ten floors, four consumers, four travolators";
+  const auto find = [&](EntityType kind) {
+    const auto it = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.kind == kind; });
+    return it == parts.end() ? std::nullopt : std::optional<ecs::Entity>(it->entity);
+  };
+  const std::optional<ecs::Entity> door = find(EntityType::ElectricDoor);
+  const std::optional<ecs::Entity> power_switch = find(EntityType::ElectricSwitch);
+  ASSERT_TRUE(door && power_switch);
+  // Whether every part but the battery (and the switch, itself off) is
+  // powered or, with `on` false, unpowered; and the door closed while on.
+  const auto settled = [&](bool on) {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    for (const Part& p : parts) {
+      const ElectricalComponent& part = *w.get<ElectricalComponent>(p.entity);
+      if (!on && (p.kind == EntityType::Battery || p.kind == EntityType::ElectricSwitch)) continue;
+      if (part.overload.value || modules::electricity::is_powered(part) != on) return false;
+    }
+    return w.get<modules::interaction::DoorComponent>(*door)->is_opened.value != on;
+  };
+  for (int i = 0; i < 40 && !settled(true); ++i) tick_once();
+  ASSERT_TRUE(settled(true)) << "every part powered, nothing overloaded, the door closed";
+
+  {
+    // As the switch's interaction does.
+    std::lock_guard lock(game_->world->lock);
+    auto* part = game_->world->world.get_mut<ElectricalComponent>(*power_switch);
+    part->enabled.set(false);
+    part->state_changed = true;
+  }
+  for (int i = 0; i < 40 && !settled(false); ++i) tick_once();
+  EXPECT_TRUE(settled(false)) << "switched off: nothing past the switch powered, the door open";
 }
 
 }  // namespace

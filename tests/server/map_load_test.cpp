@@ -251,6 +251,8 @@ TEST(MapLoad, EntityObjectsAreMadeByTheFactoryAtTheirPlace) {
   EXPECT_NE(text.find("info|velmoran::modules::tiled|SpawnPoint: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|areamarker: 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("info|velmoran::modules::tiled|santa: 2\n"), std::string::npos) << text;
+  // Objects that name no kind are left out of the count.
+  EXPECT_NE(text.find("info|velmoran::modules::tiled|Map entity objects spawned: 8\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("without a prefab"), std::string::npos) << text;
 }
 

@@ -250,11 +250,60 @@ def map_tmx():
         thing("area marker", "areamarker", 50, 50),
     ]
 
+    # One of each remaining kind, all well off the spawn, the camp and the
+    # paths out of it (a player sees at most 30 x 20 world units to each side,
+    # about 23 x 16 tiles). Objects stand at tile centres, so each lies inside
+    # one electricity cell.
+    def placed(name, kind, x, y):
+        return o.obj([("name", name), ("class", kind), ("x", x * TILE + TILE // 2), ("y", y * TILE + TILE // 2)], point)
+
+    # North, between the river and the road: mines, the floors, a powered
+    # circuit and the gadgets.
+    workshop = [placed(f"north {kind}", kind, x, 6)
+                for kind, x in [("goldmine", 46), ("rockmine", 49), ("woodmine", 52), ("coppermine", 55)]]
+    floors = ["floor"] + [f"decorativefloor{i}" for i in range(1, 7)] + \
+             [f"decorativefloorhalloween{i}" for i in (1, 2)] + [f"decorativefloorchristmas{i}" for i in range(1, 5)]
+    workshop += [placed(f"north {kind}", kind, 45 + i, 10) for i, kind in enumerate(floors)]
+    # Electricity joins the parts of neighbouring cells: a battery and a
+    # switch feed a line of conductive floors, and every consumer touches
+    # the line from above or below only (20 produced, 12 drawn).
+    workshop += [placed("circuit battery", "battery", 45, 16), placed("circuit switch", "electricswitch", 46, 16)]
+    workshop += [placed(f"circuit floor {i + 1}", "conductivefloor", 47 + i, 16) for i in range(10)]
+    workshop += [placed(f"circuit {kind}", kind, x, 15) for kind, x in
+                 [("electricdoor", 49), ("electricspikes", 51), ("warmfloor", 53), ("electricwall", 55)]]
+    workshop += [placed(f"circuit {kind}", kind, x, 17) for kind, x in
+                 [("travolatorup", 49), ("travolatordown", 51), ("travolatorleft", 53), ("travolatorright", 55)]]
+    workshop += [placed(f"north {kind}", kind, x, 22) for kind, x in
+                 [("portal", 46), ("ball", 49), ("scriptableentity", 52), ("circleofreturn", 55)]]
+    workshop += [placed("north timerite wall", "timeritewall", 47, 26), placed("north timerite door", "timeritedoor", 49, 26)]
+
+    # Creatures come from their markers: Santa, snowmen and gift boxes in the
+    # north-west, the large beasts and forest animals in the north-east, the
+    # spiders in the swamp.
+    wild = [placed(name, kind, x, y) for name, kind, x, y in [
+        ("snowman marker", "snowmanspawner", 8, 8), ("santa marker", "santaspawner", 30, 8),
+        ("gift box marker", "giftboxspawner", 30, 40), ("moloch marker", "molochspawner", 92, 6),
+        ("buffalo marker", "buffalospawner", 70, 8), ("tortoise marker", "tortoisespawner", 92, 42),
+        ("boar marker", "boarspawner", 66, 4), ("turkey marker", "turkeyspawner", 78, 4),
+        ("deer marker", "deerspawner", 84, 10), ("swamp spider marker", "spawner", 24, 84)]]
+    # Creatures without a marker stand in the swamp in the south-west.
+    wild += [placed(f"swamp {kind}", kind, x, y) for kind, x, y in [
+        ("fitosaur", 6, 70), ("swampmonster", 12, 74), ("swampworm", 20, 70), ("chimera", 26, 74),
+        ("hermitcrab", 6, 94), ("geist", 14, 96), ("slime", 22, 96), ("spidermother", 30, 80),
+        ("spidercocoon", 33, 84)]]
+    # Hazards in the desert, south of the crater: the phantom tower, the
+    # hidden contact mines and puddles (which dry up).
+    hazards = [placed("desert phantom tower", "phantomtower", 96, 20)]
+    hazards += [placed(f"desert {kind}", kind, 64 + 3 * i, 34) for i, kind in
+                enumerate(["minetoxic", "minefire", "minesmoke", "minesticky", "mineice"])]
+    hazards += [placed(f"desert {kind}", kind, 64 + 3 * i, 39) for i, kind in
+                enumerate(["puddletoxic", "puddlefire", "puddlesmoke", "puddlesticky", "puddleice"])]
+
     rows = ground()
     csv = ",\n".join(",".join(str(v) for v in rows[r * W:(r + 1) * W]) for r in range(H))
     nl = "\n"
     return f'''<?xml version="1.0" encoding="UTF-8"?>
-<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="11" nextobjectid="{o.next_id}">
+<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{TILE}" tileheight="{TILE}" infinite="0" nextlayerid="14" nextobjectid="{o.next_id}">
  <tileset firstgid="1" source="terrain.tsx"/>
  <layer id="1" name="ground" width="{W}" height="{H}">
   <data encoding="csv">
@@ -287,6 +336,15 @@ def map_tmx():
   </objectgroup>
   <objectgroup id="10" name="camp">
 {nl.join(camp)}
+  </objectgroup>
+  <objectgroup id="11" name="workshop">
+{nl.join(workshop)}
+  </objectgroup>
+  <objectgroup id="12" name="wild">
+{nl.join(wild)}
+  </objectgroup>
+  <objectgroup id="13" name="hazards">
+{nl.join(hazards)}
   </objectgroup>
  </group>
 </map>
