@@ -60,6 +60,7 @@ constexpr std::string_view kExpectString = "a string";
 constexpr std::string_view kExpectInteger = "an integer";
 constexpr std::string_view kExpectUnsigned = "an unsigned integer";
 constexpr std::string_view kExpectFloat = "a floating point number";
+constexpr std::string_view kExpectFloat32 = "a floating point number that fits 32 bits";
 constexpr std::string_view kExpectBool = "a boolean";
 constexpr std::string_view kExpectTable = "a map";
 constexpr std::string_view kExpectArray = "a sequence";
@@ -289,10 +290,18 @@ Expected<double> Config::get_f64(std::string_view key) const {
   return fail(invalid_type(*n, kExpectFloat, k));
 }
 
+// A finite number beyond a float's range (above about 3.4e38) would become
+// infinite when narrowed: it is refused like a value of the wrong type, so the
+// caller keeps its default. "inf" and "nan" texts stay what they say.
 Expected<float> Config::get_f32(std::string_view key) const {
   auto value = get_f64(key);
   if (!value) return fail(value.error());
-  return static_cast<float>(*value);
+  const float narrowed = static_cast<float>(*value);
+  if (std::isfinite(*value) && !std::isfinite(narrowed)) {
+    const std::string k = lower(key);
+    return fail(invalid_type(*node(k), kExpectFloat32, k));
+  }
+  return narrowed;
 }
 
 Expected<bool> Config::get_bool(std::string_view key) const {

@@ -65,7 +65,7 @@ std::uint32_t tuning_u32(const Config& config, std::string_view key);
 
 // Stores the converted value in `out`, or leaves `out` as it is.
 inline void read_value(const Config& config, const std::string& key, float& out) {
-  if (auto v = config.get_f64(key)) out = static_cast<float>(*v);
+  if (auto v = config.get_f32(key)) out = *v;
 }
 inline void read_value(const Config& config, const std::string& key, double& out) {
   if (auto v = config.get_f64(key)) out = *v;

@@ -116,6 +116,9 @@ TEST(ConfigReadTest, ConversionErrorsNameTheKindKeyAndOrigin) {
        "invalid type: map, expected a string for key `v.table` in fixture.json"},
       {"word is no boolean", [&] { return error_of(c.get_bool("v.text")); },
        "invalid type: string \"abc\", expected a boolean for key `v.text` in fixture.json"},
+      {"float beyond 32 bits", [&] { return error_of(c.get_f32("v.huge_float")); },
+       "invalid type: floating point `1e+300`, expected a floating point number that fits 32 bits for key "
+       "`v.huge_float` in fixture.json"},
       {"boolean is no float", [&] { return error_of(c.get_f64("v.t")); },
        "invalid type: boolean `true`, expected a floating point number for key `v.t` in fixture.json"},
       {"null is no integer", [&] { return error_of(c.get_int("v.nil")); },
@@ -136,6 +139,7 @@ TEST(ConfigReadTest, FallbackReadsTakeTheFallbackSilently) {
   EXPECT_EQ(c.int_or("v.num_text", 9), 42);
   EXPECT_EQ(c.string_or("v.int", "x"), "x");
   EXPECT_FLOAT_EQ(c.f32_or("v.text", 0.25f), 0.25f);
+  EXPECT_FLOAT_EQ(c.f32_or("v.huge_float", 0.25f), 0.25f);
   EXPECT_TRUE(c.bool_or("v.text", true));
   EXPECT_TRUE(c.bool_or("v.one", false));
 }
