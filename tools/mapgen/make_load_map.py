@@ -162,12 +162,7 @@ def map_tmx(n, seed):
 {nl.join(colliders)}
  </objectgroup>
  <group id="4" name="entities">
-  <objectgroup id="5" name="spawns">
-{nl.join(spawn_objs)}
-  </objectgroup>
-  <objectgroup id="6" name="nature">
-{nl.join(nature)}
-  </objectgroup>
+{standard.entity_layers(5, [("spawns", spawn_objs), ("nature", nature)])}
  </group>
 </map>
 '''

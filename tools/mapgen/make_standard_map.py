@@ -140,6 +140,12 @@ def tile(x):  # tile coordinate to pixels
     return x * TILE
 
 
+def entity_layers(first_id, layers):
+    """The object layers inside a map's entities group, numbered from first_id."""
+    return "\n".join(f'  <objectgroup id="{first_id + i}" name="{name}">\n' + "\n".join(objs) + "\n  </objectgroup>"
+                     for i, (name, objs) in enumerate(layers))
+
+
 def map_tmx():
     o = Objects()
     zones = [
@@ -322,30 +328,8 @@ def map_tmx():
 {nl.join(colliders)}
  </objectgroup>
  <group id="5" name="entities">
-  <objectgroup id="6" name="spawns">
-{nl.join(spawns)}
-  </objectgroup>
-  <objectgroup id="7" name="nature">
-{nl.join(nature)}
-  </objectgroup>
-  <objectgroup id="8" name="vehicles">
-{nl.join(vehicles)}
-  </objectgroup>
-  <objectgroup id="9" name="landmarks">
-{nl.join(landmarks)}
-  </objectgroup>
-  <objectgroup id="10" name="camp">
-{nl.join(camp)}
-  </objectgroup>
-  <objectgroup id="11" name="workshop">
-{nl.join(workshop)}
-  </objectgroup>
-  <objectgroup id="12" name="wild">
-{nl.join(wild)}
-  </objectgroup>
-  <objectgroup id="13" name="hazards">
-{nl.join(hazards)}
-  </objectgroup>
+{entity_layers(6, [("spawns", spawns), ("nature", nature), ("vehicles", vehicles), ("landmarks", landmarks),
+                   ("camp", camp), ("workshop", workshop), ("wild", wild), ("hazards", hazards)])}
  </group>
 </map>
 '''
