@@ -183,7 +183,7 @@ TEST(MapSpawner, TheCarSpawnersFirstAttemptComesAfterOneSecond) {
 
 TEST(MapSpawner, WhatCannotBeMadeOrPlacedMakesNothingAndIsTriedAgainIn5Seconds) {
   testing::MemoryLogCapture log;
-  // GiftBox without a transform; Santa with no fixture at all (no prefab).
+  // GiftBox without a transform; Santa, which this fixture factory cannot make.
   SpawnerWorld w(1.0);
   w.kind(EntityType::GiftBox, FixtureKind{.transform = false});
   SpawnerComponent boxes = spider_spawner();
