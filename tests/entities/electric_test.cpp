@@ -25,6 +25,7 @@
 #include "modules/electricity/systems/electricity.h"
 #include "modules/electricity/systems/hide_when_power_off.h"
 #include "modules/interact/systems/interact_electric.h"
+#include "modules/physics/systems/physics.h"
 #include "prefab_world.h"
 
 namespace velmoran::entities::electric_cases {
@@ -52,6 +53,11 @@ using modules::replication::ReplicationMode;
 using modules::tags::TagsComponent;
 using testing::PrefabWorld;
 using Names = std::vector<std::string_view>;
+
+// One entity of `kind` from its bundled section.
+ecs::Entity made(EntityType kind, ecs::World& world, const Config& config) {
+  return create_entity_of_type_with_config(kind, world, entity_config_prefix(kind), config);
+}
 
 const Names kFloor = {"EntityTypeComponent",   "TransformComponent", "IdComponent",
                       "HealthComponent",       "RegenerationComponent", "PhysicsComponent",
@@ -526,6 +532,83 @@ TEST(ElectricPrefabs, TheBundledPartsMakeAPoweredCircuit) {
   EXPECT_TRUE(w.world.get<DoorComponent>(door)->is_opened.value) << "open while unpowered";
   EXPECT_TRUE(w.world.get<PhysicsComponent>(door)->is_sensor);
   EXPECT_EQ(w.world.get<ReplicationControllerComponent>(spikes)->mode, ReplicationMode::Team);
+}
+
+// A bundled player on a bundled travolator wired to a bundled battery, with
+// the server's switch, electricity, physics and pad steps: while the battery
+// powers it the travolator drives the player at its speed along its own way
+// (turned by its placement); switched off it keeps the player in its contacts
+// but pushes nothing.
+TEST(ElectricPrefabs, ABundledTravolatorDrivesItsRiderOnlyWhilePowered) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  struct Case {
+    EntityType kind;
+    float rotation;
+    Vec2 expected;
+  };
+  const float quarter = std::numbers::pi_v<float> / 2.0f;
+  const Case cases[] = {
+      {EntityType::TravolatorUp, 0.0f, {0, 1}},
+      {EntityType::TravolatorLeft, 0.0f, {-1, 0}},
+      {EntityType::TravolatorRight, quarter, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", entity_type_name(c.kind), c.rotation));
+    PrefabWorld w;
+    w.world.insert_resource(core::gameworld::Time{0.05, 10.0});
+    w.world.insert_resource(core::gameworld::TimeStep{});
+    w.world.insert_resource(modules::electricity::ElectricityTileGrid::create(4, 4).value());
+    ecs::ensure_access<modules::interact::InteractSwitchElectricStateSystem>(w.world);
+    ecs::ensure_access<modules::electricity::ElectricitySystem>(w.world);
+    ecs::ensure_access<modules::physics::PhysicsSystem>(w.world);
+    ecs::ensure_access<modules::boostpad::BoostPadSystem>(w.world);
+    modules::interact::InteractSwitchElectricStateSystem switches;
+    modules::electricity::ElectricitySystem electricity(0.0);
+    modules::physics::PhysicsSystem bodies;
+    modules::boostpad::BoostPadSystem pads;
+    switches.setup(w.world);
+    electricity.setup(w.world);
+    bodies.setup(w.world);
+    const auto tick = [&] {
+      w.world.maintain();
+      switches.run(w.world);
+      electricity.run(w.world);
+      bodies.run(w.world);
+      pads.run(w.world);
+    };
+    const auto cell = [](int column) {
+      return Vec2{(static_cast<float>(column) + 0.5f) * modules::electricity::kElectricityCellSize,
+                  0.5f * modules::electricity::kElectricityCellSize};
+    };
+    const ecs::Entity battery = made(EntityType::Battery, w.world, *bundled);
+    w.world.get_mut<TransformComponent>(battery)->position.set(cell(0));
+    const ecs::Entity travolator = made(c.kind, w.world, *bundled);
+    w.world.get_mut<TransformComponent>(travolator)->position.set(cell(1));
+    w.world.get_mut<TransformComponent>(travolator)->rotation.set(c.rotation);
+    const ecs::Entity player = made(EntityType::Player, w.world, *bundled);
+    w.world.get_mut<TransformComponent>(player)->position.set(cell(1));
+    const float speed = w.world.get<BoostPadComponent>(travolator)->speed;
+    ASSERT_GT(speed, 0.0f);
+    const auto velocity = [&] { return w.world.get<modules::physics::VelocityComponent>(player)->linear; };
+
+    tick();
+    tick();
+    ASSERT_TRUE(modules::electricity::is_powered(*w.world.get<ElectricalComponent>(travolator)));
+    EXPECT_EQ(w.world.get<BoostPadComponent>(travolator)->contacts, std::vector<ecs::Entity>{player});
+    EXPECT_NEAR(velocity().x, speed * c.expected.x, 1e-4f);
+    EXPECT_NEAR(velocity().y, speed * c.expected.y, 1e-4f);
+
+    // A player switches the battery off; the rider stands still.
+    w.world.fetch_mut<ecs::EventChannel<modules::interaction::InteractRequestEvent>>().write(
+        {w.world.create_entity(), battery, InteractKind::ElectricSwitch});
+    w.world.get_mut<modules::physics::VelocityComponent>(player)->linear = {0.0f, 0.0f};
+    tick();
+    tick();
+    EXPECT_FALSE(modules::electricity::is_powered(*w.world.get<ElectricalComponent>(travolator)));
+    EXPECT_EQ(w.world.get<BoostPadComponent>(travolator)->contacts, std::vector<ecs::Entity>{player});
+    EXPECT_FLOAT_EQ(velocity().length(), 0.0f) << "no push without power";
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // their own settings and the bundled sections.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/argconfig/config_loader.h"
@@ -15,7 +17,10 @@
 #include "entities/gadgets.h"
 #include "entities/settings_check.h"
 #include "modules/drop/drop_rules.h"
+#include "modules/id/systems/update_entity_table.h"
 #include "modules/inventory/items_database.h"
+#include "modules/network/protos/rpc.msg.h"
+#include "modules/physics/systems/physics.h"
 #include "modules/portal/systems/portal.h"
 #include "prefab_world.h"
 
@@ -38,6 +43,11 @@ using modules::script::ScriptComponent;
 using modules::tags::TagsComponent;
 using testing::PrefabWorld;
 namespace physics = modules::physics;
+
+// One entity of `kind` from its bundled section.
+ecs::Entity made(EntityType kind, ecs::World& world, const Config& config) {
+  return create_entity_of_type_with_config(kind, world, entity_config_prefix(kind), config);
+}
 namespace item = modules::inventory::item;
 
 using Names = std::vector<std::string_view>;
@@ -320,6 +330,97 @@ TEST(GadgetPrefabs, TwoPortalsUnderOneParentLinkAndTurnOn) {
   EXPECT_TRUE(w.world.get<PortalComponent>(b)->is_enabled.value);
   EXPECT_FALSE(w.world.get<PortalComponent>(loner)->link.has_value());
   EXPECT_FALSE(w.world.get<PortalComponent>(loner)->is_enabled.value);
+}
+
+// Two bundled portals under one parent and a bundled player, moved by the
+// server's id, physics and portal steps: the player walks onto one portal and
+// comes out on the other, its viewers told; it is not sent back while it
+// stands there, and once it has stepped off and on again it goes back.
+TEST(GadgetPrefabs, APlayerTravelsThroughTwoBundledPortalsAndBack) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  PrefabWorld w;
+  w.world.insert_resource(core::gameworld::Time{0.05, 10.0});
+  w.world.insert_resource(core::gameworld::TimeStep{});
+  ecs::ensure_access<modules::id::UpdateEntityTableSystem>(w.world);
+  ecs::ensure_access<physics::PhysicsSystem>(w.world);
+  ecs::ensure_access<modules::portal::PortaSystem>(w.world);
+  modules::id::UpdateEntityTableSystem ids;
+  physics::PhysicsSystem bodies;
+  modules::portal::PortaSystem portals;
+  ids.setup(w.world);
+  bodies.setup(w.world);
+  portals.setup(w.world);
+  const ecs::ReaderId travellers =
+      w.world.fetch_mut<ecs::EventChannel<modules::portal::PortalEvent>>().register_reader();
+  const auto tick = [&] {
+    w.world.maintain();
+    ids.run(w.world);
+    bodies.run(w.world);
+    portals.run(w.world);
+  };
+  const auto made_at = [&](EntityType kind, Vec2 at) {
+    const ecs::Entity e = made(kind, w.world, *bundled);
+    w.world.get_mut<TransformComponent>(e)->position.set(at);
+    return e;
+  };
+  const auto position = [&](ecs::Entity e) { return w.world.get<TransformComponent>(e)->position.value; };
+  // Puts the player's body (and its transform) at `at`, as its own walk would.
+  const auto step_to = [&](ecs::Entity e, Vec2 at) {
+    w.world.fetch_mut<physics::PhysicsWorld>().set_position(*w.world.get<PhysicsComponent>(e)->body, at, 0.0f);
+    w.world.get_mut<TransformComponent>(e)->position.set(at);
+  };
+  const auto events = [&] {
+    const auto span = w.world.fetch<ecs::EventChannel<modules::portal::PortalEvent>>().read(travellers);
+    return std::vector<modules::portal::PortalEvent>(span.begin(), span.end());
+  };
+  const auto teleported_ids = [&] {
+    std::vector<std::uint64_t> seen;
+    auto& queue = w.world.fetch_mut<modules::network::NetworkBroadcastQueue>().items;
+    for (auto& item : queue) {
+      auto* message = std::get_if<modules::network::AnyMessage>(&item.payload);
+      if (message == nullptr) continue;
+      if (auto* notice = message->as<protos::RPCEntityTeleported>()) seen.push_back(notice->id);
+    }
+    queue.clear();
+    return seen;
+  };
+
+  const ecs::Entity parent = w.world.create_entity();
+  w.world.insert(parent, modules::hierarchy::ParentComponent{});
+  const ecs::Entity a = made_at(EntityType::Portal, {-10, 0});
+  const ecs::Entity b = made_at(EntityType::Portal, {10, 0});
+  for (const ecs::Entity end : {a, b}) {
+    w.world.insert(end, modules::hierarchy::ChildComponent{parent, {}});
+    w.world.get_mut<modules::hierarchy::ParentComponent>(parent)->children.push_back(end);
+  }
+  const ecs::Entity player = made_at(EntityType::Player, {-10, 5});
+  tick();  // bodies built, portals linked
+  ASSERT_TRUE(w.world.get<PhysicsComponent>(player)->body);
+  ASSERT_TRUE(w.world.get<PortalComponent>(a)->is_enabled.value);
+  EXPECT_TRUE(events().empty());
+  teleported_ids();
+
+  step_to(player, {-10, 0.5f});
+  tick();
+  EXPECT_NEAR(position(player).x, 10.0f, 0.05f);
+  EXPECT_NEAR(position(player).y, 0.0f, 0.05f);
+  EXPECT_EQ(w.world.get<PortalComponent>(b)->arrivals, std::vector<ecs::Entity>{player});
+  EXPECT_EQ(events(), (std::vector<modules::portal::PortalEvent>{{player, b, a}}));
+  EXPECT_EQ(teleported_ids(), std::vector<std::uint64_t>{w.world.get<IdComponent>(player)->id});
+
+  for (int i = 0; i < 3; ++i) tick();  // standing on the partner: stays
+  EXPECT_NEAR(position(player).x, 10.0f, 0.05f);
+  EXPECT_TRUE(events().empty());
+
+  step_to(player, {10, 1.5f});  // off the partner's sensor, still near it
+  tick();
+  EXPECT_TRUE(w.world.get<PortalComponent>(b)->arrivals.empty()) << "left the sensor";
+  step_to(player, {10, 0.5f});
+  tick();
+  EXPECT_NEAR(position(player).x, -10.0f, 0.05f);
+  EXPECT_EQ(w.world.get<PortalComponent>(a)->arrivals, std::vector<ecs::Entity>{player});
+  EXPECT_EQ(events(), (std::vector<modules::portal::PortalEvent>{{player, a, b}}));
 }
 
 }  // namespace
