@@ -32,14 +32,16 @@ constexpr std::string_view short_type_name() {
 }
 }  // namespace detail
 
-// The bundle's components as references, in insertion order: a record's
-// `components()`, or every element of a tuple bundle.
+// The bundle's components as a tuple-like of references, in insertion order:
+// a record's `components()`, or a tuple bundle itself (no tuple of references
+// is made for it: every such tuple type costs the compiler a second chain of
+// tuple instantiations per bundle).
 template <class Bundle>
-auto components_of(Bundle& bundle) {
+decltype(auto) components_of(Bundle& bundle) {
   if constexpr (requires { bundle.components(); }) {
     return bundle.components();
   } else {
-    return std::apply([](auto&... component) { return std::tie(component...); }, bundle);
+    return (bundle);
   }
 }
 
@@ -86,16 +88,33 @@ const Settings& cached_settings(std::string_view prefix, const Config& config, A
   return *entry.settings;
 }
 
+namespace detail {
+// The insert of one component, out of line: one copy per component type serves
+// every bundle that carries it, instead of a copy inlined into each bundle's
+// spawner (there are about a hundred bundles of up to thirty components).
+template <class C>
+[[gnu::noinline]] void insert_now(ecs::World& world, ecs::Entity entity, C& component) {
+  world.write<C>().insert(entity, std::move(component));
+}
+
+// The queued form: an entity deleted before the maintenance drops its component
+// with a warning.
+template <class C>
+[[gnu::noinline]] void insert_queued(ecs::World& world, ecs::Entity entity, EntityType kind, C& component) {
+  if (!world.write<C>().insert(entity, std::move(component))) {
+    VLOG_WARN("velmoran::entities", "{} {} was deleted before its {} was inserted", kind, entity,
+              short_type_name<C>());
+  }
+}
+}  // namespace detail
+
 // Creates the entity and inserts the bundle's components now; needs the world
 // exclusively.
 template <class Bundle>
 ecs::Entity spawn_bundle(ecs::World& world, Bundle bundle) {
   const ecs::Entity entity = world.create_entity();
-  std::apply(
-      [&](auto&... component) {
-        (world.write<std::remove_cvref_t<decltype(component)>>().insert(entity, std::move(component)), ...);
-      },
-      components_of(bundle));
+  std::apply([&](auto&... component) { (detail::insert_now(world, entity, component), ...); },
+             components_of(bundle));
   return entity;
 }
 
@@ -108,19 +127,8 @@ template <class Bundle>
 ecs::Entity spawn_bundle_lazy(ecs::World& world, EntityType kind, Bundle bundle) {
   const ecs::Entity entity = world.create_entity();
   world.lazy().exec([entity, kind, bundle = std::move(bundle)](ecs::World& w) mutable {
-    std::apply(
-        [&](auto&... component) {
-          (
-              [&] {
-                using Component = std::remove_cvref_t<decltype(component)>;
-                if (!w.write<Component>().insert(entity, std::move(component))) {
-                  VLOG_WARN("velmoran::entities", "{} {} was deleted before its {} was inserted", kind, entity,
-                            detail::short_type_name<Component>());
-                }
-              }(),
-              ...);
-        },
-        components_of(bundle));
+    std::apply([&](auto&... component) { (detail::insert_queued(w, entity, kind, component), ...); },
+               components_of(bundle));
   });
   return entity;
 }

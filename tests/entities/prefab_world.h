@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/argconfig/config.h"
@@ -45,15 +46,17 @@ struct PrefabWorld {
   }
 };
 
-// The component names of a bundle, in the order its spawners insert them.
+template <class... Cs>
+std::vector<std::string_view> tuple_component_names(std::type_identity<std::tuple<Cs...>>) {
+  return {detail::short_type_name<std::remove_cvref_t<Cs>>()...};
+}
+
+// The component names of a bundle, in the order its spawners insert them
+// (from its type alone: no bundle is made).
 template <class Bundle>
 std::vector<std::string_view> bundle_component_names() {
-  Bundle bundle;
-  return std::apply(
-      [](auto&... component) {
-        return std::vector<std::string_view>{detail::short_type_name<std::remove_cvref_t<decltype(component)>>()...};
-      },
-      components_of(bundle));
+  using Components = std::remove_cvref_t<decltype(components_of(std::declval<Bundle&>()))>;
+  return tuple_component_names(std::type_identity<Components>{});
 }
 
 using Names = std::vector<std::string_view>;

@@ -175,14 +175,29 @@ ecs::Entity spawn_kind_lazy(ecs::World& world, EntityType kind, std::tuple<Cs...
 
 // ---- the factory's view --------------------------------------------------------
 
+namespace detail {
+// The work of the factory's two operations, once per component set: the rows
+// of one set share it, and each row's entry only names its row.
+template <class S>
+[[gnu::noinline]] ecs::Entity make_entity_of(const Kind<S>& kind, ecs::World& world, std::string_view prefix,
+                                             const Config& config) {
+  return spawn_kind(world, kind.code, try_build_kind(kind, prefix, config));
+}
+
+template <class S>
+[[gnu::noinline]] void check_settings_of(const Kind<S>& kind, std::string_view prefix, const Config& config) {
+  (void)build_kind(kind, prefix, config, IdDraw::none);
+}
+}  // namespace detail
+
 template <const auto& kind>
 ecs::Entity make_entity(ecs::World& world, std::string_view prefix, const Config& config) {
-  return spawn_kind(world, kind.code, try_build_kind(kind, prefix, config));
+  return detail::make_entity_of(kind, world, prefix, config);
 }
 
 template <const auto& kind>
 void check_settings(std::string_view prefix, const Config& config) {
-  (void)build_kind(kind, prefix, config, IdDraw::none);
+  detail::check_settings_of(kind, prefix, config);
 }
 
 template <const auto& kind>

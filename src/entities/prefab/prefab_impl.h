@@ -11,6 +11,17 @@ namespace velmoran::entities::prefab {
 
 namespace detail {
 
+// A component's default and reader, out of line: one copy per component type
+// serves every set that holds it, so a set's builder is a row of calls.
+template <class C>
+[[gnu::noinline]] void run_preset(C& component, const BuildContext& context) {
+  Step<C>::preset(component, context);
+}
+template <class C>
+[[gnu::noinline]] void run_read(C& component, const BuildContext& context) {
+  Step<C>::read(component, context);
+}
+
 // Runs the reader of every component not in `skipped` (a bit per position in
 // the set; bit 63 stands for the row's own readers), keeping in `reading` the
 // position of the reader at work, so that a refusal can name it.
@@ -21,7 +32,7 @@ void read_components(const Kind<S>& kind, Bundle& bundle, const BuildContext& co
      if ((skipped >> I & 1u) != 0) return;
      reading = I;
      using C = std::tuple_element_t<I, Bundle>;
-     Step<C>::read(std::get<I>(bundle), context);
+     run_read<C>(std::get<I>(bundle), context);
    }()),
    ...);
   if (kind.read != nullptr && (skipped >> kRowReaders & 1u) == 0) {
@@ -52,7 +63,7 @@ typename S::Bundle build_kind(const Kind<S>& kind, std::string_view prefix, cons
     if constexpr (holds<modules::id::IdComponent, Bundle>) std::get<modules::id::IdComponent>(bundle).id = id;
     std::apply(
         [&](auto&... component) {
-          (Step<std::remove_cvref_t<decltype(component)>>::preset(component, context), ...);
+          (detail::run_preset(component, context), ...);
         },
         bundle);
     if (kind.preset != nullptr) kind.preset(bundle);
