@@ -15,7 +15,7 @@
 #include "modules/network/protos/rpc.msg.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace action_start_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -350,5 +350,5 @@ TEST(ActionTimeouts, NoNumberCountsAsZero) {
   EXPECT_DOUBLE_EQ(action_timeouts(record(kSword, ItemActionKind::spawn, inventory::SpawnAction{}).item_action).pre, 0.0);
 }
 
-}  // namespace
+}  // namespace action_start_cases
 }  // namespace velmoran::modules::character

@@ -9,7 +9,7 @@
 #include "character_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace aoe_heal_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -284,5 +284,5 @@ TEST(AreaHeal, WalksWithOneHand_BothHandsStandUnlessTheRocketHatIsWorn) {
   }
 }
 
-}  // namespace
+}  // namespace aoe_heal_cases
 }  // namespace velmoran::modules::character

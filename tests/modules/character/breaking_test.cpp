@@ -11,7 +11,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace breaking_cases {
 
 using namespace testing;
 using inventory::ItemActionKind;
@@ -258,5 +258,5 @@ TEST(Breaking, SwitchingAwayBeforeTheStrikeSkipsIt) {
   EXPECT_DOUBLE_EQ(w.state(e).timer, 0.0);
 }
 
-}  // namespace
+}  // namespace breaking_cases
 }  // namespace velmoran::modules::character

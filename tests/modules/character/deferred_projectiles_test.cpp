@@ -15,7 +15,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace deferred_projectiles_cases {
 
 using entities::EntityType;
 using testing::expect_bullet_fields;
@@ -214,5 +214,5 @@ TEST(DeferredShot, ThroughTheFactoryTheKindsOwnProjectileTakesTheLaunch) {
   EXPECT_EQ(w.world.get<bullet::BulletComponent>(made[0])->uuid, thrown.uuid);
 }
 
-}  // namespace
+}  // namespace deferred_projectiles_cases
 }  // namespace velmoran::modules::character

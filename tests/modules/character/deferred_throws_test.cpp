@@ -9,7 +9,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace deferred_throws_cases {
 
 using entities::EntityType;
 using testing::expect_bullet_fields;
@@ -143,5 +143,5 @@ TEST(DeferredThrow, HookKindThatIsNoProjectile) {
   EXPECT_EQ(testing::count_lines(log.text(), "Harpoon"), 1) << log.text();
 }
 
-}  // namespace
+}  // namespace deferred_throws_cases
 }  // namespace velmoran::modules::character

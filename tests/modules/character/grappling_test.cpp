@@ -12,7 +12,7 @@
 #include "ranged_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace grappling_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -445,5 +445,5 @@ TEST(Grappling, WalkingWhileGrappling) {
   }
 }
 
-}  // namespace
+}  // namespace grappling_cases
 }  // namespace velmoran::modules::character

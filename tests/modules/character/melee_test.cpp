@@ -18,7 +18,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace melee_cases {
 
 using namespace testing;
 using inventory::HandType;
@@ -378,5 +378,5 @@ TEST(BundledSettings, OneItemPerOnFootActionKindAndTheMeleeKeys) {
   EXPECT_GT(read.stamina.eagle_hat, 0.0f);
 }
 
-}  // namespace
+}  // namespace melee_cases
 }  // namespace velmoran::modules::character

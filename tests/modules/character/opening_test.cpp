@@ -11,7 +11,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace opening_cases {
 
 using namespace testing;
 using inventory::ItemInfo;
@@ -148,5 +148,5 @@ TEST(Opening, TheKeyLeavingTheHandSkipsTheAttempt) {
   EXPECT_DOUBLE_EQ(w.state(e).timer, 0.0);
 }
 
-}  // namespace
+}  // namespace opening_cases
 }  // namespace velmoran::modules::character

@@ -19,7 +19,7 @@
 #include "server/world_modules.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace placing_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -390,5 +390,5 @@ TEST(Placing, AKindWhoseShapeDoesNotReadRefusesThePlacementLoggedOnceAndTakesNot
   EXPECT_EQ(occurrences(text, "Placing BoostPad"), 1u) << text;
 }
 
-}  // namespace
+}  // namespace placing_cases
 }  // namespace velmoran::modules::character

@@ -9,7 +9,7 @@
 #include "action_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace repairing_cases {
 
 using namespace testing;
 using inventory::ItemActionKind;
@@ -187,5 +187,5 @@ TEST(Repairing, ACharacterMissingAJoinedRecordIsNotAdvanced) {
   EXPECT_EQ(w.state(e).phase, phase::kFire);
 }
 
-}  // namespace
+}  // namespace repairing_cases
 }  // namespace velmoran::modules::character

@@ -15,7 +15,7 @@
 #include "modules/network/protos/rpc.msg.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace rules_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -425,5 +425,5 @@ TEST(HasAmmunition, AStackOfTheKindWithUnitsOrNoKindForASingleShot) {
   }
 }
 
-}  // namespace
+}  // namespace rules_cases
 }  // namespace velmoran::modules::character

@@ -19,7 +19,7 @@
 #include "seat_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace seat_action_start_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -328,5 +328,5 @@ TEST(SeatStay, AnIdleRiderInAFreeSeatFacesItsLookEveryTick) {
   }
 }
 
-}  // namespace
+}  // namespace seat_action_start_cases
 }  // namespace velmoran::modules::character

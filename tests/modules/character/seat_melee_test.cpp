@@ -16,7 +16,7 @@
 #include "seat_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace seat_melee_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -245,5 +245,5 @@ TEST(SeatPunching, ARiderWhoseSeatIsGoneOrUnlinkedIsNotAdvanced) {
   }
 }
 
-}  // namespace
+}  // namespace seat_melee_cases
 }  // namespace velmoran::modules::character

@@ -19,7 +19,7 @@
 #include "seat_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace seat_ranged_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -330,5 +330,5 @@ TEST(SeatRanged, ARiderWhoseSeatLostItsVehicleIsNotAdvanced) {
   }
 }
 
-}  // namespace
+}  // namespace seat_ranged_cases
 }  // namespace velmoran::modules::character

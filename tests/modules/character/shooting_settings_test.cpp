@@ -9,7 +9,7 @@
 #include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace shooting_settings_cases {
 
 TEST(ShootingSettings, EachKeyFillsItsFieldAndAMissingOrBadKeyGivesZero) {
   const Config config = Config::from_json_text(R"({
@@ -92,5 +92,5 @@ TEST(ShootingSettings, TheBundledItemsHoldEachRangedActionKind) {
             item::Arrow);
 }
 
-}  // namespace
+}  // namespace shooting_settings_cases
 }  // namespace velmoran::modules::character

@@ -13,7 +13,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace shooting_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -428,5 +428,5 @@ TEST(Shooting, ACharacterWithoutAClientIsLeftAlone) {
   EXPECT_TRUE(w.projectiles().empty());
 }
 
-}  // namespace
+}  // namespace shooting_cases
 }  // namespace velmoran::modules::character

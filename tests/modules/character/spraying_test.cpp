@@ -15,7 +15,7 @@
 #include "seat_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace spraying_cases {
 
 using namespace testing;
 using inventory::InventoryComponent;
@@ -369,5 +369,5 @@ TEST(SeatSpraying, ARiderWithoutAPositionSpraysOnAndPutsNothingOut) {
   EXPECT_EQ(w.inventory(s).grid.slots[0].stack->item.durability, 29);
 }
 
-}  // namespace
+}  // namespace spraying_cases
 }  // namespace velmoran::modules::character

@@ -9,7 +9,7 @@
 #include "ranged_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace throwing_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -319,5 +319,5 @@ TEST(Throwing, OnlyCharactersWithEverySelectedComponentThrow) {
   EXPECT_EQ(w.projectiles().size(), 1u);
 }
 
-}  // namespace
+}  // namespace throwing_cases
 }  // namespace velmoran::modules::character

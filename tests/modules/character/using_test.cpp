@@ -11,7 +11,7 @@
 #include "character_fixtures.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace using_cases {
 
 using namespace testing;
 using actions::ActionInvocations;
@@ -311,5 +311,5 @@ TEST(ActionInvocationQueries, AReusedIndexDoesNotSeeItsPredecessorsInvocations) 
   EXPECT_TRUE(actions::has_action_invocation(all, ecs::Entity{3, 1}, "heal"));
 }
 
-}  // namespace
+}  // namespace using_cases
 }  // namespace velmoran::modules::character

@@ -12,7 +12,7 @@
 #include "modules/character/systems/character_normal_stay.h"
 
 namespace velmoran::modules::character {
-namespace {
+namespace walking_cases {
 
 using namespace testing;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -256,5 +256,5 @@ TEST(Walking, ActingAndSeatedCharactersAreNotWalked) {
   EXPECT_EQ(w.velocity(seated), Vec2{});
 }
 
-}  // namespace
+}  // namespace walking_cases
 }  // namespace velmoran::modules::character
