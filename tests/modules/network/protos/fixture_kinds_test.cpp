@@ -11,7 +11,7 @@
 #include "modules/network/protos/wire.h"
 
 namespace velmoran::protos::fixture {
-namespace {
+namespace fixture_kinds_cases {
 
 using test::hex;
 using test::to_hex;
@@ -466,5 +466,5 @@ TEST(FixtureKinds, TextFormOfKindsAndEscapes) {
   EXPECT_EQ(s.debug_string(), "f_double: inf\nf_int32: -1\nf_string: \"a\\\"\\n\\001\"\nf_enum: RED\ndefault: 3\n");
 }
 
-}  // namespace
+}  // namespace fixture_kinds_cases
 }  // namespace velmoran::protos::fixture

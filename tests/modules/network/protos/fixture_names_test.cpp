@@ -7,7 +7,7 @@
 #include "hex.h"
 
 namespace velmoran::protos::fixture {
-namespace {
+namespace fixture_names_cases {
 
 using test::hex;
 using test::to_hex;
@@ -92,5 +92,5 @@ TEST(FixtureNames, FieldsNamedLikeMethodsKeepTheirNumbers) {
   EXPECT_EQ(back.descriptor().fields[0].name, "clear");
 }
 
-}  // namespace
+}  // namespace fixture_names_cases
 }  // namespace velmoran::protos::fixture

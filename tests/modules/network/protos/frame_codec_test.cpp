@@ -16,7 +16,7 @@
 #include "modules/network/protos/settings.h"
 
 namespace velmoran::protos {
-namespace {
+namespace frame_codec_cases {
 
 using test::hex;
 
@@ -355,5 +355,5 @@ TEST(FrameCodecDeathTest, WritersCheckTheWrittenLength) {
   EXPECT_DEATH(record.serialize(), "MisSizedRecord wrote 1 bytes for a computed size of 3");
 }
 
-}  // namespace
+}  // namespace frame_codec_cases
 }  // namespace velmoran::protos

@@ -14,7 +14,7 @@
 #include "modules/network/protos/schema_catalogue.h"
 #include "modules/network/protos/schema_pool.h"
 
-namespace {
+namespace schema_descriptor_cases {
 
 namespace pb = google::protobuf;
 using velmoran::test::kSchemaCatalogue;
@@ -194,4 +194,4 @@ TEST_F(SchemaDescriptors, NoOptionsOrOneofs) {
   }
 }
 
-}  // namespace
+}  // namespace schema_descriptor_cases

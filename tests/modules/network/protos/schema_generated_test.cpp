@@ -21,7 +21,7 @@
 #include "modules/network/protos/schema_catalogue.h"
 #include "modules/network/protos/schema_pool.h"
 
-namespace {
+namespace schema_generated_cases {
 
 namespace pb = google::protobuf;
 using velmoran::protos::FieldAccess;
@@ -309,4 +309,4 @@ TEST(GeneratedSchema, EveryTypeRoundTripsWithPresentDefaults) {
   for (int id = 0; id < static_cast<int>(messages.size()); ++id) round_trip(id, messages[id], Fill::zero_present);
 }
 
-}  // namespace
+}  // namespace schema_generated_cases

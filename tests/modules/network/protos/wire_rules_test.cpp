@@ -12,7 +12,7 @@
 #include "modules/network/protos/wire.h"
 
 namespace velmoran::protos {
-namespace {
+namespace wire_rules_cases {
 
 using test::hex;
 using test::to_hex;
@@ -180,5 +180,5 @@ TEST(WireRules, TextFormShowsFieldsAndNestedRecords) {
   EXPECT_EQ(ReplicateAdd_Message{}.descriptor().name, "ReplicateAdd.Message");
 }
 
-}  // namespace
+}  // namespace wire_rules_cases
 }  // namespace velmoran::protos
