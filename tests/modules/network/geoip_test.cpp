@@ -9,7 +9,7 @@
 #include "modules/network/mmdb_writer.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace geoip_cases {
 
 namespace mmdb = testing::mmdb;
 
@@ -75,5 +75,5 @@ TEST(GeoIpReader, AFileThatCannotBeOpenedMeansNoReaderAndOneLine) {
   std::filesystem::remove(garbage);
 }
 
-}  // namespace
+}  // namespace geoip_cases
 }  // namespace velmoran::modules::network

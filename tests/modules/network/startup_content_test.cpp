@@ -11,7 +11,7 @@
 #include <map>
 
 namespace velmoran::modules::network {
-namespace {
+namespace startup_content_cases {
 
 namespace fs = std::filesystem;
 
@@ -145,5 +145,5 @@ TEST(GameEventKindName, NamesKindsZeroToEighteen) {
   EXPECT_EQ(game_event_kind_name(19), std::nullopt);
 }
 
-}  // namespace
+}  // namespace startup_content_cases
 }  // namespace velmoran::modules::network

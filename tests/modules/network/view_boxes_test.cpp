@@ -12,7 +12,7 @@
 #include "core/ecs/world.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace view_boxes_cases {
 
 struct ClientWorld {
   ecs::World world;
@@ -106,5 +106,5 @@ TEST(ClientViewBoxes, PointTestIncludesTheEdgesAndRejectsNonNumbers) {
   EXPECT_FALSE(view_boxes_contain({}, {nan, nan}));  // no client keeps nothing out
 }
 
-}  // namespace
+}  // namespace view_boxes_cases
 }  // namespace velmoran::modules::network

@@ -16,7 +16,7 @@
 #include "modules/network/connections/connections_fixture.h"
 
 namespace velmoran::modules::network::testing {
-namespace {
+namespace final_quit_cases {
 
 using authentication::RepositoryRequest;
 namespace request = authentication::request;
@@ -192,5 +192,5 @@ TEST(FinalQuitBuildings, TheTeamMateThatTakesABuildingIsToldOfIt) {
   EXPECT_EQ(told[0].ty, entities::entity_type_code(entities::EntityType::Place));
 }
 
-}  // namespace
+}  // namespace final_quit_cases
 }  // namespace velmoran::modules::network::testing

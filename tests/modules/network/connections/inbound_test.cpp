@@ -8,7 +8,7 @@
 #include "modules/network/connections/connections_fixture.h"
 
 namespace velmoran::modules::network::testing {
-namespace {
+namespace inbound_cases {
 
 using velmoran::testing::MemoryLogCapture;
 
@@ -343,5 +343,5 @@ TEST(NetworkConnectionsRequests, RefusedRequestsSetANewRecordOnlyWhenHigher) {
   EXPECT_TRUE(auth.admit(f.world.fetch<core::gameworld::Time>().total));
 }
 
-}  // namespace
+}  // namespace inbound_cases
 }  // namespace velmoran::modules::network::testing

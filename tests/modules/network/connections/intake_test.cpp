@@ -14,7 +14,7 @@
 #include "modules/network/mmdb_writer.h"
 
 namespace velmoran::modules::network::testing {
-namespace {
+namespace intake_cases {
 
 using velmoran::testing::MemoryLogCapture;
 using ConfigType = protos::ConfigurationFile_ConfigType;
@@ -216,5 +216,5 @@ TEST(MapDataPatch, PositionsAreTruncatedAndSaturated) {
   EXPECT_TRUE(codec.decode_message(build_map_data_patch({}, codec)).as<protos::MapDataPatch>()->id.empty());
 }
 
-}  // namespace
+}  // namespace intake_cases
 }  // namespace velmoran::modules::network::testing

@@ -13,7 +13,7 @@
 #include "core/gameworld/log_capture.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace ip_filter_cases {
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -70,7 +70,7 @@ TEST(IpFilterRefusals, NamesAndTexts) {
 }
 
 TEST_F(IpFilterTest, FiftyAttemptsCountThe51stBansOnceThe52ndIsNotCounted) {
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   const auto filter = make();
   std::vector<IpFilterGuard> open;
   for (int i = 1; i <= 50; ++i) {
@@ -166,7 +166,7 @@ TEST_F(IpFilterTest, MaintenanceKeepsThePhaseOfItsPeriods) {
 }
 
 TEST_F(IpFilterTest, BannedAddressStaysBanned) {
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   const auto filter = make();
   for (int i = 0; i < 50; ++i) ASSERT_EQ(attempt(filter, a_), std::nullopt);
   ASSERT_EQ(attempt(filter, a_), IpFilterRefusal::RecentConnectionsBanned);
@@ -378,5 +378,5 @@ TEST_F(IpFilterTest, ConcurrentChecksAndReleasesBalance) {
   EXPECT_EQ(total, 8'000);
 }
 
-}  // namespace
+}  // namespace ip_filter_cases
 }  // namespace velmoran::modules::network

@@ -21,11 +21,11 @@
 #include "support/fake_relay.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace relay_link_cases {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-using testing::FakeRelayLink;
+using velmoran::testing::FakeRelayLink;
 
 constexpr std::uint8_t kMask = 90;
 
@@ -446,5 +446,5 @@ TEST(RelaySocketAddressTest, LiteralAddressesWithAPortOnly) {
   }
 }
 
-}  // namespace
+}  // namespace relay_link_cases
 }  // namespace velmoran::modules::network

@@ -14,7 +14,7 @@
 #include "modules/network/send/send_fixture.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace network_send_cases {
 
 using ::testing::IsEmpty;
 using send_testing::placed_at;
@@ -422,5 +422,5 @@ TEST(AreaCellsTest, CoverEveryPositionWithinReach) {
   EXPECT_GT(checked, 100000);
 }
 
-}  // namespace
+}  // namespace network_send_cases
 }  // namespace velmoran::modules::network

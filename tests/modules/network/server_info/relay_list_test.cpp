@@ -5,7 +5,7 @@
 #include "core/gameworld/log_capture.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace relay_list_cases {
 
 const AnnouncementRelayServer kRelay{7000, 8080, 8443, "198.51.100.4", "relay4.example.com", 10, 100};
 
@@ -84,7 +84,7 @@ TEST(AnnouncementRelayData, UnreadableReplies) {
 }
 
 TEST(StartRelayProbes, SkipsUnreadableEntriesWithALogAndFullRelaysSilently) {
-  testing::LogCapture log;
+  velmoran::testing::LogCapture log;
   auto data = read_announcement_relay_data(R"({"servers": [
       [7000,8080,8443,"198.51.100.1","r1.example.com",100,100],
       [70000,8080,8443,"198.51.100.2","r2.example.com",0,100],
@@ -128,5 +128,5 @@ TEST(ChooseRelay, FastestWinsAndEqualTimesKeepTheFinishOrder) {
   }
 }
 
-}  // namespace
+}  // namespace relay_list_cases
 }  // namespace velmoran::modules::network

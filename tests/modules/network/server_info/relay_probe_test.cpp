@@ -16,7 +16,7 @@
 #include "support/loopback.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace relay_probe_cases {
 
 // A loopback HTTP server on an ephemeral port that answers every request
 // with one fixed status line, or, when silent, accepts connections (the
@@ -120,5 +120,5 @@ TEST(RelayProbe, ASetRunsTogetherAndKeepsOnlyTheAnsweringRelays) {
   EXPECT_EQ(busy.requests(), 2);
 }
 
-}  // namespace
+}  // namespace relay_probe_cases
 }  // namespace velmoran::modules::network

@@ -9,7 +9,7 @@
 #include "modules/network/server_info/links.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace server_info_cases {
 
 constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
 
@@ -98,5 +98,5 @@ TEST(DirectLinks, CarryTheAddressAndThePeerKeyWhenPresent) {
   }
 }
 
-}  // namespace
+}  // namespace server_info_cases
 }  // namespace velmoran::modules::network

@@ -7,7 +7,7 @@
 #include "modules/network/spawn/spawn_fixture.h"
 
 namespace velmoran::modules::network::testing {
-namespace {
+namespace network_spawn_cases {
 
 using protos::MessageType;
 
@@ -375,5 +375,5 @@ TEST_F(NetworkSpawn, TheFinalQuitDetachesTheUserAndLowersEachCountOnce) {
   EXPECT_TRUE(cached("user-3")->entities.empty());
 }
 
-}  // namespace
+}  // namespace network_spawn_cases
 }  // namespace velmoran::modules::network::testing

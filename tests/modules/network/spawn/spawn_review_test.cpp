@@ -17,7 +17,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::network::testing {
-namespace {
+namespace spawn_review_cases {
 
 namespace request = authentication::request;
 
@@ -173,5 +173,5 @@ TEST(SpawnSettings, NicknameLengthFallsBackToTheDefaultWhenMissingOrUnreadable) 
   }
 }
 
-}  // namespace
+}  // namespace spawn_review_cases
 }  // namespace velmoran::modules::network::testing

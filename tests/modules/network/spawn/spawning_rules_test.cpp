@@ -10,7 +10,7 @@
 #include "modules/network/spawn/module_report_encoding.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace spawning_rules_cases {
 
 using testing::encode_report;
 
@@ -217,5 +217,5 @@ TEST(ModuleReport, DecodesOnlyWellFormedBoundedReports) {
   }
 }
 
-}  // namespace
+}  // namespace spawning_rules_cases
 }  // namespace velmoran::modules::network

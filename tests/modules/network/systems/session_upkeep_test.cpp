@@ -21,7 +21,7 @@
 #include "modules/network/systems/world_fixture.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace session_upkeep_cases {
 
 using entities::EntityType;
 using testing::SessionWorld;
@@ -490,5 +490,5 @@ TEST(Anticheat, OnlyRecordsItsTime) {
   EXPECT_TRUE(s.world.fetch<core::gameworld::PerfStatistics>().records.contains("AnticheatSystem"));
 }
 
-}  // namespace
+}  // namespace session_upkeep_cases
 }  // namespace velmoran::modules::network

@@ -17,7 +17,7 @@
 #include "modules/network/systems/world_fixture.h"
 
 namespace velmoran::modules::network {
-namespace {
+namespace viewport_and_server_state_cases {
 
 using entities::EntityType;
 using testing::SessionWorld;
@@ -284,5 +284,5 @@ TEST(ServerState, PublishedStateMessagesFromTheFirstRunOn) {
   EXPECT_EQ(world.s.world.fetch<serverstate::ServerStateResource>().state, std::nullopt);
 }
 
-}  // namespace
+}  // namespace viewport_and_server_state_cases
 }  // namespace velmoran::modules::network
