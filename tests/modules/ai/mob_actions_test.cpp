@@ -17,7 +17,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::ai {
-namespace {
+namespace mob_actions_cases {
 
 using namespace testing;
 using bt::Status;
@@ -793,5 +793,5 @@ TEST(CreatureTrees, FleersNeverAttack) {
   EXPECT_LT(w.data(penguin).flee_point->x, 500.0f) << "away from the player";
 }
 
-}  // namespace
+}  // namespace mob_actions_cases
 }  // namespace velmoran::modules::ai

@@ -12,7 +12,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::ai {
-namespace {
+namespace settings_cases {
 
 using entities::EntityType;
 using tags::Tag;
@@ -105,5 +105,5 @@ TEST(TowerSettings, TheTimeoutFillsTheTimerAndThePeriod) {
   EXPECT_DOUBLE_EQ(kept.timer, 0.0);
 }
 
-}  // namespace
+}  // namespace settings_cases
 }  // namespace velmoran::modules::ai

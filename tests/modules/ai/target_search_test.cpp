@@ -9,7 +9,7 @@
 #include "modules/hierarchy/components.h"
 
 namespace velmoran::modules::ai {
-namespace {
+namespace target_search_cases {
 
 using namespace testing;
 using entities::EntityType;
@@ -223,5 +223,5 @@ TEST(TargetSearch, ScaryTagsAloneNeverStartTheScarySearch) {
   EXPECT_FALSE(w.search(e).scary_target.has_value());
 }
 
-}  // namespace
+}  // namespace target_search_cases
 }  // namespace velmoran::modules::ai

@@ -18,7 +18,7 @@
 #include "modules/tags/components.h"
 
 namespace velmoran::modules::ai {
-namespace {
+namespace towers_cases {
 
 using namespace testing;
 
@@ -307,5 +307,5 @@ TEST(Activity, AMoveOfExactlyFiveIsNoMove) {
   EXPECT_DOUBLE_EQ(w.world.get<activity::ActivityComponent>(p)->idle_time, 1.0);
 }
 
-}  // namespace
+}  // namespace towers_cases
 }  // namespace velmoran::modules::ai

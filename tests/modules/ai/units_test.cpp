@@ -10,7 +10,7 @@
 #include "modules/hierarchy/components.h"
 
 namespace velmoran::modules::ai_unit {
-namespace {
+namespace units_cases {
 
 using namespace ai::testing;
 using bt::Status;
@@ -377,5 +377,5 @@ TEST(UnitSettings, ReadInOrderAndKeptWhenMissing) {
   EXPECT_TRUE(unit.always_look_on_target);
 }
 
-}  // namespace
+}  // namespace units_cases
 }  // namespace velmoran::modules::ai_unit
