@@ -6,7 +6,7 @@
 #include "modules/appearance/skins.h"
 
 namespace velmoran::modules::appearance {
-namespace {
+namespace skins_cases {
 
 Config config_of(const std::string& json) { return Config::from_json_text(json).value(); }
 
@@ -94,5 +94,5 @@ TEST(WeaponSkinsTable, KeepsEveryNamedEntryAndFailsWholeOnOneBadEntry) {
   }
 }
 
-}  // namespace
+}  // namespace skins_cases
 }  // namespace velmoran::modules::appearance

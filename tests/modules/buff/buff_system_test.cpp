@@ -7,7 +7,7 @@
 #include <string>
 
 namespace velmoran::modules::buff {
-namespace {
+namespace buff_system_cases {
 
 struct BuffWorld {
   ecs::World world;
@@ -86,5 +86,5 @@ TEST(BuffSystem, TicksWithinOneWholeSecondSendNothingNew) {
   EXPECT_EQ(timeouts.value, std::vector<std::int32_t>{2});
 }
 
-}  // namespace
+}  // namespace buff_system_cases
 }  // namespace velmoran::modules::buff

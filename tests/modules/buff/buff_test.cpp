@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace velmoran::modules::buff {
-namespace {
+namespace buff_cases {
 
 void clear_flags(BuffComponent& c) {
   c.replicated_buffs.dirty = false;
@@ -128,5 +128,5 @@ TEST(TickBuffs, AnEntityWithoutBuffsKeepsItsLists) {
   EXPECT_FALSE(c.replicated_timeouts.dirty || c.replicated_buffs.is_setted);
 }
 
-}  // namespace
+}  // namespace buff_cases
 }  // namespace velmoran::modules::buff

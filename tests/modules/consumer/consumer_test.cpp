@@ -11,7 +11,7 @@
 #include "modules/consumer/systems/consumers.h"
 
 namespace velmoran::modules::consumer {
-namespace {
+namespace consumer_cases {
 
 TEST(ConsumerProgress, FillLevelIsZeroWithoutCapacity) {
   struct Case {
@@ -22,7 +22,7 @@ TEST(ConsumerProgress, FillLevelIsZeroWithoutCapacity) {
       {3, 10, 0.3f}, {10, 10, 1.0f}, {0, 10, 0.0f}, {0, 0, 0.0f}, {5, 0, 0.0f}, {5, -1, 0.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " of " << c.max);
+    SCOPED_TRACE(::testing::Message() << c.count << " of " << c.max);
     EXPECT_FLOAT_EQ(fill_level(c.count, c.max), c.level);
     ConsumerComponent station;
     station.item_count = c.count;
@@ -147,5 +147,5 @@ TEST(ConsumerSystem, BadNumbersGiveFiniteProgressSaturatedCountsAndBurnsEveryTic
   EXPECT_EQ(fuel_after(-kMost - 1, kMost), 0);
 }
 
-}  // namespace
+}  // namespace consumer_cases
 }  // namespace velmoran::modules::consumer

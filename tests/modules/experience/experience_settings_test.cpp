@@ -14,7 +14,7 @@
 #include "modules/score/settings.h"
 
 namespace velmoran {
-namespace {
+namespace experience_settings_cases {
 
 using modules::experience::ExperienceComponent;
 using modules::experience::ExpirienceReward;
@@ -235,5 +235,5 @@ TEST(AdditionalExperienceSettings, AmountAndTagWithTheirOwnSpelling) {
   }
 }
 
-}  // namespace
+}  // namespace experience_settings_cases
 }  // namespace velmoran

@@ -11,7 +11,7 @@
 #include "modules/stamina/settings.h"
 
 namespace velmoran {
-namespace {
+namespace vitals_settings_cases {
 
 using modules::health::HealthComponent;
 using modules::regeneration::RegenerationComponent;
@@ -161,5 +161,5 @@ TEST(StaminaSettings, MissingAndUnusableKeysKeepPresets) {
   EXPECT_FALSE(none.max_stamina.dirty);
 }
 
-}  // namespace
+}  // namespace vitals_settings_cases
 }  // namespace velmoran

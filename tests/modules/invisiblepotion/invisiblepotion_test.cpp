@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velmoran::modules::invisiblepotion {
-namespace {
+namespace invisiblepotion_cases {
 
 constexpr double kDelta = 0.05;
 
@@ -199,5 +199,5 @@ TEST(InvisiblePotion, UsesWithoutALivingDrinkerOrWithoutNumbers) {
   EXPECT_FLOAT_EQ(w.health(player), 100.0f);
 }
 
-}  // namespace
+}  // namespace invisiblepotion_cases
 }  // namespace velmoran::modules::invisiblepotion

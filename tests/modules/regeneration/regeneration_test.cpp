@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace velmoran::modules::regeneration {
-namespace {
+namespace regeneration_cases {
 
 struct RegenerationWorld {
   ecs::World world;
@@ -183,5 +183,5 @@ TEST(Regeneration, ReadsItsSettingsWithDefaults) {
   EXPECT_FLOAT_EQ(read.medicine_speed, 1.0f);  // unreadable: the default
 }
 
-}  // namespace
+}  // namespace regeneration_cases
 }  // namespace velmoran::modules::regeneration

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran::modules::stamina {
-namespace {
+namespace stamina_restore_cases {
 
 StaminaComponent rested(float stamina, bool low_mode = false) {
   StaminaComponent s;
@@ -78,5 +78,5 @@ TEST(StaminaRestore, TheSystemRestoresEveryEntityWithStamina) {
   EXPECT_TRUE(world.fetch<core::gameworld::PerfStatistics>().records.contains("StaminaRestoreSystem"));
 }
 
-}  // namespace
+}  // namespace stamina_restore_cases
 }  // namespace velmoran::modules::stamina

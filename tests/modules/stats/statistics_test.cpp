@@ -4,7 +4,7 @@
 #include "modules/stats/components.h"
 
 namespace velmoran::modules::stats {
-namespace {
+namespace statistics_cases {
 
 TEST(Statistics, RecordingCountsOrAddsByKind) {
   StatisticsData data;
@@ -28,5 +28,5 @@ TEST(Statistics, UnknownIdGivesTheEmptyRecordAndCountsWrap) {
   EXPECT_EQ(find_statistics(data, 9).kill.at(3), 0u);
 }
 
-}  // namespace
+}  // namespace statistics_cases
 }  // namespace velmoran::modules::stats

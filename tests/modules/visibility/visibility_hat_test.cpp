@@ -12,7 +12,7 @@
 #include "core/argconfig/config.h"
 
 namespace velmoran::modules::visibility {
-namespace {
+namespace visibility_hat_cases {
 
 using inventory::ItemActionKind;
 using inventory::ItemType;
@@ -336,5 +336,5 @@ TEST(StealthHatSettings, TimeoutsMissingOrNoNumberCountAsZero) {
   }
 }
 
-}  // namespace
+}  // namespace visibility_hat_cases
 }  // namespace velmoran::modules::visibility
