@@ -7,7 +7,7 @@
 #include "modules/grouploader/group_loader.h"
 
 namespace velmoran {
-namespace {
+namespace group_loader_cases {
 
 using tiled::GeoRect;
 using tiled::MapObject;
@@ -86,5 +86,5 @@ TEST(GroupLoader, BoundsEncloseTheObjectsWhereTheyAreDrawn) {
   EXPECT_FALSE(group_bounds(ObjectGroup{}));
 }
 
-}  // namespace
+}  // namespace group_loader_cases
 }  // namespace velmoran

@@ -5,7 +5,7 @@
 #include "modules/guid/systems/guid_track.h"
 
 namespace velmoran::modules::guid {
-namespace {
+namespace guid_track_cases {
 
 struct GuidFixture {
   ecs::World world;
@@ -81,5 +81,5 @@ TEST(GuidTrack, RemovalDropsItsOwnEntryOnly) {
   }
 }
 
-}  // namespace
+}  // namespace guid_track_cases
 }  // namespace velmoran::modules::guid

@@ -9,7 +9,7 @@
 #include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::hierarchy {
-namespace {
+namespace hierarchy_cases {
 
 struct HierarchyFixture {
   ecs::World world;
@@ -150,5 +150,5 @@ TEST(Hierarchy, ChildOfAParentCreatedInTheSameTickIsRegistered) {
   EXPECT_FALSE(f.world.is_alive(c));
 }
 
-}  // namespace
+}  // namespace hierarchy_cases
 }  // namespace velmoran::modules::hierarchy

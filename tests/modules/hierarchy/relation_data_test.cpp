@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran::modules::hierarchy {
-namespace {
+namespace relation_data_cases {
 
 struct OneTeam final : TeamRelations {
   std::vector<std::uint64_t> members;
@@ -41,5 +41,5 @@ TEST(EntityRelationData, WorldLinksIdsAndTeams) {
   EXPECT_EQ(entity_relation(no_teams, mate, wall), 0);  // a dead child has no parent
 }
 
-}  // namespace
+}  // namespace relation_data_cases
 }  // namespace velmoran::modules::hierarchy

@@ -7,7 +7,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::id {
-namespace {
+namespace entity_table_cases {
 
 // The system and the table as the game loop drives them: run, maintain, remove dead.
 struct TableFixture {
@@ -153,5 +153,5 @@ TEST(CollectMinimapEntities, IdsInOrderSkippingUnknown) {
   EXPECT_TRUE(collect_minimap_entities({}, table).empty());
 }
 
-}  // namespace
+}  // namespace entity_table_cases
 }  // namespace velmoran::modules::id

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace velmoran::modules::id {
-namespace {
+namespace id_counter_cases {
 
 TEST(IdCounter, FirstIdsAndOverflow) {
   set_entity_id_counter_for_test(0);
@@ -45,5 +45,5 @@ TEST(IdCounter, ConcurrentCallersNeverShareAnId) {
   EXPECT_EQ(all.back(), static_cast<std::uint64_t>(kThreads * kPerThread));
 }
 
-}  // namespace
+}  // namespace id_counter_cases
 }  // namespace velmoran::modules::id

@@ -13,7 +13,7 @@
 #include "modules/metricset/systems/metricset.h"
 
 namespace velmoran::modules::metricset {
-namespace {
+namespace metricset_cases {
 
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
@@ -182,5 +182,5 @@ TEST(MetricSetSystemTest, SnapshotFieldsFollowTheLastTick) {
   EXPECT_EQ(set.load_min, 0);
 }
 
-}  // namespace
+}  // namespace metricset_cases
 }  // namespace velmoran::modules::metricset

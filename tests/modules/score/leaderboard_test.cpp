@@ -14,7 +14,7 @@
 #include "modules/score/systems/leaderboard_system.h"
 
 namespace velmoran::modules::score {
-namespace {
+namespace leaderboard_cases {
 
 struct PlayerSpec {
   std::string name;
@@ -228,5 +228,5 @@ TEST(LeaderboardSort, SurvivalStartsThatDoNotCompareKeepTheCollectionOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"c", "a", "b", "d"}));
 }
 
-}  // namespace
+}  // namespace leaderboard_cases
 }  // namespace velmoran::modules::score

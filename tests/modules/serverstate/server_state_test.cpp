@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace velmoran::modules::serverstate {
-namespace {
+namespace server_state_cases {
 
 struct PubSub { std::string topic, payload; };
 struct Status { std::string secret; std::optional<std::string> status; };
@@ -66,5 +66,5 @@ TEST(ServerState, StateSetStaysAfterBroadcast) {
   EXPECT_TRUE(res.state_set);
 }
 
-}  // namespace
+}  // namespace server_state_cases
 }  // namespace velmoran::modules::serverstate

@@ -5,7 +5,7 @@
 #include <array>
 
 namespace velmoran::modules::tags {
-namespace {
+namespace tag_system_cases {
 
 struct TagWorld {
   ecs::World world;
@@ -81,5 +81,5 @@ TEST(TagSystem, RemovedAndInsertedWithinOneTick) {
   EXPECT_FALSE(w.tags().has_tag(gone.index, Tag::Units));
 }
 
-}  // namespace
+}  // namespace tag_system_cases
 }  // namespace velmoran::modules::tags

@@ -17,7 +17,7 @@
 #include "modules/webcommands/components.h"
 
 namespace velmoran::modules::webcommands {
-namespace {
+namespace webcommands_cases {
 
 namespace wc = core::web_command;
 
@@ -114,5 +114,5 @@ TEST(WebCommandsSystem, AReaderLaterInTheTickSeesAPostOnce) {
   EXPECT_EQ(f.world.fetch<serverstate::ServerStateResource>().state, std::optional<std::string>("Back at noon"));
 }
 
-}  // namespace
+}  // namespace webcommands_cases
 }  // namespace velmoran::modules::webcommands
