@@ -6,7 +6,7 @@
 #include "web_server/guards/ban_list.h"
 
 namespace velmoran::web_server {
-namespace {
+namespace api_response_cases {
 
 struct Case {
   const char* name;
@@ -98,5 +98,5 @@ TEST(BanMiddlewareRules, RefusedUserAgents) {
   }
 }
 
-}  // namespace
+}  // namespace api_response_cases
 }  // namespace velmoran::web_server

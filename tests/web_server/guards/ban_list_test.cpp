@@ -12,7 +12,7 @@
 #include "web_server/guards/manual_clock.h"
 
 namespace velmoran::web_server {
-namespace {
+namespace ban_list_cases {
 
 using namespace std::chrono_literals;
 using testing::ManualClock;
@@ -169,5 +169,5 @@ TEST(AddressBanList, CacheIsBoundedOldestFirst) {
   EXPECT_EQ(list.cached_entries(), 1u);
 }
 
-}  // namespace
+}  // namespace ban_list_cases
 }  // namespace velmoran::web_server

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velmoran::web_server {
-namespace {
+namespace client_address_cases {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -118,5 +118,5 @@ TEST(ClientAddress, PeerDecidesTrust) {
   EXPECT_EQ(client_address_from_headers(HeaderLookup{}, address("10.0.0.5"), proxies()), address("10.0.0.5"));
 }
 
-}  // namespace
+}  // namespace client_address_cases
 }  // namespace velmoran::web_server

@@ -18,7 +18,7 @@
 #include "support/loopback.h"
 
 namespace velmoran::web_server {
-namespace {
+namespace curl_ban_query_cases {
 
 using namespace std::chrono_literals;
 
@@ -186,5 +186,5 @@ TEST(CurlBanQuery, AddressBanListAsksTheServiceOverHttp) {
   EXPECT_EQ(lines[1], "GET /content/public/get_address_banned?address=2001:db8::1 HTTP/1.1");
 }
 
-}  // namespace
+}  // namespace curl_ban_query_cases
 }  // namespace velmoran::web_server

@@ -11,7 +11,7 @@
 #include "web_server/guards/manual_clock.h"
 
 namespace velmoran::web_server {
-namespace {
+namespace rate_limiter_cases {
 
 using testing::ManualClock;
 
@@ -213,5 +213,5 @@ TEST(WebRateLimiter, OversizedSettingsSaturateInsteadOfOverflowing) {
   EXPECT_FALSE(zero.check(address("203.0.113.7")).allowed);
 }
 
-}  // namespace
+}  // namespace rate_limiter_cases
 }  // namespace velmoran::web_server

@@ -17,7 +17,7 @@
 #include "web_server/guards/manual_clock.h"
 
 namespace velmoran::web_server {
-namespace {
+namespace used_keys_cases {
 
 using namespace std::chrono_literals;
 using std::chrono::system_clock;
@@ -175,5 +175,5 @@ TEST(UsedKeyRegister, ProcessWideRegisterIsShared) {
   EXPECT_FALSE(UsedKeyRegister::process_wide().claim(key, valid_until));
 }
 
-}  // namespace
+}  // namespace used_keys_cases
 }  // namespace velmoran::web_server
