@@ -9,7 +9,7 @@
 #include "utils/logging_setup.h"
 
 namespace velmoran {
-namespace {
+namespace date_time_cases {
 
 DateTime at(std::int32_t year, int month, int day, int hour, int minute, int second, std::int32_t offset = 0) {
   DateTime dt;
@@ -105,5 +105,5 @@ TEST(LocalNow, IsWritable) {
   EXPECT_TRUE(rfc3339_text(local_now()).has_value());
 }
 
-}  // namespace
+}  // namespace date_time_cases
 }  // namespace velmoran

@@ -8,7 +8,7 @@
 #include <fstream>
 
 namespace velmoran {
-namespace {
+namespace html_template_cases {
 
 const TemplateValues kValues = {
     {"players", "P"}, {"counts", "C"}, {"a b", "AB"}, {"players ", "P+"}, {" ", "SPACE"}, {"x{{ y", "XY"},
@@ -136,5 +136,5 @@ TEST_F(TemplateFile, UnreadableOrInvalidFileFails) {
   EXPECT_EQ(invalid.error().rfind("Expected Result to be Ok", 0), 0u);
 }
 
-}  // namespace
+}  // namespace html_template_cases
 }  // namespace velmoran

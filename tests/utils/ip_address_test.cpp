@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran {
-namespace {
+namespace ip_address_cases {
 
 TEST(IpAddress, ParsesAndPrintsCanonically) {
   struct Case {
@@ -77,5 +77,5 @@ TEST(IpNetwork, ContainsAddressesOfItsOwnFamilyOnly) {
     EXPECT_FALSE(parse_ip_network(bad)) << bad;
 }
 
-}  // namespace
+}  // namespace ip_address_cases
 }  // namespace velmoran

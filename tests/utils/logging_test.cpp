@@ -8,7 +8,7 @@
 #include "utils/logging_setup.h"
 
 namespace velmoran::log {
-namespace {
+namespace logging_cases {
 
 namespace fs = std::filesystem;
 
@@ -112,5 +112,5 @@ TEST_F(LoggingTest, BundledLoggingSettingsAreValid) {
   EXPECT_FALSE(settings->outputs.empty());
 }
 
-}  // namespace
+}  // namespace logging_cases
 }  // namespace velmoran::log

@@ -7,7 +7,7 @@
 #include <fstream>
 
 namespace velmoran {
-namespace {
+namespace map_hash_cases {
 
 namespace fs = std::filesystem;
 
@@ -100,5 +100,5 @@ TEST_F(MapHashTest, MissingMapFileGivesNoHash) {
   EXPECT_FALSE(map_hash("no-such-map-anywhere").has_value());
 }
 
-}  // namespace
+}  // namespace map_hash_cases
 }  // namespace velmoran

@@ -14,7 +14,7 @@
 #include "support/stack_overflow.h"
 
 namespace velmoran {
-namespace {
+namespace panic_cases {
 
 namespace fs = std::filesystem;
 
@@ -117,5 +117,5 @@ TEST(ThreadNameTest, LongNamesAreCutForTheSystemOnly) {
   EXPECT_EQ(std::string(os_name), "velmoran-runtim");
 }
 
-}  // namespace
+}  // namespace panic_cases
 }  // namespace velmoran

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace velmoran {
-namespace {
+namespace text_cases {
 
 TEST(GameModeStoragePrefix, SeparatesModesFiveAndSix) {
   struct Case {
@@ -145,5 +145,5 @@ TEST(ParseNetworkMode, LowerCasesButDoesNotTrim) {
   }
 }
 
-}  // namespace
+}  // namespace text_cases
 }  // namespace velmoran
