@@ -5,7 +5,7 @@
 #include <map>
 
 namespace velmoran {
-namespace {
+namespace command_line_cases {
 
 EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
@@ -159,5 +159,5 @@ TEST(CommandLineTest, UnreadableDefinitionFails) {
   EXPECT_NE(parsed.error().exit_code, 0);
 }
 
-}  // namespace
+}  // namespace command_line_cases
 }  // namespace velmoran

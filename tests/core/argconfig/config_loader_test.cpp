@@ -9,7 +9,7 @@
 #include "core/argconfig/config_json.h"
 
 namespace velmoran {
-namespace {
+namespace config_loader_cases {
 
 namespace fs = std::filesystem;
 
@@ -196,5 +196,5 @@ TEST(PrintSettingsTest, SecretsAreRedactedAtAnyDepth) {
   EXPECT_NE(text.find("keep: String(\"visible\")"), std::string::npos) << text;
 }
 
-}  // namespace
+}  // namespace config_loader_cases
 }  // namespace velmoran

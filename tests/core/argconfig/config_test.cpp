@@ -7,7 +7,7 @@
 #include "core/argconfig/config_json.h"
 
 namespace velmoran {
-namespace {
+namespace config_cases {
 
 Config make(std::string_view json) {
   auto config = Config::from_json_text(json, "fixture.json");
@@ -169,5 +169,5 @@ TEST(ConfigReadTest, InvalidJsonTextIsAnError) {
   }
 }
 
-}  // namespace
+}  // namespace config_cases
 }  // namespace velmoran

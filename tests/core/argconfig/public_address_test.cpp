@@ -18,7 +18,7 @@
 #include "support/loopback.h"
 
 namespace velmoran {
-namespace {
+namespace public_address_cases {
 
 using namespace std::chrono_literals;
 
@@ -132,5 +132,5 @@ TEST(PublicAddressLookup, EveryPeerGetsAnAnswerOrNothingInTime) {
   }
 }
 
-}  // namespace
+}  // namespace public_address_cases
 }  // namespace velmoran
