@@ -8,7 +8,7 @@
 #include "core/ecs/world.h"
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace candidates_cases {
 
 using ecs::Entity;
 
@@ -160,5 +160,5 @@ TEST(Candidates, TargetCandidateTestKeepsWhatPassesEveryStep) {
   EXPECT_TRUE(visible_to_search(std::nullopt));
 }
 
-}  // namespace
+}  // namespace candidates_cases
 }  // namespace velmoran::core::gameworld

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace entity_relation_cases {
 
 using E = int;  // an entity handle stand-in: equal only when the same entity
 
@@ -151,5 +151,5 @@ TEST(EntityRelation, VehicleVariants) {
   EXPECT_EQ(entity_relation_opt(w, w, 1, 40).outcome, 2);
 }
 
-}  // namespace
+}  // namespace entity_relation_cases
 }  // namespace velmoran::core::gameworld

@@ -14,7 +14,7 @@
 #include "core/gameworld/log_capture.h"
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace game_loop_cases {
 
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
@@ -361,5 +361,5 @@ TEST(FramePeriod, RoundsToNanosecondsAndRejectsUnusableValues) {
   EXPECT_EQ(frame_period(std::numeric_limits<float>::infinity(), 7ns), 7ns);
 }
 
-}  // namespace
+}  // namespace game_loop_cases
 }  // namespace velmoran::core::gameworld

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace grid_json_cases {
 
 struct FakeSlot {
   int count;
@@ -100,5 +100,5 @@ TEST(GridJson, FailingSlotStopsAtOnce) {
             "    ");
 }
 
-}  // namespace
+}  // namespace grid_json_cases
 }  // namespace velmoran::core::gameworld

@@ -7,7 +7,7 @@
 #include "core/gameworld/system_registry.h"
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace resources_cases {
 
 TEST(SystemTimer, EachNameKeepsOneRecordWithItsLastTime) {
   PerfStatistics perf;
@@ -35,5 +35,5 @@ TEST(SystemTimer, EachNameKeepsOneRecordWithItsLastTime) {
   EXPECT_EQ(records.begin()->second.name, long_name);
 }
 
-}  // namespace
+}  // namespace resources_cases
 }  // namespace velmoran::core::gameworld

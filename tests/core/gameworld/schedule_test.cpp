@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace schedule_cases {
 
 TEST(Schedule, GameTableIsSound) {
   const auto& rows = system_schedule();
@@ -84,5 +84,5 @@ TEST(Schedule, ValidationRejectsBrokenTables) {
   EXPECT_EQ(validate_schedule(untimed), std::nullopt);  // several rows without a timer are fine
 }
 
-}  // namespace
+}  // namespace schedule_cases
 }  // namespace velmoran::core::gameworld

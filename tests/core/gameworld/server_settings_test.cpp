@@ -5,7 +5,7 @@
 #include <regex>
 
 namespace velmoran {
-namespace {
+namespace server_settings_cases {
 
 Config config_of(std::string_view json) {
   auto c = Config::from_json_text(json);
@@ -230,5 +230,5 @@ TEST(ServerSettings, PublicAddressPage) {
   for (const auto& c : cases) EXPECT_EQ(parse_public_ip_page(c.body), c.expected) << c.body;
 }
 
-}  // namespace
+}  // namespace server_settings_cases
 }  // namespace velmoran

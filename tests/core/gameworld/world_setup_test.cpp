@@ -15,7 +15,7 @@
 #include "core/gameworld/instant_clock.h"
 
 namespace velmoran::core::gameworld {
-namespace {
+namespace world_setup_cases {
 
 Config test_config(const std::string& server_extra = "") {
   return Config::from_json_text(R"({"server": {"backend_url": "http://backend", "auth_secret": "", "announcement_url":
@@ -136,5 +136,5 @@ TEST(CreateDispatcher, RegistryRejectsNamesOutsideTheSchedule) {
   EXPECT_THROW(registry.add("hierachy", "HierarchySystem", factory), std::logic_error);
 }
 
-}  // namespace
+}  // namespace world_setup_cases
 }  // namespace velmoran::core::gameworld
