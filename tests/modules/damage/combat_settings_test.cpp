@@ -11,7 +11,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran {
-namespace {
+namespace combat_settings_cases {
 
 using modules::damage::BuiltInShieldComponent;
 using modules::damage::DamageReceiverComponent;
@@ -205,5 +205,5 @@ TEST(ExplosionSettings, UnknownTagNameThrowsNamingTheFullKey) {
   }
 }
 
-}  // namespace
+}  // namespace combat_settings_cases
 }  // namespace velmoran

@@ -11,7 +11,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran {
-namespace {
+namespace creature_settings_cases {
 
 using modules::ai::BehaviorDataComponent;
 using modules::inventory::kNoItem;
@@ -138,5 +138,5 @@ TEST(CullingSettings, TimeoutOrPreset) {
   }
 }
 
-}  // namespace
+}  // namespace creature_settings_cases
 }  // namespace velmoran

@@ -13,7 +13,7 @@
 #include "modules/damage/damage_world.h"
 
 namespace velmoran::modules::damage {
-namespace {
+namespace damage_filters_cases {
 
 using testing::DamageWorld;
 
@@ -274,5 +274,5 @@ TEST(DamageFilterChain, RowsAreTheScheduleRowsInRunOrder) {
   }
 }
 
-}  // namespace
+}  // namespace damage_filters_cases
 }  // namespace velmoran::modules::damage

@@ -10,7 +10,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::damage {
-namespace {
+namespace damage_receive_cases {
 
 using testing::DamageWorld;
 
@@ -423,5 +423,5 @@ TEST(DamageReceive, TargetWithoutHealthStillKeepsItsRecordAndIsPushed) {
   EXPECT_TRUE(w.losses().empty());
 }
 
-}  // namespace
+}  // namespace damage_receive_cases
 }  // namespace velmoran::modules::damage

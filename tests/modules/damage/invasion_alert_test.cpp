@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velmoran::modules::damage {
-namespace {
+namespace invasion_alert_cases {
 
 // One watched entity per (lost, health after, maximum).
 struct Hit {
@@ -106,5 +106,5 @@ TEST(InvasionAlertSystem, TheWardensOwnerIsTold) {
   EXPECT_TRUE(notices(quiet).empty());
 }
 
-}  // namespace
+}  // namespace invasion_alert_cases
 }  // namespace velmoran::modules::damage

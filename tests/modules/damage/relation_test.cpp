@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran::modules::damage {
-namespace {
+namespace relation_cases {
 
 using transport::TransportComponent;
 using transport::TransportSeatComponent;
@@ -143,5 +143,5 @@ TEST(EntityRelations, MissingTeamsTablesAndStoragesMeanUnrelated) {
   EXPECT_EQ(with_ids.relation(a_turret, a), relation::second_is_parent);
 }
 
-}  // namespace
+}  // namespace relation_cases
 }  // namespace velmoran::modules::damage

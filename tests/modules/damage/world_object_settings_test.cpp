@@ -13,7 +13,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran {
-namespace {
+namespace world_object_settings_cases {
 
 using modules::actions::AOEEmitter;
 using modules::tags::Tag;
@@ -131,5 +131,5 @@ TEST(VisibilityComponent, StartsFullyVisibleSetAndClean) {
   EXPECT_FALSE(visibility.visibility.dirty);
 }
 
-}  // namespace
+}  // namespace world_object_settings_cases
 }  // namespace velmoran
