@@ -5,7 +5,7 @@
 #include "modules/physics/world.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace collision_groups_cases {
 
 using K = CollisionGroupKind;
 
@@ -99,5 +99,5 @@ TEST(CollisionGroups, WorldContactsFollowTheMatrix) {
   }
 }
 
-}  // namespace
+}  // namespace collision_groups_cases
 }  // namespace velmoran::modules::physics

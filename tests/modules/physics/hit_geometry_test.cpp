@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace velmoran::modules::physics {
-namespace {
+namespace hit_geometry_cases {
 
 const CollisionGroups kFanGroups = collision_groups_for(CollisionGroupKind::DefaultGroup);
 
@@ -184,5 +184,5 @@ TEST(ColliderDistance, UnmeasurableWithoutALiveBody) {
   EXPECT_EQ(kUnmeasuredDistance, std::numeric_limits<float>::max());
 }
 
-}  // namespace
+}  // namespace hit_geometry_cases
 }  // namespace velmoran::modules::physics

@@ -7,7 +7,7 @@
 #include <sstream>
 
 namespace velmoran::modules::physics {
-namespace {
+namespace physics_report_cases {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -89,5 +89,5 @@ TEST(PhysicsReport, WritesOnlyOnANewHighWithParentsGrouped) {
   EXPECT_NE(PhysicsReportSystem().path().find("logs/physics_report_"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace physics_report_cases
 }  // namespace velmoran::modules::physics

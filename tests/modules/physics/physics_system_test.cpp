@@ -14,7 +14,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace physics_system_cases {
 
 using core::gameworld::PerfStatistics;
 using core::gameworld::Time;
@@ -461,5 +461,5 @@ TEST_F(PhysicsFixture, DamageToSpeedPushesTheHitEntitiesAlongTheAttackersFacing)
   push.run(bare);
 }
 
-}  // namespace
+}  // namespace physics_system_cases
 }  // namespace velmoran::modules::physics

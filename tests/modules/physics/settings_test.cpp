@@ -5,7 +5,7 @@
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace settings_cases {
 
 Config config(const char* json) {
   auto c = Config::from_json_text(json);
@@ -101,5 +101,5 @@ TEST(PhysicsSettings, EntitySectionOverwritesOnlyWhatItHolds) {
   EXPECT_EQ(physics_shape_radius(fresh), 0.0f);
 }
 
-}  // namespace
+}  // namespace settings_cases
 }  // namespace velmoran::modules::physics

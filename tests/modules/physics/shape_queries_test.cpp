@@ -13,7 +13,7 @@
 #include "modules/physics/world.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace shape_queries_cases {
 
 constexpr float kQuarter = std::numbers::pi_v<float> / 2;
 const CollisionGroups kBodyGroups = collision_groups_for(CollisionGroupKind::DefaultGroup);
@@ -136,5 +136,5 @@ TEST(PhysicsBody, MassIsTheGivenMassWhateverTheStatus) {
   EXPECT_TRUE(w.body(heavy)->awake);
 }
 
-}  // namespace
+}  // namespace shape_queries_cases
 }  // namespace velmoran::modules::physics

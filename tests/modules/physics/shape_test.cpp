@@ -5,7 +5,7 @@
 #include <numbers>
 
 namespace velmoran::modules::physics {
-namespace {
+namespace shape_cases {
 
 TEST(CollisionShape, DefaultIsTwoByTwoSquareAndCopiesShareTheValue) {
   const CollisionShape s;
@@ -85,5 +85,5 @@ TEST(CollisionShape, ConvexHullDropsInnerAndRepeatedPointsAndRefusesFlatSets) {
   EXPECT_NEAR(square->centroid().y, 1.0f, 1e-5);
 }
 
-}  // namespace
+}  // namespace shape_cases
 }  // namespace velmoran::modules::physics

@@ -10,7 +10,7 @@
 #include "modules/tiled/tilemap.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace world_cases {
 
 const CollisionGroups kDefault = collision_groups_for(CollisionGroupKind::DefaultGroup);
 const CollisionGroups kItems = collision_groups_for(CollisionGroupKind::ItemsGroup);
@@ -412,5 +412,5 @@ TEST(PhysicsWorld, NegativeStepIsRefused) {
   EXPECT_EQ(w.body(b)->position.x, 0.0f);
 }
 
-}  // namespace
+}  // namespace world_cases
 }  // namespace velmoran::modules::physics
