@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace bundle_cases {
 
 Config bundle_config(const std::string& json) {
   auto config = Config::from_json_text(json);
@@ -66,5 +66,5 @@ TEST(Bundles, AnyBadBundleIsAnErrorNamingItsKey) {
   }
 }
 
-}  // namespace
+}  // namespace bundle_cases
 }  // namespace velmoran::modules::inventory

@@ -8,7 +8,7 @@
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace chest_cases {
 
 Config chest_config(const std::string& json) {
   auto config = Config::from_json_text(json);
@@ -114,5 +114,5 @@ TEST(ChestItemsReader, AnEntryWithoutCountOrWithAnUnknownItemIsAConfigurationErr
   }
 }
 
-}  // namespace
+}  // namespace chest_cases
 }  // namespace velmoran::modules::inventory

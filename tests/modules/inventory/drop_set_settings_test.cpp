@@ -14,7 +14,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::dropset {
-namespace {
+namespace drop_set_settings_cases {
 
 using inventory::ItemInfo;
 using inventory::ItemType;
@@ -215,5 +215,5 @@ TEST(ItemPlatformReader, ReadsSetsAndTimeout) {
   EXPECT_FALSE(broken.item.has_value());
 }
 
-}  // namespace
+}  // namespace drop_set_settings_cases
 }  // namespace velmoran::modules::dropset

@@ -10,7 +10,7 @@
 #include "modules/inventory/grid.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace exchange_cases {
 
 ItemStack exchange_stack(ItemType kind, std::uint64_t limit, std::uint64_t count, std::optional<std::string> lock_hash = {}) {
   ItemInfo info;
@@ -151,5 +151,5 @@ TEST(GridIndexInRange, NegativeIndicesAreOutOfRange) {
   EXPECT_FALSE(grid_index_in_range(0, 0));
 }
 
-}  // namespace
+}  // namespace exchange_cases
 }  // namespace velmoran::modules::inventory

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace grid_cases {
 
 ItemStack grid_stack(ItemType kind, std::uint64_t limit, std::uint64_t count,
                    ItemActionKind action = ItemActionKind::none, std::optional<std::string> lock_hash = {}) {
@@ -180,5 +180,5 @@ TEST(ClearAndTakeHalf, ClearResetsShownKindsAndTakeHalfLeavesTheLargerHalf) {
   }
 }
 
-}  // namespace
+}  // namespace grid_cases
 }  // namespace velmoran::modules::inventory

@@ -14,7 +14,7 @@
 #include "modules/network/protos/rpc.msg.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace inventoryadd_cases {
 
 ItemStack stack_of(ItemType kind, std::uint64_t limit, std::uint64_t count) {
   ItemInfo info;
@@ -232,5 +232,5 @@ TEST(InventoryAdd, WhatDoesNotFitIsDroppedAtTheReceiverOrRefusedWithANotice) {
   }
 }
 
-}  // namespace
+}  // namespace inventoryadd_cases
 }  // namespace velmoran::modules::inventory

@@ -13,7 +13,7 @@
 #include "core/argconfig/config_json.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace item_actions_cases {
 
 // A key's value in a complete section; kNumber stands for a number that is
 // different for every numeric key (1, 2, 3 ... in reading order).
@@ -280,5 +280,5 @@ TEST(ItemActionKeys, UnknownNamesInStrictListsStopTheProcess) {
   }
 }
 
-}  // namespace
+}  // namespace item_actions_cases
 }  // namespace velmoran::modules::inventory

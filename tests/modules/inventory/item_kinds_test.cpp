@@ -10,7 +10,7 @@
 #include "utils/text.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace item_kinds_cases {
 
 TEST(ItemKinds, NamesParseToTheirKinds) {
   struct Case {
@@ -89,5 +89,5 @@ TEST(ItemKinds, ConfigurationReads) {
   EXPECT_FALSE(deserialize_item_type(*config, "t").has_value());
 }
 
-}  // namespace
+}  // namespace item_kinds_cases
 }  // namespace velmoran::modules::inventory

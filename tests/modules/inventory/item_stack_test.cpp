@@ -12,7 +12,7 @@
 #include "modules/inventory/components.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace item_stack_cases {
 
 ItemStack stack_of(ItemType kind, std::uint64_t limit, std::uint64_t count, std::string uuid = new_uuid_text()) {
   ItemInfo info;
@@ -217,5 +217,5 @@ TEST(InventoryRecords, NewPlayerInventoryIsFortyFiveFlaggedEmptySlots) {
   }
 }
 
-}  // namespace
+}  // namespace item_stack_cases
 }  // namespace velmoran::modules::inventory

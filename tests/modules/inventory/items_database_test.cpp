@@ -9,7 +9,7 @@
 #include "modules/inventory/item_stack.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace items_database_cases {
 
 Config config_of(const std::string& json) {
   auto config = Config::from_json_text(json);
@@ -240,5 +240,5 @@ TEST(ItemActionReader, OptionalAndLenientSettings) {
   EXPECT_EQ(copy.get<UseAction>()->args->value.at("n"), 1);
 }
 
-}  // namespace
+}  // namespace items_database_cases
 }  // namespace velmoran::modules::inventory

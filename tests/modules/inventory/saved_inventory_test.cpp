@@ -8,7 +8,7 @@
 #include "modules/inventory/grid.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace saved_inventory_cases {
 
 ItemInfo record(ItemType kind, std::uint64_t limit, ItemActionKind action, std::int32_t durability = -1) {
   ItemInfo info;
@@ -263,5 +263,5 @@ TEST(SavedInventory, StorageKeysCarryTheGameModePrefixAndServer) {
   EXPECT_EQ(per_server_saved_inventory_key(6, "eu-1"), "mode036_serialized_player_inventory_eu-1");
 }
 
-}  // namespace
+}  // namespace saved_inventory_cases
 }  // namespace velmoran::modules::inventory

@@ -9,7 +9,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules {
-namespace {
+namespace station_settings_cases {
 
 namespace item = inventory::item;
 
@@ -131,5 +131,5 @@ TEST(BuildRadiusReader, ReadsTheKeyUnderThePrefix) {
   }
 }
 
-}  // namespace
+}  // namespace station_settings_cases
 }  // namespace velmoran::modules

@@ -9,7 +9,7 @@
 #include "modules/inventory/systems/inventory_world.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace bag_requests_cases {
 
 using testing::InventoryWorld;
 using testing::stack;
@@ -280,5 +280,5 @@ TEST(BagLocked, IgnoresAllFourRequestsButStillCountsAsChanged) {
   EXPECT_FALSE(s.inv().cursor.value.stack);
 }
 
-}  // namespace
+}  // namespace bag_requests_cases
 }  // namespace velmoran::modules::inventory

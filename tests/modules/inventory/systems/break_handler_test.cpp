@@ -8,7 +8,7 @@
 #include "modules/inventory/systems/inventory_world.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace break_handler_cases {
 
 using testing::InventoryWorld;
 using testing::stack;
@@ -77,5 +77,5 @@ TEST(BreakHandler, AnOccupiedShieldSlotAndMissingPlayersAreSkipped) {
   EXPECT_FALSE(inv.grid.is_dirty);
 }
 
-}  // namespace
+}  // namespace break_handler_cases
 }  // namespace velmoran::modules::inventory

@@ -8,7 +8,7 @@
 #include "modules/inventory/systems/inventory_world.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace chest_maintenance_cases {
 
 using testing::InventoryWorld;
 
@@ -137,5 +137,5 @@ TEST(ChestMaintenance, AContainerMadeAfterTheRunGetsItsBagNextTick) {
   EXPECT_TRUE(s.w.world.has<ChestComponent>(chest));
 }
 
-}  // namespace
+}  // namespace chest_maintenance_cases
 }  // namespace velmoran::modules::inventory

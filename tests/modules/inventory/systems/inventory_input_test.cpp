@@ -11,7 +11,7 @@
 #include "modules/inventory/systems/inventory_world.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace inventory_input_cases {
 
 using testing::clean;
 using testing::InventoryWorld;
@@ -210,5 +210,5 @@ TEST(InventoryInputOrder, SelectComesFirstAndDropsLast) {
   EXPECT_EQ(count_in(inv.cursor.value), 7u);      // the swap ran before the drop
 }
 
-}  // namespace
+}  // namespace inventory_input_cases
 }  // namespace velmoran::modules::inventory

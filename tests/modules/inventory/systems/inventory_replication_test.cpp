@@ -9,7 +9,7 @@
 #include "modules/inventory/systems/inventory_world.h"
 
 namespace velmoran::modules::inventory {
-namespace {
+namespace inventory_replication_cases {
 
 using testing::clean;
 using testing::InventoryWorld;
@@ -178,5 +178,5 @@ TEST(InventoryReplication, APlayerWithoutAppearanceGetsNothing) {
   EXPECT_TRUE(w.inventory(p).grid.is_dirty);  // left for a later pass
 }
 
-}  // namespace
+}  // namespace inventory_replication_cases
 }  // namespace velmoran::modules::inventory
