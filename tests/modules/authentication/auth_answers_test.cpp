@@ -10,7 +10,7 @@
 #include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace auth_answers_cases {
 
 using testing::AuthWorld;
 using MT = protos::MessageType;
@@ -245,5 +245,5 @@ TEST(AuthWorker, ADisconnectDropsThePendingLogin) {
   EXPECT_TRUE(w.system->pending_by_entity().empty());
 }
 
-}  // namespace
+}  // namespace auth_answers_cases
 }  // namespace velmoran::modules::authentication

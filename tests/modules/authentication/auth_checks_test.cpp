@@ -12,7 +12,7 @@
 #include "modules/authentication/systems/auth.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace auth_checks_cases {
 
 TEST(PostSecret, DigestIsKeyedPartDotPayloadPart) {
   // md5("k" "v") . md5("v" md5("v") md5("1")), computed independently.
@@ -138,5 +138,5 @@ TEST(Ping, TextRoundTripsWithoutExponentAndLatencySaturates) {
   EXPECT_EQ(ping_latency_ms("nan", 0.0), 0);
 }
 
-}  // namespace
+}  // namespace auth_checks_cases
 }  // namespace velmoran::modules::authentication

@@ -11,7 +11,7 @@
 #include "modules/authentication/systems/auth_kicksame.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace auth_kicksame_cases {
 
 using entities::EntityType;
 
@@ -103,5 +103,5 @@ TEST(KickSameUserIds, ScansOnlyAfterMoreThanASecondAndThenOncePerSecond) {
   EXPECT_EQ(w.kicks().size(), 2u);
 }
 
-}  // namespace
+}  // namespace auth_kicksame_cases
 }  // namespace velmoran::modules::authentication

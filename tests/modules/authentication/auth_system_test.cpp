@@ -10,7 +10,7 @@
 #include "modules/authentication/auth_world.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace auth_system_cases {
 
 using testing::AuthWorld;
 
@@ -422,5 +422,5 @@ TEST(AuthPosts, KickHoldsTenSecondsKeyedByTheUserIdAndALaterPostRestartsIt) {
   EXPECT_TRUE(w.system->kick_list().empty());
 }
 
-}  // namespace
+}  // namespace auth_system_cases
 }  // namespace velmoran::modules::authentication

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace authenticator_user_data_cases {
 
 using backend::default_user_date;
 using backend::utc_time_from_civil;
@@ -79,5 +79,5 @@ TEST(AuthenticatorUserData, RefusesBadRecordsNamingTheFault) {
   }
 }
 
-}  // namespace
+}  // namespace authenticator_user_data_cases
 }  // namespace velmoran::modules::authentication

@@ -11,7 +11,7 @@
 #include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace badges_cases {
 
 TEST(ParseBadgeName, AcceptsEveryTableNameInAnyCaseAndNothingElse) {
   struct Case {
@@ -90,5 +90,5 @@ TEST(ItemSkinList, OneEntryPerItemWithItsSkinsInStoredOrder) {
   EXPECT_TRUE(list[2].skins.empty());
 }
 
-}  // namespace
+}  // namespace badges_cases
 }  // namespace velmoran::modules::authentication

@@ -11,7 +11,7 @@
 #include "modules/authentication/user_entities.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace repository_cases {
 
 using backend::BackendError;
 using Cause = BackendError::Cause;
@@ -366,5 +366,5 @@ TEST_F(RepositoryOnStore, StoredValuesThatAreNotOneJsonStringReadAsEmpty) {
   EXPECT_EQ(*get_user_entity(*client_, "a:b", "c"), "first");
 }
 
-}  // namespace
+}  // namespace repository_cases
 }  // namespace velmoran::modules::authentication

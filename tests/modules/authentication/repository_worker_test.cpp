@@ -14,7 +14,7 @@
 #include "utils/thread_name.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace repository_worker_cases {
 
 using backend::BackendError;
 
@@ -198,5 +198,5 @@ TEST(RepositoryQueue, AFullQueueRefusesASendAtOnce) {
   EXPECT_FALSE(queue.pop().has_value());
 }
 
-}  // namespace
+}  // namespace repository_worker_cases
 }  // namespace velmoran::modules::authentication

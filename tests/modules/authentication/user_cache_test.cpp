@@ -13,7 +13,7 @@
 #include "modules/authentication/user_cache.h"
 
 namespace velmoran::modules::authentication {
-namespace {
+namespace user_cache_cases {
 
 backend::UserData account(std::string id, std::int32_t coins, std::int32_t coins_age, std::string session = "s") {
   backend::UserData data;
@@ -327,5 +327,5 @@ TEST(FinishTimedOutSessions, AnEntityThatDiedInTheListDoesNotKeepTheSession) {
   EXPECT_FALSE(w.auth().users.contains("u1"));
 }
 
-}  // namespace
+}  // namespace user_cache_cases
 }  // namespace velmoran::modules::authentication
