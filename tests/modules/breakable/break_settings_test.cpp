@@ -14,7 +14,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::breakable {
-namespace {
+namespace break_settings_cases {
 
 using inventory::ItemInfo;
 using inventory::ItemType;
@@ -78,5 +78,5 @@ TEST(BreakReader, ADropNamingNoItemKindIsRefusedNamingTheKey) {
   }
 }
 
-}  // namespace
+}  // namespace break_settings_cases
 }  // namespace velmoran::modules::breakable

@@ -8,7 +8,7 @@
 #include "modules/collisiondamage/contact_world.h"
 
 namespace velmoran::modules::collisiondamage {
-namespace {
+namespace collision_damage_cases {
 
 using damage::DamageKind;
 using testing::hits_on;
@@ -255,5 +255,5 @@ TEST(CollisionDamage, ContactListsFollowTheEvents) {
   (void)other;
 }
 
-}  // namespace
+}  // namespace collision_damage_cases
 }  // namespace velmoran::modules::collisiondamage

@@ -9,7 +9,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::collisiondamage {
-namespace {
+namespace settings_cases {
 
 CollisionDamageComponent read(const std::string& section) {
   return testing::read_section<CollisionDamageComponent>(
@@ -90,5 +90,5 @@ TEST(CollisionDamageSettings, AnUnknownTagNameStopsStartUpNamingTheKey) {
   }
 }
 
-}  // namespace
+}  // namespace settings_cases
 }  // namespace velmoran::modules::collisiondamage

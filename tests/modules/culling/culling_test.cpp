@@ -12,7 +12,7 @@
 #include "modules/culling/systems/culling.h"
 
 namespace velmoran::modules::culling {
-namespace {
+namespace culling_cases {
 
 using entities::EntityType;
 
@@ -202,5 +202,5 @@ TEST(CullingUncull, AFrozenEntityWakesInTheTickItIsSeenAgain) {
   EXPECT_TRUE(w.frozen(e));
 }
 
-}  // namespace
+}  // namespace culling_cases
 }  // namespace velmoran::modules::culling

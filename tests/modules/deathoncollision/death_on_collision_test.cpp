@@ -10,7 +10,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::deathoncollision {
-namespace {
+namespace death_on_collision_cases {
 
 TEST(MineDeathOnCollision, WhatSetsAMineOff) {
   struct Case {
@@ -103,5 +103,5 @@ TEST(MineSettings, IgnoreTagsAndUnknownNames) {
   }
 }
 
-}  // namespace
+}  // namespace death_on_collision_cases
 }  // namespace velmoran::modules::deathoncollision

@@ -17,7 +17,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::deathspawn {
-namespace {
+namespace deathspawn_cases {
 
 using entities::EntityType;
 
@@ -204,5 +204,5 @@ TEST(DeathSpawn, ChildSpawnsTakeTheirParentAndLevel) {
   EXPECT_EQ(w.world.get<TransformComponent>(*child)->position.get(), (Vec2{4.0f, 0.0f}));
 }
 
-}  // namespace
+}  // namespace deathspawn_cases
 }  // namespace velmoran::modules::deathspawn

@@ -5,7 +5,7 @@
 #include "electric_world.h"
 
 namespace velmoran::modules::electricity {
-namespace {
+namespace electric_parts_cases {
 
 using replication::ReplicationControllerComponent;
 using replication::ReplicationMode;
@@ -126,5 +126,5 @@ TEST(HideWhenPowerOff, MarkedPartsAreSeenByAllWhileEnergizedAndByTheTeamWhileNot
   EXPECT_EQ(mode(spikes), ReplicationMode::Team);
 }
 
-}  // namespace
+}  // namespace electric_parts_cases
 }  // namespace velmoran::modules::electricity

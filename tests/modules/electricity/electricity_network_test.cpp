@@ -15,7 +15,7 @@
 #include "electric_world.h"
 
 namespace velmoran::modules::electricity {
-namespace {
+namespace electricity_network_cases {
 
 using testing::cell_centre;
 using testing::ElectricWorld;
@@ -311,5 +311,5 @@ TEST(ElectricityNetwork, ALongRunOfChangesAgreesWithAJoinFromScratch) {
   }
 }
 
-}  // namespace
+}  // namespace electricity_network_cases
 }  // namespace velmoran::modules::electricity

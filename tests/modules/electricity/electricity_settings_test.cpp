@@ -15,7 +15,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules {
-namespace {
+namespace electricity_settings_cases {
 
 Config config_of(const std::string& json) {
   auto config = Config::from_json_text(json);
@@ -123,5 +123,5 @@ TEST(ElectricityGrid, CellsUnderPointsAndGridsTooLargeToBuild) {
   EXPECT_EQ(empty->cell_at({0.0f, 0.0f}), std::nullopt);
 }
 
-}  // namespace
+}  // namespace electricity_settings_cases
 }  // namespace velmoran::modules

@@ -14,7 +14,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::fire {
-namespace {
+namespace fire_cases {
 
 using testing::hits_on;
 
@@ -238,5 +238,5 @@ TEST(FireSettings, FiveValuesFromTheSection) {
   EXPECT_EQ(set.death_timeout, 4.0);
 }
 
-}  // namespace
+}  // namespace fire_cases
 }  // namespace velmoran::modules::fire

@@ -19,7 +19,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::itemplatforms {
-namespace {
+namespace item_platforms_cases {
 
 using dropset::DropSet;
 using inventory::ItemPlatformComponent;
@@ -262,5 +262,5 @@ TEST(ItemPlatformSystem, EveryItemOfOneEntryGetsItsOwnIdentity) {
   EXPECT_EQ(identities.size(), 6u);
 }
 
-}  // namespace
+}  // namespace item_platforms_cases
 }  // namespace velmoran::modules::itemplatforms

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace velmoran::modules::lootbox {
-namespace {
+namespace casino_cases {
 
 using inventory::ItemType;
 namespace item = inventory::item;
@@ -121,5 +121,5 @@ TEST(CasinoPrizes, OneBadElementFailsTheList) {
   EXPECT_NE(missing.error().find("casino.premium_sets"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace casino_cases
 }  // namespace velmoran::modules::lootbox

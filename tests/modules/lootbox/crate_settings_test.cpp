@@ -10,7 +10,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::lootbox {
-namespace {
+namespace crate_settings_cases {
 
 using inventory::ItemInfo;
 using inventory::ItemType;
@@ -66,5 +66,5 @@ TEST(CrateReader, SetsAreTakenWholeOrNotAtAll) {
   EXPECT_TRUE(read(R"({"crate": {}})").sets.empty());
 }
 
-}  // namespace
+}  // namespace crate_settings_cases
 }  // namespace velmoran::modules::lootbox
