@@ -21,7 +21,7 @@
 #include "modules/network/protos/build.msg.h"
 
 namespace velmoran::modules::building {
-namespace {
+namespace build_pipeline_cases {
 
 using entities::EntityType;
 using inventory::item::Log;
@@ -383,5 +383,5 @@ TEST(BuildPipeline, TheTileCheckFollowsTheMapsTiles) {
   EXPECT_EQ(answers[0].reason, 11u);
 }
 
-}  // namespace
+}  // namespace build_pipeline_cases
 }  // namespace velmoran::modules::building

@@ -7,7 +7,7 @@
 #include "modules/building/settings.h"
 
 namespace velmoran::modules::building {
-namespace {
+namespace building_settings_cases {
 
 using entities::EntityType;
 
@@ -95,5 +95,5 @@ TEST(BuildZoneSettings, ATagNameThatNamesNoTagIsRefusedNamingTheKey) {
   }
 }
 
-}  // namespace
+}  // namespace building_settings_cases
 }  // namespace velmoran::modules::building

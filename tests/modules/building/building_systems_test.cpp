@@ -20,7 +20,7 @@
 #include "modules/crafting/pipeline_world.h"
 
 namespace velmoran::modules::building {
-namespace {
+namespace building_systems_cases {
 
 using entities::EntityType;
 
@@ -278,5 +278,5 @@ TEST(CollectPlayerBuildings, HandsBuildingsToTheFirstTeamMateThatMayOwnThem) {
   EXPECT_TRUE(collect_player_buildings(w.world, leaving, alone, table).empty());
 }
 
-}  // namespace
+}  // namespace building_systems_cases
 }  // namespace velmoran::modules::building

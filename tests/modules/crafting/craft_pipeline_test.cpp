@@ -14,7 +14,7 @@
 #include "modules/network/protos/craft.msg.h"
 
 namespace velmoran::modules::crafting {
-namespace {
+namespace craft_pipeline_cases {
 
 using inventory::item::Log;
 using inventory::item::Rock;
@@ -245,5 +245,5 @@ TEST(CraftPipeline, EveryNSendComesFromTheSettings) {
   }
 }
 
-}  // namespace
+}  // namespace craft_pipeline_cases
 }  // namespace velmoran::modules::crafting

@@ -9,7 +9,7 @@
 #include "modules/crafting/settings.h"
 
 namespace velmoran::modules::crafting {
-namespace {
+namespace crafting_settings_cases {
 
 using inventory::item::Log;
 using inventory::item::Rock;
@@ -113,5 +113,5 @@ TEST(CraftAndShopSections, ABadSectionFailsNamingTheKey) {
   }
 }
 
-}  // namespace
+}  // namespace crafting_settings_cases
 }  // namespace velmoran::modules::crafting

@@ -21,7 +21,7 @@
 #include "modules/network/protos/shop.msg.h"
 
 namespace velmoran::modules::crafting {
-namespace {
+namespace shop_repair_pipeline_cases {
 
 namespace auth = authentication;
 using inventory::item::Log;
@@ -377,5 +377,5 @@ TEST(RepairPipeline, TheItemIsRepairedWhenTheCoinsWereTakenAndItIsStillThere) {
   }
 }
 
-}  // namespace
+}  // namespace shop_repair_pipeline_cases
 }  // namespace velmoran::modules::crafting

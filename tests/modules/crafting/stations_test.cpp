@@ -8,7 +8,7 @@
 #include "modules/crafting/stations.h"
 
 namespace velmoran::modules::crafting {
-namespace {
+namespace stations_cases {
 
 using inventory::item::CopperOre;
 using inventory::item::Log;
@@ -220,5 +220,5 @@ TEST(Smelter, AChangeOfContentsRestartsOrStopsTheWork) {
   EXPECT_TRUE(smelter.is_empty.get());
 }
 
-}  // namespace
+}  // namespace stations_cases
 }  // namespace velmoran::modules::crafting
