@@ -12,7 +12,7 @@
 #include "modules/drop/module.h"
 
 namespace velmoran::modules::drop {
-namespace {
+namespace drop_limit_cases {
 
 using inventory::item::Log;
 using inventory::item::Rock;
@@ -133,5 +133,5 @@ TEST(DropModule, MissingLimitKeysAreWarnedAboutAtStartUp) {
   }
 }
 
-}  // namespace
+}  // namespace drop_limit_cases
 }  // namespace velmoran::modules::drop

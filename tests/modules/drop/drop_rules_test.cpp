@@ -16,7 +16,7 @@
 #include "modules/drop/settings.h"
 
 namespace velmoran::modules::drop {
-namespace {
+namespace drop_rules_cases {
 
 using inventory::item::Log;
 using testing::stack_of;
@@ -160,5 +160,5 @@ TEST(DropLimitSettings, MissingOrUnusableKeysReadAsZeroAndAreNamed) {
   }
 }
 
-}  // namespace
+}  // namespace drop_rules_cases
 }  // namespace velmoran::modules::drop

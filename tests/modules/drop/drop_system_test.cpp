@@ -15,7 +15,7 @@
 #include "modules/drop/drop_rules.h"
 
 namespace velmoran::modules::drop {
-namespace {
+namespace drop_system_cases {
 
 using inventory::item::Log;
 using inventory::item::Rock;
@@ -177,5 +177,5 @@ TEST(DropSystem, RateLimitedKindsRememberTheirLastDrop) {
   EXPECT_FALSE(rates.last_drop_time.contains(Rock));
 }
 
-}  // namespace
+}  // namespace drop_system_cases
 }  // namespace velmoran::modules::drop

@@ -13,7 +13,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::dropset {
-namespace {
+namespace choosing_cases {
 
 using gamemode::GameEventKind;
 using inventory::ItemStack;
@@ -246,5 +246,5 @@ TEST(CrateRoll, ChanceAndWeightsFollowTheEvents) {
   }
 }
 
-}  // namespace
+}  // namespace choosing_cases
 }  // namespace velmoran::modules::dropset

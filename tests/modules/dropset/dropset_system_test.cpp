@@ -12,7 +12,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::dropset {
-namespace {
+namespace dropset_system_cases {
 
 using entities::EntityType;
 using inventory::ItemStack;
@@ -342,5 +342,5 @@ TEST(DropSetSystem, OnlyKilledEnemiesRollCratesAndCratesStayCrates) {
   }
 }
 
-}  // namespace
+}  // namespace dropset_system_cases
 }  // namespace velmoran::modules::dropset
