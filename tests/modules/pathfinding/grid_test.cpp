@@ -9,7 +9,7 @@
 #include "modules/physics/world.h"
 
 namespace velmoran::modules::pathfinding {
-namespace {
+namespace grid_cases {
 
 using physics::Aabb;
 
@@ -250,5 +250,5 @@ TEST(PathGrid, AbsurdSizesAreAnErrorWhenTheCellsCantBeHeld) {
   }
 }
 
-}  // namespace
+}  // namespace grid_cases
 }  // namespace velmoran::modules::pathfinding

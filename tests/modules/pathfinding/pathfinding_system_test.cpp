@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velmoran::modules::pathfinding {
-namespace {
+namespace pathfinding_system_cases {
 
 class PathFindingSystemTest : public ::testing::Test {
  protected:
@@ -271,5 +271,5 @@ TEST(PathFollow, SteeringCases) {
   }
 }
 
-}  // namespace
+}  // namespace pathfinding_system_cases
 }  // namespace velmoran::modules::pathfinding

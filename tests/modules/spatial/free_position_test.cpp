@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velmoran::modules::spatial {
-namespace {
+namespace free_position_cases {
 
 using physics::BodyOwnerMap;
 using physics::BodyStatus;
@@ -98,5 +98,5 @@ TEST_F(FreePositionTest, AttemptsDrawXThenYAndNeedTheWholeSquareInside) {
   EXPECT_EQ(find_free_position({10, 10}, 10, 1, 0, kArea, world, owners, {}, {}), (Vec2{10, 10}));
 }
 
-}  // namespace
+}  // namespace free_position_cases
 }  // namespace velmoran::modules::spatial

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace velmoran::modules::spatial {
-namespace {
+namespace position_rules_cases {
 
 using physics::BodyStatus;
 using physics::CollisionGroupKind;
@@ -88,5 +88,5 @@ TEST_F(PositionRulesTest, ZoneTypeIsReadAtTheTileCentre) {
   EXPECT_EQ(zone_type_at(view, {2.1f, 2.1f}), tiled::ZoneType::Normal);
 }
 
-}  // namespace
+}  // namespace position_rules_cases
 }  // namespace velmoran::modules::spatial

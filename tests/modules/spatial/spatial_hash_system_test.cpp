@@ -5,7 +5,7 @@
 #include "modules/spatial/memory_stats.h"
 
 namespace velmoran::modules::spatial {
-namespace {
+namespace spatial_hash_system_cases {
 
 class SpatialHashSystemTest : public ::testing::Test {
  protected:
@@ -88,5 +88,5 @@ TEST(SpatialHashMemoryStats, SizesGoUnderTheirOwnKeysAsLow32Bits) {
   EXPECT_EQ(stats.counts.at("spatial_hash:all_sets"), 5);
 }
 
-}  // namespace
+}  // namespace spatial_hash_system_cases
 }  // namespace velmoran::modules::spatial

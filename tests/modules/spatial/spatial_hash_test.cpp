@@ -13,7 +13,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::spatial {
-namespace {
+namespace spatial_hash_cases {
 
 struct TestEntity {
   std::uint32_t id = 0;
@@ -234,5 +234,5 @@ TEST(SpatialHash, DistanceFilterKeepsStrictlyCloserLiveEntitiesInOrder) {
   EXPECT_EQ(list[2].id, 5u);
 }
 
-}  // namespace
+}  // namespace spatial_hash_cases
 }  // namespace velmoran::modules::spatial

@@ -8,7 +8,7 @@
 #include "modules/tiled/tilemap.h"
 
 namespace velmoran::tiled {
-namespace {
+namespace tilemap_cases {
 
 constexpr float kEps = 1e-5f;
 
@@ -237,5 +237,5 @@ TEST(Tilemap, CellOfAPositionTruncatesAndSaturates) {
   }
 }
 
-}  // namespace
+}  // namespace tilemap_cases
 }  // namespace velmoran::tiled

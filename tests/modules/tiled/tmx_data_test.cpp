@@ -10,7 +10,7 @@
 #include "modules/tiled/tmx.h"
 
 namespace velmoran::tiled {
-namespace {
+namespace tmx_data_cases {
 
 const std::vector<std::uint32_t> kGids = {0, 1, 2, 3 | kFlipHorizontal, 0xFFFF, 7 | kFlipDiagonal};
 
@@ -145,5 +145,5 @@ TEST(TileLayerData, CorruptTruncatedOrWrongLengthDataIsAnError) {
   }
 }
 
-}  // namespace
+}  // namespace tmx_data_cases
 }  // namespace velmoran::tiled

@@ -8,7 +8,7 @@
 #include "modules/tiled/tmx.h"
 
 namespace velmoran::tiled {
-namespace {
+namespace tmx_reader_cases {
 
 const std::vector<std::string> kEncodings = {"map_csv.tmx",  "map_xml.tmx",  "map_base64.tmx",
                                              "map_zlib.tmx", "map_gzip.tmx", "map_zstd.tmx"};
@@ -218,5 +218,5 @@ TEST(TmxReader, MissingFilesAreErrors) {
   EXPECT_FALSE(read_tmx_file("fixtures/maps/no_such_map.tmx"));
 }
 
-}  // namespace
+}  // namespace tmx_reader_cases
 }  // namespace velmoran::tiled

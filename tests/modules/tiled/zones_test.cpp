@@ -11,7 +11,7 @@
 #include "modules/tiled/zones.h"
 
 namespace velmoran::tiled {
-namespace {
+namespace zones_cases {
 
 constexpr float kZoneEps = 1e-5f;
 
@@ -278,5 +278,5 @@ TEST(MapObjects, FixtureZonesLandWhereTheEditorDrewThem) {
   EXPECT_NEAR(ring[1].y, 1.72f, kZoneEps);
 }
 
-}  // namespace
+}  // namespace zones_cases
 }  // namespace velmoran::tiled
