@@ -15,7 +15,7 @@
 #include "utils/random.h"
 
 namespace velmoran::modules::bullet {
-namespace {
+namespace bullet_damage_cases {
 
 using testing::hits_on;
 
@@ -555,5 +555,5 @@ TEST(BulletDamage, PastItsRangeAProjectileEndsAndABoomerangTurnsBack) {
   EXPECT_FALSE(w.removed(short_of_range));
 }
 
-}  // namespace
+}  // namespace bullet_damage_cases
 }  // namespace velmoran::modules::bullet

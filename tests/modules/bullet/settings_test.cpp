@@ -8,7 +8,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::bullet {
-namespace {
+namespace settings_cases {
 
 BulletComponent read(const std::string& section) {
   return testing::read_section<BulletComponent>(&read_bullet_settings, "boomerang", section);
@@ -74,5 +74,5 @@ TEST(BulletSettings, ActionEntries) {
   EXPECT_EQ(kept.death->action, "drop");
 }
 
-}  // namespace
+}  // namespace settings_cases
 }  // namespace velmoran::modules::bullet

@@ -12,7 +12,7 @@
 #include "modules/interaction/door.h"
 
 namespace velmoran::modules::autodoors {
-namespace {
+namespace auto_doors_cases {
 
 using interaction::DoorComponent;
 
@@ -194,5 +194,5 @@ TEST(AutomaticDoors, OnlyTheDoorsOwnSensorCountsAndLostVisitorsAreDropped) {
   EXPECT_FALSE(w.open());
 }
 
-}  // namespace
+}  // namespace auto_doors_cases
 }  // namespace velmoran::modules::autodoors

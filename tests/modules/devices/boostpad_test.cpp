@@ -15,7 +15,7 @@
 #include "support/entity_settings.h"
 
 namespace velmoran::modules::boostpad {
-namespace {
+namespace boostpad_cases {
 
 using environment::BoostPadComponent;
 using environment::ElectricalComponent;
@@ -254,5 +254,5 @@ TEST(BoostPadSettings, SpeedMustBeAFinite32BitNumber) {
   }
 }
 
-}  // namespace
+}  // namespace boostpad_cases
 }  // namespace velmoran::modules::boostpad

@@ -10,7 +10,7 @@
 #include "modules/devices/device_world.h"
 
 namespace velmoran::modules::platform {
-namespace {
+namespace platform_cases {
 
 using environment::PlatformInstigatorComponent;
 
@@ -87,5 +87,5 @@ TEST(Platforms, FarOffCentreIsDroppedUntilANewOverlapBegins) {
   EXPECT_TRUE(w.standing_on(archer).empty());
 }
 
-}  // namespace
+}  // namespace platform_cases
 }  // namespace velmoran::modules::platform

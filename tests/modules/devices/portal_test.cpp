@@ -11,7 +11,7 @@
 #include "modules/network/protos/rpc.msg.h"
 
 namespace velmoran::modules::portal {
-namespace {
+namespace portal_cases {
 
 class Portals : public testing::DeviceWorld {
  public:
@@ -234,5 +234,5 @@ TEST(PortalTravel, GonePartnerOrMissingBodyMovesNothing) {
   EXPECT_TRUE(v.events().empty());
 }
 
-}  // namespace
+}  // namespace portal_cases
 }  // namespace velmoran::modules::portal

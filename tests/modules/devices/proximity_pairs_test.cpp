@@ -9,7 +9,7 @@
 #include "modules/physics/contacts.h"
 
 namespace velmoran::modules::physics {
-namespace {
+namespace proximity_pairs_cases {
 
 TEST(ProximityPairs, FollowTheEventsAndTheCollidersTheyName) {
   testing::DeviceWorld w;
@@ -66,5 +66,5 @@ TEST(ProximityPairs, AReplacedWorldsBodiesAreLookedUpAfresh) {
   EXPECT_NE(seen[0], seen[1]);
 }
 
-}  // namespace
+}  // namespace proximity_pairs_cases
 }  // namespace velmoran::modules::physics

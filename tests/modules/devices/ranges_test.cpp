@@ -13,7 +13,7 @@
 #include "modules/portal/systems/portal.h"
 
 namespace velmoran::modules {
-namespace {
+namespace ranges_cases {
 
 // One device at the origin listing one entity at `distance` on the x axis;
 // answers whether the entity is still listed after the device's step.
@@ -90,5 +90,5 @@ TEST(DeviceRanges, JustInsideStaysAtTheRangeIsDropped) {
   }
 }
 
-}  // namespace
+}  // namespace ranges_cases
 }  // namespace velmoran::modules

@@ -16,7 +16,7 @@
 #include "modules/velocity/vehicle_world.h"
 
 namespace velmoran::modules::transport {
-namespace {
+namespace transport_damage_cases {
 
 using testing::VehicleWorld;
 
@@ -242,5 +242,5 @@ TEST(TransportDamage, TheVelocityBeforeTheNextStepIsKept) {
   EXPECT_EQ(w.transport_of(w.car).last_velocity, (Vec2{1.0f, 2.0f}));
 }
 
-}  // namespace
+}  // namespace transport_damage_cases
 }  // namespace velmoran::modules::transport

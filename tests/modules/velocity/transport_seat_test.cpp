@@ -11,7 +11,7 @@
 #include "modules/velocity/vehicle_world.h"
 
 namespace velmoran::modules::transport {
-namespace {
+namespace transport_seat_cases {
 
 using testing::VehicleWorld;
 
@@ -140,5 +140,5 @@ TEST(TransportMountPush, EachRiderGettingInPushesTheSleighGettingOutNever) {
   EXPECT_EQ(w.world.get<physics::VelocityComponent>(w.seat(sleigh, 0))->impulse, (Vec2{}));
 }
 
-}  // namespace
+}  // namespace transport_seat_cases
 }  // namespace velmoran::modules::transport

@@ -12,7 +12,7 @@
 #include "modules/velocity/vehicle_world.h"
 
 namespace velmoran::modules::transport {
-namespace {
+namespace transport_cases {
 
 using testing::VehicleWorld;
 
@@ -236,5 +236,5 @@ TEST(TransportSystem, WithoutABodyTheVehicleCountsAsStanding) {
   EXPECT_EQ(w.velocity(car).linear, (Vec2{}));
 }
 
-}  // namespace
+}  // namespace transport_cases
 }  // namespace velmoran::modules::transport

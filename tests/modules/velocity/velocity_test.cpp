@@ -11,7 +11,7 @@
 #include "modules/inventory/item_stack.h"
 
 namespace velmoran::modules::velocity {
-namespace {
+namespace velocity_cases {
 
 constexpr inventory::ItemType kSpeedHat = 34;
 constexpr inventory::ItemType kSonicHat = 87;
@@ -224,5 +224,5 @@ TEST(VelocityApply, ARestingBodyThatFellAsleepMovesAgain) {
   EXPECT_NEAR(after.x - before.x, 0.1f, 1e-4f);
 }
 
-}  // namespace
+}  // namespace velocity_cases
 }  // namespace velmoran::modules::velocity
