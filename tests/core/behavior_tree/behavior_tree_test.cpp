@@ -14,7 +14,7 @@
 #include "core/behavior_tree/tree.h"
 
 namespace velmoran::core::behavior_tree {
-namespace {
+namespace behavior_tree_cases {
 
 constexpr double kDt = 0.05;
 
@@ -271,5 +271,5 @@ TEST(BehaviorTree, OneTreeIsSharedByManyStates) {
   EXPECT_EQ(leaf.calls, (std::vector<std::uint8_t>{0, 1, 0}));
 }
 
-}  // namespace
+}  // namespace behavior_tree_cases
 }  // namespace velmoran::core::behavior_tree

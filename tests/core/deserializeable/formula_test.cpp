@@ -10,7 +10,7 @@
 #include <string>
 
 namespace velmoran {
-namespace {
+namespace formula_cases {
 
 // A namespace of plain variables; a variable called with arguments ignores them.
 struct Variables {
@@ -232,5 +232,5 @@ TEST(Formula, CopiesEvaluateIndependently) {
   EXPECT_EQ(*original->evaluate(names), 15);
 }
 
-}  // namespace
+}  // namespace formula_cases
 }  // namespace velmoran

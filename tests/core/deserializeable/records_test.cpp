@@ -13,7 +13,7 @@
 #include "core/deserializeable/rank_settings.h"
 
 namespace velmoran {
-namespace {
+namespace records_cases {
 
 // A small closed list of kinds standing in for entity, item and tag kinds; its
 // parser lower-cases like theirs.
@@ -267,5 +267,5 @@ TEST(CountdownPair, RunsWhenBelowZeroAndResetsToThePeriod) {
   EXPECT_TRUE(zero.tick(0.05));
 }
 
-}  // namespace
+}  // namespace records_cases
 }  // namespace velmoran

@@ -20,7 +20,7 @@
 #include "support/loopback.h"
 
 namespace velmoran::mapload {
-namespace {
+namespace map_archive_cases {
 
 namespace fs = std::filesystem;
 
@@ -280,11 +280,11 @@ TEST_F(MapArchiveTest, RelayFailuresCarryTheirMessages) {
   EXPECT_EQ(refused.error(), "Can't upload map.");
 }
 
-}  // namespace
+}  // namespace map_archive_cases
 }  // namespace velmoran::mapload
 
 namespace velmoran::mapload {
-namespace {
+namespace map_archive_cases {
 
 TEST_F(MapArchiveTest, HostModeKeepsTheArchiveAndRelayModeWithoutARelayLinkStops) {
   core::gameworld::GameWorld game_world;
@@ -302,5 +302,5 @@ TEST_F(MapArchiveTest, HostModeKeepsTheArchiveAndRelayModeWithoutARelayLinkStops
   fs::remove(fs::path("archives"), ec);  // only when nothing else is in it
 }
 
-}  // namespace
+}  // namespace map_archive_cases
 }  // namespace velmoran::mapload
