@@ -20,7 +20,7 @@
 #include "modules/gameevents/components.h"
 
 namespace velmoran::modules::announcement {
-namespace {
+namespace announcement_cases {
 
 using gameevents::EventTime;
 using gameevents::GameEvent;
@@ -527,5 +527,5 @@ TEST(GameEventActivity, MatchesTheDisplayNameInAnyCaseAmongActiveEventsOnly) {
   EXPECT_EQ(gameevents::game_event_kind_name(GameEventKind::Type::Sale), "Sale");
 }
 
-}  // namespace
+}  // namespace announcement_cases
 }  // namespace velmoran::modules::announcement

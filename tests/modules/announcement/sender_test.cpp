@@ -15,7 +15,7 @@
 #include "support/loopback.h"
 
 namespace velmoran::modules::announcement {
-namespace {
+namespace sender_cases {
 
 using FakeServerList = testing::FakeHttpService;
 using testing::RecordedRequest;
@@ -138,5 +138,5 @@ TEST(AnnouncementSender, ErrorStatusIsNeitherLoggedNorRetried) {
   EXPECT_EQ(log.text().find("[ANNOUNCEMENT]"), std::string::npos) << log.text();
 }
 
-}  // namespace
+}  // namespace sender_cases
 }  // namespace velmoran::modules::announcement

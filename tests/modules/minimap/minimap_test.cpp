@@ -12,7 +12,7 @@
 #include "modules/visibility/components.h"
 
 namespace velmoran::modules::minimap {
-namespace {
+namespace minimap_cases {
 
 using entities::EntityType;
 using inventory::ItemType;
@@ -422,5 +422,5 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
   }
 }
 
-}  // namespace
+}  // namespace minimap_cases
 }  // namespace velmoran::modules::minimap

@@ -12,7 +12,7 @@
 #include "modules/network/protos/main.msg.h"
 
 namespace velmoran::modules::minimap {
-namespace {
+namespace static_minimap_cases {
 
 using entities::EntityType;
 using PatchType = protos::MapDataPatch_PatchType;
@@ -223,5 +223,5 @@ TEST(StaticMinimap, PatchesListEntriesOnlyExceptRemovals) {
             removed({1, 99}));
 }
 
-}  // namespace
+}  // namespace static_minimap_cases
 }  // namespace velmoran::modules::minimap

@@ -26,7 +26,7 @@
 #include "modules/replication/replication_world.h"
 
 namespace velmoran::modules::replication {
-namespace {
+namespace replication_cases {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -738,5 +738,5 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
 }
 
-}  // namespace
+}  // namespace replication_cases
 }  // namespace velmoran::modules::replication

@@ -13,7 +13,7 @@
 #include "modules/replication/replication_world.h"
 
 namespace velmoran::modules::replication {
-namespace {
+namespace view_lists_cases {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -244,5 +244,5 @@ TEST(ViewListsTest, ClientNearTheMapEdgeOrOutsideTheGridUsesTheBorderCells) {
   EXPECT_THAT(w.added_ids(client), UnorderedElementsAre(w.id_of(client), w.id_of(corner), w.id_of(inside)));
 }
 
-}  // namespace
+}  // namespace view_lists_cases
 }  // namespace velmoran::modules::replication
