@@ -15,7 +15,7 @@
 #include "interact_world.h"
 
 namespace velmoran::modules::interact {
-namespace {
+namespace interact_producers_cases {
 
 using interaction::InteractAccess;
 using interaction::InteractKind;
@@ -251,5 +251,5 @@ TEST(CurrentTargetReplication, SentToItsPlayerOnlyOnChange) {
   EXPECT_EQ(w.world.get<interaction::InteractSearchComponent>(unit)->current_target.value, w.id_of(bonfire));
 }
 
-}  // namespace
+}  // namespace interact_producers_cases
 }  // namespace velmoran::modules::interact

@@ -23,7 +23,7 @@
 #include "interact_world.h"
 
 namespace velmoran::modules::interact {
-namespace {
+namespace interact_seat_fuel_switch_cases {
 
 using interaction::CharacterMountTransportEvent;
 using interaction::InteractAccess;
@@ -632,5 +632,5 @@ TEST(InteractKinds, SeatFuelAndSwitchRowsNameTheirHandlers) {
   EXPECT_EQ(kind_row(InteractKind::UnitState)->handler, SwitchAIUnitStateSystem::name);
 }
 
-}  // namespace
+}  // namespace interact_seat_fuel_switch_cases
 }  // namespace velmoran::modules::interact

@@ -12,7 +12,7 @@
 #include "interact_world.h"
 
 namespace velmoran::modules::interact {
-namespace {
+namespace interact_setlabel_cases {
 
 struct LabelWorld : testing::InteractTestWorld {
   InteractSetLabelSystem labels;
@@ -97,5 +97,5 @@ TEST(InteractSetLabel, AForgedRequestForAForeignPlateOpensNothing) {
   EXPECT_TRUE(w.dialogs(w.owner).empty());
 }
 
-}  // namespace
+}  // namespace interact_setlabel_cases
 }  // namespace velmoran::modules::interact

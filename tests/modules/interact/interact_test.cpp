@@ -17,7 +17,7 @@
 #include "support/memory_log_capture.h"
 
 namespace velmoran::modules::interact {
-namespace {
+namespace interact_cases {
 
 using interaction::InteractAccess;
 using interaction::InteractKind;
@@ -467,5 +467,5 @@ TEST(InteractSettings, AMissingRadiusIsWarnedOnceAtStartUp) {
   }
 }
 
-}  // namespace
+}  // namespace interact_cases
 }  // namespace velmoran::modules::interact

@@ -26,7 +26,7 @@
 #include "interact_world.h"
 
 namespace velmoran::modules::interact {
-namespace {
+namespace pickup_chest_cases {
 
 using interaction::InteractAccess;
 using interaction::InteractKind;
@@ -512,5 +512,5 @@ TEST(InteractKinds, EveryOfferedKindHasItsHandlerRegistered) {
   EXPECT_NE(kind_row(InteractKind::Chest)->test, nullptr);
 }
 
-}  // namespace
+}  // namespace pickup_chest_cases
 }  // namespace velmoran::modules::interact

@@ -12,7 +12,7 @@
 #include "modules/gather/systems/gathering.h"
 
 namespace velmoran::modules::gather {
-namespace {
+namespace gathering_cases {
 
 namespace item = inventory::item;
 using damage::HealthLossEvent;
@@ -238,7 +238,7 @@ TEST(Gathering, TheYieldRoundsHalvesAwayCapsAtTheStackAndKeepsTheRemainderWithin
       {10.0f, -1.0f, 0.0f, 0, -1.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.factor << " x " << c.share << " + " << c.remainder);
+    SCOPED_TRACE(::testing::Message() << c.factor << " x " << c.share << " + " << c.remainder);
     const GatherYield yield = gather_yield(c.factor, c.share, c.remainder, 20);
     EXPECT_EQ(yield.count, c.count);
     EXPECT_FLOAT_EQ(yield.remainder, c.left);
@@ -288,5 +288,5 @@ TEST(Gathering, RecordsStatisticsEmissionsAndQuestsOnlyForLivingHolders) {
   EXPECT_TRUE(w.given().empty());
 }
 
-}  // namespace
+}  // namespace gathering_cases
 }  // namespace velmoran::modules::gather

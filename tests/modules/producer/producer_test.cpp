@@ -12,7 +12,7 @@
 #include "modules/producer/systems/producers.h"
 
 namespace velmoran::modules::producer {
-namespace {
+namespace producer_cases {
 
 constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
 
@@ -114,7 +114,7 @@ TEST(ProducerSystem, CountsSaturateInsteadOfOverflowing) {
   const Case cases[] = {{3, 1.0f, 3},      {3, 2.5f, 7},           {kMost, 2.0f, kMost}, {3, inf, kMost},
                         {-3, inf, -kMost - 1}, {3, nan, 0},         {0, inf, 0},          {3, 0.0f, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.speed << " x " << c.factor);
+    SCOPED_TRACE(::testing::Message() << c.speed << " x " << c.factor);
     EXPECT_EQ(produced_amount(c.speed, c.factor), c.amount);
   }
   EXPECT_EQ(stored_after(kMost, kMost, kMost), kMost);
@@ -161,5 +161,5 @@ TEST(ProducerSettings, ReadsEachKeyAndKeepsWhatIsMissingUnreadableOrNotFinite) {
   }
 }
 
-}  // namespace
+}  // namespace producer_cases
 }  // namespace velmoran::modules::producer
