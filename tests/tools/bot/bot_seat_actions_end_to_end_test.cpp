@@ -6,6 +6,7 @@
 // bow (the attack is announced and an arrow is used up).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -236,17 +237,33 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
 
   // The third stands at arm's length west of the passenger, who looks at it
   // and holds the button: bare-handed blows from the seat lower its health.
-  // The blows push it away: it keeps stepping back to its place.
-  const auto [px, py] = seen[passenger].at.at(id[passenger]);
-  const std::pair<float, float> arm{px - 0.9f, py};
-  // Back into the lane first: it comes up from the west, the way the blows push it.
-  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target], {seen[target].at.at(id[target]).first, py})) << log();
-  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target], arm)) << log();
+  // The blows push it away: it keeps stepping back to its place. The bots
+  // that walked up to the motorcycle may have shoved it, and it slides on for
+  // a while (its steps may nudge it too): both the place and the look follow
+  // where the passenger sits now. 1.2 from the passenger's centre the third
+  // is well inside the reach of a bare hand and leaves room before the
+  // motorcycle's west end.
+  const auto place_of = [&](int bot, std::uint64_t entity) { return seen[bot].at.at(entity); };
+  const auto arm_of = [&] {
+    const auto [px, py] = place_of(passenger, id[passenger]);
+    return std::pair<float, float>{px - 1.2f, py};
+  };
+  // West along its row, then back into the lane: it comes up from the west,
+  // the way the blows push it.
+  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target],
+                      {std::min(place_of(target, id[target]).first, arm_of().first), place_of(target, id[target]).second}))
+      << log();
+  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target],
+                      {place_of(target, id[target]).first, place_of(passenger, id[passenger]).second}))
+      << log();
+  ASSERT_TRUE(walk_to(bots, target, seen[target], id[target], arm_of())) << log();
   ASSERT_TRUE(bots.run_until([&] {
     const auto& me = seen[passenger].at;
-    if (!me.contains(id[target]) || !seen[target].at.contains(id[target])) return false;
+    if (!me.contains(id[target]) || !me.contains(id[passenger]) || !seen[target].at.contains(id[target])) return false;
+    const auto [px, py] = me.at(id[passenger]);
     const auto [tx, ty] = me.at(id[target]);
     bots.session(passenger).steer(BotSteering{.look = {tx - px, ty - py}, .primary_action = true});
+    const auto arm = arm_of();
     const auto [sx, sy] = seen[target].at.at(id[target]);
     const float gap = std::hypot(arm.first - sx, arm.second - sy);
     BotSteering back;
@@ -254,10 +271,14 @@ TEST_F(BotEndToEndSeatActions, AFreeSeatPassengerPunchesAndSpraysAndAShootForwar
     bots.session(target).steer(back);
     const auto& health = seen[target].health;
     return health.contains(id[target]) && health.at(id[target]) < 100.0f;
-  }, 20s)) << "passenger at " << px << "," << py << ", the one beside it at "
-           << (seen[passenger].at.contains(id[target]) ? seen[passenger].at.at(id[target]).first : -1.0f) << ","
-           << (seen[passenger].at.contains(id[target]) ? seen[passenger].at.at(id[target]).second : -1.0f)
-           << ", attacks seen " << seen[target].attacks.size() << "\n" << log();
+  }, 20s)) << [&] {
+    auto place = [&](std::uint64_t entity) {
+      if (!seen[passenger].at.contains(entity)) return std::string("out of view");
+      const auto [x, y] = seen[passenger].at.at(entity);
+      return std::to_string(x) + "," + std::to_string(y);
+    };
+    return "passenger at " + place(id[passenger]) + ", the one beside it at " + place(id[target]);
+  }() << ", attacks seen " << seen[target].attacks.size() << "\n" << log();
   const auto& attacks = seen[target].attacks;
   EXPECT_TRUE(std::any_of(attacks.begin(), attacks.end(),
                           [&](const protos::RPCPlayerAttack& a) { return a.id == id[passenger] && a.item_type == 0; }));
