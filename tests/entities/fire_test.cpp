@@ -58,8 +58,7 @@ TEST(FirePrefabs, EachKindFromAnEmptySectionHasItsComponentsAndTheBuildersDefaul
     SCOPED_TRACE(c.prefix);
     EXPECT_EQ(c.in_order, c.components);
     PrefabWorld w;
-    const auto made = create_entity_of_type(c.kind, w.world, c.prefix);
-    const ecs::Entity e = made;
+    const ecs::Entity e = create_entity_of_type(c.kind, w.world, c.prefix);
     EXPECT_EQ(w.component_count(e), c.components.size()) << ::testing::PrintToString(w.component_names(e));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<modules::id::IdComponent>(e)->id, 0u);

@@ -94,8 +94,7 @@ TEST(GadgetPrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersDefaults) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(entity_type_display_name(c.kind));
     velmoran::testing::LogCapture log;
-    const auto made = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
-    const ecs::Entity e = made;
+    const ecs::Entity e = create_entity_of_type(c.kind, w.world, entity_config_prefix(c.kind));
     EXPECT_EQ(w.component_count(e), c.components) << ::testing::PrintToString(w.component_names(e));
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);

@@ -190,13 +190,8 @@ TEST(PlacedPrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(entity_type_name(c.kind));
     EXPECT_EQ(c.bundle_names(), *c.names) << "insertion order";
-    const auto made = create_entity_of_type(c.kind, w.world, section_of(c.kind));
-    const ecs::Entity e = made;
-    Names have = w.component_names(e);
-    Names want = *c.names;
-    std::sort(have.begin(), have.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(have, want);
+    const ecs::Entity e = create_entity_of_type(c.kind, w.world, section_of(c.kind));
+    EXPECT_EQ(w.sorted_component_names(e), PrefabWorld::sorted(*c.names));
 
     EXPECT_EQ(w.world.get<EntityTypeComponent>(e)->kind, c.kind);
     EXPECT_NE(w.world.get<IdComponent>(e)->id, 0u);

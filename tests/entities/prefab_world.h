@@ -39,6 +39,14 @@ struct PrefabWorld {
     return names;
   }
   std::size_t component_count(ecs::Entity e) const { return component_names(e).size(); }
+  // The same in name order, to compare with a set's names whatever the
+  // registration order.
+  std::vector<std::string_view> sorted_component_names(ecs::Entity e) const { return sorted(component_names(e)); }
+
+  static std::vector<std::string_view> sorted(std::vector<std::string_view> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   static std::string_view short_name(std::string_view name) {
     const auto colon = name.rfind("::");
