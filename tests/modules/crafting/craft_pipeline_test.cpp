@@ -60,6 +60,7 @@ TEST(CraftPipeline, InputDropsOutOfRangeRequestsWithoutAnAnswer) {
   const Case cases[] = {
       {"count 1000 is taken", Sword, 1000, true},
       {"count 1001 is dropped", Sword, 1001, false},
+      {"count 0 is dropped: the client is kicked, not answered", Sword, 0, false},
       {"27 names no item", 27, 1, false},
       {"345 names no item", 345, 1, false},
       {"a huge number names no item", 70000, 1, false},
