@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "modules/crafting/pipeline.h"
 #include "modules/crafting/systems/craft.h"
 #include "modules/crafting/systems/craft_checks.h"
 #include "modules/crafting/systems/craft_input.h"
 #include "modules/crafting/pipeline_world.h"
+#include "modules/crafting/settings.h"
 #include "modules/network/protos/craft.msg.h"
 
 namespace velmoran::modules::crafting {
@@ -173,6 +175,35 @@ TEST(CraftPipeline, ACraftTakesTheIngredientsAndGivesTheItems) {
   EXPECT_EQ(adds[0].entity, p);
   EXPECT_EQ(adds[0].stack.kind(), Sword);
   EXPECT_EQ(adds[0].stack.count, 2u);
+}
+
+// A recipe naming logs twice, as the settings hold it, asks for both lines.
+TEST(CraftPipeline, ARecipeNamingAnIngredientTwiceAsksForTheSum) {
+  struct Case {
+    std::uint64_t logs;
+    bool crafted;
+    std::uint64_t left;
+  };
+  const Case cases[] = {{10, false, 10}, {20, true, 0}, {25, true, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logs);
+    CraftWorld w;
+    auto read = read_recipes_configuration(Config::from_json_text(R"({"craft": {"sword": {"items": [
+        {"item": "log", "count": 10}, {"item": "log", "count": 10}]}}})").value());
+    ASSERT_TRUE(read.has_value()) << read.error();
+    w.world.insert_resource(std::move(*read));
+    const ecs::Entity p = w.player();
+    w.give(p, 10, Log, c.logs);
+    w.receive(p, craft_request(1, Sword, 1));
+    w.tick();
+    const auto answers = w.answers<protos::CraftResponse>(p);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].flag, c.crafted);
+    EXPECT_EQ(answers[0].reason, c.crafted ? 4u : 1u);
+    EXPECT_EQ(w.adds().size(), c.crafted ? 1u : 0u);
+    const auto& left = w.inventory(p).grid.slots[10].stack;
+    EXPECT_EQ(left ? left->count : 0u, c.left);
+  }
 }
 
 TEST(CraftPipeline, TheCountIsLoweredToWhatFitsButNeverBelowOne) {
