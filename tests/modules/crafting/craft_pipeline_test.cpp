@@ -206,6 +206,23 @@ TEST(CraftPipeline, ARecipeNamingAnIngredientTwiceAsksForTheSum) {
   }
 }
 
+// Crates and keys borrow the record of logs but are crafted as themselves,
+// and do not join the logs a player holds.
+TEST(CraftPipeline, ACrateOrKeyIsCraftedAsItself) {
+  for (const inventory::ItemType kind : {inventory::item::GoldenCrate, inventory::item::BronzeKey}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    CraftWorld w;
+    w.world.fetch_mut<Recipes>().recipes[kind] = Recipe{};
+    const ecs::Entity p = w.player();
+    w.receive(p, craft_request(1, kind, 2));
+    w.tick();
+    const auto adds = w.adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].stack.kind(), kind);
+    EXPECT_EQ(adds[0].stack.count, 2u);
+  }
+}
+
 TEST(CraftPipeline, TheCountIsLoweredToWhatFitsButNeverBelowOne) {
   struct Case {
     const char* what;

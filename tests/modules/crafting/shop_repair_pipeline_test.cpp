@@ -215,6 +215,26 @@ TEST(ShopPipeline, ThePurchaseIsGivenOnlyWhenTheCoinsWereTaken) {
   }
 }
 
+// A bought key is that key, though it borrows the record of logs.
+TEST(ShopPipeline, ABoughtKeyIsAKey) {
+  StoreWorld w;
+  const ecs::Entity p = w.player();
+  w.sign_in(p, "u", 100);
+  w.world.fetch_mut<Products>().products[inventory::item::BronzeKey] = Product{5, false, std::nullopt};
+  w.receive(p, shop_request(2, inventory::item::BronzeKey, 3));
+  w.shop_tick();
+  const auto sent = w.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto& transaction = std::get<auth::request::ShopTransaction>(sent[0]);
+  EXPECT_EQ(transaction.delta, -15);
+  w.answer(auth::response::ShopTransactionDone{"u", transaction.purchase, p, auth::Outcome<auth::CoinsValue>::done({85, 1})});
+  ShopSystem(w.items).run(w.world);
+  const auto adds = w.adds();
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].stack.kind(), inventory::item::BronzeKey);
+  EXPECT_EQ(adds[0].stack.count, 3u);
+}
+
 TEST(ShopPipeline, ARequestThatCannotBeSentIsRefused) {
   StoreWorld w;
   const ecs::Entity p = w.player();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
@@ -30,8 +31,8 @@ void ShopSystemLimitByInventoryPlaces::run(ecs::World& world) {
     ecs::join(world.entities(), world.write<ShopComponent>()).each([&](ecs::Entity player, ShopComponent& shop) {
       for (ShopRequest& request : shop.requests) {
         const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
-        const auto* item = inventory::find_item_info(items_database_or_process(database_), request.item_type);
-        if (inventory == nullptr || item == nullptr) continue;
+        const auto item = inventory::find_item_record_in(items_database_or_process(database_), request.item_type);
+        if (inventory == nullptr || !item) continue;
         const std::uint64_t fits = fitting_count(*inventory, *item, request.count);
         request.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fits, 1, request.count));
       }
@@ -65,9 +66,10 @@ void ShopSystem::finish_answered(ecs::World& world) {
                           purchase->price, inventory::item_type_display_name(purchase->item), purchase->count);
       continue;
     }
-    const auto* item = inventory::find_item_info(items_database_or_process(database_), purchase->item);
-    if (paid && item != nullptr && adds != nullptr) {
-      adds->write(inventory::InventoryAddEvent{inventory::make_item_stack(*item, purchase->count), "shop",
+    // A crate or key bought is that crate or key, not the logs whose record it borrows.
+    auto item = inventory::find_item_record_in(items_database_or_process(database_), purchase->item);
+    if (paid && item && adds != nullptr) {
+      adds->write(inventory::InventoryAddEvent{inventory::make_item_stack(std::move(*item), purchase->count), "shop",
                                                done->entity, true});
       network::queue_message(*network, ShopPipeline::answer_id(purchase->id, true, ShopPipeline::kBought));
     } else {
