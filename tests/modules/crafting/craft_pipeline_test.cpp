@@ -223,6 +223,34 @@ TEST(CraftPipeline, ACrateOrKeyIsCraftedAsItself) {
   }
 }
 
+// The crafter is the items' maker; a personal kind is bound to it.
+TEST(CraftPipeline, CraftedItemsCarryTheirMakerAndPersonalOnesAreBound) {
+  struct Case {
+    const char* what;
+    bool personal;
+    bool signed_in;
+    std::optional<std::string> lock_hash, source;
+  };
+  const Case cases[] = {
+      {"personal", true, true, inventory::owner_tag("user-7"), "user-7"},
+      {"not personal", false, true, std::nullopt, "user-7"},
+      {"personal, no user id", true, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CraftWorld w;
+    w.items.records[Log].personal = c.personal;
+    const ecs::Entity p = w.player();
+    if (c.signed_in) w.sign_in(p, "user-7");
+    w.receive(p, craft_request(1, Log, 1));
+    w.tick();
+    const auto adds = w.adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].stack.lock_hash, c.lock_hash);
+    EXPECT_EQ(adds[0].stack.source, c.source);
+  }
+}
+
 TEST(CraftPipeline, TheCountIsLoweredToWhatFitsButNeverBelowOne) {
   struct Case {
     const char* what;

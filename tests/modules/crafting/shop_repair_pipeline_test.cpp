@@ -210,6 +210,8 @@ TEST(ShopPipeline, ThePurchaseIsGivenOnlyWhenTheCoinsWereTaken) {
       EXPECT_EQ(adds[0].reason, "shop");
       EXPECT_EQ(adds[0].stack.kind(), Log);
       EXPECT_EQ(adds[0].stack.count, 4u);
+      EXPECT_EQ(adds[0].stack.source, "u") << "the buyer is the items' maker";
+      EXPECT_FALSE(adds[0].stack.lock_hash.has_value());
       EXPECT_EQ(w.world.fetch<auth::AuthCache>().users.at("u").data.coins, 88);
     }
   }

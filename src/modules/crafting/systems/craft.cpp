@@ -60,6 +60,7 @@ void CraftSystem::run(ecs::World& world) {
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();
+    const auto* users = ecs::try_read<authentication::AuthenticationComponent>(world);
     ecs::join(world.entities(), world.write<CraftComponent>(), ecs::maybe(networks))
         .each([&](ecs::Entity player, CraftComponent& craft, network::NetworkComponent* network) {
           for (const CraftRequest& request : craft.requests) {
@@ -78,7 +79,16 @@ void CraftSystem::run(ecs::World& world) {
             }
             if (!take_all_items(inventory->grid, recipe->items, request.count)) continue;
             const std::uint64_t made = saturating_mul(recipe->count, request.count);
-            if (made > 0) adds.write(inventory::InventoryAddEvent{inventory::make_item_stack(std::move(*item), made), "craft", player, true});
+            if (made > 0) {
+              inventory::ItemStack stack = inventory::make_item_stack(std::move(*item), made);
+              // The crafter is the maker; a personal kind is bound to it.
+              const auto* user = users == nullptr ? nullptr : users->get(player);
+              if (user != nullptr) {
+                if (stack.item.personal) stack.lock_hash = inventory::owner_tag(user->user_id);
+                stack.source = user->user_id;
+              }
+              adds.write(inventory::InventoryAddEvent{std::move(stack), "craft", player, true});
+            }
             if (network != nullptr) network::queue_message(*network, CraftPipeline::answer(request, true, CraftPipeline::kCrafted));
             if (analytics != nullptr && sample_one_in(every_n_send_)) {
               analytics->write(accounts::AnalyticsEvent{

@@ -69,8 +69,9 @@ void ShopSystem::finish_answered(ecs::World& world) {
     // A crate or key bought is that crate or key, not the logs whose record it borrows.
     auto item = inventory::find_item_record_in(items_database_or_process(database_), purchase->item);
     if (paid && item && adds != nullptr) {
-      adds->write(inventory::InventoryAddEvent{inventory::make_item_stack(std::move(*item), purchase->count), "shop",
-                                               done->entity, true});
+      inventory::ItemStack stack = inventory::make_item_stack(std::move(*item), purchase->count);
+      stack.source = done->uid;  // the buyer
+      adds->write(inventory::InventoryAddEvent{std::move(stack), "shop", done->entity, true});
       network::queue_message(*network, ShopPipeline::answer_id(purchase->id, true, ShopPipeline::kBought));
     } else {
       if (paid) VLOG_WARN(kLogTarget, "{} paid for {} which has no item record", done->uid, purchase->item);
