@@ -217,6 +217,35 @@ TEST(ShopPipeline, ThePurchaseIsGivenOnlyWhenTheCoinsWereTaken) {
   }
 }
 
+// Coins taken for a buyer who left before the store answered come back.
+TEST(ShopPipeline, ABuyerWhoLeftBeforeTheAnswerGetsTheCoinsBack) {
+  StoreWorld w;
+  const ecs::Entity p = w.player();
+  w.sign_in(p, "u", 100).session_token = "t";
+  w.receive(p, shop_request(5, Log, 10));
+  w.shop_tick();
+  const auto sent = w.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto purchase = std::get<auth::request::ShopTransaction>(sent[0]).purchase;
+  w.world.delete_entity(p);
+  w.world.maintain();
+
+  w.answer(auth::response::ShopTransactionDone{"u", purchase, p, auth::Outcome<auth::CoinsValue>::done({70, 4})});
+  ShopSystem(w.items).run(w.world);
+  EXPECT_TRUE(w.adds().empty());
+  const auto refund = w.sent();
+  ASSERT_EQ(refund.size(), 1u);
+  const auto* change = std::get_if<auth::request::ChangeCoins>(&refund[0]);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->uid, "u");
+  EXPECT_EQ(change->session_token, "t");
+  EXPECT_EQ(change->amount, 30);
+  EXPECT_FALSE(change->set);
+  const auto& cached = w.world.fetch<auth::AuthCache>().users.at("u").data;
+  EXPECT_EQ(cached.coins, 100) << "the cache shows the balance the refund restores";
+  EXPECT_EQ(cached.coins_age, 4);
+}
+
 // A bought key is that key, though it borrows the record of logs.
 TEST(ShopPipeline, ABoughtKeyIsAKey) {
   StoreWorld w;
