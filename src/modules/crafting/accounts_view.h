@@ -3,7 +3,9 @@
 // coins), through the player's user link and the user cache.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend_client/user_data.h"
@@ -58,6 +60,33 @@ class AccountsView {
     found->second.data.coins = coins.coins;
     found->second.data.coins_age = coins.coins_age;
     found->second.coins_changed = true;
+  }
+
+  // Gives back coins a transaction took for something that could not be
+  // handed over, through the account store's coin change (+amount). `charged`
+  // is the total the store reported after taking them; the cache keeps it
+  // raised by the refund, which is what the store holds once the change is
+  // applied. False, and `charged` kept, when the change cannot be sent.
+  bool refund(const authentication::RepositoryChannel* channel, const std::string& user_id, ecs::Entity entity,
+              std::int32_t amount, const authentication::CoinsValue& charged) const {
+    std::string session_token;
+    if (cache_ != nullptr) {
+      if (const auto found = cache_->users.find(user_id); found != cache_->users.end()) {
+        session_token = found->second.data.session_token;
+      }
+    }
+    const bool sent = channel != nullptr &&
+                      channel->sender.send(authentication::request::ChangeCoins{user_id, std::move(session_token), entity,
+                                                                                amount, false}) ==
+                          authentication::SendStatus::sent;
+    if (!sent) {
+      apply_coins(user_id, charged);
+      return false;
+    }
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t total = std::min<std::int64_t>(std::int64_t{charged.coins} + amount, kMost);
+    apply_coins(user_id, authentication::CoinsValue{static_cast<std::int32_t>(total), charged.coins_age});
+    return true;
   }
 
  private:

@@ -40,6 +40,9 @@ struct RepairItemsComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   std::vector<RepairItemsRequest> requests;
+  // The stacks (their uuid keys, see item_key) whose repair has been sent to
+  // the account store and not answered yet: a second repair of one waits.
+  std::vector<std::uint64_t> in_flight;
 };
 
 // A request to buy items.

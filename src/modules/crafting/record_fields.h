@@ -104,7 +104,8 @@ Expected<bool> event_field(const Json& value, Record& record) {
   return true;
 }
 
-// A list of {"item": name, "count": n} tables, as read_build_items reads it.
+// A list of {"item": name, "count": n} tables, as read_build_items reads it,
+// with the lines of one kind summed into the first of them (at most 2^63-1).
 Expected<ItemAmounts> read_item_amounts(const Json& value);
 
 template <class Record, ItemAmounts Record::*Member>

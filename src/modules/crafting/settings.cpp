@@ -1,5 +1,6 @@
 #include "modules/crafting/settings.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -161,7 +162,16 @@ Expected<ItemAmounts> read_item_amounts(const Json& value) {
     // A negative count would pay the player for building or crafting.
     auto count = as_int(*count_value, 0, std::numeric_limits<std::int64_t>::max());
     if (!count) return fail(count.error());
-    out.push_back(ItemAmount{*kind, *count});
+    // Lines naming one kind become one line of their sum: the checks test
+    // and take each line on its own, so two lines of 10 logs would both be
+    // passed by the same 10 logs.
+    const auto same = std::find_if(out.begin(), out.end(), [&](const ItemAmount& line) { return line.item == *kind; });
+    if (same == out.end()) {
+      out.push_back(ItemAmount{*kind, *count});
+    } else {
+      constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+      same->count = same->count > kMost - *count ? kMost : same->count + *count;
+    }
   }
   return out;
 }

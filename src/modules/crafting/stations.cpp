@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/inventory/grid.h"
@@ -146,8 +147,11 @@ bool smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction
     const auto& source = items.slots[i].stack;
     if (!source) continue;
     const SmelterRecipe* recipe = recipe_for(smelter, *source);
-    const inventory::ItemInfo* target = recipe == nullptr ? nullptr : inventory::find_item_info(database, recipe->target);
-    if (target == nullptr) continue;
+    // A copy carrying the target kind: a crate or key made here stays one,
+    // though it borrows the record of logs.
+    std::optional<inventory::ItemInfo> target =
+        recipe == nullptr ? std::nullopt : inventory::find_item_record_in(database, recipe->target);
+    if (!target) continue;
     const std::uint64_t batches = source->count / recipe->source_count;
     const std::uint64_t left = source->count - batches * recipe->source_count;
     inventory::Grid trial = items;
@@ -159,7 +163,7 @@ bool smelter_step(SmelterComponent& smelter, inventory::Grid& items, interaction
     trial.slots[i].is_dirty = true;
     trial.is_dirty = true;
     if (batches > 0 && recipe->target_count > 0) {
-      if (inventory::add_stack_to_grid(trial, inventory::make_item_stack(*target, batches * recipe->target_count))) {
+      if (inventory::add_stack_to_grid(trial, inventory::make_item_stack(std::move(*target), batches * recipe->target_count))) {
         continue;
       }
     }

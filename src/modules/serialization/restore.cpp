@@ -1,5 +1,6 @@
 #include "modules/serialization/restore.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,23 @@ void restore_field(ReplicatedField<T>& live, const ReplicatedField<T>& saved) {
 }
 
 }  // namespace
+
+std::optional<std::string> saved_inventory_damage(const inventory::InventoryComponent& saved) {
+  const auto& slots = saved.grid.slots;
+  if (slots.size() != inventory::kPlayerGridSlots) {
+    return "a grid of " + std::to_string(slots.size()) + " slots, not " + std::to_string(inventory::kPlayerGridSlots);
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].stack && slots[i].stack->count == 0) return "a stack of 0 items in grid slot " + std::to_string(i);
+  }
+  const std::pair<const inventory::Slot*, const char*> others[] = {
+      {&saved.cursor.value, "on the cursor"}, {&saved.hat_slot.value, "in the hat slot"},
+      {&saved.shield_slot.value, "in the shield slot"}};
+  for (const auto& [slot, where] : others) {
+    if (slot->stack && slot->stack->count == 0) return std::string("a stack of 0 items ") + where;
+  }
+  return std::nullopt;
+}
 
 std::vector<inventory::ItemStack> restore_saved_inventory(inventory::InventoryComponent& live,
                                                           const inventory::InventoryComponent& saved,

@@ -1,6 +1,7 @@
 #pragma once
 // Putting a saved inventory back into a live one.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,12 @@
 #include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::serialization {
+
+// What makes a saved inventory unfit for a player, or nothing when it fits:
+// a grid of another size than a player's 45 slots, or a stack of 0 items in
+// a grid slot, on the cursor or in the hat or shield slot. The saved format
+// itself admits both; only a damaged record holds them.
+std::optional<std::string> saved_inventory_damage(const inventory::InventoryComponent& saved);
 
 // Replaces the live inventory's grid, cursor, hat and shield slots, active
 // index and shown kinds by the saved ones, flagging all of it for the client

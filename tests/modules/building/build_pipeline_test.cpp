@@ -8,10 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "entities/bundle.h"
 #include "entities/doors.h"
 #include "entities/gadgets.h"
 #include "entities/walls.h"
+#include "modules/building/settings.h"
 #include "modules/building/systems/build_checks.h"
 #include "modules/building/systems/build_input.h"
 #include "modules/building/systems/build_system.h"
@@ -237,6 +239,34 @@ TEST(BuildPipeline, ABuildPaysAndPutsTheBuildingUpForThePlayer) {
   EXPECT_FLOAT_EQ(at->position.get().y, -2.0f);
   EXPECT_FLOAT_EQ(at->rotation.get(), 0.5f);
   EXPECT_TRUE(w.world.read<hierarchy::ParentComponent>().contains(p));
+}
+
+// A price naming logs twice, as the settings hold it, costs both lines.
+TEST(BuildPipeline, APriceNamingAnItemTwiceCostsTheSum) {
+  struct Case {
+    std::uint64_t logs;
+    bool built;
+    std::uint64_t left;
+  };
+  const Case cases[] = {{10, false, 10}, {20, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logs);
+    BuildWorld w;
+    auto read = read_buildings_configuration(Config::from_json_text(R"({"build": {"woodwall": {"price": [
+        {"item": "log", "count": 10}, {"item": "log", "count": 10}]}}})").value());
+    ASSERT_TRUE(read.has_value()) << read.error();
+    w.records() = std::move(read->buildings);
+    const ecs::Entity p = w.player();
+    w.give(p, 10, Log, c.logs);
+    w.receive(p, build_request(1, kWall, 1.0f, 1.0f));
+    w.tick();
+    const auto answers = w.answers<protos::BuildResponse>(p);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].flag, c.built);
+    EXPECT_EQ(answers[0].reason, c.built ? 6u : 4u);
+    const auto& left = w.inventory(p).grid.slots[10].stack;
+    EXPECT_EQ(left ? left->count : 0u, c.left);
+  }
 }
 
 // The factory makes the real kinds: a wall with its body and minimap entry, a

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "modules/crafting/pipeline.h"
 #include "modules/crafting/systems/craft.h"
 #include "modules/crafting/systems/craft_checks.h"
 #include "modules/crafting/systems/craft_input.h"
 #include "modules/crafting/pipeline_world.h"
+#include "modules/crafting/settings.h"
 #include "modules/network/protos/craft.msg.h"
 
 namespace velmoran::modules::crafting {
@@ -60,6 +62,7 @@ TEST(CraftPipeline, InputDropsOutOfRangeRequestsWithoutAnAnswer) {
   const Case cases[] = {
       {"count 1000 is taken", Sword, 1000, true},
       {"count 1001 is dropped", Sword, 1001, false},
+      {"count 0 is dropped: the client is kicked, not answered", Sword, 0, false},
       {"27 names no item", 27, 1, false},
       {"345 names no item", 345, 1, false},
       {"a huge number names no item", 70000, 1, false},
@@ -172,6 +175,80 @@ TEST(CraftPipeline, ACraftTakesTheIngredientsAndGivesTheItems) {
   EXPECT_EQ(adds[0].entity, p);
   EXPECT_EQ(adds[0].stack.kind(), Sword);
   EXPECT_EQ(adds[0].stack.count, 2u);
+}
+
+// A recipe naming logs twice, as the settings hold it, asks for both lines.
+TEST(CraftPipeline, ARecipeNamingAnIngredientTwiceAsksForTheSum) {
+  struct Case {
+    std::uint64_t logs;
+    bool crafted;
+    std::uint64_t left;
+  };
+  const Case cases[] = {{10, false, 10}, {20, true, 0}, {25, true, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logs);
+    CraftWorld w;
+    auto read = read_recipes_configuration(Config::from_json_text(R"({"craft": {"sword": {"items": [
+        {"item": "log", "count": 10}, {"item": "log", "count": 10}]}}})").value());
+    ASSERT_TRUE(read.has_value()) << read.error();
+    w.world.insert_resource(std::move(*read));
+    const ecs::Entity p = w.player();
+    w.give(p, 10, Log, c.logs);
+    w.receive(p, craft_request(1, Sword, 1));
+    w.tick();
+    const auto answers = w.answers<protos::CraftResponse>(p);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].flag, c.crafted);
+    EXPECT_EQ(answers[0].reason, c.crafted ? 4u : 1u);
+    EXPECT_EQ(w.adds().size(), c.crafted ? 1u : 0u);
+    const auto& left = w.inventory(p).grid.slots[10].stack;
+    EXPECT_EQ(left ? left->count : 0u, c.left);
+  }
+}
+
+// Crates and keys borrow the record of logs but are crafted as themselves,
+// and do not join the logs a player holds.
+TEST(CraftPipeline, ACrateOrKeyIsCraftedAsItself) {
+  for (const inventory::ItemType kind : {inventory::item::GoldenCrate, inventory::item::BronzeKey}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    CraftWorld w;
+    w.world.fetch_mut<Recipes>().recipes[kind] = Recipe{};
+    const ecs::Entity p = w.player();
+    w.receive(p, craft_request(1, kind, 2));
+    w.tick();
+    const auto adds = w.adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].stack.kind(), kind);
+    EXPECT_EQ(adds[0].stack.count, 2u);
+  }
+}
+
+// The crafter is the items' maker; a personal kind is bound to it.
+TEST(CraftPipeline, CraftedItemsCarryTheirMakerAndPersonalOnesAreBound) {
+  struct Case {
+    const char* what;
+    bool personal;
+    bool signed_in;
+    std::optional<std::string> lock_hash, source;
+  };
+  const Case cases[] = {
+      {"personal", true, true, inventory::owner_tag("user-7"), "user-7"},
+      {"not personal", false, true, std::nullopt, "user-7"},
+      {"personal, no user id", true, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CraftWorld w;
+    w.items.records[Log].personal = c.personal;
+    const ecs::Entity p = w.player();
+    if (c.signed_in) w.sign_in(p, "user-7");
+    w.receive(p, craft_request(1, Log, 1));
+    w.tick();
+    const auto adds = w.adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].stack.lock_hash, c.lock_hash);
+    EXPECT_EQ(adds[0].stack.source, c.source);
+  }
 }
 
 TEST(CraftPipeline, TheCountIsLoweredToWhatFitsButNeverBelowOne) {

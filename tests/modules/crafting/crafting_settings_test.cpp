@@ -2,7 +2,10 @@
 // they accept and the message of what stops the start-up.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/argconfig/config_json.h"
 #include "modules/crafting/record_fields.h"
@@ -52,6 +55,32 @@ TEST(ReadItemAmounts, ReadsAListOrFailsOnTheFirstBadElement) {
   EXPECT_EQ((*items)[0].item, Log);
   EXPECT_EQ((*items)[0].count, 10);
   EXPECT_EQ((*items)[1].item, Rock);
+}
+
+// A kind named twice costs the sum of its lines, in the place of its first line.
+TEST(ReadItemAmounts, LinesOfOneKindAreSummed) {
+  struct Case {
+    const char* what;
+    const char* value;
+    std::vector<std::pair<inventory::ItemType, std::int64_t>> lines;
+  };
+  const Case cases[] = {
+      {"log twice", R"([{"item": "log", "count": 10}, {"item": "log", "count": 10}])", {{Log, 20}}},
+      {"apart, in any letter case",
+       R"([{"item": "log", "count": 1}, {"item": "rock", "count": 2}, {"item": "LOG", "count": 3}])",
+       {{Log, 4}, {Rock, 2}}},
+      {"a sum beyond 2^63-1 stays at it",
+       R"([{"item": "log", "count": 9223372036854775807}, {"item": "log", "count": 1}])",
+       {{Log, std::numeric_limits<std::int64_t>::max()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto items = records::read_item_amounts(nlohmann::json::parse(c.value));
+    ASSERT_TRUE(items.has_value()) << items.error();
+    std::vector<std::pair<inventory::ItemType, std::int64_t>> lines;
+    for (const ItemAmount& line : *items) lines.emplace_back(line.item, line.count);
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST(CraftAndShopSections, ReadTheirRecords) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "modules/authentication/repository_queue.h"
@@ -210,9 +211,60 @@ TEST(ShopPipeline, ThePurchaseIsGivenOnlyWhenTheCoinsWereTaken) {
       EXPECT_EQ(adds[0].reason, "shop");
       EXPECT_EQ(adds[0].stack.kind(), Log);
       EXPECT_EQ(adds[0].stack.count, 4u);
+      EXPECT_EQ(adds[0].stack.source, "u") << "the buyer is the items' maker";
+      EXPECT_FALSE(adds[0].stack.lock_hash.has_value());
       EXPECT_EQ(w.world.fetch<auth::AuthCache>().users.at("u").data.coins, 88);
     }
   }
+}
+
+// Coins taken for a buyer who left before the store answered come back.
+TEST(ShopPipeline, ABuyerWhoLeftBeforeTheAnswerGetsTheCoinsBack) {
+  StoreWorld w;
+  const ecs::Entity p = w.player();
+  w.sign_in(p, "u", 100).session_token = "t";
+  w.receive(p, shop_request(5, Log, 10));
+  w.shop_tick();
+  const auto sent = w.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto purchase = std::get<auth::request::ShopTransaction>(sent[0]).purchase;
+  w.world.delete_entity(p);
+  w.world.maintain();
+
+  w.answer(auth::response::ShopTransactionDone{"u", purchase, p, auth::Outcome<auth::CoinsValue>::done({70, 4})});
+  ShopSystem(w.items).run(w.world);
+  EXPECT_TRUE(w.adds().empty());
+  const auto refund = w.sent();
+  ASSERT_EQ(refund.size(), 1u);
+  const auto* change = std::get_if<auth::request::ChangeCoins>(&refund[0]);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->uid, "u");
+  EXPECT_EQ(change->session_token, "t");
+  EXPECT_EQ(change->amount, 30);
+  EXPECT_FALSE(change->set);
+  const auto& cached = w.world.fetch<auth::AuthCache>().users.at("u").data;
+  EXPECT_EQ(cached.coins, 100) << "the cache shows the balance the refund restores";
+  EXPECT_EQ(cached.coins_age, 4);
+}
+
+// A bought key is that key, though it borrows the record of logs.
+TEST(ShopPipeline, ABoughtKeyIsAKey) {
+  StoreWorld w;
+  const ecs::Entity p = w.player();
+  w.sign_in(p, "u", 100);
+  w.world.fetch_mut<Products>().products[inventory::item::BronzeKey] = Product{5, false, std::nullopt};
+  w.receive(p, shop_request(2, inventory::item::BronzeKey, 3));
+  w.shop_tick();
+  const auto sent = w.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto& transaction = std::get<auth::request::ShopTransaction>(sent[0]);
+  EXPECT_EQ(transaction.delta, -15);
+  w.answer(auth::response::ShopTransactionDone{"u", transaction.purchase, p, auth::Outcome<auth::CoinsValue>::done({85, 1})});
+  ShopSystem(w.items).run(w.world);
+  const auto adds = w.adds();
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].stack.kind(), inventory::item::BronzeKey);
+  EXPECT_EQ(adds[0].stack.count, 3u);
 }
 
 TEST(ShopPipeline, ARequestThatCannotBeSentIsRefused) {
@@ -323,57 +375,150 @@ TEST(RepairPipeline, SlotsBeyondTheGridAndUnrepairableItems) {
   }
 }
 
-TEST(RepairPipeline, TheItemIsRepairedWhenTheCoinsWereTakenAndItIsStillThere) {
+void clean_flags(inventory::InventoryComponent& inv) {
+  inv.grid.is_dirty = false;
+  for (inventory::Slot& slot : inv.grid.slots) slot.is_dirty = false;
+  for (auto* field : {&inv.cursor, &inv.hat_slot, &inv.shield_slot}) {
+    field->dirty = false;
+    field->is_setted = false;
+    field->value.is_dirty = false;
+  }
+}
+
+// A half-worn sword (durability 100 of 200, repair price 50: 25 coins) in
+// grid slot 3 of a player signed in as "u".
+struct RepairScene : StoreWorld {
+  ecs::Entity p;
+
+  explicit RepairScene(std::int32_t coins = 25) : p(player()) {
+    sign_in(p, "u", coins);
+    inventory(p).grid.slots[3].stack = worn_sword();
+  }
+
+  inventory::ItemStack worn_sword() {
+    auto stack = inventory::make_item_stack(items.records[Sword], 1);
+    stack.item.durability = 100;
+    return stack;
+  }
+
+  // Asks to repair slot 3 and returns the transaction sent, if any.
+  std::optional<auth::request::RepairTransaction> ask() {
+    clear_inbox(p);
+    receive(p, repair_request(4, 3));
+    repair_tick();
+    const auto requests = sent();
+    if (requests.empty()) return std::nullopt;
+    EXPECT_EQ(requests.size(), 1u);
+    return std::get<auth::request::RepairTransaction>(requests[0]);
+  }
+
+  // The store's answer to a transaction, finished in one tick; paid, the
+  // store reports the cached total less the price.
+  void store_answers(const auth::request::RepairTransaction& transaction, bool paid) {
+    clear_inbox(p);
+    const auto& cached = world.fetch<auth::AuthCache>().users.at("u").data;
+    const auth::CoinsValue after{cached.coins + transaction.delta, cached.coins_age + 1};
+    answer(auth::response::RepairTransactionDone{
+        transaction.repair, "u", p,
+        paid ? auth::Outcome<auth::CoinsValue>::done(after) : auth::Outcome<auth::CoinsValue>::failed()});
+    repair_tick();
+    world.fetch_mut<auth::ResponseQueue>().answers.clear();
+  }
+};
+
+// Where the sword may be when the store answers, and what comes of it.
+TEST(RepairPipeline, APaidRepairMendsTheSwordWhereverItWentOrGivesTheCoinsBack) {
+  using Inventory = inventory::InventoryComponent;
   struct Case {
     const char* what;
-    std::int32_t coins;
     bool paid;
-    bool swapped;  // another sword took the slot meanwhile
+    void (*meanwhile)(RepairScene& w, Inventory& inv);  // what the player did before the answer
+    inventory::Slot& (*sword)(Inventory& inv);          // where the paid sword is then; nullptr: gone
     bool repaired;
+    std::uint32_t reason;
+    bool refunded;
   };
+  const auto stays = [](RepairScene&, Inventory&) {};
+  const auto slot3 = [](Inventory& inv) -> inventory::Slot& { return inv.grid.slots[3]; };
   const Case cases[] = {
-      {"paid", 25, true, false, true},
-      {"too few coins: refused before sending", 24, false, false, false},
-      {"refused by the repository", 25, false, false, false},
-      {"item swapped meanwhile", 25, true, true, false},
+      {"still in its slot", true, stays, slot3, true, 3, false},
+      {"refused by the store", false, stays, slot3, false, 0, false},
+      {"moved to slot 20", true,
+       [](RepairScene&, Inventory& inv) { std::swap(inv.grid.slots[3].stack, inv.grid.slots[20].stack); },
+       [](Inventory& inv) -> inventory::Slot& { return inv.grid.slots[20]; }, true, 3, false},
+      {"taken up on the cursor", true,
+       [](RepairScene&, Inventory& inv) { std::swap(inv.grid.slots[3].stack, inv.cursor.value.stack); },
+       [](Inventory& inv) -> inventory::Slot& { return inv.cursor.value; }, true, 3, false},
+      {"dropped, another sword in its slot", true,
+       [](RepairScene& w, Inventory& inv) { inv.grid.slots[3].stack = w.worn_sword(); }, nullptr, false, 5, true},
+      {"dropped", true, [](RepairScene&, Inventory& inv) { inv.grid.slots[3].stack.reset(); }, nullptr, false, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StoreWorld w;
-    const ecs::Entity p = w.player();
-    w.sign_in(p, "u", c.coins);
-    auto stack = inventory::make_item_stack(w.items.records[Sword], 1);
-    stack.item.durability = 100;
-    w.inventory(p).grid.slots[3].stack = stack;
-    w.receive(p, repair_request(4, 3));
-    w.repair_tick();
-    const auto sent = w.sent();
-    if (c.coins < 25) {
-      EXPECT_TRUE(sent.empty());
-      const auto answers = w.answers<protos::RepairResponse>(p);
-      ASSERT_EQ(answers.size(), 1u);
-      EXPECT_EQ(answers[0].reason, 0u);
-      continue;
-    }
-    ASSERT_EQ(sent.size(), 1u);
-    const auto& transaction = std::get<auth::request::RepairTransaction>(sent[0]);
-    EXPECT_EQ(transaction.delta, -25);
-    if (c.swapped) {
-      auto other = inventory::make_item_stack(w.items.records[Sword], 1);
-      other.item.durability = 100;
-      w.inventory(p).grid.slots[3].stack = other;
-    }
-    w.clear_inbox(p);
-    w.answer(auth::response::RepairTransactionDone{
-        transaction.repair, "u", p,
-        c.paid ? auth::Outcome<auth::CoinsValue>::done({0, 1}) : auth::Outcome<auth::CoinsValue>::failed()});
-    w.repair_tick();
-    const auto answers = w.answers<protos::RepairResponse>(p);
+    RepairScene w;
+    const auto transaction = w.ask();
+    ASSERT_TRUE(transaction.has_value());
+    EXPECT_EQ(transaction->delta, -25);
+    Inventory& inv = w.inventory(w.p);
+    c.meanwhile(w, inv);
+    clean_flags(inv);
+    w.store_answers(*transaction, c.paid);
+
+    const auto answers = w.answers<protos::RepairResponse>(w.p);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].id, 4);
     EXPECT_EQ(answers[0].flag, c.repaired);
-    EXPECT_EQ(answers[0].reason, c.repaired ? 3u : 0u);
-    EXPECT_EQ(w.inventory(p).grid.slots[3].stack->item.durability, c.repaired ? 200 : 100);
+    EXPECT_EQ(answers[0].reason, c.reason);
+    if (c.sword != nullptr) {
+      const inventory::Slot& place = c.sword(inv);
+      ASSERT_TRUE(place.stack.has_value());
+      EXPECT_EQ(place.stack->item.durability, c.repaired ? 200 : 100);
+      EXPECT_EQ(place.is_dirty, c.repaired);
+    }
+    if (inv.grid.slots[3].stack && c.sword == nullptr) {
+      EXPECT_EQ(inv.grid.slots[3].stack->item.durability, 100) << "the other sword is not mended";
+    }
+    const auto refund = w.sent();
+    ASSERT_EQ(refund.size(), c.refunded ? 1u : 0u);
+    if (c.refunded) {
+      const auto& change = std::get<auth::request::ChangeCoins>(refund[0]);
+      EXPECT_EQ(change.uid, "u");
+      EXPECT_EQ(change.amount, 25);
+      EXPECT_FALSE(change.set);
+      EXPECT_EQ(w.world.fetch<auth::AuthCache>().users.at("u").data.coins, 25);
+    }
+  }
+}
+
+TEST(RepairPipeline, TooFewCoinsAreRefusedBeforeAnythingIsSent) {
+  RepairScene w(24);
+  EXPECT_FALSE(w.ask().has_value());
+  const auto answers = w.answers<protos::RepairResponse>(w.p);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].flag);
+  EXPECT_EQ(answers[0].reason, 0u);
+}
+
+// A repeated click before the store has answered is refused as if the sword
+// were mended: one repair, one charge. After the answer the sword may be
+// repaired again.
+TEST(RepairPipeline, ARepairWaitingForTheStoreIsNotAskedForTwice) {
+  for (const bool paid : {true, false}) {
+    SCOPED_TRACE(paid ? "paid" : "refused by the store");
+    RepairScene w(100);
+    const auto first = w.ask();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(w.ask().has_value()) << "a second transaction for the same sword";
+    auto answers = w.answers<protos::RepairResponse>(w.p);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].flag);
+    EXPECT_EQ(answers[0].reason, 4u);
+
+    w.store_answers(*first, paid);
+    ASSERT_EQ(w.answers<protos::RepairResponse>(w.p).size(), 1u);
+    EXPECT_EQ(w.inventory(w.p).grid.slots[3].stack->item.durability, paid ? 200 : 100);
+    w.inventory(w.p).grid.slots[3].stack->item.durability = 100;  // worn again
+    EXPECT_TRUE(w.ask().has_value()) << "the answer ends the wait";
   }
 }
 

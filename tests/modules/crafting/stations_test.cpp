@@ -167,6 +167,21 @@ TEST(Smelter, SmeltsWholeBatchesWhenTheRunEnds) {
   }
 }
 
+// A smelter whose target is a crate makes crates, not the logs whose record
+// crates borrow.
+TEST(Smelter, ACrateTargetIsSmeltedAsACrate) {
+  const auto db = items();
+  SmelterComponent smelter;
+  smelter.map = {SmelterRecipe{CopperOre, 2, inventory::item::SilverCrate, 1, 0.0f}};
+  inventory::Grid grid = inventory::new_grid(2);
+  grid.slots[0].stack = inventory::make_item_stack(db.records.at(CopperOre), 4);
+  interaction::ProgressBarComponent bar;
+  EXPECT_TRUE(smelter_step(smelter, grid, bar, 0.05, db, kNow));
+  ASSERT_TRUE(grid.slots[0].stack.has_value());
+  EXPECT_EQ(grid.slots[0].stack->kind(), inventory::item::SilverCrate);
+  EXPECT_EQ(grid.slots[0].stack->count, 2u);
+}
+
 // A recipe of no (or a negative) duration smelts in the tick it starts; the
 // bar shows it full and still, and no value is a NaN.
 TEST(Smelter, ARunOfNoLengthShowsAFullBarAtRateZero) {

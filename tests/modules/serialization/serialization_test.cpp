@@ -15,6 +15,7 @@
 #include "modules/admin/components.h"
 #include "modules/inventory/item_stack.h"
 #include "modules/inventory/saved_inventory.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::serialization {
 namespace {
@@ -103,6 +104,16 @@ struct SerializationWorld {
     return out;
   }
 
+  // The records written back to the store since the last call.
+  std::vector<authentication::request::SetUserEntity> written_back() {
+    std::vector<authentication::request::SetUserEntity> out;
+    while (queue->size() > 0) {
+      auto r = queue->pop();
+      out.push_back(std::get<authentication::request::SetUserEntity>(*r));
+    }
+    return out;
+  }
+
   void answer(ecs::Entity e, std::string key, std::optional<std::string> text) {
     using authentication::response::UserEntity;
     auto value = text ? authentication::Outcome<std::string>::done(*text) : authentication::Outcome<std::string>::empty();
@@ -180,12 +191,20 @@ TEST(SerializationRestore, AcceptsByStateOrServerAndDropsEverythingElseSilently)
   }
 }
 
-// A stored text that does not read whole restores nothing: the live
-// inventory keeps every stack and nothing is handed back.
-TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAlone) {
+// A stored text that does not read whole, or whose inventory no player can
+// have (not 45 slots, a stack of 0 items), restores nothing: the live
+// inventory keeps every stack, nothing is handed back, and the record goes
+// back into the store as it was.
+TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAloneAndStaysStored) {
   InventoryComponent saved;
   saved.grid.slots[0].stack = stack_of(item::Log, 9);
   const std::string good = saved_text("disconnect", "eu-1", saved);
+  // The saved inventory above, changed.
+  auto damaged = [&](void (*change)(InventoryComponent&)) {
+    InventoryComponent copy = saved;
+    change(copy);
+    return saved_text("disconnect", "eu-1", copy);
+  };
   // The good text with the first `from` after the first stack tuple's start
   // (or after `anchor`) replaced.
   auto with = [&](const std::string& from, const std::string& to, const std::string& anchor = "\"stack\": [") {
@@ -208,6 +227,11 @@ TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAlone) {
       {"a tuple of five", with("null,", "")},
       {"active kind as a number", with("\"active_item_type\": null", "\"active_item_type\": 1", "")},
       {"no skin number", with("\"active_item_skin_idx\": 0,", "", "")},
+      {"one slot", damaged([](InventoryComponent& inv) { inv.grid.slots.resize(1); })},
+      {"no slots", damaged([](InventoryComponent& inv) { inv.grid.slots.clear(); })},
+      {"46 slots", damaged([](InventoryComponent& inv) { inv.grid.slots.resize(46); })},
+      {"0 logs in a slot", damaged([](InventoryComponent& inv) { inv.grid.slots[7].stack = stack_of(item::Log, 0); })},
+      {"0 logs on the cursor", damaged([](InventoryComponent& inv) { inv.cursor.value.stack = stack_of(item::Log, 0); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,7 +241,9 @@ TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAlone) {
     live.grid.slots[3].stack = stack_of(item::Log, 5);
     live.cursor.value.stack = stack_of(item::Sword, 1);
     const std::size_t slots = live.grid.slots.size();
+    f.world.fetch_mut<authentication::AuthCache>().users["ann"].data.session_token = "s";
     f.answer(e, "serialized_player_inventory", c.text);
+    velmoran::testing::MemoryLogCapture log;
     f.run();
     const InventoryComponent& inv = f.inventory_of(e);
     EXPECT_EQ(inv.grid.slots.size(), slots);
@@ -226,6 +252,13 @@ TEST(SerializationRestore, AFaultyRecordLeavesTheLiveInventoryAlone) {
     EXPECT_FALSE(inv.grid.slots[0].stack.has_value());
     EXPECT_TRUE(inv.cursor.value.stack.has_value());
     EXPECT_TRUE(f.handed_back().empty());
+    const auto back = f.written_back();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].uid, "ann");
+    EXPECT_EQ(back[0].session_token, "s");
+    EXPECT_EQ(back[0].name, "serialized_player_inventory");
+    EXPECT_EQ(back[0].value, c.text);
+    EXPECT_TRUE(log.contains("[warning] Saved inventory serialized_player_inventory of ann is damaged")) << log.text();
   }
 }
 
@@ -247,7 +280,6 @@ TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackWhatItHeld) {
   first.grid.slots[2].stack = stack_of(item::Sword, 1);
   first.grid.slots[2].stack->lock_hash = "0badf00d";  // already bound: kept
   InventoryComponent second;
-  second.grid.slots.resize(10);
   second.grid.slots[5].stack = stack_of(item::Log, 20);
   second.active_index.value = 5;
   second.active_item_type.value = item::Log;
@@ -269,7 +301,7 @@ TEST(SerializationRestore, ReplacesTheInventoryAndHandsBackWhatItHeld) {
   f.run();
 
   const InventoryComponent& inv = f.inventory_of(e);
-  ASSERT_EQ(inv.grid.slots.size(), 10u) << "the saved grid's size";
+  ASSERT_EQ(inv.grid.slots.size(), 45u);
   EXPECT_EQ(inv.grid.slots[5].stack->count, 20u);
   EXPECT_TRUE(std::all_of(inv.grid.slots.begin(), inv.grid.slots.end(), [](const auto& s) { return s.is_dirty; }));
   EXPECT_TRUE(inv.grid.is_dirty);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/argconfig/settings_reader.h"
 #include "core/ecs/join.h"
@@ -39,8 +40,8 @@ void CraftSystemLimitByInventoryPlaces::run(ecs::World& world) {
       for (CraftRequest& request : craft.requests) {
         const Recipe* recipe = find_recipe(recipes, request.item_type);
         const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
-        const auto* item = inventory::find_item_info(database_or_process(database_), request.item_type);
-        if (recipe == nullptr || inventory == nullptr || item == nullptr || request.count == 0) continue;
+        const auto item = inventory::find_item_record_in(database_or_process(database_), request.item_type);
+        if (recipe == nullptr || inventory == nullptr || !item || request.count == 0) continue;
         const std::uint64_t wanted = saturating_mul(recipe->count, request.count);
         const std::uint64_t crafts = fitting_count(*inventory, *item, wanted) / recipe->count;
         request.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(crafts, 1, request.count));
@@ -59,23 +60,35 @@ void CraftSystem::run(ecs::World& world) {
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();
+    const auto* users = ecs::try_read<authentication::AuthenticationComponent>(world);
     ecs::join(world.entities(), world.write<CraftComponent>(), ecs::maybe(networks))
         .each([&](ecs::Entity player, CraftComponent& craft, network::NetworkComponent* network) {
           for (const CraftRequest& request : craft.requests) {
             const Recipe* recipe = find_recipe(recipes, request.item_type);
             auto* inventory = inventories.get_mut(player);
-            const auto* item = inventory::find_item_info(database_or_process(database_), request.item_type);
+            // The record's copy carries the kind asked for: a crate or key
+            // borrows the record of logs but is made as itself.
+            auto item = inventory::find_item_record_in(database_or_process(database_), request.item_type);
             // The checks have passed the request; what fails here is a world
             // without the player's inventory or an unconfigured kind, and the
             // request then leaves without an answer rather than a false one.
-            if (recipe == nullptr || inventory == nullptr || item == nullptr) {
+            if (recipe == nullptr || inventory == nullptr || !item) {
               VLOG_WARN(kLogTarget, "craft of {} for {} dropped: no recipe, inventory or item record",
                         inventory::item_type_display_name(request.item_type), player);
               continue;
             }
             if (!take_all_items(inventory->grid, recipe->items, request.count)) continue;
             const std::uint64_t made = saturating_mul(recipe->count, request.count);
-            if (made > 0) adds.write(inventory::InventoryAddEvent{inventory::make_item_stack(*item, made), "craft", player, true});
+            if (made > 0) {
+              inventory::ItemStack stack = inventory::make_item_stack(std::move(*item), made);
+              // The crafter is the maker; a personal kind is bound to it.
+              const auto* user = users == nullptr ? nullptr : users->get(player);
+              if (user != nullptr) {
+                if (stack.item.personal) stack.lock_hash = inventory::owner_tag(user->user_id);
+                stack.source = user->user_id;
+              }
+              adds.write(inventory::InventoryAddEvent{std::move(stack), "craft", player, true});
+            }
             if (network != nullptr) network::queue_message(*network, CraftPipeline::answer(request, true, CraftPipeline::kCrafted));
             if (analytics != nullptr && sample_one_in(every_n_send_)) {
               analytics->write(accounts::AnalyticsEvent{

@@ -6,7 +6,9 @@
 // player's feet); it answers nothing.
 //
 // `craft` takes the ingredients, gives the items (InventoryAddEvent "craft")
-// and answers flag true, reason 4. With `analytics.every_n_craft_send` n > 0
+// and answers flag true, reason 4. The items' source is the crafter's user id,
+// and a personal kind is bound to the crafter (its owner tag); a player
+// without a user id makes them unbound and without a source. With `analytics.every_n_craft_send` n > 0
 // one craft in n on average is reported as "player_craft"; n <= 0 reports none.
 #include <cstdint>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/accounts/components.h"
+#include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
@@ -43,7 +46,7 @@ class CraftSystem {
  public:
   static constexpr std::string_view name = "craft";
   static constexpr std::string_view timer_name = "CraftSystem";
-  using Reads = ecs::Types<Recipes>;
+  using Reads = ecs::Types<Recipes, authentication::AuthenticationComponent>;
   using Writes = ecs::Types<CraftComponent, inventory::InventoryComponent, network::NetworkComponent,
                             ecs::EventChannel<inventory::InventoryAddEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;

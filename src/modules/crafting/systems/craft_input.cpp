@@ -12,7 +12,7 @@ void CraftSystemNetworkInput::run(ecs::World& world) {
         world, 1,
         [](ecs::Entity, network::NetworkComponent&, const protos::InputCraftRequest& m) -> std::optional<CraftRequest> {
           const inventory::ItemType kind = inventory::item_type_from_index(m.item_type);
-          if (kind == inventory::kNoItem || m.count > kMaxCount) return std::nullopt;
+          if (kind == inventory::kNoItem || m.count == 0 || m.count > kMaxCount) return std::nullopt;
           return CraftRequest{m.id, kind, m.count};
         });
   });

@@ -1,7 +1,7 @@
 #pragma once
 // Takes the first craft request of each client in a tick. A request whose
-// item_type names no item kind or whose count is above 1000 is dropped
-// without an answer; a count of 0 is taken (the antibot check kicks for it).
+// item_type names no item kind or whose count is 0 or above 1000 is dropped
+// without an answer (the antibot check kicks a client that asks for 0).
 #include <string_view>
 
 #include "core/ecs/system.h"

@@ -5,11 +5,16 @@
 // the player's coins do not cover; a player who is not signed in has none.
 //
 // `repair` first finishes the repairs the repository answered since its last
-// run (RepairTransactionDone): when the coins were taken and the slot still
-// holds the same item, the item gets its full durability back and the answer
-// is flag true, reason 3; otherwise flag false, reason 0. Then it sends a
-// RepairTransaction (delta = -price) for every request left; one that cannot
-// be sent is answered with flag false, reason 0.
+// run (RepairTransactionDone). When the coins were taken, the paid stack is
+// looked up by its identity wherever the player has put it meanwhile (grid,
+// shield and hat slots, cursor): found, it gets its full durability back and
+// the answer is flag true, reason 3; gone, the coins are given back with a
+// coin change (+price) through the account store and the answer is flag
+// false, reason 5 (as for an empty slot). Coins not taken: flag false, reason
+// 0. Then it sends a RepairTransaction (delta = -price) for every request
+// left and notes the stack as in flight until its answer, so that a repeated
+// request is not charged twice; one that cannot be sent is answered with flag
+// false, reason 0.
 #include <array>
 #include <cstdint>
 #include <string_view>

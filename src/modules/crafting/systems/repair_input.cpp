@@ -6,12 +6,11 @@
 #include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/crafting/systems/request_intake.h"
+#include "modules/crafting/transaction_records.h"
 
 namespace velmoran::modules::crafting {
 namespace {
 
-constexpr std::uint32_t kEmptySlot = 5;
-constexpr std::uint32_t kNotRepairable = 6;
 constexpr std::uint32_t kHardlyWorn = 4;
 constexpr std::uint32_t kNoPrice = 2;
 
@@ -36,10 +35,10 @@ const inventory::Slot& repair_slot(const inventory::InventoryComponent& inventor
 }
 
 RepairQuote quote_repair(const inventory::Slot& slot, const inventory::ItemsDatabase& database) {
-  if (!slot.stack) return {kEmptySlot, std::nullopt};
+  if (!slot.stack) return {kRepairRefusedEmptySlot, std::nullopt};
   const inventory::ItemInfo* record = inventory::find_item_info(database, slot.stack->kind());
   // A full durability of 0 would divide by zero below: such an item is not repairable.
-  if (record == nullptr || !record->has_durability || record->durability <= 0) return {kNotRepairable, std::nullopt};
+  if (record == nullptr || !record->has_durability || record->durability <= 0) return {kRepairRefusedNotRepairable, std::nullopt};
   const std::int64_t full = record->durability;
   const std::int64_t left = std::clamp<std::int64_t>(slot.stack->item.durability, 0, full);
   if (left * 10 > full * 9) return {kHardlyWorn, std::nullopt};
@@ -56,12 +55,18 @@ void RepairSystemNetworkInput::run(ecs::World& world) {
     const auto* inventories = ecs::try_read<inventory::InventoryComponent>(world);
     take_requests<protos::InputRepairRequest, RepairItemsComponent>(
         world, 1,
-        [&](ecs::Entity player, network::NetworkComponent& network,
+        [&](ecs::Entity player, network::NetworkComponent& network, const RepairItemsComponent& repairs,
             const protos::InputRepairRequest& m) -> std::optional<RepairItemsRequest> {
           if (m.slot_index > kMaxSlotIndex) return std::nullopt;
           const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
           if (inventory == nullptr) return std::nullopt;
-          const RepairQuote quote = quote_repair(repair_slot(*inventory, m.slot_index), database);
+          const inventory::Slot& slot = repair_slot(*inventory, m.slot_index);
+          RepairQuote quote = quote_repair(slot, database);
+          // A repair of this stack is being paid for (a repeated click): the
+          // item counts as mended already, so it is neither quoted nor charged again.
+          if (quote.price && std::ranges::find(repairs.in_flight, item_key(slot.stack->uuid)) != repairs.in_flight.end()) {
+            quote = {kHardlyWorn, std::nullopt};
+          }
           if (!quote.price) {
             network::queue_message(network, repair_answer(m.id, false, quote.refusal));
             return std::nullopt;

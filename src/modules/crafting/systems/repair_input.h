@@ -4,9 +4,11 @@
 // that grid slot, any other up to 99 the shield slot. The taken request is
 // tested here, the first failure answered (flag false): an empty slot 5, an
 // item that cannot be repaired (no durability, or a full durability of 0 or
-// less) 6, durability above 90 % of the full one 4, a repair price of 0 or
-// less 2. A request that passes waits with its price: the item's repair price
-// times (1 - durability / full durability), cut to a whole number, at least 1.
+// less) 6, durability above 90 % of the full one, or a repair of the same
+// stack still waiting for the account store's answer, 4, a repair price of 0
+// or less 2. A request that passes waits with its price: the item's repair
+// price times (1 - durability / full durability), cut to a whole number, at
+// least 1.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,6 +23,10 @@
 #include "modules/network/protos/repair.msg.h"
 
 namespace velmoran::modules::crafting {
+
+// Refusal reasons the end of the pipeline answers with too.
+inline constexpr std::uint32_t kRepairRefusedEmptySlot = 5;
+inline constexpr std::uint32_t kRepairRefusedNotRepairable = 6;
 
 // The slot a repair request names: a grid slot, or the shield slot.
 inventory::Slot& repair_slot(inventory::InventoryComponent& inventory, std::uint32_t slot_index);

@@ -3,8 +3,12 @@
 // of one type in each client's inbox become pending requests of the player's
 // holder component; a message that `convert` turns into nothing is dropped
 // without an answer, and later messages of the tick are not looked at.
+// `convert` is called with (player, network, message), or with (player,
+// network, holder, message) when it takes the holder too.
 #include <cstddef>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "core/ecs/join.h"
 #include "core/ecs/world.h"
@@ -22,7 +26,15 @@ void take_requests(ecs::World& world, std::size_t limit, Convert&& convert) {
           const Message* message = received.as<Message>();
           if (message == nullptr) continue;
           ++taken;
-          if (auto request = convert(player, network, *message)) holder.requests.push_back(std::move(*request));
+          auto request = [&] {
+            if constexpr (std::is_invocable_v<Convert&, ecs::Entity, network::NetworkComponent&, const Holder&,
+                                              const Message&>) {
+              return convert(player, network, std::as_const(holder), *message);
+            } else {
+              return convert(player, network, *message);
+            }
+          }();
+          if (request) holder.requests.push_back(std::move(*request));
         }
       });
 }

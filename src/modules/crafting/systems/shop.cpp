@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
@@ -30,8 +32,8 @@ void ShopSystemLimitByInventoryPlaces::run(ecs::World& world) {
     ecs::join(world.entities(), world.write<ShopComponent>()).each([&](ecs::Entity player, ShopComponent& shop) {
       for (ShopRequest& request : shop.requests) {
         const auto* inventory = inventories == nullptr ? nullptr : inventories->get(player);
-        const auto* item = inventory::find_item_info(items_database_or_process(database_), request.item_type);
-        if (inventory == nullptr || item == nullptr) continue;
+        const auto item = inventory::find_item_record_in(items_database_or_process(database_), request.item_type);
+        if (inventory == nullptr || !item) continue;
         const std::uint64_t fits = fitting_count(*inventory, *item, request.count);
         request.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fits, 1, request.count));
       }
@@ -49,6 +51,7 @@ void ShopSystem::run(ecs::World& world) {
 void ShopSystem::finish_answered(ecs::World& world) {
   const auto* answers = world.try_fetch<authentication::ResponseQueue>();
   if (answers == nullptr) return;
+  const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
   const AccountsView accounts(world);
   auto& networks = world.write<network::NetworkComponent>();
   auto* adds = world.try_fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>();
@@ -57,21 +60,35 @@ void ShopSystem::finish_answered(ecs::World& world) {
     if (done == nullptr) continue;
     const auto purchase = decode_purchase(done->purchase);
     if (!purchase) continue;
-    const bool paid = done->coins.is_done();
-    if (paid) accounts.apply_coins(done->uid, done->coins.value);
     auto* network = networks.get_mut(done->entity);
-    if (network == nullptr) {
-      if (paid) VLOG_WARN(kLogTarget, "{} paid {} coins for {} x{} but left before it was handed over", done->uid,
-                          purchase->price, inventory::item_type_display_name(purchase->item), purchase->count);
+    if (!done->coins.is_done()) {
+      if (network != nullptr) {
+        network::queue_message(*network, ShopPipeline::answer_id(purchase->id, false, ShopPipeline::kNotPaid));
+      }
       continue;
     }
-    const auto* item = inventory::find_item_info(items_database_or_process(database_), purchase->item);
-    if (paid && item != nullptr && adds != nullptr) {
-      adds->write(inventory::InventoryAddEvent{inventory::make_item_stack(*item, purchase->count), "shop",
-                                               done->entity, true});
+    // A crate or key bought is that crate or key, not the logs whose record it borrows.
+    auto item = inventory::find_item_record_in(items_database_or_process(database_), purchase->item);
+    if (network != nullptr && item && adds != nullptr) {
+      accounts.apply_coins(done->uid, done->coins.value);
+      inventory::ItemStack stack = inventory::make_item_stack(std::move(*item), purchase->count);
+      stack.source = done->uid;  // the buyer
+      adds->write(inventory::InventoryAddEvent{std::move(stack), "shop", done->entity, true});
       network::queue_message(*network, ShopPipeline::answer_id(purchase->id, true, ShopPipeline::kBought));
+      continue;
+    }
+    // Paid, but there is nobody to hand the items to (the buyer left before
+    // the store answered) or nothing to hand over: the coins go back.
+    const bool refunded = accounts.refund(channel, done->uid, done->entity, purchase->price, done->coins.value);
+    const std::string_view why = network == nullptr ? "left before it was handed over" : "it has no item record";
+    if (refunded) {
+      VLOG_WARN(kLogTarget, "{} paid {} coins for {} x{} but {}: refunded", done->uid, purchase->price,
+                inventory::item_type_display_name(purchase->item), purchase->count, why);
     } else {
-      if (paid) VLOG_WARN(kLogTarget, "{} paid for {} which has no item record", done->uid, purchase->item);
+      VLOG_ERROR(kLogTarget, "{} paid {} coins for {} x{} but {}; the refund could not be sent", done->uid,
+                 purchase->price, inventory::item_type_display_name(purchase->item), purchase->count, why);
+    }
+    if (network != nullptr) {
       network::queue_message(*network, ShopPipeline::answer_id(purchase->id, false, ShopPipeline::kNotPaid));
     }
   }

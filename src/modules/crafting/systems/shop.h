@@ -7,8 +7,11 @@
 //
 // `shop` first finishes the purchases the repository answered since its last
 // run (ShopTransactionDone): a done transaction gives the items
-// (InventoryAddEvent "shop"), keeps the user's new coin total and is answered
-// with flag true, reason 3; a failed or empty one with flag false, reason 0.
+// (InventoryAddEvent "shop", their source the buyer's user id), keeps the
+// user's new coin total and is answered with flag true, reason 3; a failed or
+// empty one with flag false, reason 0. Coins taken for a purchase that cannot
+// be handed over (the buyer left before the answer) are given back with a
+// coin change (+price) through the account store.
 // Then it sends a ShopTransaction (delta = -(price x count)) for every request
 // left; one that cannot be sent is answered with flag false, reason 0.
 #include <string_view>

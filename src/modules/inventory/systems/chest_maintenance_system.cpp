@@ -55,7 +55,7 @@ void ChestMaintenanceSystem::run(ecs::World& world) {
       } else {
         const auto* child = world.get<hierarchy::ChildComponent>(container);
         if (child == nullptr || !world.is_alive(child->parent)) {
-          VLOG_WARN(kLogTarget, "Private chest without parent");
+          VLOG_WARN(kLogTarget, "Error making bag for chest: Private chest without parent");
           continue;
         }
         accounts::StorageBag storage = accounts::get_or_create_storage_bag(world, child->parent);

@@ -1,5 +1,6 @@
 #include "modules/inventory/systems/module.h"
 
+#include "modules/inventory/systems/break_handler.h"
 #include "modules/inventory/systems/chest_maintenance_system.h"
 #include "modules/inventory/systems/inventory_input.h"
 #include "modules/inventory/systems/inventory_replication.h"
@@ -8,9 +9,8 @@
 namespace velmoran::modules::inventory {
 namespace {
 
-// The break handler is built but waits for its input: nothing writes
-// BreakItemEvent yet. It joins the schedule when its writer lands.
 void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<BreakItemHandlerSystem>(registry);
   core::gameworld::register_system<ChestMaintenanceSystem>(registry);
   core::gameworld::register_system<InventoryAddSystem>(registry);
   core::gameworld::register_system<InventoryInputSystem>(registry);

@@ -4,7 +4,8 @@
 namespace velmoran::modules::inventory {
 // The inventory systems, apart from the inventory module's records: they
 // read the records of the network, account and drop modules, which link the
-// inventory module themselves. Registers `inventoryadd`, `inventory_input` and
+// inventory module themselves. Registers `break_handler`,
+// `chest_maintenance_system`, `inventoryadd`, `inventory_input` and
 // `inventory_replication`.
 core::gameworld::WorldModule systems_module();
 }  // namespace velmoran::modules::inventory

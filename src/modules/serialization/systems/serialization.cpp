@@ -1,5 +1,6 @@
 #include "modules/serialization/systems/serialization.h"
 
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,6 +38,36 @@ std::optional<std::string> owner_of(ecs::World& world, ecs::Entity entity) {
   if (link == nullptr || cache == nullptr) return std::nullopt;
   if (!authentication::find_cached_user(*cache, link->user_id)) return std::nullopt;
   return link->user_id;
+}
+
+// A damaged record is not restored, and what the take removed from the store
+// is written back under its key, so that nothing the player owned is lost
+// while the record waits for someone to mend it. The next quit replaces it.
+void keep_damaged_record(ecs::World& world, const authentication::response::UserEntity& answer,
+                         const std::string& damage) {
+  const auto* link = world.is_alive(answer.entity) ? world.get<authentication::AuthenticationComponent>(answer.entity)
+                                                   : nullptr;
+  const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
+  bool kept = false;
+  if (link != nullptr && channel != nullptr) {
+    std::string session_token;
+    if (const auto* cache = world.try_fetch<authentication::AuthCache>()) {
+      if (const auto found = cache->users.find(link->user_id); found != cache->users.end()) {
+        session_token = found->second.data.session_token;
+      }
+    }
+    kept = channel->sender.send(authentication::request::SetUserEntity{link->user_id, std::move(session_token),
+                                                                       answer.name, answer.value.value,
+                                                                       ecs::Entity{}}) ==
+           authentication::SendStatus::sent;
+  }
+  if (kept) {
+    VLOG_WARN(kLogTarget, "Saved inventory {} of {} is damaged ({}): nothing restored, the record is kept", answer.name,
+              link->user_id, damage);
+  } else {
+    VLOG_ERROR(kLogTarget, "Saved inventory {} of {} is damaged ({}): nothing restored, and it could not be stored back",
+               answer.name, answer.entity, damage);
+  }
 }
 
 }  // namespace
@@ -102,7 +133,14 @@ void SerializationSystem::restore_answers(ecs::World& world, std::uint32_t mode)
     if (!value->value.is_done()) continue;
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
     auto record = inventory::read_saved_inventory(value->value.value, database);
-    if (!record) continue;
+    if (!record) {
+      keep_damaged_record(world, *value, record.error());
+      continue;
+    }
+    if (const auto damage = saved_inventory_damage(record->inventory)) {
+      keep_damaged_record(world, *value, *damage);
+      continue;
+    }
     const bool accepted = record->state == inventory::kSavedStateDisconnect ||
                           record->state == inventory::kSavedStateRestart ||
                           (!server.empty() && record->server == server);

@@ -3,6 +3,9 @@
 // new player entity, its saved records are taken (read and removed) from the
 // local store; an accepted record replaces the new player's inventory, and
 // what the new grid held before is handed back as items given to the player.
+// A damaged record (one that does not read, or whose grid is not a player's
+// 45 slots or holds a stack of 0 items) is warned about, not restored, and
+// written back to the store under its key.
 // The same system acts on the web interface's reboot request: every player is
 // marked for saving and the server is locked against new spawns for two hours.
 #include <optional>

@@ -5,7 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "core/argconfig/config.h"
+#include "core/gameworld/system_registry.h"
 #include "modules/inventory/systems/inventory_world.h"
+#include "modules/inventory/systems/module.h"
 
 namespace velmoran::modules::inventory {
 namespace break_handler_cases {
@@ -75,6 +78,41 @@ TEST(BreakHandler, AnOccupiedShieldSlotAndMissingPlayersAreSkipped) {
   system.run(w.world);
   EXPECT_TRUE(inv.grid.slots[5].stack);
   EXPECT_FALSE(inv.grid.is_dirty);
+}
+
+// The handler as the inventory module hands it to the dispatcher: an item
+// worn out in the hand or on the shield slot is replaced in the next tick.
+TEST(BreakHandler, TheInventoryModuleRunsItForBrokenSwordsAndShields) {
+  struct Case {
+    const char* name;
+    BrokenSlot broken;
+    ItemType kind;
+    std::size_t spare;  // grid slot of the next stack of the kind
+  };
+  const Case cases[] = {
+      {"sword held in slot 2", BrokenSlot::grid(2), item::Sword, 7},
+      {"shield", BrokenSlot::shield(), item::SimpleShield, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::gameworld::SystemRegistry registry;
+    systems_module().register_systems(registry);
+    const core::gameworld::SystemRegistry::Factory* factory = registry.find("break_handler");
+    ASSERT_NE(factory, nullptr) << "the inventory module registers no break handler";
+    const auto system = (*factory)(Config::from_json_text("{}").value());
+    InventoryWorld w;
+    system->setup(w.world);
+    system->run(w.world);
+    const auto p = w.player();
+    InventoryComponent& inv = w.inventory(p);
+    inv.grid.slots[c.spare].stack = stack(c.kind, 1);
+    w.world.fetch_mut<ecs::EventChannel<BreakItemEvent>>().write(BreakItemEvent{c.broken, p, c.kind});
+    system->run(w.world);
+    const Slot& place = c.broken.is_shield ? inv.shield_slot.value : inv.grid.slots[c.broken.grid_index];
+    ASSERT_TRUE(place.stack.has_value());
+    EXPECT_EQ(place.stack->kind(), c.kind);
+    EXPECT_FALSE(inv.grid.slots[c.spare].stack.has_value());
+  }
 }
 
 }  // namespace break_handler_cases

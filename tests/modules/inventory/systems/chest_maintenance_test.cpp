@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modules/inventory/systems/inventory_world.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::inventory {
 namespace chest_maintenance_cases {
@@ -112,6 +113,7 @@ TEST(ChestMaintenance, PrivateChestsShareTheirOwnersStorage) {
   const ecs::Entity first = child_of(owner);
   const ecs::Entity second = child_of(owner);
   const ecs::Entity orphan = child_of(std::nullopt);
+  velmoran::testing::MemoryLogCapture log;
   s.tick();
   const auto* a = s.w.world.get<ChestComponent>(first);
   const auto* b = s.w.world.get<ChestComponent>(second);
@@ -124,6 +126,7 @@ TEST(ChestMaintenance, PrivateChestsShareTheirOwnersStorage) {
   // Without a parent the chest never gets a bag, and its template is gone.
   EXPECT_FALSE(s.w.world.has<ChestComponent>(orphan));
   EXPECT_FALSE(s.w.world.has<ChestTemplate>(orphan));
+  EXPECT_TRUE(log.contains("[warning] Error making bag for chest: Private chest without parent")) << log.text();
   s.tick();
   EXPECT_FALSE(s.w.world.has<ChestComponent>(orphan));
 }
