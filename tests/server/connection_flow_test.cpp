@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "connection_flow.h"
+#include "utils/uuid.h"
 
 namespace velmoran::server {
 namespace {
@@ -394,7 +395,7 @@ TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectat
       inv::ItemInfo info;
       info.item_type = kind;
       info.stack = 100;
-      return inv::ItemStack{.item = info, .count = count, .lock_hash = {}, .source = {}, .uuid = inv::new_uuid_text()};
+      return inv::ItemStack{.item = info, .count = count, .lock_hash = {}, .source = {}, .uuid = new_uuid_text()};
     };
     auto& grid = w.get_mut<inv::InventoryComponent>(*victim)->grid;
     grid.slots[10] = inv::Slot{stack(inv::item::Rock, 30), true};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <utility>
 
 #include "core/ecs/join.h"
@@ -16,6 +17,7 @@
 #include "modules/spatial/position_rules.h"
 #include "utils/text.h"
 #include "utils/log.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -70,23 +72,6 @@ ServerInfo* server_info(ecs::World& world) {
 
 }  // namespace
 
-std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
-  std::array<std::uint8_t, 16> bytes{};
-  for (int i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
-    bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    fmt::format_to(std::back_inserter(text), "{:02x}", bytes[i]);
-  }
-  return text;
-}
-
 void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
   if (const std::string* name = name_of(world, entity)) {
     VLOG_INFO(kConnectionsLogTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", loggable_text(*name), text);
@@ -110,7 +95,7 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
 }
 
 NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path)
-    : geoip_(GeoIpReader::open(geoip_path)), random_(std::random_device{}()) {}
+    : geoip_(GeoIpReader::open(geoip_path)) {}
 
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
@@ -130,11 +115,6 @@ void NetworkConnectionsSystem::run(ecs::World& world) {
     note_request_totals(inbound_pass(world));
     for (ecs::Entity entity : count_down_disconnects(world)) final_quit(world, entity);
   });
-}
-
-std::string NetworkConnectionsSystem::new_integrity_request() {
-  const std::uint64_t high = random_();
-  return format_uuid_v4(high, random_());
 }
 
 // ---- 1. intake ---------------------------------------------------------
@@ -172,7 +152,7 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
     state.message = world.fetch<serverstate::ServerStateResource>().state.value_or(std::string());
     send_now(connection, codec, state);
   }
-  const std::string integrity = new_integrity_request();
+  const std::string integrity = new_uuid_text();
   {
     protos::IntegrityCheckRequest request;
     request.request = integrity;

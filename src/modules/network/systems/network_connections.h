@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +103,6 @@ class NetworkConnectionsSystem {
   void note_request_totals(const RateLimitStats& totals);
   std::vector<ecs::Entity> count_down_disconnects(ecs::World& world);
   void final_quit(ecs::World& world, ecs::Entity entity);
-  std::string new_integrity_request();
 
   // Kept for the clients' analytics context, which is not built yet: until
   // then no location is looked up.
@@ -113,11 +111,7 @@ class NetworkConnectionsSystem {
   core::gameworld::ShutdownNotice shutdown_;
   bool new_connections_closed_ = false;
   std::uint64_t request_record_ = 0;
-  std::mt19937_64 random_;
 };
-
-// A version-4 UUID made of 128 random bits, as 36 lower-case characters.
-std::string format_uuid_v4(std::uint64_t high, std::uint64_t low);
 
 // Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
 // are not built yet, so nothing else is written.
