@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "connection_flow.h"
+#include "modules/network/protos/auth.msg.h"
 #include "utils/uuid.h"
 
 namespace velmoran::server {
@@ -270,6 +271,33 @@ TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNex
     return inventory != nullptr && inventory->active_index.value == 7u;
   })) << "the saved inventory is given back";
   EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
+}
+
+TEST_F(ConnectionFlow, ALoggedOutPlayerIsToldItsAccountIsGoneThenKickedThenClosed) {
+  const protos::FrameCodec codec(mask_);
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  sign_in(spectator, "leaving-user");
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
+  client->send_frame(codec.encode_frame(protos::RequestLogout{}));
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.is_alive(*player); }));
+
+  // Everything the client still gets, to the end of the stream.
+  std::vector<AnyMessage> heard;
+  while (const auto frame = client->try_read_frame(std::chrono::seconds(10))) {
+    for (AnyMessage& m : without_replication(*frame)) heard.push_back(std::move(m));
+  }
+  EXPECT_NE(client->close_code(), 0) << "the server closed the connection";
+  ASSERT_GE(heard.size(), 4u);
+  const AnyMessage* last = &heard[heard.size() - 4];
+  EXPECT_EQ(last[0].type, MessageType::CoinsUpdated);
+  EXPECT_EQ(last[1].type, MessageType::PremiumUpdated);
+  EXPECT_EQ(last[2].type, MessageType::LoggedOut);
+  ASSERT_EQ(last[3].type, MessageType::ServerKicked);
+  EXPECT_EQ(last[0].as<protos::CoinsUpdated>()->coins, 0);
+  EXPECT_EQ(last[1].as<protos::PremiumUpdated>()->date, 3661);
+  EXPECT_EQ(last[3].as<protos::ServerKicked>()->reason, "Logged out.");
 }
 
 TEST_F(ConnectionFlow, ASpawnedClientSeesItsSurroundingsAddedThenChangedThenRemoved) {

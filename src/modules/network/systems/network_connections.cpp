@@ -11,6 +11,7 @@
 #include "core/gameworld/system_registry.h"
 #include "entities/spectator.h"
 #include "modules/network/map_data_patch.h"
+#include "modules/network/outgoing_batches.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/spatial/free_position.h"
@@ -202,6 +203,7 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
   const std::vector<KickEvent> kicks(span.begin(), span.end());
   auto& networks = world.write<NetworkComponent>();
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  protos::PackedBatch batch;
   for (const KickEvent& kick : kicks) {
     std::optional<ecs::Entity> entity = kick.entity;
     if (!entity && kick.id) entity = world.fetch<id::EntityTable>().entity_of(*kick.id);
@@ -216,9 +218,13 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
       }
       it->second = -1.0;
     } else if (network->connection) {
+      // What the game told the client since the last send pass (a logout's
+      // confirmation, say) reaches it before the kick does.
+      const protos::FrameCodec& codec = world.fetch<NetworkCodec>().codec;
+      send_outgoing(*network, codec, batch, nullptr);
       protos::ServerKicked kicked;
       kicked.reason = kick.reason.value_or("unknown");
-      send_now(*network->connection, world.fetch<NetworkCodec>().codec, kicked);
+      send_now(*network->connection, codec, kicked);
       close_connection(*network->connection);
       VLOG_TRACE(kConnectionsLogTarget, "Delay disconnect: {} -1sec", *entity);
       delayed[*entity] = -1.0;

@@ -1,7 +1,8 @@
 #pragma once
 // Where clients enter and leave the game. Every tick, in this order:
 //   1. intake: each new connection gets its start-up data and a spectator;
-//   2. kicks: every KickEvent since the last run is carried out;
+//   2. kicks: every KickEvent since the last run is carried out (a connected
+//      client gets what was queued for it, then ServerKicked, then the close);
 //   3. inbound pass: every client's frames are limited, checked, decoded and
 //      put into its `received` list;
 //   4. request statistics: the tick's refused costly requests;
