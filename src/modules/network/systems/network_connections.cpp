@@ -9,6 +9,7 @@
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "core/gameworld/termination.h"
 #include "entities/spectator.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/outgoing_batches.h"
@@ -101,6 +102,10 @@ NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
+  if (auto* steps = world.try_fetch_mut<core::gameworld::TerminationSteps>()) {
+    // Before the store's last writes: the saves of the players still online join them.
+    steps->world_steps.push_back(quit_every_client);
+  }
   VLOG_INFO(kConnectionsLogTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
   VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "

@@ -32,6 +32,7 @@
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
+#include "modules/inventory/components.h"
 #include "modules/minimap/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/character/components.h"
@@ -74,10 +75,11 @@ class NetworkConnectionsSystem {
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap, teams::TeamManager, building::BuildingsConfiguration,
-                           building::ScaffoldComponent>;
-  // The final quit hands the leaving player's buildings over: it moves their
-  // parent links.
-  using Writes = ecs::Types<NetworkComponent, character::InputComponent, hierarchy::ChildComponent,
+                           building::ScaffoldComponent, authentication::RepositoryChannel>;
+  // The final quit hands the leaving player's buildings over (it moves their
+  // parent links) and empties the inventory it saves.
+  using Writes = ecs::Types<NetworkComponent, character::InputComponent, inventory::InventoryComponent,
+                            hierarchy::ChildComponent,
                             hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
@@ -88,8 +90,9 @@ class NetworkConnectionsSystem {
   // when it can't be opened).
   explicit NetworkConnectionsSystem(const std::string& geoip_path = std::string(kGeoIpDatabasePath));
 
-  // Registers the kick reader and takes the world's shutdown notice (a world
-  // without one keeps a notice nobody reads).
+  // Registers the kick reader, takes the world's shutdown notice (a world
+  // without one keeps a notice nobody reads) and registers the final quit of
+  // every client as a termination step.
   void setup(ecs::World& world);
   void run(ecs::World& world);
 
@@ -103,7 +106,6 @@ class NetworkConnectionsSystem {
   RateLimitStats inbound_pass(ecs::World& world);
   void note_request_totals(const RateLimitStats& totals);
   std::vector<ecs::Entity> count_down_disconnects(ecs::World& world);
-  void final_quit(ecs::World& world, ecs::Entity entity);
 
   // Kept for the clients' analytics context, which is not built yet: until
   // then no location is looked up.
@@ -113,6 +115,23 @@ class NetworkConnectionsSystem {
   bool new_connections_closed_ = false;
   std::uint64_t request_record_ = 0;
 };
+
+// The final quit of a client whose delayed disconnect has run out: its
+// buildings go to its team, its leaving is announced and counted, a signed-in
+// player's inventory is kept for its return (keep_inventory_for_return), the
+// user is detached and the entity deleted. True when the inventory was kept.
+bool final_quit(ecs::World& world, ecs::Entity entity);
+
+// Stores a leaving player's inventory under its account for its return and
+// empties it: a player with a `NetworkComponent` and a cached user, outside
+// pvp and battle royale. Every way of leaving saves once: the final quit, and
+// a logout, which detaches the user before the player's final quit.
+// True when the record was queued for the store.
+bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity);
+
+// The final quit of every client still in the game, for a server that stops,
+// so that nobody online loses what they carry. Logs how many were saved.
+void quit_every_client(ecs::World& world);
 
 // Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
 // are not built yet, so nothing else is written.
