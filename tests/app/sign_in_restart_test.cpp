@@ -1,7 +1,8 @@
 // Signs players in against the built server binary, whose account store is a
 // file in its working folder: a VK sign-in is answered with the account and
-// the unlock lists and survives a restart, and a server killed with SIGKILL
-// while players sign in keeps every account it confirmed.
+// the unlock lists and survives a restart, a server killed with SIGKILL
+// while players sign in keeps every account it confirmed, and a server
+// stopped with SIGTERM keeps the inventory of every player still online.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "support/ws_game_client.h"
 #include "libs/backend_client/fake_backend.h"
 #include "libs/backend_client/signed_answer.h"
+#include "backend_client/local_store.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ constexpr std::uint8_t kFrameMask = 90;
 constexpr const char* kPrivateDataSecret = "sign-in-test-private-data";
 constexpr const char* kVkAppId = "4242";
 constexpr const char* kVkSecret = "sign-in-test-vk";
+constexpr const char* kStoreSecret = "sign-in-test-store";
 
 std::string md5_hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -102,6 +106,7 @@ class Player {
       auto frame = client_.try_read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
       if (!frame) break;
       for (const AnyMessage& m : messages(*frame)) {
+        if (const auto* check = m.as<velmoran::protos::IntegrityCheckRequest>()) challenge_ = check->request;
         if (const auto* authorized = m.as<velmoran::protos::Authorized>()) {
           const auto data = nlohmann::json::parse(authorized->data);
           account = SignedIn{authorized->uid, data.at("access_token").get<std::string>()};
@@ -120,6 +125,24 @@ class Player {
     EXPECT_EQ(after, (std::vector<MessageType>{MessageType::UnlockItems, MessageType::UnlockBuildings,
                                                MessageType::UnlockSkins, MessageType::UnlockItemSkins}));
     return account;
+  }
+
+  // Asks to spawn, answering the integrity challenge of the start-up frames,
+  // and reads until `PlayerSpawn`; false when it did not come within `limit`.
+  bool spawn(std::chrono::seconds limit) {
+    velmoran::protos::Spawn request;
+    request.nickname = "Player";
+    request.spawn_code = velmoran::testing::test_spawn_code(kSharedSecret, challenge_);
+    client_.send_frame(codec_.encode_frame(request));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+      auto frame = client_.try_read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+      if (!frame) return false;
+      for (const AnyMessage& m : messages(*frame)) {
+        if (m.type == MessageType::PlayerSpawn) return true;
+      }
+    }
+    return false;
   }
 
  private:
@@ -142,6 +165,7 @@ class Player {
 
   velmoran::protos::FrameCodec codec_;
   GameClient client_;
+  std::string challenge_;  // the integrity challenge of the start-up frames
 };
 
 class SignInRestart : public ::testing::Test {
@@ -172,6 +196,7 @@ class SignInRestart : public ::testing::Test {
         {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"},
         {"VELMORAN__SERVER__BACKEND_URL", backend_.base_address()},
         {"VELMORAN__SERVER__PRIVATE_DATA_SECRET", kPrivateDataSecret},
+        {"VELMORAN__SERVER__STORE_SECRET", kStoreSecret},
         {"VELMORAN__SERVER__VK_API_ID", kVkAppId},
         {"VELMORAN__SERVER__VK_API_SECRET", kVkSecret},
     };
@@ -208,6 +233,26 @@ class SignInRestart : public ::testing::Test {
       }
     }
     return nullptr;
+  }
+
+  // A player signed in by VK and spawned; none when either failed.
+  std::unique_ptr<Player> spawned_player(const std::string& viewer_id) {
+    auto player = connect();
+    if (player == nullptr) return nullptr;
+    player->sign_in_by_vk(viewer_id);
+    if (!player->await_account(std::chrono::seconds(20)) || !player->spawn(std::chrono::seconds(20))) return nullptr;
+    return player;
+  }
+
+  // The server's store, opened once the server has ended.
+  std::unique_ptr<velmoran::backend::SqliteLocalClient> open_store() const {
+    velmoran::backend::LocalStoreOptions options;
+    options.path = (dir_ / "data.sqlite").string();
+    options.store_secret = kStoreSecret;
+    options.private_data_secret = kPrivateDataSecret;
+    auto store = velmoran::backend::open_local_store(options);
+    EXPECT_TRUE(store.has_value()) << (store ? "" : store.error());
+    return store ? std::move(*store) : nullptr;
   }
 
   std::string log() const {
@@ -279,25 +324,47 @@ TEST_F(SignInRestart, EveryAccountConfirmedBeforeAKillSignsInAgain) {
   }
 }
 
-TEST_F(SignInRestart, ASecondSignalDuringTheStoreDrainEndsTheServerAtOnce) {
-  // The backend holds every fetch, so the sign-in keeps the store's worker
-  // busy and the stop waits for it (for the drain time at most).
-  backend_.set_reply({200, "", true, "/private/user/data"});
+TEST_F(SignInRestart, AStopSavesTheInventoryOfEveryPlayerStillOnline) {
   start_server();
-  auto player = connect();
-  ASSERT_NE(player, nullptr);
-  player->sign_in_by_vk("3001");
-  while (backend_.last_request_line().find("/private/user/data") == std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<std::string> viewers = {"5001", "5002"};
+  std::vector<std::unique_ptr<Player>> players;
+  for (const std::string& viewer : viewers) {
+    players.push_back(spawned_player(viewer));
+    ASSERT_NE(players.back(), nullptr) << log();
   }
+
+  const int status = stop_server(SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_NE(log().find("2 clients quit, the inventories of 2 players saved"), std::string::npos) << log();
+  const auto store = open_store();
+  ASSERT_NE(store, nullptr);
+  for (const std::string& viewer : viewers) {
+    const std::string key = "entity:vkontakte:vkontakte:" + viewer + ":serialized_player_inventory";
+    const auto value = velmoran::backend::local_store_get(*store, key);
+    ASSERT_TRUE(value.has_value()) << key << "\n" << log();
+    // A JSON string holding the saved record.
+    EXPECT_NE(value->find("disconnect"), std::string::npos) << *value;
+  }
+}
+
+TEST_F(SignInRestart, ASecondSignalDuringTheStoreDrainEndsTheServerAtOnce) {
+  start_server();
+  auto player = spawned_player("3001");
+  ASSERT_NE(player, nullptr) << log();
+  // Another writer holds the store, so the stop's save of the player online
+  // keeps the store's worker waiting (for the drain time at most).
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "data.sqlite").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
   ::kill(server_, SIGTERM);
   // Well inside the drain time: the stop has begun and is waiting.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const int status = stop_server(SIGTERM);
+  sqlite3_close(holder);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   const std::string text = log();
-  const auto running = text.find("|velmoran::core::gameworld|Running 1 termination steps");
+  const auto running = text.find("|velmoran::core::gameworld|Running 2 termination steps");
   const auto again = text.find("warning|velmoran::core::gameworld|Received SIGTERM again, stopping at once");
   ASSERT_NE(running, std::string::npos) << text;
   ASSERT_NE(again, std::string::npos) << text;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "connection_flow.h"
+#include "modules/network/protos/auth.msg.h"
+#include "utils/uuid.h"
 
 namespace velmoran::server {
 namespace {
@@ -215,60 +217,96 @@ TEST_F(ConnectionFlow, ASignedInClientSpawnsAndTakesItsPlayerBackWithItsSession)
 }
 
 TEST_F(ConnectionFlow, AQuittingPlayerLeavesOnceAndItsInventoryComesBackAtItsNextSpawn) {
-  auto client = connect();
-  const auto [spectator, challenge] = join(*client);
-  sign_in(spectator, "return-user");
-  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
-  ASSERT_TRUE(player.has_value());
+  const protos::FrameCodec codec(mask_);
   auto& info = *[&] {
     std::lock_guard lock(game_->world->lock);
     return game_->world->world.fetch<modules::network::SharedServerInfo>().info;
   }();
-  ASSERT_TRUE(tick_until([&](ecs::World& w) { return w.get<modules::inventory::InventoryComponent>(*player) != nullptr; }));
-  const std::uint32_t players = info.player_count.load();
-  {
-    // The player picks slot 7; a kick ends its stay at once.
-    std::lock_guard lock(game_->world->lock);
-    ecs::World& w = game_->world->world;
-    w.get_mut<modules::inventory::InventoryComponent>(*player)->active_index.set(7);
-    w.fetch_mut<ecs::EventChannel<modules::network::KickEvent>>().write(modules::network::kick(*player, "By Administrator"));
-  }
-  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.is_alive(*player); }));
-  for (int i = 0; i < 5; ++i) tick_once();
-  EXPECT_EQ(info.player_count.load(), players - 1) << "the count goes down once";
-
-  // The record reaches the local store under the user's saved-inventory key.
   const auto store = open_store();
   ASSERT_TRUE(store.has_value()) << store.error();
-  const std::string key = "entity:return-user:serialized_player_inventory";
-  std::optional<std::string> saved;
-  ASSERT_TRUE(tick_until([&](ecs::World&) {
-    // Stored as a JSON string holding the record's text.
-    auto value = backend::local_store_get(**store, key);
-    if (!value) return false;
-    auto text = backend::parse_json(*value);
-    if (text && text->kind == backend::JsonValue::Kind::string) saved = text->string;
-    return saved.has_value();
-  }));
-  modules::inventory::ItemsDatabase no_items;
-  const auto record = modules::inventory::read_saved_inventory(*saved, no_items);
-  ASSERT_TRUE(record.has_value()) << record.error();
-  EXPECT_EQ(record->state, "disconnect");
-  EXPECT_EQ(record->inventory.active_index.value, 7u);
+  // Every way a player ends its stay keeps what it carries.
+  for (const bool logs_out : {false, true}) {
+    const std::string user = logs_out ? "logout-user" : "kicked-user";
+    SCOPED_TRACE(user);
+    auto client = connect();
+    const auto [spectator, challenge] = join(*client);
+    sign_in(spectator, user);
+    const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+    ASSERT_TRUE(player.has_value());
+    ASSERT_TRUE(tick_until([&](ecs::World& w) { return w.get<modules::inventory::InventoryComponent>(*player) != nullptr; }));
+    const std::uint32_t players = info.player_count.load();
+    {
+      // The player picks slot 7; then an administrator's kick, or its own logout, ends its stay.
+      std::lock_guard lock(game_->world->lock);
+      ecs::World& w = game_->world->world;
+      w.get_mut<modules::inventory::InventoryComponent>(*player)->active_index.set(7);
+      if (!logs_out) {
+        w.fetch_mut<ecs::EventChannel<modules::network::KickEvent>>().write(modules::network::kick(*player, "By Administrator"));
+      }
+    }
+    if (logs_out) client->send_frame(codec.encode_frame(protos::RequestLogout{}));
+    ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.is_alive(*player); }));
+    for (int i = 0; i < 5; ++i) tick_once();
+    EXPECT_EQ(info.player_count.load(), players - 1) << "the count goes down once";
 
-  // The next spawn, without a session, makes a new player and takes the record.
-  client.reset();
-  auto again = connect();
-  const auto [returning, challenge2] = join(*again);
-  sign_in(returning, "return-user");
-  const std::optional<ecs::Entity> next = spawn(*again, returning, challenge2);
-  ASSERT_TRUE(next.has_value());
-  EXPECT_NE(*next, *player);
-  EXPECT_TRUE(tick_until([&](ecs::World& w) {
-    const auto* inventory = w.get<modules::inventory::InventoryComponent>(*next);
-    return inventory != nullptr && inventory->active_index.value == 7u;
-  })) << "the saved inventory is given back";
-  EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
+    // The record reaches the local store under the user's saved-inventory key.
+    const std::string key = "entity:" + user + ":serialized_player_inventory";
+    std::optional<std::string> saved;
+    ASSERT_TRUE(tick_until([&](ecs::World&) {
+      // Stored as a JSON string holding the record's text.
+      auto value = backend::local_store_get(**store, key);
+      if (!value) return false;
+      auto text = backend::parse_json(*value);
+      if (text && text->kind == backend::JsonValue::Kind::string) saved = text->string;
+      return saved.has_value();
+    }));
+    modules::inventory::ItemsDatabase no_items;
+    const auto record = modules::inventory::read_saved_inventory(*saved, no_items);
+    ASSERT_TRUE(record.has_value()) << record.error();
+    EXPECT_EQ(record->state, "disconnect");
+    EXPECT_EQ(record->inventory.active_index.value, 7u);
+
+    // The next spawn, without a session, makes a new player and takes the record.
+    client.reset();
+    auto again = connect();
+    const auto [returning, challenge2] = join(*again);
+    sign_in(returning, user);
+    const std::optional<ecs::Entity> next = spawn(*again, returning, challenge2);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_NE(*next, *player);
+    EXPECT_TRUE(tick_until([&](ecs::World& w) {
+      const auto* inventory = w.get<modules::inventory::InventoryComponent>(*next);
+      return inventory != nullptr && inventory->active_index.value == 7u;
+    })) << "the saved inventory is given back";
+    EXPECT_FALSE(backend::local_store_get(**store, key).has_value()) << "taking the record removed it";
+  }
+}
+
+TEST_F(ConnectionFlow, ALoggedOutPlayerIsToldItsAccountIsGoneThenKickedThenClosed) {
+  const protos::FrameCodec codec(mask_);
+  auto client = connect();
+  const auto [spectator, challenge] = join(*client);
+  sign_in(spectator, "leaving-user");
+  const std::optional<ecs::Entity> player = spawn(*client, spectator, challenge);
+  ASSERT_TRUE(player.has_value());
+  client->send_frame(codec.encode_frame(protos::RequestLogout{}));
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.is_alive(*player); }));
+
+  // Everything the client still gets, to the end of the stream.
+  std::vector<AnyMessage> heard;
+  while (const auto frame = client->try_read_frame(std::chrono::seconds(10))) {
+    for (AnyMessage& m : without_replication(*frame)) heard.push_back(std::move(m));
+  }
+  EXPECT_NE(client->close_code(), 0) << "the server closed the connection";
+  ASSERT_GE(heard.size(), 4u);
+  const AnyMessage* last = &heard[heard.size() - 4];
+  EXPECT_EQ(last[0].type, MessageType::CoinsUpdated);
+  EXPECT_EQ(last[1].type, MessageType::PremiumUpdated);
+  EXPECT_EQ(last[2].type, MessageType::LoggedOut);
+  ASSERT_EQ(last[3].type, MessageType::ServerKicked);
+  EXPECT_EQ(last[0].as<protos::CoinsUpdated>()->coins, 0);
+  EXPECT_EQ(last[1].as<protos::PremiumUpdated>()->date, 3661);
+  EXPECT_EQ(last[3].as<protos::ServerKicked>()->reason, "Logged out.");
 }
 
 TEST_F(ConnectionFlow, ASpawnedClientSeesItsSurroundingsAddedThenChangedThenRemoved) {
@@ -394,7 +432,7 @@ TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectat
       inv::ItemInfo info;
       info.item_type = kind;
       info.stack = 100;
-      return inv::ItemStack{.item = info, .count = count, .lock_hash = {}, .source = {}, .uuid = inv::new_uuid_text()};
+      return inv::ItemStack{.item = info, .count = count, .lock_hash = {}, .source = {}, .uuid = new_uuid_text()};
     };
     auto& grid = w.get_mut<inv::InventoryComponent>(*victim)->grid;
     grid.slots[10] = inv::Slot{stack(inv::item::Rock, 30), true};

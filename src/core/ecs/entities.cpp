@@ -43,6 +43,14 @@ void Entities::destroy(Entity e) {
   killed_.push_back(e);
 }
 
+bool Entities::is_dying(Entity e) const {
+  if (!is_alive(e)) return false;
+  const std::uint32_t i = e.index;
+  if (i < generation_.size()) return (kill_[i >> 6].load(std::memory_order_relaxed) >> (i & 63)) & 1;
+  std::lock_guard<std::mutex> guard(kill_lock_);
+  return std::find(killed_.begin(), killed_.end(), e) != killed_.end();
+}
+
 Entity Entities::at(std::uint32_t index) const {
   if (index < generation_.size()) {
     if (alive_.contains(index)) return Entity{index, generation_[index]};

@@ -55,6 +55,10 @@ class Entities {
     return i < next_fresh_.load(std::memory_order_acquire) && e.generation == 1;
   }
 
+  // Thread-safe. True from destroy() until the maintenance that ends the
+  // entity: still alive, but already on its way out.
+  bool is_dying(Entity e) const;
+
   // The live entity at `index` (its current generation), or the null handle
   // {0, 0} when no live entity has that index.
   Entity at(std::uint32_t index) const;
@@ -99,7 +103,7 @@ class Entities {
   std::unique_ptr<std::atomic<std::uint64_t>[]> kill_;
   std::atomic<bool> any_kill_{false};
   // Deletions of entities created in this tick at never-used indices.
-  std::mutex kill_lock_;
+  mutable std::mutex kill_lock_;
   std::vector<Entity> killed_;
 };
 

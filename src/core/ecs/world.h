@@ -49,6 +49,8 @@ class World {
   // keeps its components.
   void delete_entity(Entity e) { entities_.destroy(e); }
   bool is_alive(Entity e) const { return entities_.is_alive(e); }
+  // Deleted in this tick: alive until the next maintain(), then gone.
+  bool is_dying(Entity e) const { return entities_.is_dying(e); }
   const Entities& entities() const { return entities_; }
 
   // ---- component storages ----

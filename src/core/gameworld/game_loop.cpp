@@ -72,14 +72,21 @@ void GameLoop::run_deferred_closures() {
 }
 
 void GameLoop::run_termination_steps() {
-  // Taken out under the lock, run without it: a step may wait for a worker
-  // thread that itself needs nothing from the world.
+  // The world steps run under the lock; the others are taken out under it and
+  // run without it: such a step may wait for a worker thread that itself
+  // needs nothing from the world.
   std::vector<std::function<void()>> steps;
   {
     std::lock_guard guard(game_.world->lock);
-    if (auto* registered = game_.world->world.try_fetch_mut<TerminationSteps>()) steps = std::move(registered->steps);
+    ecs::World& world = game_.world->world;
+    std::vector<std::function<void(ecs::World&)>> world_steps;
+    if (auto* registered = world.try_fetch_mut<TerminationSteps>()) {
+      steps = std::move(registered->steps);
+      world_steps = std::move(registered->world_steps);
+    }
+    VLOG_INFO(kLogTarget, "Running {} termination steps", world_steps.size() + steps.size());
+    for (const auto& step : world_steps) step(world);
   }
-  VLOG_INFO(kLogTarget, "Running {} termination steps", steps.size());
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
 }
 

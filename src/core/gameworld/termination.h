@@ -1,18 +1,24 @@
 #pragma once
 // What runs when the operator stops the server with SIGTERM or SIGINT: the
-// game loop finishes its tick, runs these steps (last registered first)
-// under no lock, and then ends the process by the same signal.
+// game loop finishes its tick, runs the world steps (in registration order)
+// under the world lock, then the other steps (last registered first) under no
+// lock, and then ends the process by the same signal.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/ecs/world.h"
+
 namespace velmoran::core::gameworld {
 
 // World resource. A subsystem that holds something that must be finished
-// cleanly (a store with queued writes) registers a step during its set-up.
+// cleanly (a store with queued writes) registers a step during its set-up; one
+// that must still change the world (the final quit of the clients online, whose
+// saves the store then writes) registers a world step, which runs first.
 struct TerminationSteps {
   std::vector<std::function<void()>> steps;
+  std::vector<std::function<void(ecs::World&)>> world_steps;
 };
 
 // The operator's stop request, raised by the signal waiter thread and read by

@@ -258,6 +258,12 @@ RepositoryRequestKind repository_request_kind(const RepositoryRequest& request) 
   return static_cast<RepositoryRequestKind>(request.index());
 }
 
+bool is_sign_in(const RepositoryRequest& request) {
+  return std::holds_alternative<request::Authenticate>(request) ||
+         std::holds_alternative<request::SteamAuthenticate>(request) ||
+         std::holds_alternative<request::QuickAuthenticate>(request);
+}
+
 FailureClass classify_backend_error(const BackendError& error, bool may_retry) {
   using Kind = BackendError::Kind;
   if (error.kind == Kind::empty) return FailureClass::empty;

@@ -252,6 +252,10 @@ static_assert(std::variant_size_v<RepositoryRequest> == kRepositoryRequestKinds)
 
 RepositoryRequestKind repository_request_kind(const RepositoryRequest& request);
 
+// A sign-in (VK, Steam or quick key): its answer only matters to a client
+// still waiting for it, and it may wait on the backend's private-data fetch.
+bool is_sign_in(const RepositoryRequest& request);
+
 // The three-state outcome of an answer: done with a value, Empty (nothing
 // there, or no local operation) or Failed (the operation failed for good).
 enum class OutcomeState : std::uint8_t { done, empty, failed };

@@ -35,8 +35,8 @@ class RepositoryQueue {
   // Requests left behind (closed, deadline passed); they are dropped.
   std::size_t discard();
   std::size_t size() const;
-  // Closed, and its drain deadline has passed: work under way should give up.
-  bool past_deadline() const;
+  // Closed: the server is stopping.
+  bool closed() const;
 
  private:
   const std::size_t capacity_;

@@ -66,9 +66,9 @@ std::size_t RepositoryQueue::discard() {
   return count;
 }
 
-bool RepositoryQueue::past_deadline() const {
+bool RepositoryQueue::closed() const {
   std::lock_guard lock(mutex_);
-  return closed_ && std::chrono::steady_clock::now() >= deadline_;
+  return closed_;
 }
 
 std::size_t RepositoryQueue::size() const {
@@ -104,9 +104,17 @@ void serve(backend::SqliteLocalClient& client, const RepositoryWorkerOptions& op
 
 void run_worker(std::unique_ptr<backend::SqliteLocalClient> client, RepositoryWorkerOptions options,
                 std::shared_ptr<RepositoryQueue> queue, async::Sender<RepositoryResponse> answers) {
+  std::size_t abandoned = 0;
   while (auto request = queue->pop()) {
+    // Once the server stops, the clients waiting for a sign-in are gone: the
+    // drain time goes to the writes, which a slow backend must not cost.
+    if (queue->closed() && is_sign_in(*request)) {
+      ++abandoned;
+      continue;
+    }
     serve(*client, options, *queue, answers, *request);
   }
+  if (abandoned != 0) VLOG_INFO(kRepositoryLogTarget, "{} sign-ins abandoned at shutdown", abandoned);
   if (const std::size_t dropped = queue->discard(); dropped != 0) {
     VLOG_WARN(kRepositoryLogTarget, "{} repository requests dropped at shutdown", dropped);
   }
@@ -119,9 +127,9 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start(RepositoryWo
   std::unique_ptr<RepositoryWorker> worker(new RepositoryWorker());
   worker->queue_ = std::make_shared<RepositoryQueue>();
   worker->drain_limit_ = options.drain_limit;
-  // A backend fetch under way when the drain time is up is given up, so a
-  // stalled backend cannot hold the shutdown past the drain limit.
-  options.store.abandon_fetch = [queue = worker->queue_] { return queue->past_deadline(); };
+  // A backend fetch under way when the server stops is given up at once (its
+  // client is gone), so a stalled backend costs the queued writes nothing.
+  options.store.abandon_fetch = [queue = worker->queue_] { return queue->closed(); };
   auto channel = async::unbounded_channel<RepositoryResponse>();
   worker->answers_ = std::move(channel.receiver);
 

@@ -49,8 +49,10 @@ class RepositoryWorker {
   // The answers, in the order of their requests; closed once the worker has ended.
   async::Receiver<RepositoryResponse>& answers() { return answers_; }
 
-  // Refuses new requests, lets the worker finish the queued ones (for at most
-  // the drain limit; the rest are dropped), closes the store and joins the thread.
+  // Refuses new requests, abandons the sign-ins (the one under way gives up
+  // its backend fetch, the queued ones are skipped), lets the worker finish
+  // the other queued requests in order (for at most the drain limit; the rest
+  // are dropped), closes the store and joins the thread.
   void stop();
 
  private:

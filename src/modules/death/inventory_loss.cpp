@@ -13,6 +13,7 @@
 #include "modules/network/components.h"
 #include "utils/log.h"
 #include "utils/random.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::death {
 namespace {
@@ -62,7 +63,7 @@ void write_merged(ecs::EventChannel<drop::DropEvent>& drops, ItemStack stack, st
   while (left > 0) {
     ItemStack piece = stack;
     piece.count = std::min(left, limit);
-    if (!first) piece.uuid = inventory::new_uuid_text();
+    if (!first) piece.uuid = new_uuid_text();
     first = false;
     left -= piece.count;
     write_drop(drops, std::move(piece), source, position);

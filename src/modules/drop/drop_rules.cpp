@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "utils/log.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::drop {
 namespace {
@@ -48,7 +49,7 @@ std::vector<inventory::ItemStack> split_for_items(inventory::ItemStack stack) {
   while (rest > 0) {
     inventory::ItemStack piece = stack;
     piece.count = rest < kMaxItemCount ? rest : kMaxItemCount;
-    piece.uuid = inventory::new_uuid_text();
+    piece.uuid = new_uuid_text();
     rest -= piece.count;
     pieces.push_back(std::move(piece));
   }

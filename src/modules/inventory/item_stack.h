@@ -25,11 +25,6 @@ struct ItemStack {
   std::uint64_t stack_limit() const { return item.stack; }
 };
 
-// A fresh version-4 UUID from the operating system's random source, as 36
-// lower-case characters in the groups 8-4-4-4-12. Stops the program when the
-// random source fails.
-std::string new_uuid_text();
-
 // The owner tag of a user id: the first 8 lower-case hexadecimal digits of
 // the MD5 digest of its UTF-8 bytes.
 std::string owner_tag(std::string_view user_id);

@@ -21,17 +21,21 @@ TEST(Entities, DeletedEntityStaysUntilMaintainThenIndexIsReusedWithNewGeneration
   w.insert(a, Position{1, 2});
   w.maintain();
 
+  EXPECT_FALSE(w.is_dying(a));
   w.delete_entity(a);
-  // Still alive and readable for the rest of the tick.
+  // Still alive and readable for the rest of the tick, and known to be leaving.
   EXPECT_TRUE(w.is_alive(a));
+  EXPECT_TRUE(w.is_dying(a));
   ASSERT_NE(w.get<Position>(a), nullptr);
   EXPECT_EQ(w.get<Position>(a)->x, 1);
   // A creation in the same tick does not take the index of a deletion not yet applied.
   const Entity b = w.create_entity();
   EXPECT_NE(b.index, a.index);
+  EXPECT_FALSE(w.is_dying(b));
 
   w.maintain();
   EXPECT_FALSE(w.is_alive(a));
+  EXPECT_FALSE(w.is_dying(a)) << "gone, no longer dying";
   EXPECT_EQ(w.get<Position>(a), nullptr);
   EXPECT_FALSE(w.read<Position>().contains_index(a.index));
 
@@ -41,11 +45,16 @@ TEST(Entities, DeletedEntityStaysUntilMaintainThenIndexIsReusedWithNewGeneration
   EXPECT_NE(c, a);
   EXPECT_TRUE(w.is_alive(c));
   EXPECT_FALSE(w.is_alive(a));
+  EXPECT_FALSE(w.is_dying(c));
   // The stale handle finds nothing even after the new occupant gets a component.
   w.insert(c, Position{7, 7});
   EXPECT_EQ(w.get<Position>(a), nullptr);
   EXPECT_FALSE(w.insert(a, Position{9, 9}));
   EXPECT_EQ(w.get<Position>(c)->x, 7);
+  // The new occupant of a reused index, deleted in the tick of its creation.
+  w.delete_entity(c);
+  EXPECT_TRUE(w.is_dying(c));
+  EXPECT_FALSE(w.is_dying(a));
 }
 
 TEST(Entities, CreatedEntityIsAliveAtOnceAndJoinsEntitiesAfterMaintain) {
@@ -66,7 +75,9 @@ TEST(Entities, CreateAndDeleteInOneTick) {
   w.insert(e, Label{"x"});
   w.delete_entity(e);
   w.delete_entity(e);  // twice is harmless
+  EXPECT_TRUE(w.is_dying(e));
   w.maintain();
+  EXPECT_FALSE(w.is_dying(e));
   EXPECT_FALSE(w.is_alive(e));
   EXPECT_EQ(w.read<Label>().size(), 0u);
   EXPECT_EQ(w.entities().alive_count(), 0u);

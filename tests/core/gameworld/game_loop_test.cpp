@@ -8,6 +8,7 @@
 #include <mutex>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ecs/dispatcher.h"
@@ -289,10 +290,11 @@ TEST(GameLoop, ShutdownNoticeEndsTheTickWithShutdown) {
   EXPECT_TRUE(f.world().fetch<PerfStatistics>().records.empty());  // the tick finished its measurement
 }
 
-// The operator's stop: the tick that sees the request runs the termination
-// steps last-registered-first, without the world lock (a step may lock the
-// world itself), once only, and reports the signal.
-TEST(GameLoop, TerminationRequestRunsTheStepsInReverseWithoutTheLock) {
+// The operator's stop: the tick that sees the request runs the world steps
+// first, in order and under the world lock, then the other termination steps
+// last-registered-first, without the world lock (a step may lock the world
+// itself), once only, and reports the signal.
+TEST(GameLoop, TerminationRequestRunsTheWorldStepsThenTheStepsInReverseWithoutTheLock) {
   LoopFixture f({0ms, 0ms, 0ms});
   std::vector<std::string> ran;
   std::vector<std::function<void()>> steps;
@@ -302,7 +304,17 @@ TEST(GameLoop, TerminationRequestRunsTheStepsInReverseWithoutTheLock) {
       ran.push_back(std::string(name) + (lock.owns_lock() ? "" : " (world locked)"));
     });
   }
-  f.world().insert_resource(TerminationSteps{std::move(steps)});
+  std::vector<std::function<void(ecs::World&)>> world_steps;
+  for (const char* name : {"world 1", "world 2"}) {
+    world_steps.push_back([&f, &ran, name](ecs::World& world) {
+      // Asked from another thread: this one holds the lock, if anyone does.
+      bool locked = false;
+      std::thread([&] { locked = !std::unique_lock(f.game.world->lock, std::try_to_lock).owns_lock(); }).join();
+      ran.push_back(std::string(name) + (locked ? "" : " (world unlocked)") +
+                    (&world == &f.world() ? "" : " (another world)"));
+    });
+  }
+  f.world().insert_resource(TerminationSteps{std::move(steps), std::move(world_steps)});
   GameLoop loop(f.game, f.clock);
   EXPECT_EQ(loop.tick(), TickOutcome::running);
   EXPECT_TRUE(ran.empty());
@@ -311,10 +323,10 @@ TEST(GameLoop, TerminationRequestRunsTheStepsInReverseWithoutTheLock) {
   f.game.termination.request(SIGINT);  // a later signal does not replace the first
   testing::LogCapture capture;
   EXPECT_EQ(loop.tick(), TickOutcome::terminated);
-  EXPECT_EQ(ran, (std::vector<std::string>{"third", "second", "first"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"world 1", "world 2", "third", "second", "first"}));
   EXPECT_EQ(loop.termination_signal(), SIGTERM);
   EXPECT_EQ(f.world().fetch<SimulatedWork>().next, 2u);  // the tick itself ran in full first
-  EXPECT_NE(capture.text().find("info|velmoran::core::gameworld|Running 3 termination steps"), std::string::npos);
+  EXPECT_NE(capture.text().find("info|velmoran::core::gameworld|Running 5 termination steps"), std::string::npos);
 
   ran.clear();
   EXPECT_EQ(loop.tick(), TickOutcome::terminated);

@@ -11,6 +11,7 @@
 
 #include "libs/backend_client/fake_backend.h"
 #include "modules/authentication/store_fixture.h"
+#include "modules/authentication/user_entities.h"
 #include "utils/thread_name.h"
 
 namespace velmoran::modules::authentication {
@@ -150,27 +151,54 @@ TEST_F(RepositoryWorkerTest, ShutdownGivesQueuedRequestsOnlyTheDrainLimit) {
   }
 }
 
-TEST_F(RepositoryWorkerTest, ShutdownGivesUpAFetchFromAStalledBackendAtTheDrainLimit) {
+request::Authenticate vk_sign_in(const std::string& viewer) {
+  request::Authenticate login;
+  login.uid = "request-" + viewer;
+  login.user.id = viewer;
+  login.user.provider = "vkontakte";
+  login.user.name = "viewer " + viewer;
+  return login;
+}
+
+// A backend that never answers holds one sign-in's fetch when the server
+// stops, with another sign-in and the saves of players who left queued behind
+// it: the fetch is given up at once, the queued sign-in skipped, and every
+// save is written, in order, well within the drain limit.
+TEST_F(RepositoryWorkerTest, AStalledBackendFetchCostsTheQueuedSavesNothingAtShutdown) {
   backend::testing::FakeBackend stalled({200, "", true});
   auto o = options();
   o.store = testing::store_options(dir_, stalled.base_address());
-  // Far beyond any test's run: only giving up at the drain limit ends the fetch.
-  o.store.fetch_timeout = std::chrono::hours(1);
-  o.drain_limit = std::chrono::milliseconds(50);
+  o.store.fetch_timeout = std::chrono::hours(1);  // only giving up ends the fetch
+  o.drain_limit = std::chrono::seconds(20);
   auto worker = start(std::move(o));
   ASSERT_NE(worker, nullptr);
-  request::Authenticate login;
-  login.uid = "request-token";
-  login.user.id = "1";
-  login.user.provider = "vkontakte";
-  login.user.name = "one";
-  worker->sender().send(std::move(login));
+  const auto sender = worker->sender();
+  sender.send(vk_sign_in("1"));
   while (stalled.last_request_line().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  sender.send(vk_sign_in("2"));
+  sender.send(request::SetUserEntity{"vkontakte:a", "t", "saved", "first", {}});
+  sender.send(request::SetUserEntity{"vkontakte:b", "t", "saved", "kept", {}});
+  sender.send(request::SetUserEntity{"vkontakte:a", "t", "saved", "second", {}});
+  sender.send(request::DeleteUserEntity{"vkontakte:b", "t", "saved_eu-1"});
 
+  const auto stopping = std::chrono::steady_clock::now();
   worker->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(20)) << "ended inside the drain limit";
+
   const auto answers = drain(*worker);
-  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers.size(), 4u) << "the fetch under way answers, the queued sign-in does not";
+  EXPECT_EQ(std::get<response::Authenticated>(answers[0]).uid, "request-1");
   EXPECT_EQ(std::get<response::Authenticated>(answers[0]).account.state, OutcomeState::empty);
+  for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_TRUE(std::holds_alternative<response::UserEntitySaved>(answers[i]));
+  EXPECT_EQ(chart_count("Authenticate"), 1);
+
+  auto store = backend::open_local_store(testing::store_options(dir_, stalled.base_address()));
+  ASSERT_TRUE(store.has_value()) << store.error();
+  auto a = get_user_entity(**store, "vkontakte:a", "saved");
+  auto b = get_user_entity(**store, "vkontakte:b", "saved");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, "second") << "the saves are written in the order they were sent";
+  EXPECT_EQ(*b, "kept");
 }
 
 TEST_F(RepositoryWorkerTest, AStoreThatCannotOpenFailsTheStart) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/inventory/grid.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::inventory {
 namespace exchange_cases {

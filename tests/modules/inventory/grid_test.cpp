@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/uuid.h"
+
 namespace velmoran::modules::inventory {
 namespace grid_cases {
 

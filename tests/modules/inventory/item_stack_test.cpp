@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modules/inventory/components.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::inventory {
 namespace item_stack_cases {

@@ -14,6 +14,7 @@
 #include "modules/physics/settings.h"
 #include "modules/physics/shape_queries.h"
 #include "utils/log.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::character {
 namespace {
@@ -159,7 +160,7 @@ void CharacterNormalSpawningSystem::run(ecs::World& world) {
           const std::uint64_t active = inventory.active_index.value;
           const bool slot_holds = active < slots.size() && slots[active].stack.has_value();
           PlacementRequest request;
-          request.uuid = slot_holds ? slots[active].stack->uuid : inventory::new_uuid_text();
+          request.uuid = slot_holds ? slots[active].stack->uuid : new_uuid_text();
           request.placer = entity;
           request.point = pose.position;
           request.placer_id = id.id;

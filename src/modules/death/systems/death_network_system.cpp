@@ -42,6 +42,10 @@ void DeathNetworkSystem::run(ecs::World& world) {
     for (const DeathEvent& death : world.fetch<ecs::EventChannel<DeathEvent>>().read(*deaths_)) {
       if (death.recovers || !world.is_alive(death.entity)) continue;
       if (!world.has<network::NetworkComponent>(death.entity)) continue;
+      // Already on its way out, as a client's final quit earlier in the tick
+      // leaves it: that client has left, and a spectator made for it would
+      // stay in the world with nobody to end it.
+      if (world.is_dying(death.entity)) continue;
       hand_over(world, death.entity);
     }
   });

@@ -5,7 +5,9 @@
 // client's first message is PlayerDespawn with the statistics of the ended
 // life. The player's saved inventory is removed from the store (outside the
 // pvp and battle-royale modes), its statistics go to the lifetime statistics
-// and the server's player count drops.
+// and the server's player count drops. A player already deleted in the tick
+// (its client's final quit came first) is left to that deletion: its client
+// has gone, so no spectator takes its place.
 #include <deque>
 #include <optional>
 #include <string_view>

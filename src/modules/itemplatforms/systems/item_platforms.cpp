@@ -11,6 +11,7 @@
 #include "modules/drop/drop_rules.h"
 #include "utils/log.h"
 #include "utils/random.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::itemplatforms {
 namespace {
@@ -37,7 +38,7 @@ std::optional<inventory::ItemStack> draw_platform_stack(const std::vector<dropse
   inventory::ItemStack stack = items[static_cast<std::size_t>(random::uniform_below(items.size()))];
   // Every placed item is a stack of its own: the identity of the set's entry
   // would otherwise repeat on every item the platform ever places.
-  stack.uuid = inventory::new_uuid_text();
+  stack.uuid = new_uuid_text();
   return stack;
 }
 

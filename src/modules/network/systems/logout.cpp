@@ -5,6 +5,7 @@
 #include "modules/authentication/user_cache.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/systems/network_connections.h"
 
 namespace velmoran::modules::network {
 
@@ -21,6 +22,10 @@ void LogoutSystem::run(ecs::World& world) {
           if (has_received<protos::Spawn>(network)) return;
           if (!has_received<protos::RequestLogout>(network)) return;
 
+          // The logout ends the player's stay: its inventory is saved now,
+          // while the user is still attached (its final quit then finds no
+          // user and saves nothing a second time).
+          (void)keep_inventory_for_return(world, entity);
           authentication::detach_user_on_logout(users, entity);
           badges.remove(entity);
 

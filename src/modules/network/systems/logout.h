@@ -1,8 +1,8 @@
 #pragma once
-// Carries out a client's `RequestLogout`: detaches the entity from its
-// user and drops its badges, resets the client's coins and premium display,
-// confirms with `LoggedOut`, and kicks a player (a spectator stays
-// connected).
+// Carries out a client's `RequestLogout`: saves a player's inventory for its
+// return (as its final quit would), detaches the entity from its user and
+// drops its badges, resets the client's coins and premium display, confirms
+// with `LoggedOut`, and kicks a player (a spectator stays connected).
 #include <cstdint>
 #include <string_view>
 
@@ -10,8 +10,12 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
+#include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
+#include "modules/gamemode/components.h"
+#include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/network/server_info.h"
 
 namespace velmoran::modules::network {
 
@@ -19,9 +23,12 @@ class LogoutSystem {
  public:
   static constexpr std::string_view name = "logout";
   static constexpr std::string_view timer_name = "LogoutSystem";
-  using Reads = ecs::Types<entities::EntityTypeComponent>;
+  using Reads = ecs::Types<entities::EntityTypeComponent, gamemode::GameModeResource, SharedServerInfo,
+                           authentication::RepositoryChannel>;
   using Writes = ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
-                            authentication::AuthCache, ecs::EventChannel<KickEvent>, core::gameworld::PerfStatistics>;
+                            authentication::AuthCache, inventory::InventoryComponent,
+                            ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<KickEvent>,
+                            core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);
 };

@@ -4,18 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <utility>
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "core/gameworld/termination.h"
 #include "entities/spectator.h"
 #include "modules/network/map_data_patch.h"
+#include "modules/network/outgoing_batches.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/spatial/free_position.h"
 #include "modules/spatial/position_rules.h"
 #include "utils/text.h"
 #include "utils/log.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -70,23 +74,6 @@ ServerInfo* server_info(ecs::World& world) {
 
 }  // namespace
 
-std::string format_uuid_v4(std::uint64_t high, std::uint64_t low) {
-  std::array<std::uint8_t, 16> bytes{};
-  for (int i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
-    bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    fmt::format_to(std::back_inserter(text), "{:02x}", bytes[i]);
-  }
-  return text;
-}
-
 void report_connection_error(const ecs::World& world, ecs::Entity entity, std::string_view text) {
   if (const std::string* name = name_of(world, entity)) {
     VLOG_INFO(kConnectionsLogTarget, "[USER][CONNECTION_ERROR] User with nickname {}: {}", loggable_text(*name), text);
@@ -110,11 +97,15 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
 }
 
 NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path)
-    : geoip_(GeoIpReader::open(geoip_path)), random_(std::random_device{}()) {}
+    : geoip_(GeoIpReader::open(geoip_path)) {}
 
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
+  if (auto* steps = world.try_fetch_mut<core::gameworld::TerminationSteps>()) {
+    // Before the store's last writes: the saves of the players still online join them.
+    steps->world_steps.push_back(quit_every_client);
+  }
   VLOG_INFO(kConnectionsLogTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
   VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
@@ -130,11 +121,6 @@ void NetworkConnectionsSystem::run(ecs::World& world) {
     note_request_totals(inbound_pass(world));
     for (ecs::Entity entity : count_down_disconnects(world)) final_quit(world, entity);
   });
-}
-
-std::string NetworkConnectionsSystem::new_integrity_request() {
-  const std::uint64_t high = random_();
-  return format_uuid_v4(high, random_());
 }
 
 // ---- 1. intake ---------------------------------------------------------
@@ -172,7 +158,7 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
     state.message = world.fetch<serverstate::ServerStateResource>().state.value_or(std::string());
     send_now(connection, codec, state);
   }
-  const std::string integrity = new_integrity_request();
+  const std::string integrity = new_uuid_text();
   {
     protos::IntegrityCheckRequest request;
     request.request = integrity;
@@ -222,6 +208,7 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
   const std::vector<KickEvent> kicks(span.begin(), span.end());
   auto& networks = world.write<NetworkComponent>();
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  protos::PackedBatch batch;
   for (const KickEvent& kick : kicks) {
     std::optional<ecs::Entity> entity = kick.entity;
     if (!entity && kick.id) entity = world.fetch<id::EntityTable>().entity_of(*kick.id);
@@ -236,9 +223,13 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
       }
       it->second = -1.0;
     } else if (network->connection) {
+      // What the game told the client since the last send pass (a logout's
+      // confirmation, say) reaches it before the kick does.
+      const protos::FrameCodec& codec = world.fetch<NetworkCodec>().codec;
+      send_outgoing(*network, codec, batch, nullptr);
       protos::ServerKicked kicked;
       kicked.reason = kick.reason.value_or("unknown");
-      send_now(*network->connection, world.fetch<NetworkCodec>().codec, kicked);
+      send_now(*network->connection, codec, kicked);
       close_connection(*network->connection);
       VLOG_TRACE(kConnectionsLogTarget, "Delay disconnect: {} -1sec", *entity);
       delayed[*entity] = -1.0;

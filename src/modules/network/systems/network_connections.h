@@ -1,7 +1,8 @@
 #pragma once
 // Where clients enter and leave the game. Every tick, in this order:
 //   1. intake: each new connection gets its start-up data and a spectator;
-//   2. kicks: every KickEvent since the last run is carried out;
+//   2. kicks: every KickEvent since the last run is carried out (a connected
+//      client gets what was queued for it, then ServerKicked, then the close);
 //   3. inbound pass: every client's frames are limited, checked, decoded and
 //      put into its `received` list;
 //   4. request statistics: the tick's refused costly requests;
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +32,7 @@
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
+#include "modules/inventory/components.h"
 #include "modules/minimap/components.h"
 #include "modules/network/client_connection.h"
 #include "modules/character/components.h"
@@ -74,10 +75,11 @@ class NetworkConnectionsSystem {
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap, teams::TeamManager, building::BuildingsConfiguration,
-                           building::ScaffoldComponent>;
-  // The final quit hands the leaving player's buildings over: it moves their
-  // parent links.
-  using Writes = ecs::Types<NetworkComponent, character::InputComponent, hierarchy::ChildComponent,
+                           building::ScaffoldComponent, authentication::RepositoryChannel>;
+  // The final quit hands the leaving player's buildings over (it moves their
+  // parent links) and empties the inventory it saves.
+  using Writes = ecs::Types<NetworkComponent, character::InputComponent, inventory::InventoryComponent,
+                            hierarchy::ChildComponent,
                             hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                             ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
@@ -88,8 +90,9 @@ class NetworkConnectionsSystem {
   // when it can't be opened).
   explicit NetworkConnectionsSystem(const std::string& geoip_path = std::string(kGeoIpDatabasePath));
 
-  // Registers the kick reader and takes the world's shutdown notice (a world
-  // without one keeps a notice nobody reads).
+  // Registers the kick reader, takes the world's shutdown notice (a world
+  // without one keeps a notice nobody reads) and registers the final quit of
+  // every client as a termination step.
   void setup(ecs::World& world);
   void run(ecs::World& world);
 
@@ -103,8 +106,6 @@ class NetworkConnectionsSystem {
   RateLimitStats inbound_pass(ecs::World& world);
   void note_request_totals(const RateLimitStats& totals);
   std::vector<ecs::Entity> count_down_disconnects(ecs::World& world);
-  void final_quit(ecs::World& world, ecs::Entity entity);
-  std::string new_integrity_request();
 
   // Kept for the clients' analytics context, which is not built yet: until
   // then no location is looked up.
@@ -113,11 +114,24 @@ class NetworkConnectionsSystem {
   core::gameworld::ShutdownNotice shutdown_;
   bool new_connections_closed_ = false;
   std::uint64_t request_record_ = 0;
-  std::mt19937_64 random_;
 };
 
-// A version-4 UUID made of 128 random bits, as 36 lower-case characters.
-std::string format_uuid_v4(std::uint64_t high, std::uint64_t low);
+// The final quit of a client whose delayed disconnect has run out: its
+// buildings go to its team, its leaving is announced and counted, a signed-in
+// player's inventory is kept for its return (keep_inventory_for_return), the
+// user is detached and the entity deleted. True when the inventory was kept.
+bool final_quit(ecs::World& world, ecs::Entity entity);
+
+// Stores a leaving player's inventory under its account for its return and
+// empties it: a player with a `NetworkComponent` and a cached user, outside
+// pvp and battle royale. Every way of leaving saves once: the final quit, and
+// a logout, which detaches the user before the player's final quit.
+// True when the record was queued for the store.
+bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity);
+
+// The final quit of every client still in the game, for a server that stops,
+// so that nobody online loses what they carry. Logs how many were saved.
+void quit_every_client(ecs::World& world);
 
 // Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
 // are not built yet, so nothing else is written.

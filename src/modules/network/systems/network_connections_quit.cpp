@@ -1,7 +1,10 @@
 // The final quit: the last step of the connection system's run, for every
-// client whose delayed disconnect has run out.
+// client whose delayed disconnect has run out; and the same quit for every
+// client still in the game when the server stops.
 #include <utility>
+#include <vector>
 
+#include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/accounts/components.h"
 #include "modules/authentication/user_cache.h"
@@ -15,38 +18,53 @@
 namespace velmoran::modules::network {
 namespace {
 
-// Keeps a quitting player's inventory for its return: the record under the
-// game mode's key, and the per-server record removed. Every quit saves, a kick
-// included: a kicked player comes back to its items. A record that cannot be
-// written sends nothing and leaves the inventory as it is, so the stored
-// record of an earlier stay is not replaced by nothing.
-void save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, const ServerInfo* info,
-                    std::uint32_t mode) {
+// Stores the inventory under the game mode's key and removes the per-server
+// record, then empties the inventory: the items leave the world with the
+// player. A record that cannot be written sends nothing and leaves the
+// inventory as it is, so the stored record of an earlier stay is not replaced
+// by nothing. True when the record was queued for the store.
+bool save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, std::uint32_t mode) {
   auto* inventory = world.get_mut<inventory::InventoryComponent>(entity);
-  if (inventory == nullptr) return;
-  const std::string server = info != nullptr ? info->instance_label : std::string();
+  if (inventory == nullptr) return false;
+  const auto* shared = world.try_fetch<SharedServerInfo>();
+  const std::string server = shared != nullptr && shared->info ? shared->info->instance_label : std::string();
   auto text = inventory::write_saved_inventory(
       inventory::SerializedPlayerInventory{*inventory, std::string(inventory::kSavedStateDisconnect), server});
   if (!text) {
     VLOG_ERROR(kConnectionsLogTarget, "Saved inventory of {} can't be written ({}); the stored one is kept", entity, text.error());
-    return;
+    return false;
   }
   if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
     analytics->write(accounts::AnalyticsEvent{entity, std::string("player_inventory_serialized"), {}});
   }
+  bool queued = false;
   if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>()) {
     // A queue that is full or closed loses the request; the quit goes on.
-    (void)channel->sender.send(authentication::request::SetUserEntity{
-        user.id, user.session_token, inventory::saved_inventory_key(mode), std::move(text).value(), ecs::Entity{}});
+    queued = channel->sender.send(authentication::request::SetUserEntity{
+                 user.id, user.session_token, inventory::saved_inventory_key(mode), std::move(text).value(),
+                 ecs::Entity{}}) == authentication::SendStatus::sent;
     (void)channel->sender.send(authentication::request::DeleteUserEntity{
         user.id, user.session_token, inventory::per_server_saved_inventory_key(mode, server)});
   }
   inventory::clear_inventory(*inventory);
+  return queued;
 }
 
 }  // namespace
 
-void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity) {
+bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity) {
+  if (!world.has<NetworkComponent>(entity) || !is_player(world, entity)) return false;
+  const auto mode = world.fetch<gamemode::GameModeResource>().mode;
+  if (mode == gamemode::GameMode::Pvp || mode == gamemode::GameMode::BattleRoyale) return false;
+  const auto* link = world.get<authentication::AuthenticationComponent>(entity);
+  auto* cache = world.try_fetch_mut<authentication::AuthCache>();
+  if (link == nullptr || cache == nullptr) return false;
+  const auto user = authentication::find_cached_user(*cache, link->user_id);
+  if (!user) return false;
+  return save_inventory(world, entity, user->second->data, static_cast<std::uint32_t>(mode));
+}
+
+bool final_quit(ecs::World& world, ecs::Entity entity) {
   building::hand_over_buildings(world, entity);
   world.fetch_mut<DelayedDisconnects>().entries.erase(entity);
   if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
@@ -73,19 +91,30 @@ void NetworkConnectionsSystem::final_quit(ecs::World& world, ecs::Entity entity)
     info->lower_player_count();
   }
 
+  bool kept = false;
   auto* cache = world.try_fetch_mut<authentication::AuthCache>();
   const auto user = cache != nullptr ? authentication::find_cached_user(*cache, user_id) : std::nullopt;
   if (user && network != nullptr) {
-    const auto mode = world.fetch<gamemode::GameModeResource>().mode;
-    if (mode != gamemode::GameMode::Pvp && mode != gamemode::GameMode::BattleRoyale && is_player(world, entity)) {
-      save_inventory(world, entity, user->second->data, info, static_cast<std::uint32_t>(mode));
-    }
+    kept = keep_inventory_for_return(world, entity);
     (void)world.write<authentication::AuthenticationComponent>().remove(entity);
     authentication::unregister_user_entity(*cache, *user_id, entity);
   }
 
   if (info != nullptr) VLOG_TRACE(kConnectionsLogTarget, "Client count: {}", info->lower_client_count());
   world.delete_entity(entity);
+  return kept;
+}
+
+void quit_every_client(ecs::World& world) {
+  std::vector<ecs::Entity> clients;
+  ecs::join(world.entities(), world.read<NetworkComponent>()).each([&](ecs::Entity entity, const NetworkComponent&) {
+    clients.push_back(entity);
+  });
+  std::size_t kept = 0;
+  for (const ecs::Entity entity : clients) {
+    if (final_quit(world, entity)) ++kept;
+  }
+  VLOG_INFO(kConnectionsLogTarget, "[SHUTDOWN] {} clients quit, the inventories of {} players saved", clients.size(), kept);
 }
 
 }  // namespace velmoran::modules::network

@@ -7,6 +7,7 @@
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/network/outgoing_batches.h"
 #include "modules/spatial/spatial_hash.h"
 
 namespace velmoran::modules::network {
@@ -57,34 +58,8 @@ void NetworkSendSystem::move_addressed_messages(ecs::World& world) {
 void NetworkSendSystem::send_batches(ecs::World& world, const protos::FrameCodec& codec) {
   auto& networks = world.write<NetworkComponent>();
   SharedFrames* shared = world.try_fetch_mut<SharedFrames>();
-  ecs::join(networks).each([&](NetworkComponent& network) {
-    // Every batch of a client without a connection would be dropped, so its
-    // messages are dropped unencoded.
-    if (network.connection) {
-      const ClientConnection& connection = *network.connection;
-      // The shared frames sit between the messages by their `before` counts,
-      // which never decrease along the list.
-      auto next_shared = network.shared_outgoing.begin();
-      const auto send_shared_up_to = [&](std::size_t position) {
-        if (!shared) return;
-        for (; next_shared != network.shared_outgoing.end() && next_shared->before <= position; ++next_shared) {
-          if (pending_.add_frame(shared->frame(*next_shared))) deliver_frame(connection, pending_.take_frame(codec));
-        }
-      };
-      for (std::size_t i = 0; i < network.outgoing.size(); ++i) {
-        send_shared_up_to(i);
-        const AnyMessage& message = network.outgoing[i];
-        if (message.empty()) continue;  // no frame to send
-        if (pending_.add_message(codec, message.type, *message.message)) {
-          deliver_frame(connection, pending_.take_frame(codec));
-        }
-      }
-      send_shared_up_to(network.outgoing.size());
-      if (!pending_.empty()) deliver_frame(connection, pending_.take_frame(codec));
-    }
-    network.outgoing.clear();
-    network.shared_outgoing.clear();
-  });
+  ecs::join(networks).each(
+      [&](NetworkComponent& network) { send_outgoing(network, codec, pending_, shared); });
   if (shared) shared->bytes.clear();
 }
 

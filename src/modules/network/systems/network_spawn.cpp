@@ -21,6 +21,7 @@
 #include "modules/spatial/free_position.h"
 #include "modules/spatial/position_rules.h"
 #include "utils/log.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -136,15 +137,10 @@ void NetworkSpawnSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     std::vector<PendingSpawn> queue = examine(world);
     for (PendingSpawn& request : queue) {
-      if (restore_session(world, request, new_uuid())) continue;
+      if (restore_session(world, request, new_uuid_text())) continue;
       spawn_new_player(world, std::move(request));
     }
   });
-}
-
-std::string NetworkSpawnSystem::new_uuid() {
-  const std::uint64_t high = random_();
-  return format_uuid_v4(high, random_());
 }
 
 // ---- examination -------------------------------------------------------
@@ -243,7 +239,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   const backend::UserData* record = user != nullptr ? &user->data : nullptr;
 
   const Vec2 position = choose_spawn_position(world, search_free_position_, random_);
-  const std::string session = new_uuid();
+  const std::string session = new_uuid_text();
 
   const auto& skins = world.fetch<appearance::Skins>();
   std::unordered_map<inventory::ItemType, std::int32_t> weapon_skins =

@@ -100,7 +100,6 @@ class NetworkSpawnSystem {
  private:
   std::vector<PendingSpawn> examine(ecs::World& world);
   void spawn_new_player(ecs::World& world, PendingSpawn request);
-  std::string new_uuid();
 
   std::uint64_t max_nickname_length_;
   bool search_free_position_;

@@ -14,6 +14,8 @@
 #include "modules/inventory/grid.h"
 #include "modules/inventory/saved_inventory.h"
 #include "modules/network/connections/connections_fixture.h"
+#include "modules/network/protos/auth.msg.h"
+#include "modules/network/systems/logout.h"
 
 namespace velmoran::modules::network::testing {
 namespace final_quit_cases {
@@ -26,6 +28,7 @@ struct QuitWorld : ConnectionsFixture {
 
   QuitWorld() {
     world.register_component<inventory::InventoryComponent>();
+    world.register_component<authentication::BadgeComponent>();
     world.insert_resource(authentication::AuthCache{});
     world.insert_resource(authentication::RepositoryChannel{authentication::RepositorySender(queue)});
     world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
@@ -66,7 +69,10 @@ std::vector<std::string> describe(const std::vector<RepositoryRequest>& requests
   return out;
 }
 
-TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattleRoyale) {
+// How the client leaves.
+enum class Leave { close, kick, logout };
+
+TEST(FinalQuitSavedInventory, SavedOnceForEveryPlayerWithAnAccountOutsidePvpAndBattleRoyale) {
   using gamemode::GameMode;
   using entities::EntityType;
   const std::vector<std::string> saved = {"set serialized_player_inventory",
@@ -75,23 +81,26 @@ TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattl
     const char* name;
     GameMode mode;
     EntityType kind;
-    bool kicked;
+    Leave leave;
     bool signed_in;
     std::vector<std::string> expected;
     bool unwritable = false;  // a stack text that is not UTF-8
   };
   const Case cases[] = {
-      {"player leaving", GameMode::Standard, EntityType::Player, false, true, saved},
+      {"player leaving", GameMode::Standard, EntityType::Player, Leave::close, true, saved},
       // A kick never costs the player its items: the inventory is saved too.
-      {"kicked player", GameMode::Standard, EntityType::Player, true, true, saved},
-      {"mode036 key", GameMode::Mode036, EntityType::Player, false, true,
+      {"kicked player", GameMode::Standard, EntityType::Player, Leave::kick, true, saved},
+      // The logout detaches the user before the final quit: saved once, under its account.
+      {"logged out player", GameMode::Standard, EntityType::Player, Leave::logout, true, saved},
+      {"mode036 key", GameMode::Mode036, EntityType::Player, Leave::close, true,
        {"set mode036_serialized_player_inventory", "delete mode036_serialized_player_inventory_eu-1"}},
-      {"pvp", GameMode::Pvp, EntityType::Player, false, true, {}},
-      {"battle royale", GameMode::BattleRoyale, EntityType::Player, true, true, {}},
-      {"spectator", GameMode::Standard, EntityType::Spectator, false, true, {}},
-      {"no account", GameMode::Standard, EntityType::Player, false, false, {}},
+      {"pvp", GameMode::Pvp, EntityType::Player, Leave::close, true, {}},
+      {"battle royale", GameMode::BattleRoyale, EntityType::Player, Leave::kick, true, {}},
+      {"logout in pvp", GameMode::Pvp, EntityType::Player, Leave::logout, true, {}},
+      {"spectator", GameMode::Standard, EntityType::Spectator, Leave::close, true, {}},
+      {"no account", GameMode::Standard, EntityType::Player, Leave::close, false, {}},
       // Nothing is sent, so the record stored from an earlier stay is kept.
-      {"unwritable record", GameMode::Standard, EntityType::Player, false, true, {}, true},
+      {"unwritable record", GameMode::Standard, EntityType::Player, Leave::close, true, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,12 +115,20 @@ TEST(FinalQuitSavedInventory, SavedForEveryPlayerWithAnAccountOutsidePvpAndBattl
     f.world.insert(e, std::move(items));
     if (c.signed_in) f.sign_in(e, "user-1");
 
-    if (c.kicked) {
-      f.kick(kick(e, "By Administrator"));
-      f.tick();
-    } else {
-      client.send(InboundEvent::close("bye"));
-      f.tick(61.0);
+    switch (c.leave) {
+      case Leave::kick:
+        f.kick(kick(e, "By Administrator"));
+        f.tick();
+        break;
+      case Leave::logout:
+        f.network(e).received.push_back(protos::make_message(protos::RequestLogout{}));
+        LogoutSystem{}.run(f.world);
+        f.tick();
+        break;
+      case Leave::close:
+        client.send(InboundEvent::close("bye"));
+        f.tick(61.0);
+        break;
     }
     if (c.kind == EntityType::Player) f.tick(61.0);
     ASSERT_FALSE(f.world.is_alive(e));

@@ -6,6 +6,7 @@
 #include "modules/character/components.h"
 #include "support/memory_log_capture.h"
 #include "modules/network/connections/connections_fixture.h"
+#include "modules/network/protos/auth.msg.h"
 
 namespace velmoran::modules::network::testing {
 namespace inbound_cases {
@@ -139,6 +140,52 @@ TEST(NetworkConnectionsKicks, ThreeBadFramesGiveOneKickWithTheFirstReasonAndQuit
   EXPECT_TRUE(got_close(sent));
   EXPECT_FALSE(f.world.is_alive(e));
   EXPECT_TRUE(f.world.fetch<DelayedDisconnects>().entries.empty());
+}
+
+// What a client was sent, in order: each binary message's type (a batch as
+// "PackedMessage[...]" with its members), "Close" for the close.
+std::vector<std::string> sent_sequence(ConnectionsFixture& f, const std::vector<WsMessage>& sent) {
+  std::vector<std::string> out;
+  for (const WsMessage& m : sent) {
+    if (m.kind == WsMessage::Kind::Close) {
+      out.push_back("Close");
+      continue;
+    }
+    const auto decoded = f.decode(m);
+    std::string text(protos::message_type_name(decoded.type));
+    if (const auto* packed = decoded.as<protos::PackedMessage>()) {
+      std::size_t at = 0;
+      text += "[";
+      for (std::uint32_t size : packed->sizes) {
+        const Bytes part(packed->message.begin() + at, packed->message.begin() + at + size);
+        text += (at == 0 ? "" : " ") + std::string(protos::message_type_name(f.codec.decode_message(part).type));
+        at += size;
+      }
+      text += "]";
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Messages queued after the tick's send pass (a logout's confirmation) still
+// reach a kicked client, ahead of the kick.
+TEST(NetworkConnectionsKicks, AKickedClientGetsWhatWasQueuedForItThenTheKickThenTheClose) {
+  ConnectionsFixture f;
+  f.set_up();
+  auto [e, client] = f.admitted();
+  auto [other, other_client] = f.admitted("10.0.0.8");
+  protos::CoinsUpdated coins;
+  coins.coins = 0;
+  queue_message(f.network(e), coins);
+  queue_message(f.network(e), protos::LoggedOut{});
+  queue_message(f.network(other), protos::LoggedOut{});
+  f.kick(kick(e, "Logged out."));
+  f.tick();
+  EXPECT_EQ(sent_sequence(f, client.take_sent()),
+            (std::vector<std::string>{"PackedMessage[CoinsUpdated LoggedOut]", "ServerKicked", "Close"}));
+  EXPECT_TRUE(other_client.take_sent().empty()) << "the other client's queue waits for the send pass";
+  EXPECT_EQ(f.network(other).outgoing.size(), 1u);
 }
 
 TEST(NetworkConnectionsKicks, KickEventsFindTheirClient) {

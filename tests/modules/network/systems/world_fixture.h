@@ -14,8 +14,10 @@
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/character/components.h"
+#include "modules/gamemode/components.h"
 #include "modules/health/components.h"
 #include "modules/id/components.h"
+#include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
 #include "modules/serverstate/components.h"
@@ -36,11 +38,13 @@ struct SessionWorld {
     world.register_component<health::HealthComponent>();
     world.register_component<authentication::AuthenticationComponent>();
     world.register_component<authentication::BadgeComponent>();
+    world.register_component<inventory::InventoryComponent>();
     world.insert_resource(authentication::AuthCache{});
     world.insert_resource(core::gameworld::Time{});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(NetworkBroadcastQueue{});
     world.insert_resource(serverstate::ServerStateResource{});
+    world.insert_resource(gamemode::GameModeResource{});
     kick_reader = world.insert_resource(ecs::EventChannel<KickEvent>{}).register_reader();
   }
 
