@@ -127,6 +127,8 @@ const prefab::PrefabEntry& prefab_row(EntityType kind) { return *dispatch().rows
 
 bool prefab_carries_health(EntityType kind) { return prefab_row(kind).carries_health; }
 
+bool prefab_requires_start_health(EntityType kind) { return prefab_row(kind).requires_start_health; }
+
 bool prefab_carries_experience(EntityType kind) { return prefab_row(kind).carries_experience; }
 
 bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config) {

@@ -34,13 +34,18 @@ ecs::Entity create_entity_of_type_with_config(EntityType kind, ecs::World& world
 
 // Builds the kind from the settings under `prefix` without drawing an id or
 // making an entity, for the start-up check; throws settings::SettingsError
-// for a value the kind cannot take. False (nothing checked) for a kind not
-// built from component sets (the player, spectator, vehicles, seat,
-// monument, slot machines, place, spawn point and bag).
+// for a value the kind cannot take. A hand-built kind (the player, vehicles,
+// seat, monument, slot machines, place) runs its builder's reads instead,
+// where a value of the wrong type is refused too. False (nothing checked) for
+// a kind that reads no settings (the spectator, spawn point and bag).
 bool check_prefab_settings(EntityType kind, std::string_view prefix, const Config& config);
 
-// True for a kind built from component sets whose set holds health.
+// True for a kind whose entities carry health.
 bool prefab_carries_health(EntityType kind);
+
+// True for a kind whose settings section must hold ".health.start_health"
+// (the hand-built kinds with health: the player, vehicles, slot machines).
+bool prefab_requires_start_health(EntityType kind);
 
 // True for a kind whose entities carry experience and levels (the player and
 // the levelling creatures and units): a spawner draws their level from its

@@ -27,13 +27,12 @@ ecs::Entity spawn_logged(ecs::World& world, Bundle bundle) {
 }
 
 // Both slot machines carry the slot machine's minimap kind; only the kind and
-// the interact kind tell them apart.
-SlotMachineBundle build_any_slot_machine(EntityType kind, modules::interaction::InteractKind interact,
-                                         std::string_view prefix, const Config& config) {
+// the interact kind tell them apart. No id yet.
+SlotMachineBundle read_any_slot_machine(EntityType kind, modules::interaction::InteractKind interact,
+                                        std::string_view prefix, const Config& config) {
   SlotMachineBundle bundle;
   bundle.type.kind = kind;
   modules::interaction::read_casino_premium_flag(bundle.casino, prefix, config);
-  bundle.id.id = modules::id::next_entity_id();
   bundle.physics = modules::physics::new_physics_component();
   modules::physics::read_physics_settings(bundle.physics, prefix, config);
   bundle.minimap = modules::minimap::MinimapComponent{.icon = entity_type_code(EntityType::SlotMachine), .global = true};
@@ -47,11 +46,19 @@ SlotMachineBundle build_any_slot_machine(EntityType kind, modules::interaction::
   return bundle;
 }
 
-}  // namespace
+SlotMachineBundle read_slot_machine(std::string_view prefix, const Config& config) {
+  return read_any_slot_machine(EntityType::SlotMachine, modules::interaction::InteractKind::SlotMachine, prefix,
+                               config);
+}
 
-MonumentBundle build_monument(std::string_view prefix, const Config& config) {
+SlotMachineBundle read_premium_slot_machine(std::string_view prefix, const Config& config) {
+  return read_any_slot_machine(EntityType::PremiumSlotMachine, modules::interaction::InteractKind::PremiumSlotMachine,
+                               prefix, config);
+}
+
+// No id yet.
+MonumentBundle read_monument(std::string_view prefix, const Config& config) {
   MonumentBundle bundle;
-  bundle.id.id = modules::id::next_entity_id();
   bundle.physics = modules::physics::new_physics_component();
   modules::physics::read_physics_settings(bundle.physics, prefix, config);
   modules::environment::read_recover_component(bundle.recover, prefix, config);
@@ -63,14 +70,35 @@ MonumentBundle build_monument(std::string_view prefix, const Config& config) {
   return bundle;
 }
 
+template <class Bundle, Bundle (*read)(std::string_view, const Config&)>
+Bundle with_id(std::string_view prefix, const Config& config) {
+  Bundle bundle = read(prefix, config);
+  bundle.id.id = modules::id::next_entity_id();
+  return bundle;
+}
+
+}  // namespace
+
+MonumentBundle build_monument(std::string_view prefix, const Config& config) {
+  return with_id<MonumentBundle, read_monument>(prefix, config);
+}
+
 SlotMachineBundle build_slot_machine(std::string_view prefix, const Config& config) {
-  return build_any_slot_machine(EntityType::SlotMachine, modules::interaction::InteractKind::SlotMachine, prefix,
-                                config);
+  return with_id<SlotMachineBundle, read_slot_machine>(prefix, config);
 }
 
 SlotMachineBundle build_premium_slot_machine(std::string_view prefix, const Config& config) {
-  return build_any_slot_machine(EntityType::PremiumSlotMachine,
-                                modules::interaction::InteractKind::PremiumSlotMachine, prefix, config);
+  return with_id<SlotMachineBundle, read_premium_slot_machine>(prefix, config);
+}
+
+void read_monument_settings(std::string_view prefix, const Config& config) { (void)read_monument(prefix, config); }
+
+void read_slot_machine_settings(std::string_view prefix, const Config& config) {
+  (void)read_slot_machine(prefix, config);
+}
+
+void read_premium_slot_machine_settings(std::string_view prefix, const Config& config) {
+  (void)read_premium_slot_machine(prefix, config);
 }
 
 PlaceBundle build_place(std::string_view prefix, const Config& config) {

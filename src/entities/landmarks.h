@@ -84,6 +84,13 @@ SlotMachineBundle build_slot_machine(std::string_view prefix, const Config& conf
 SlotMachineBundle build_premium_slot_machine(std::string_view prefix, const Config& config);
 PlaceBundle build_place(std::string_view prefix, const Config& config);
 
+// The settings reads of the builders above, without drawing an id or keeping
+// anything: the start-up check runs them to find a value they cannot take.
+// (The place's builder draws no id: it serves as its own read.)
+void read_monument_settings(std::string_view prefix, const Config& config);
+void read_slot_machine_settings(std::string_view prefix, const Config& config);
+void read_premium_slot_machine_settings(std::string_view prefix, const Config& config);
+
 // Each creates its entity now and needs the world exclusively.
 ecs::Entity spawn_monument(ecs::World& world, MonumentBundle bundle);
 ecs::Entity spawn_slot_machine(ecs::World& world, SlotMachineBundle bundle);

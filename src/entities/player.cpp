@@ -35,7 +35,7 @@ struct PlayerSettings {
   modules::stamina::StaminaComponent stamina;
 };
 
-PlayerSettings read_player_settings(std::string_view prefix, const Config& config) {
+PlayerSettings player_settings(std::string_view prefix, const Config& config) {
   PlayerSettings s;
   modules::physics::read_physics_settings(s.physics, prefix, config);
   modules::character::read_speed_config(s.speed, prefix, config);
@@ -54,7 +54,7 @@ PlayerSettings read_player_settings(std::string_view prefix, const Config& confi
 PlayerBundle build_player(std::string_view prefix, const Config& config) {
   PlayerBundle bundle;
   bundle.id.id = modules::id::next_entity_id();
-  const PlayerSettings& s = cached_settings<PlayerSettings, read_player_settings>(prefix, config);
+  const PlayerSettings& s = cached_settings<PlayerSettings, player_settings>(prefix, config);
   bundle.physics = s.physics;
   bundle.speed = s.speed;
   bundle.health = s.health;
@@ -67,6 +67,8 @@ PlayerBundle build_player(std::string_view prefix, const Config& config) {
   bundle.minimap = modules::minimap::MinimapComponent{.icon = entity_type_code(EntityType::Player), .always_listed = true};
   return bundle;
 }
+
+void read_player_settings(std::string_view prefix, const Config& config) { (void)player_settings(prefix, config); }
 
 ecs::Entity spawn_player(ecs::World& world, PlayerBundle bundle) {
   VLOG_TRACE("velmoran::entities", "Entity spawned: {}", EntityType::Player);

@@ -107,6 +107,10 @@ inline constexpr std::size_t kPlayerComponentCount = 46;
 // draws a fresh id. Never fails: absent or unreadable settings keep defaults.
 PlayerBundle build_player(std::string_view prefix, const Config& config);
 
+// Runs the builder's settings readers without drawing an id or keeping
+// anything: the start-up check reads the settings this way.
+void read_player_settings(std::string_view prefix, const Config& config);
+
 // Creates the player with all its components now; needs the world exclusively.
 ecs::Entity spawn_player(ecs::World& world, PlayerBundle bundle);
 

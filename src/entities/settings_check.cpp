@@ -106,8 +106,19 @@ std::optional<std::string> check_entity_settings(const Config& config) {
                            (kind && std::find(reader.kinds.begin(), reader.kinds.end(), *kind) != reader.kinds.end());
         if (reads) reader.read(prefix, config);
       }
-      // Kinds built from component sets are built once, with no id.
+      // Every kind that reads settings is built once (a hand-built kind only
+      // reads them), with no id.
       if (kind) check_prefab_settings(*kind, prefix, config);
+      // A player (or vehicle, slot machine) without a start value would die
+      // on its first tick, and respawn only to die again.
+      if (kind && prefab_requires_start_health(*kind)) {
+        std::string key = prefix + ".health.start_health";
+        if (config.node(key) == nullptr) {
+          throw settings::SettingsError(std::move(key), "missing: every " +
+                                                            std::string(entity_type_display_name(*kind)) +
+                                                            " would die on its first tick");
+        }
+      }
     } catch (const settings::SettingsError& e) {
       return std::string(e.what());
     }

@@ -12,7 +12,11 @@
 namespace velmoran::entities {
 
 // Runs the readers of shapes, tag lists, tag multiplier tables and emitter
-// periods over every section under "entities". The message of the first bad
+// periods over every section under "entities", and each kind's own check on
+// its section (factory.h: check_prefab_settings). The sections of the
+// hand-built kinds (the player, vehicles, slot machines, ...) are read
+// strictly: a value of the wrong type stops too, and so does a missing
+// ".health.start_health" of a kind with health. The message of the first bad
 // value found, naming its key, or nothing.
 std::optional<std::string> check_entity_settings(const Config& config);
 

@@ -103,6 +103,15 @@ VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Conf
   return bundle;
 }
 
+void read_vehicle_settings(EntityType kind, std::string_view prefix, const Config& config) {
+  (void)read_vehicle(prefix, config, kind);
+  modules::dropset::DropSetComponent drops;
+  modules::dropset::read_dropset_component(drops, prefix, config);
+  const VehicleRow& row = *vehicle_row(kind);
+  read_transport_seat_settings(row.first_seat, config);
+  if (row.further_seats != row.first_seat) read_transport_seat_settings(row.further_seats, config);
+}
+
 ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle) {
   const VehicleRow& row = *vehicle_row(bundle.type.kind);
   VLOG_TRACE(row.log_target, "Entity spawned: {}", row.kind);
@@ -157,6 +166,10 @@ TransportSeatBundle build_transport_seat(std::string_view prefix, const Config& 
   TransportSeatBundle bundle = cached_settings<TransportSeatBundle, read_transport_seat>(prefix, config);
   bundle.id.id = id;
   return bundle;
+}
+
+void read_transport_seat_settings(std::string_view prefix, const Config& config) {
+  (void)read_transport_seat(prefix, config);
 }
 
 ecs::Entity spawn_transport_seat(ecs::World& world, TransportSeatBundle bundle) {

@@ -76,12 +76,18 @@ bool is_vehicle_kind(EntityType kind);
 // vehicle kind. Draws a fresh id; never fails.
 VehicleBundle build_vehicle(EntityType kind, std::string_view prefix, const Config& config);
 
+// Runs every settings reader a vehicle of `kind` meets, without drawing an id
+// or keeping anything: the builder's readers under `prefix` and the seat
+// readers of the seat sections the kind's seats are made from. The start-up
+// check reads the settings this way.
+void read_vehicle_settings(EntityType kind, std::string_view prefix, const Config& config);
+
 // Creates the vehicle, then its seats through the factory (built from the
 // world's configuration), and returns the vehicle. Needs the world exclusively.
 ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle);
 
-// The operations by kind name: build_car and spawn_car, build_police_car and
-// spawn_police_car, and so on for every vehicle kind.
+// The operations by kind name: build_car, spawn_car and read_car_settings,
+// build_police_car and so on for every vehicle kind.
 #define VELMORAN_VEHICLE_KINDS(X)                                                                          \
   X(car, Car) X(motorcycle, Motorcycle) X(police_car, PoliceCar) X(snow_mobile, SnowMobile) X(scooter, Scooter) \
   X(motorcycle_with_carrycot, MotorcycleWithCarrycot) X(spidercycle, Spidercycle) X(six_car, SixCar)         \
@@ -93,11 +99,16 @@ ecs::Entity spawn_vehicle(ecs::World& world, VehicleBundle bundle);
   }                                                                                               \
   inline ecs::Entity spawn_##name(ecs::World& world, VehicleBundle bundle) {                      \
     return spawn_vehicle(world, std::move(bundle));                                               \
+  }                                                                                               \
+  inline void read_##name##_settings(std::string_view prefix, const Config& config) {             \
+    read_vehicle_settings(EntityType::Kind, prefix, config);                                      \
   }
 VELMORAN_VEHICLE_KINDS(VELMORAN_VEHICLE_OPERATIONS)
 #undef VELMORAN_VEHICLE_OPERATIONS
 
 TransportSeatBundle build_transport_seat(std::string_view prefix, const Config& config);
 ecs::Entity spawn_transport_seat(ecs::World& world, TransportSeatBundle bundle);
+// The seat builder's reads, without an id (see read_vehicle_settings).
+void read_transport_seat_settings(std::string_view prefix, const Config& config);
 
 }  // namespace velmoran::entities

@@ -7,8 +7,10 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace velmoran::log {
 
@@ -86,6 +88,23 @@ Expected<LoggingSettings> read_settings(const YAML::Node& root, std::string_view
   return settings;
 }
 
+// Makes the missing folders of a log file's path, one level at a time so that
+// the error names the folder that could not be made and why. (spdlog would
+// make them too, but when it cannot it reports only that the file did not
+// open: "No such file or directory".)
+std::optional<std::string> make_log_folders(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    std::error_code ec;
+    if (std::filesystem::is_directory(made, ec)) continue;
+    std::filesystem::create_directory(made, ec);
+    if (ec) return "cannot create folder " + made.string() + ": " + ec.message();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Expected<LoggingSettings> parse_logging_settings(std::string_view yaml_text, std::string_view origin) {
@@ -104,6 +123,8 @@ std::optional<std::string> init_logging(const LoggingSettings& settings) {
       if (output.kind == LogOutput::Kind::console) {
         sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
       } else {
+        if (auto error = make_log_folders(output.path)) return "logging set-up failed: " + *error;
+        // spdlog's error names the file and the system's reason.
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(output.path, false);
       }
       sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(settings.pattern));

@@ -397,6 +397,16 @@ TEST_F(ServerBinaryTest, EntitySettingsNoBuilderCouldUseStopStartUpNamingTheKey)
   const RunResult bad_tag = run("-o bad_tag.json");
   EXPECT_EQ(bad_tag.status, 1);
   EXPECT_NE(log().find("entities.stone.tags"), std::string::npos) << log();
+
+  // The player is checked too: a start health that is no number would have
+  // every player die on its first tick.
+  fs::remove(dir_ / "logs/server.log");
+  const RunResult bad_player = run("", "VELMORAN__ENTITIES__PLAYER__HEALTH__START_HEALTH=abc ");
+  EXPECT_EQ(bad_player.status, 1);
+  EXPECT_NE(log().find("Bad setting entities.player.health.start_health: string \"abc\" in the environment is not a "
+                       "number"),
+            std::string::npos)
+      << log();
 }
 
 TEST_F(ServerBinaryTest, AMissingGroupsFolderIsNamedBeforeThePanic) {

@@ -59,6 +59,39 @@ TEST(SettingsReadRule, Int32KeepsThePresetOutsideItsRangeAndForOtherTypes) {
   }
 }
 
+// The start-up check of the hand-built kinds reads this way.
+TEST(SettingsReadRule, StrictReadingRefusesWhatDoesNotConvertWhileItLasts) {
+  const Config c = config(R"({"k": {"word": "many", "text": "12", "list": [1], "big": 5000000000}})");
+  float number = 7;
+  {
+    const settings::StrictReads strict;
+    settings::read_value(c, "k.text", number);
+    EXPECT_EQ(number, 12.0f);
+    settings::read_value(c, "k.missing", number);  // a missing key stays silent
+    EXPECT_EQ(settings_error_key([&] { settings::read_value(c, "k.word", number); }), "k.word");
+    EXPECT_EQ(settings_error_key([&] {
+                bool flag = false;
+                settings::read_value(c, "k.list", flag);
+              }),
+              "k.list");
+    EXPECT_EQ(settings_error_key([&] {
+                std::uint32_t count = 0;
+                settings::read_value(c, "k.big", count);
+              }),
+              "k.big");
+    EXPECT_EQ(number, 12.0f);
+  }
+  // After the scope, even one left by a throw, the rule is the silent one again.
+  EXPECT_EQ(settings_error_key([&] {
+              const settings::StrictReads strict;
+              settings::read_value(c, "k.word", number);
+            }),
+            "k.word");
+  EXPECT_FALSE(settings::StrictReads::active());
+  EXPECT_EQ(settings_error_key([&] { settings::read_value(c, "k.word", number); }), "");
+  EXPECT_EQ(number, 12.0f);
+}
+
 TEST(SettingsReadRule, ListsAreTakenWholeOrNotAtAll) {
   const Config c = config(R"({"k": {"five": [5, 4, 3, 2, 1], "table_inside": [1, {"a": 2}],
       "too_big": [1, 3000000000], "single": 3, "texts": ["a", "B"], "mixed": ["a", 1]}})");
@@ -283,8 +316,10 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
       {R"({"entities": {"diamonddoor": {"sensor": {"shape": {"shape": "square"}}}}})",
        "entities.diamonddoor.sensor.shape.shape"},
       // Only the kinds whose builders read a key have it checked: a car reads
-      // no sensor and no explosion.
-      {R"({"entities": {"car": {"sensor": {"shape": {"shape": "square"}}, "explosion": {"tag_mul": {"x": 1}}}}})", ""},
+      // no sensor and no explosion (its section needs its start health).
+      {R"({"entities": {"car": {"health": {"start_health": 400}, "sensor": {"shape": {"shape": "square"}},
+                                "explosion": {"tag_mul": {"x": 1}}}}})",
+       ""},
       {R"({"entities": {"seat": {"physics": {"shape": {"shape": "Cuboid"}}}}})", "entities.seat.physics.shape.shape"},
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"units": 2, "Nature": 0.5}}}}})", ""},
       {R"({"entities": {"barrel": {"explosion": {"tag_mul": {"unit": 2}}}}})", "entities.barrel.explosion.tag_mul"},
@@ -300,13 +335,13 @@ TEST(EntitySettingsCheck, NamesTheFirstBadKeyOrNothing) {
        "entities.puddlefire.collision_damage.tag_mul"},
       {R"({"entities": {"minetoxic": {"mine": {"ignore_tags": ["ghosts"]}}}})", "entities.minetoxic.mine.ignore_tags"},
       // A kind whose builder reads no mine settings is not checked for them.
-      {R"({"entities": {"car": {"mine": {"ignore_tags": ["ghosts"]}}}})", ""},
+      {R"({"entities": {"car": {"health": {"start_health": 400}, "mine": {"ignore_tags": ["ghosts"]}}}})", ""},
       // Area emitters: the period must be 0 or more.
       {R"({"entities": {"geist": {"aoe": {"timeout": 0, "radius": 5, "action": "damage"}}}})", ""},
       {R"({"entities": {"slime": {"aoe": {"timeout": 0.5}}}})", ""},
       {R"({"entities": {"geist": {"aoe": {"timeout": -1}}}})", "entities.geist.aoe.timeout"},
       {R"({"entities": {"slime": {"aoe": {"timeout": "NaN"}}}})", "entities.slime.aoe.timeout"},
-      {R"({"entities": {"car": {"aoe": {"timeout": -1}}}})", ""},
+      {R"({"entities": {"car": {"health": {"start_health": 400}, "aoe": {"timeout": -1}}}})", ""},
   };
   for (const Case& k : cases) {
     const Config c = velmoran::config(k.json);

@@ -102,6 +102,31 @@ TEST_F(LoggingTest, InvalidSettingsAreRejected) {
   EXPECT_FALSE(installed());
 }
 
+// A log file whose folder cannot be made, or which cannot be opened, stops
+// the set-up with the cause. (A folder under a regular file: tests may run as
+// root, where permissions do not stop anything.)
+TEST_F(LoggingTest, AFileOutputThatCannotBeOpenedNamesTheCause) {
+  fs::create_directories(folder_ / "sub");
+  std::ofstream(folder_ / "plain") << "a file, not a folder";
+  const std::string plain = (folder_ / "plain").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {plain + "/logs/server.log", "logging set-up failed: cannot create folder " + plain + ": File exists"},
+      {(folder_ / "sub").string(), "Is a directory"},
+  };
+  for (const auto& [path, cause] : cases) {
+    SCOPED_TRACE(path);
+    auto settings = parse_logging_settings("outputs:\n  - kind: file\n    path: " + path + "\n", "inline.yaml");
+    ASSERT_TRUE(settings.has_value()) << settings.error();
+    const auto error = init_logging(*settings);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(cause), std::string::npos) << *error;
+    EXPECT_FALSE(installed());
+  }
+  // Missing folders on the way are made.
+  init("outputs:\n  - kind: file\n    path: " + (folder_ / "a" / "b" / "server.log").string() + "\n");
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "a" / "b" / "server.log"));
+}
+
 TEST_F(LoggingTest, BundledLoggingSettingsAreValid) {
   std::ifstream in("../settings/logging.yaml");
   ASSERT_TRUE(in) << "settings/logging.yaml";

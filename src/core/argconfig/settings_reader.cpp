@@ -21,11 +21,25 @@ Expected<const nlohmann::json*> list_at(const Config& config, std::string_view k
 
 constexpr std::string_view kLogTarget = "velmoran::settings";
 
+thread_local int strict_depth = 0;
+
 void warn_tuning_zero(std::string_view key) {
   VLOG_WARN(kLogTarget, "Setting {} is missing or not a number: it counts as 0", key);
 }
 
 }  // namespace
+
+StrictReads::StrictReads() { ++strict_depth; }
+StrictReads::~StrictReads() { --strict_depth; }
+bool StrictReads::active() { return strict_depth > 0; }
+
+void refuse_when_strict(const Config& config, std::string_view key, std::string_view expected) {
+  if (strict_depth == 0) return;
+  const ConfigNode* node = config.node(key);
+  if (node == nullptr) return;
+  throw SettingsError(std::string(key), describe_value(*node) + " in " + node->origin() + " is not " +
+                                            std::string(expected));
+}
 
 float tuning_f32(const Config& config, std::string_view key) {
   if (const auto v = config.get_f64(key)) return static_cast<float>(*v);

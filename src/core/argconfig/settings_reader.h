@@ -1,7 +1,8 @@
 #pragma once
 // The one rule by which entity settings readers fill a component: each key is
 // the kind's prefix followed by a suffix; a missing key or a value that does
-// not convert leaves the field as the builder preset it, silently. Values
+// not convert leaves the field as the builder preset it, silently (under
+// StrictReads a value that does not convert stops instead). Values
 // outside a closed set of names (a shape kind, a tag name) are not dropped:
 // the reader throws a SettingsError naming the key, which stops start-up.
 //
@@ -63,34 +64,82 @@ double tuning_f64(const Config& config, std::string_view key);
 // Negative numbers and numbers above 4294967295 count as not a number.
 std::uint32_t tuning_u32(const Config& config, std::string_view key);
 
+// Strict reading, for a start-up check: while a StrictReads is alive on this
+// thread, a reader that meets a value it cannot take (a text where a number
+// belongs, a list for a flag) throws a SettingsError naming the key instead of
+// leaving the field as preset. A missing key stays silent either way.
+class StrictReads {
+ public:
+  StrictReads();
+  ~StrictReads();
+  StrictReads(const StrictReads&) = delete;
+  StrictReads& operator=(const StrictReads&) = delete;
+  static bool active();
+};
+
+// Called by a reader for a value it could not take: does nothing, unless
+// strict reading is on and `key` holds a value; then throws naming the key,
+// the value found and `expected` ("a number", "a list of tag names", ...).
+void refuse_when_strict(const Config& config, std::string_view key, std::string_view expected);
+
 // Stores the converted value in `out`, or leaves `out` as it is.
 inline void read_value(const Config& config, const std::string& key, float& out) {
-  if (auto v = config.get_f32(key)) out = *v;
+  if (auto v = config.get_f32(key)) {
+    out = *v;
+  } else {
+    refuse_when_strict(config, key, "a number");
+  }
 }
 inline void read_value(const Config& config, const std::string& key, double& out) {
-  if (auto v = config.get_f64(key)) out = *v;
+  if (auto v = config.get_f64(key)) {
+    out = *v;
+  } else {
+    refuse_when_strict(config, key, "a number");
+  }
 }
 inline void read_value(const Config& config, const std::string& key, bool& out) {
-  if (auto v = config.get_bool(key)) out = *v;
+  if (auto v = config.get_bool(key)) {
+    out = *v;
+  } else {
+    refuse_when_strict(config, key, "a boolean");
+  }
 }
 inline void read_value(const Config& config, const std::string& key, std::int32_t& out) {
-  if (auto v = get_i32(config, key)) out = *v;
+  if (auto v = get_i32(config, key)) {
+    out = *v;
+  } else {
+    refuse_when_strict(config, key, "a whole number that fits 32 bits");
+  }
 }
 // Negative numbers are refused.
 inline void read_value(const Config& config, const std::string& key, std::uint64_t& out) {
-  if (auto v = config.get_uint(key)) out = *v;
+  if (auto v = config.get_uint(key)) {
+    out = *v;
+  } else {
+    refuse_when_strict(config, key, "a whole number of 0 or more");
+  }
 }
 // Negative numbers and numbers above 4294967295 are refused.
 inline void read_value(const Config& config, const std::string& key, std::uint32_t& out) {
   if (auto v = config.get_uint(key); v && *v <= std::numeric_limits<std::uint32_t>::max()) {
     out = static_cast<std::uint32_t>(*v);
+  } else {
+    refuse_when_strict(config, key, "a whole number from 0 to 4294967295");
   }
 }
 inline void read_value(const Config& config, const std::string& key, std::string& out) {
-  if (auto v = config.get_string(key)) out = std::move(*v);
+  if (auto v = config.get_string(key)) {
+    out = std::move(*v);
+  } else {
+    refuse_when_strict(config, key, "a string");
+  }
 }
 inline void read_value(const Config& config, const std::string& key, std::vector<std::int32_t>& out) {
-  if (auto v = get_i32_list(config, key)) out = std::move(*v);
+  if (auto v = get_i32_list(config, key)) {
+    out = std::move(*v);
+  } else {
+    refuse_when_strict(config, key, "a list of whole numbers that fit 32 bits");
+  }
 }
 
 // One row of a reader's table: the suffix and how its value reaches the component.

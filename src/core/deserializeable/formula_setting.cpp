@@ -1,4 +1,5 @@
 #include "core/argconfig/config.h"
+#include "core/argconfig/settings_reader.h"
 #include "core/deserializeable/formula.h"
 
 namespace velmoran {
@@ -12,7 +13,11 @@ Expected<Formula> read_formula_setting(const Config& config, std::string_view ke
 }
 
 void read_value(const Config& config, const std::string& key, Formula& out) {
-  if (auto formula = read_formula_setting(config, key)) out = std::move(*formula);
+  if (auto formula = read_formula_setting(config, key)) {
+    out = std::move(*formula);
+  } else {
+    settings::refuse_when_strict(config, key, "a formula that compiles");
+  }
 }
 
 }  // namespace velmoran

@@ -20,13 +20,17 @@ struct PrefabEntry {
   EntityType kind;
   // Builds and spawns.
   ecs::Entity (*make)(ecs::World& world, std::string_view prefix, const Config& config);
-  // Builds without drawing an id; throws settings::SettingsError. None for a
-  // kind not built from component sets.
+  // Builds (or reads the settings of a hand-built kind) without drawing an
+  // id; throws settings::SettingsError. None for a kind that reads no settings.
   void (*check)(std::string_view prefix, const Config& config);
   // The kind carries health (and dies at once without a start value).
   bool carries_health;
   // The kind carries experience: a spawner gives it a level from its lists.
   bool carries_experience;
+  // The start-up check stops on a section of the kind without
+  // ".health.start_health" (the kinds built from component sets are only
+  // warned about).
+  bool requires_start_health = false;
 };
 
 // Whether the rows make exactly `kinds`, in that order: each family checks

@@ -205,7 +205,7 @@ constexpr PrefabEntry entry() {
   using Bundle = typename std::remove_cvref_t<decltype(kind)>::Bundle;
   return PrefabEntry{kind.code, &make_entity<kind>, &check_settings<kind>,
                      holds<modules::health::HealthComponent, Bundle>,
-                     holds<modules::experience::ExperienceComponent, Bundle>};
+                     holds<modules::experience::ExperienceComponent, Bundle>, /*requires_start_health=*/false};
 }
 
 }  // namespace velmoran::entities::prefab

@@ -43,6 +43,8 @@ void read_received_types(const Config& config, const std::string& key, DamageRec
   if (const auto types = parse_received_types(config, key)) {
     receiver.takes_damage = types->damage;
     receiver.takes_power = types->power;
+  } else {
+    settings::refuse_when_strict(config, key, "\"damage\", \"power\" or a list of them");
   }
 }
 

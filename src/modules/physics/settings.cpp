@@ -18,11 +18,17 @@ void read_shape_section(const Config& config, const std::string& key, CollisionS
   } else if (shape.error() == "not implemented") {
     throw settings::SettingsError(key + ".shape", "\"" + config.string_or(key + ".shape", "") +
                                                       "\" is no shape kind (circle or cuboid)");
+  } else {
+    settings::refuse_when_strict(config, key, "a circle with a radius or a cuboid with a width and a height");
   }
 }
 
 void read_groups(const Config& config, const std::string& key, CollisionGroups& out) {
-  if (auto groups = read_collision_group_setting(config, key)) out = *groups;
+  if (auto groups = read_collision_group_setting(config, key)) {
+    out = *groups;
+  } else {
+    settings::refuse_when_strict(config, key, "a collision group name");
+  }
 }
 
 template <class Component>

@@ -27,9 +27,14 @@ Expected<ReplicationMode> parse_replication_mode(std::string_view text) {
 
 void read_replication_controller_component(ReplicationControllerComponent& controller, std::string_view prefix,
                                            const Config& config) {
-  const auto text = config.get_string(settings::settings_key(prefix, ".replication.mode"));
-  if (!text) return;
-  if (const auto mode = parse_replication_mode(*text)) controller.mode = *mode;
+  const std::string key = settings::settings_key(prefix, ".replication.mode");
+  const auto text = config.get_string(key);
+  const auto mode = text ? parse_replication_mode(*text) : Expected<ReplicationMode>(fail(text.error()));
+  if (mode) {
+    controller.mode = *mode;
+  } else {
+    settings::refuse_when_strict(config, key, "\"all\", \"owner\", \"team\" or \"noone\"");
+  }
 }
 
 void read_culling_component(CullingComponent& culling, std::string_view prefix, const Config& config) {

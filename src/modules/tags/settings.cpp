@@ -79,15 +79,23 @@ Expected<TagMultipliers> read_tag_multiplier_table(const Config& config, std::st
 }
 
 void read_value(const Config& config, const std::string& key, std::vector<Tag>& out) {
-  if (auto list = read_tag_list_setting(config, key)) out = std::move(*list);
+  if (auto list = read_tag_list_setting(config, key)) {
+    out = std::move(*list);
+  } else {
+    settings::refuse_when_strict(config, key, "a list of tag names");
+  }
 }
 
 void read_value(const Config& config, const std::string& key, TagMultipliers& out) {
-  if (auto table = read_tag_multiplier_table(config, key)) out = std::move(*table);
+  if (auto table = read_tag_multiplier_table(config, key)) {
+    out = std::move(*table);
+  } else {
+    settings::refuse_when_strict(config, key, "a table of numbers by tag name");
+  }
 }
 
 void read_tags_component(TagsComponent& tags, std::string_view prefix, const Config& config) {
-  if (auto list = read_tag_list_setting(config, settings::settings_key(prefix, ".tags"))) tags.tags = std::move(*list);
+  read_value(config, settings::settings_key(prefix, ".tags"), tags.tags);
 }
 
 }  // namespace velmoran::modules::tags

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/argconfig/config.h"
+#include "core/argconfig/settings_reader.h"
 #include "modules/transform/replicated_field.h"
 
 namespace velmoran {
@@ -13,6 +14,8 @@ inline void read_value(const Config& config, const std::string& key, ReplicatedF
     out.value = static_cast<float>(*value);
     out.is_setted = true;
     out.dirty = false;
+  } else {
+    settings::refuse_when_strict(config, key, "a number");
   }
 }
 

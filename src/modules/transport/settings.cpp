@@ -43,7 +43,11 @@ Expected<std::vector<SeatPosition>> read_seat_positions(const Config& config, co
 }
 
 void read_seats(const Config& config, const std::string& key, TransportComponent& transport) {
-  if (auto seats = read_seat_positions(config, key)) transport.seats = std::move(*seats);
+  if (auto seats = read_seat_positions(config, key)) {
+    transport.seats = std::move(*seats);
+  } else {
+    settings::refuse_when_strict(config, key, "a list of seats with numbers \"x\" and \"y\" (" + seats.error() + ")");
+  }
 }
 
 constexpr settings::Key<TransportComponent> kTransportKeys[] = {
@@ -67,7 +71,11 @@ constexpr settings::Key<TransportPushOnMountComponent> kPushKeys[] = {
 };
 
 void read_mode(const Config& config, const std::string& key, TransportSeatComponent& seat) {
-  if (auto mode = read_seat_mode(config, key)) seat.mode = *mode;
+  if (auto mode = read_seat_mode(config, key)) {
+    seat.mode = *mode;
+  } else {
+    settings::refuse_when_strict(config, key, "\"locked\", \"free\" or \"shootforward\"");
+  }
 }
 
 constexpr settings::Key<TransportSeatComponent> kSeatKeys[] = {

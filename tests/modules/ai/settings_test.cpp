@@ -84,7 +84,8 @@ TEST(TargetSearchSettings, WhatCannotBeReadStopsStartUpNamingTheKey) {
                   velmoran::testing::entity_section_config("guard", R"({"behavior": {"scary": ["x"]}})"))
                   .has_value());
   EXPECT_FALSE(entities::check_entity_settings(
-                   velmoran::testing::entity_section_config("car", R"({"behavior": {"scary": ["x"]}})"))
+                   velmoran::testing::entity_section_config(
+                       "car", R"({"health": {"start_health": 400}, "behavior": {"scary": ["x"]}})"))
                    .has_value());
 }
 
