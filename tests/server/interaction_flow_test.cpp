@@ -1,8 +1,8 @@
 // Interacting with the world end to end: players of the server's own world
 // (bundled settings and map), connected over loopback WebSocket, open a
-// chest, pick up an item, get into a car and out, toggle a door, label their
-// plate and live through a day, and each check reads what the clients are
-// really sent. Doors are built as the owner builds them; chests and plates
+// chest, pick up an item, get into a car and out (once while spraying),
+// toggle a door, label their plate and live through a day, and each check
+// reads what the clients are really sent. Doors are built as the owner builds them; chests and plates
 // come from the entity factory.
 #include <gtest/gtest.h>
 
@@ -159,6 +159,14 @@ class InteractionFlow : public ConnectionFlow {
       if (const T* typed = m.as<T>()) found.push_back(*typed);
     }
     return found;
+  }
+
+  // How many of the notices `T` heard name the entity `id`.
+  template <class T>
+  static std::size_t notices_about(std::span<const AnyMessage> heard, std::uint64_t id) {
+    const auto notices = all_of<T>(heard);
+    return static_cast<std::size_t>(
+        std::count_if(notices.begin(), notices.end(), [&](const T& n) { return n.id == id; }));
   }
 
   // The count of `kind` in the grid as the replicated inventory last told it.
@@ -358,6 +366,53 @@ TEST_F(InteractionFlow, APlayerGetsIntoACarAndOutAgain) {
   EXPECT_EQ(w.get<modules::transport::TransportDriverComponent>(driver->entity), nullptr);
   const Vec2 now = w.get<TransformComponent>(driver->entity)->position.value;
   EXPECT_LT(std::hypot(now.x - stood.x, now.y - stood.y), 1.0f) << "out where it got in";
+}
+
+// A player spraying the bundled extinguisher beside a car lets go of the
+// button and gets in: the onlooker, who saw the spray start, sees it stop
+// once, whether the spray was cut off by getting in or ran out first.
+TEST_F(InteractionFlow, ASprayCutOffByGettingIntoACarStopsForTheViewers) {
+  auto sprayer = enter("spray-driver");
+  auto onlooker = enter("spray-onlooker");
+  ASSERT_TRUE(sprayer->id && onlooker->id);
+  const std::vector<Player*> both{sprayer.get(), onlooker.get()};
+  const Vec2 at = position_of(sprayer->entity);
+  place(*onlooker, {at.x, at.y + 4.0f});
+
+  std::vector<ecs::Entity> seats;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    auto& inventory = *w.get_mut<inv::InventoryComponent>(sprayer->entity);
+    inventory.grid.slots.at(inventory.active_index.value).stack = stack_of(inv::item::Extinguisher, 1);
+    entities::VehicleBundle car = entities::build_car(entities::entity_config_prefix(entities::EntityType::Car),
+                                                      w.fetch<Config>());
+    car.transform.position.set({at.x + 2.1f, at.y - 0.3f});
+    seats = w.get<modules::transport::TransportComponent>(entities::spawn_car(w, std::move(car)))->seat_entities;
+  }
+  std::vector<std::uint64_t> seat_ids;
+  for (ecs::Entity seat : seats) seat_ids.push_back(id_of(seat));
+  ASSERT_TRUE(run_until(both, [&] {
+    return std::any_of(seat_ids.begin(), seat_ids.end(), [&](std::uint64_t id) { return offered(*sprayer, id, 6); });
+  })) << "a free seat is offered";
+
+  protos::InputMsg hold;
+  hold.primary_action = true;
+  hold.primary_action_changed = true;
+  send(*sprayer, hold);
+  ASSERT_TRUE(run_until(both, [&] { return notices_about<protos::RPCPlayerStartSpraying>(onlooker->heard, sprayer->id) > 0; }))
+      << "the onlooker sees the spray";
+
+  protos::InputMsg release = hold;
+  release.primary_action = false;
+  send(*sprayer, release);
+  send(*sprayer, protos::InputInteract{});
+  ASSERT_TRUE(run_until(both, [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<modules::transport::TransportDriverComponent>(sprayer->entity) != nullptr;
+  })) << "the sprayer gets in";
+  run(both, 10);
+  EXPECT_EQ(notices_about<protos::RPCPlayerStopSpraying>(onlooker->heard, sprayer->id), 1u);
 }
 
 // A door and a sign plate. Interact toggles the door (the onlooker sees it

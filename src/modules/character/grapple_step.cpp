@@ -94,14 +94,13 @@ void step(CharacterComponent& character, State& state, const ActingItem& acting,
         if (const auto target_id = turn.table != nullptr ? turn.table->id_of(hit.target) : std::nullopt) {
           GrapplingComponent& rope = turn.rope;
           rope.target.set(target_id);
-          if (rules.tie == RopeTie::HitPoint) {
-            rope.local_position.set(hit.offset);
-          } else {
-            rope.max_acceleration = hook->max_joint_acceleration;
-          }
+          if (rules.tie == RopeTie::HitPoint) rope.local_position.set(hit.offset);
           rope.min_distance = hook->min_joint_distance;
           rope.distance = hook->distance;
           rope.power = hook->joint_power;
+          // The pull's speed cap, on foot as from a seat: a rope left with
+          // the cap of an earlier rope (or none) would pull by that.
+          rope.max_acceleration = hook->max_joint_acceleration;
         }
         state.phase = phase::kGrappleAttached;
         state.target = hit.target;

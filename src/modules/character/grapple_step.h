@@ -35,7 +35,7 @@ const inventory::GrapplingAction* grappling_action(const inventory::ItemInfo& it
 enum class RopeTie : std::uint8_t {
   // At the point the hook hit (on foot).
   HitPoint,
-  // At the target's origin, with the rope's acceleration limit (from a seat).
+  // At the target's origin (from a seat).
   TargetOrigin,
 };
 

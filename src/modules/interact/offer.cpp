@@ -8,6 +8,7 @@
 #include "modules/hierarchy/relation_data.h"
 #include "modules/interact/kinds.h"
 #include "modules/inventory/chest.h"
+#include "modules/traps/held.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -45,11 +46,15 @@ std::optional<bool> chest_test(const OfferView& view, ecs::Entity player, ecs::E
 }
 
 // A seat that is free (first label) or the player's own (second label); a
-// seat someone else sits in is refused.
+// seat someone else sits in is refused, and so is a free seat to a player a
+// trap holds.
 std::optional<bool> seat_test(const OfferView& view, ecs::Entity player, ecs::Entity target) {
   const auto* seat = view.seats->get_index(target.index);
   if (seat == nullptr) return std::nullopt;
-  if (seat_is_free(view.world(), *seat)) return false;
+  if (seat_is_free(view.world(), *seat)) {
+    if (view.is_held(player)) return std::nullopt;
+    return false;
+  }
   if (*seat->occupant == player) return true;
   return std::nullopt;
 }
@@ -125,8 +130,13 @@ OfferView::OfferView(const ecs::World& world)
       units(world),
       world_(world),
       entities_(world.entities()),
-      table_(world.try_fetch<id::EntityTable>()) {
+      table_(world.try_fetch<id::EntityTable>()),
+      trapped_(world.try_fetch<traps::TrappedEntities>()) {
   if (const auto* team_manager = world.try_fetch<teams::TeamManager>()) teams_.emplace(*team_manager);
+}
+
+bool OfferView::is_held(ecs::Entity player) const {
+  return trapped_ != nullptr && traps::is_held(world_, *trapped_, player);
 }
 
 std::optional<ecs::Entity> OfferView::seat_of(ecs::Entity player) const {

@@ -21,6 +21,7 @@
 #include "modules/physics/components.h"
 #include "modules/producer/components.h"
 #include "modules/teams/components.h"
+#include "modules/traps/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
 
@@ -34,7 +35,7 @@ using OfferReads =
                transport::TransportSeatComponent, transport::TransportDriverComponent, consumer::ConsumerComponent,
                producer::ProducerComponent, environment::ElectricalComponent, environment::PlateComponent, hierarchy::ChildComponent,
                health::HealthComponent, id::IdComponent, id::EntityTable, teams::TeamManager,
-               ai_unit::UnitBehaviorComponent>;
+               ai_unit::UnitBehaviorComponent, traps::TrappedEntities>;
 
 struct Offer {
   interaction::InteractKind kind;
@@ -87,6 +88,9 @@ class OfferView {
     return health == nullptr || health->health.value > 0.0f;
   }
 
+  // A trap holds the player: it may not get into a seat, whose rider has no
+  // body for the trap to hold.
+  bool is_held(ecs::Entity player) const;
   // The player carries the driver tag (sits in a vehicle).
   bool is_seated(ecs::Entity player) const { return drivers.exists() && drivers->get(player) != nullptr; }
   // The seat `player` sits in, when it carries the driver tag and a seat names it.
@@ -123,6 +127,7 @@ class OfferView {
   const ecs::World& world_;
   const ecs::Entities& entities_;
   const id::EntityTable* table_;
+  const traps::TrappedEntities* trapped_;
   std::optional<minimap::TeamManagerRelations> teams_;
 };
 

@@ -257,6 +257,43 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     }
   };
 
+  // Keeps the colliders whose shape lies within the sweep's reach of its
+  // segment (a point or two), each once.
+  struct SweepCollector : b2QueryCallback {
+    const Impl* m;
+    const QueryFilter* filter;
+    const b2DistanceProxy* sweep;
+    std::vector<ColliderHandle>* out;
+    std::size_t first;
+
+    bool ReportFixture(b2Fixture* f) override {
+      const std::size_t i = fixture_collider(f);
+      const ColliderSlot& s = m->colliders[i];
+      if (!m->passes(s, *filter)) return true;
+      const ColliderHandle h = m->handle_of(i);
+      if (std::find(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(), h) != out->end()) return true;
+      const b2Shape* shape = f->GetShape();
+      for (int32 child = 0; child < shape->GetChildCount(); ++child) {
+        b2DistanceInput input;
+        input.proxyA = *sweep;
+        input.proxyB.Set(shape, child);
+        input.transformA.SetIdentity();
+        input.transformB = f->GetBody()->GetTransform();
+        input.useRadii = true;
+        b2SimplexCache cache;
+        cache.count = 0;
+        b2DistanceOutput gap;
+        b2Distance(&gap, &cache, &input);
+        // With the radii counted the engine gives 0 for shapes that touch or overlap.
+        if (gap.distance <= 0.0f) {
+          out->push_back(h);
+          break;
+        }
+      }
+      return true;
+    }
+  };
+
   void touching(ColliderHandle h, bool with_sensor, std::vector<ColliderHandle>& out) const {
     const ColliderSlot* s = collider_slot(h);
     if (s == nullptr) return;
@@ -641,6 +678,28 @@ void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const Qu
     if (!seen) *last++ = *it;
   }
   out.erase(last, out.end());
+}
+
+bool PhysicsWorld::sweep_circle(Vec2 from, Vec2 to, float radius, const QueryFilter& filter,
+                                std::vector<ColliderHandle>& out) const {
+  if (!finite(from) || !finite(to) || !std::isfinite(radius) || radius < 0.0f) return false;
+  // The segment with the circle's radius around it; one point when the
+  // circle does not move.
+  const b2Vec2 ends[2] = {to_b2(from), to_b2(to)};
+  b2DistanceProxy sweep;
+  sweep.Set(ends, from == to ? 1 : 2, radius);
+
+  Impl::SweepCollector cb;
+  cb.m = impl_.get();
+  cb.filter = &filter;
+  cb.sweep = &sweep;
+  cb.out = &out;
+  cb.first = out.size();
+  b2AABB box;
+  box.lowerBound.Set(std::min(from.x, to.x) - radius, std::min(from.y, to.y) - radius);
+  box.upperBound.Set(std::max(from.x, to.x) + radius, std::max(from.y, to.y) + radius);
+  impl_->world.QueryAABB(&cb, box);
+  return true;
 }
 
 std::size_t PhysicsWorld::body_count() const { return impl_->live_bodies; }

@@ -217,6 +217,13 @@ class PhysicsWorld {
   // Every collider the ray from `origin` along `direction` meets within
   // `max_toi`, nearest first; one that holds the origin is met at toi 0.
   void cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter, std::vector<RayHit>& out) const;
+  // Every collider that a circle of `radius` touches or overlaps anywhere on
+  // its straight way from `from` to `to`, both ends included (the capsule it
+  // sweeps), each once. Polygons count with the engine's thin skin around
+  // them. False, finding nothing, when a value is not finite or the radius
+  // is negative.
+  bool sweep_circle(Vec2 from, Vec2 to, float radius, const QueryFilter& filter,
+                    std::vector<ColliderHandle>& out) const;
 
   std::size_t body_count() const;
   std::size_t collider_count() const;

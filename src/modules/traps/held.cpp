@@ -4,24 +4,34 @@
 #include "modules/resurrection/components.h"
 
 namespace velmoran::modules::traps {
+namespace {
 
-bool is_held(const ecs::World& world, TrappedEntities& trapped, ecs::Entity entity) {
+enum class Entry { Missing, Stale, Holds, Lapsed };
+
+// What the entry of `entity` in `trapped` says now.
+Entry entry_of(const ecs::World& world, const TrappedEntities& trapped, ecs::Entity entity) {
   const auto entry = trapped.trap_of.find(entity);
-  if (entry == trapped.trap_of.end()) return false;
+  if (entry == trapped.trap_of.end()) return Entry::Missing;
   const ecs::Entity trap_entity = entry->second;
   const TrapComponent* trap = ecs::try_get<TrapComponent>(world, trap_entity);
-  if (trap == nullptr) {
-    if (world.is_alive(trap_entity)) return true;
-    trapped.trap_of.erase(entry);
-    return false;
-  }
-  if (!trap->held || trap->held->entity != entity) {
-    trapped.trap_of.erase(entry);
-    return false;
-  }
+  if (trap == nullptr) return world.is_alive(trap_entity) ? Entry::Holds : Entry::Stale;
+  if (!trap->held || trap->held->entity != entity) return Entry::Stale;
   const auto* counter = ecs::try_get<resurrection::ResurrectionComponent>(world, entity);
-  if (counter != nullptr) return trap->held->resurrection == counter->counter;
-  return !trap->held->resurrection.has_value();
+  const bool same_life =
+      counter != nullptr ? trap->held->resurrection == counter->counter : !trap->held->resurrection.has_value();
+  return same_life ? Entry::Holds : Entry::Lapsed;
+}
+
+}  // namespace
+
+bool is_held(const ecs::World& world, TrappedEntities& trapped, ecs::Entity entity) {
+  const Entry entry = entry_of(world, trapped, entity);
+  if (entry == Entry::Stale) trapped.trap_of.erase(entity);
+  return entry == Entry::Holds;
+}
+
+bool is_held(const ecs::World& world, const TrappedEntities& trapped, ecs::Entity entity) {
+  return entry_of(world, trapped, entity) == Entry::Holds;
 }
 
 TrapHold hold_on(const ecs::World& world, ecs::Entity target) {

@@ -21,6 +21,9 @@ namespace velmoran::modules::traps {
 //     the trap recorded that counter and it has not moved on;
 //   - otherwise: true when the trap recorded no counter.
 bool is_held(const ecs::World& world, TrappedEntities& trapped, ecs::Entity entity);
+// The same answer for a reader that may not write the table: a stale entry
+// stays until a writer's lookup drops it.
+bool is_held(const ecs::World& world, const TrappedEntities& trapped, ecs::Entity entity);
 
 // The hold of a catch on `target`: with its resurrection counter when it is
 // alive with one.

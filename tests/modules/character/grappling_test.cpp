@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "modules/character/rules.h"
+#include "modules/character/systems/grappling_system.h"
 #include "ranged_fixtures.h"
 
 namespace velmoran::modules::character {
@@ -30,6 +32,7 @@ struct Hook {
   float pulse_value = 5.0f;
   float pulse_timeout = 1.0f;
   std::int32_t durability = 30;
+  float max_acceleration = 7.0f;
 };
 
 inventory::ItemInfo hook_item(const Hook& h) {
@@ -39,7 +42,7 @@ inventory::ItemInfo hook_item(const Hook& h) {
   a.pre_timeout = h.pre, a.post_timeout = h.post;
   a.bullet_entity_type = EntityType::Hook;
   a.bullet_offset = 1.5f, a.bullet_speed = 25.0f, a.weight = h.weight, a.damage = 5.0f, a.allow_redirect = true;
-  a.min_joint_distance = 2.0f, a.break_joint_distance = 20.0f, a.max_joint_acceleration = 7.0f;
+  a.min_joint_distance = 2.0f, a.break_joint_distance = 20.0f, a.max_joint_acceleration = h.max_acceleration;
   a.stamina_pulse_timeout = h.pulse_timeout, a.stamina_pulse_value = h.pulse_value, a.joint_power = 9.0f;
   return record(item::GrapplingHook, inventory::ItemActionKind::grappling, a, h.durability);
 }
@@ -181,7 +184,7 @@ TEST(Grappling, TheHooksHitTiesTheRopeToTheHitEntity) {
   EXPECT_FLOAT_EQ(rope.min_distance, 2.0f);
   EXPECT_FLOAT_EQ(rope.distance, 40.0f);
   EXPECT_FLOAT_EQ(rope.power, 9.0f);
-  EXPECT_FLOAT_EQ(rope.max_acceleration, 0.0f);
+  EXPECT_FLOAT_EQ(rope.max_acceleration, 7.0f);
 
   // Attached with the button up: the rope ends on the next run.
   w.tick();
@@ -299,6 +302,50 @@ TEST(Grappling, TheRopeEnds) {
     } else {
       EXPECT_EQ(w.action(e), NormalAction::Stay);
     }
+  }
+}
+
+// The rope tied by an on-foot hook pulls: the rope step after the hit
+// shares the pull between both ends (no bodies: equal masses) and caps each
+// end's push at the hook's `max_joint_acceleration`. A knock-back the
+// grappler already has stays on top of the pull; a cap that is not positive
+// cuts neither. The rope record starts with a stale cap from a rope fired
+// from a seat before.
+TEST(Grappling, AnOnFootRopePullsAndKeepsTheKnockBack) {
+  // Target 18 away: stretch (18 - 2) / (40 - 2), strength 9, half to each end.
+  const float half_pull = 0.5f * 9.0f * (16.0f / 38.0f) * (16.0f / 38.0f);
+  const Vec2 knock_back{0.0f, 5.0f};
+  const float kept = std::hypot(half_pull, knock_back.y);
+  struct Case {
+    const char* name;
+    float cap;
+    Vec2 grappler_push;
+  };
+  const Case cases[] = {
+      {"a cap above the push", 40.0f, {half_pull, knock_back.y}},
+      {"no cap", 0.0f, {half_pull, knock_back.y}},
+      {"a cap below the push shortens it", 2.0f, Vec2{half_pull, knock_back.y} * (2.0f / kept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrappleWorld w;
+    const ecs::Entity target = w.target({28.0f, 20.0f});
+    w.world.insert(target, physics::VelocityComponent{});
+    const ecs::Entity e = w.grappler(hook_item({.max_acceleration = c.cap}), phase::kGrappleFlying);
+    w.rope(e).max_acceleration = 0.5f;
+    w.hit(target, e);
+    w.tick();
+    ASSERT_EQ(w.state(e).phase, phase::kGrappleAttached);
+    EXPECT_FLOAT_EQ(w.rope(e).max_acceleration, c.cap);
+
+    w.world.get_mut<physics::VelocityComponent>(e)->impulse = knock_back;
+    GrapplingSystem().run(w.world);
+    const Vec2 pushed = w.world.get<physics::VelocityComponent>(e)->impulse;
+    EXPECT_NEAR(pushed.x, c.grappler_push.x, 1e-5f);
+    EXPECT_NEAR(pushed.y, c.grappler_push.y, 1e-5f);
+    const Vec2 pulled = w.world.get<physics::VelocityComponent>(target)->impulse;
+    EXPECT_NEAR(pulled.x, -half_pull, 1e-5f);
+    EXPECT_EQ(pulled.y, 0.0f);
   }
 }
 

@@ -42,6 +42,8 @@ struct HandlerWorld : testing::InteractTestWorld {
   ecs::Entity player;
 
   HandlerWorld() {
+    // The map around the players: seats leave their riders inside it.
+    world.insert_resource(tiled::WorldBorders{0.0f, 0.0f, 100.0f, 100.0f});
     ecs::ensure_access<InteractTransportSystem>(world);
     ecs::ensure_access<InteractConsumersSystem>(world);
     ecs::ensure_access<InteractSwitchElectricStateSystem>(world);

@@ -267,7 +267,8 @@ TEST(InteractSearch, FlagsRiseOnlyOnChange) {
   EXPECT_EQ(w.label(), 4);
 }
 
-// The input tests the target the last search chose, as it is now.
+// The input tests the target the last search chose, as it is now, for the
+// tick's first press.
 TEST(InteractInput, RetestsTheTickOldTargetPerPress) {
   enum class Change { None, PlayerDied, TargetDied, TargetLeftReach, TargetRefuses, TargetDisabled };
   struct Case {
@@ -279,7 +280,7 @@ TEST(InteractInput, RetestsTheTickOldTargetPerPress) {
   const Case cases[] = {
       {"a press", Change::None, 1, 1},
       {"no press", Change::None, 0, 0},
-      {"two presses", Change::None, 2, 2},
+      {"twenty presses in one tick: only the first is taken", Change::None, 20, 1},
       {"the player died", Change::PlayerDied, 1, 0},
       {"the target died", Change::TargetDied, 1, 0},
       {"the target left reach", Change::TargetLeftReach, 1, 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -91,6 +92,59 @@ TEST(PhysicsWorld, RayCastReturnsEveryHitNearestFirstWithGroupFiltering) {
   hits.clear();
   w.cast_ray({0, 0}, {0, 0}, 5, {}, hits);
   EXPECT_TRUE(hits.empty());
+}
+
+// A circle swept along a segment meets what lies on its way or at either
+// end, by the filter's groups; a collider made of several pieces counts once.
+TEST(PhysicsWorld, ASweptCircleMeetsWhatLiesAlongItsWay) {
+  PhysicsWorld w;
+  const auto wall = add_static(w, {5, 0}, CollisionShape::rectangle(0.5f, 3));  // x 4.5 to 5.5, y -3 to 3
+  const auto item = add_static(w, {0, 5}, CollisionShape::circle(1), kItems);
+  const auto sensor = add_static(w, {0, -5}, CollisionShape::circle(1), kStatic, true);
+  std::vector<Vec2> ring;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 2 * std::numbers::pi_v<float> * i / 12;
+    ring.push_back({20 + 3 * std::cos(a), 3 * std::sin(a)});
+  }
+  const auto many = w.insert_body({.status = BodyStatus::Static});
+  w.attach_collider(many, {*CollisionShape::convex_hull(ring), {}, kStatic, false});
+
+  struct Case {
+    const char* what;
+    Vec2 from, to;
+    float radius;
+    QueryFilter filter;
+    std::vector<BodyHandle> met;
+  };
+  const Case cases[] = {
+      {"stops short of the wall", {0, 0}, {3.9f, 0}, 0.5f, {}, {}},
+      {"ends touching the wall", {0, 0}, {4.0f, 0}, 0.5f, {}, {wall}},
+      {"crosses the wall", {0, 0}, {10, 0}, 0.5f, {}, {wall}},
+      {"a point crosses it too", {0, 0}, {10, 0}, 0.0f, {}, {wall}},
+      {"passes above the wall", {2, 3.6f}, {8, 3.6f}, 0.5f, {}, {}},
+      {"grazes the wall's top", {2, 3.4f}, {8, 3.4f}, 0.5f, {}, {wall}},
+      {"starts in the item", {0, 4.2f}, {0, 3.5f}, 0.5f, {}, {item}},
+      {"default groups skip items", {0, 4.2f}, {0, 3.5f}, 0.5f, {kDefault, true}, {}},
+      {"through the sensor", {0, -2}, {0, -8}, 0.5f, {}, {sensor}},
+      {"without sensors", {0, -2}, {0, -8}, 0.5f, {kQueryAllGroups, false}, {}},
+      {"standing still in the wall", {5, 0}, {5, 0}, 0.0f, {}, {wall}},
+      {"through a polygon of several pieces", {10, 0.1f}, {30, 0.1f}, 0.5f, {}, {many}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ColliderHandle> met;
+    ASSERT_TRUE(w.sweep_circle(c.from, c.to, c.radius, c.filter, met));
+    std::vector<BodyHandle> bodies;
+    for (ColliderHandle h : met) bodies.push_back(w.collider(h)->body);
+    EXPECT_EQ(bodies, c.met);
+  }
+
+  const float nan = std::nanf("");
+  std::vector<ColliderHandle> met;
+  EXPECT_FALSE(w.sweep_circle({nan, 0}, {10, 0}, 0.5f, {}, met));
+  EXPECT_FALSE(w.sweep_circle({0, 0}, {10, 0}, -0.5f, {}, met));
+  EXPECT_FALSE(w.sweep_circle({0, 0}, {10, 0}, std::numeric_limits<float>::infinity(), {}, met));
+  EXPECT_TRUE(met.empty());
 }
 
 TEST(PhysicsWorld, SensorReportsEnterAndLeaveOnce) {

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "modules/transport/systems/transport_mount_push.h"
 #include "modules/velocity/vehicle_world.h"
 
@@ -63,6 +69,36 @@ TEST(TransportSeat, ARiderOfAVanishedVehicleStandsOnFootTheTickAfter) {
     system.run(w.world);
     EXPECT_FLOAT_EQ(w.world.get<health::HealthComponent>(driver)->health.value, health == 30.0f ? 10.0f : 50.0f);
   }
+}
+
+// A rider spraying from the seat of a vehicle that vanished lands on foot
+// with the spray stopped for its viewers; a rider that sat idle is not
+// announced.
+TEST(TransportSeat, ARiderSprayingFromAVanishedVehicleIsToldToStop) {
+  VehicleWorld w;
+  ecs::ensure_access<TransportSeatSystem>(w.world);
+  const ecs::Entity car = w.vehicle({0.0f, 0.0f}, {TransportSeatMode::Locked, TransportSeatMode::Free});
+  const ecs::Entity sprayer = w.rider(car, 1);
+  const ecs::Entity driver = w.rider(car, 0);
+  w.world.insert(sprayer, id::IdComponent{41});
+  w.world.insert(driver, id::IdComponent{42});
+  std::get<character::TransportState>(w.world.get_mut<character::CharacterComponent>(sprayer)->state).action =
+      character::TransportAction::TransportSpraying;
+  w.world.delete_entity(car);
+  w.world.delete_entity(w.seat(car, 0));
+  w.world.delete_entity(w.seat(car, 1));
+  w.world.maintain();
+  TransportSeatSystem{}.run(w.world);
+
+  ASSERT_TRUE(std::holds_alternative<character::NormalState>(w.world.get<character::CharacterComponent>(sprayer)->state));
+  std::vector<std::pair<ecs::Entity, std::uint64_t>> stops;
+  for (const auto& item : w.world.fetch<network::NetworkBroadcastQueue>().items) {
+    const auto* message = std::get_if<network::AnyMessage>(&item.payload);
+    const auto* to = std::get_if<network::BroadcastToViewers>(&item.recipients);
+    const auto* stop = message != nullptr ? message->as<protos::RPCPlayerStopSpraying>() : nullptr;
+    if (stop != nullptr && to != nullptr) stops.emplace_back(to->entity, stop->id);
+  }
+  EXPECT_EQ(stops, (std::vector<std::pair<ecs::Entity, std::uint64_t>>{{sprayer, 41}}));
 }
 
 TEST(TransportSeat, ASeatWhoseRiderVanishedIsFreeAgain) {

@@ -24,7 +24,11 @@ std::optional<std::uint8_t> grappling_phase(const CharacterState& state) {
   return std::nullopt;
 }
 
+// `v` no longer than `limit`. A limit that is not positive caps nothing: a
+// rope without a speed cap must not wipe the push its ends already have (a
+// knock-back) every tick it is taut.
 Vec2 capped(Vec2 v, float limit) {
+  if (!(limit > 0.0f)) return v;
   const float n = v.length();
   if (!(n > kShortVector)) return v;
   return v * (std::min(n, limit) / n);

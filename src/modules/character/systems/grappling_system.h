@@ -11,7 +11,9 @@
 //      moving more. A seated grappler pulls its vehicle, and a seated target
 //      is pulled with its vehicle.
 // A rope whose maximum length is not above its minimum pulls at full strength
-// as soon as it is stretched, rather than dividing by zero.
+// as soon as it is stretched, rather than dividing by zero. A rope whose
+// maximum speed is not positive has no cap: its pull and the ends' pushes
+// are not cut (a knock-back survives a taut rope).
 #include <string_view>
 
 #include "core/ecs/system.h"

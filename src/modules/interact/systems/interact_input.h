@@ -1,8 +1,9 @@
 #pragma once
-// `interact_input`: each InputInteract of a player re-tests the player's
-// current target (as the last search left it; the message's own id is not
-// read). A player that is dead or seated elsewhere, or a target that died,
-// left reach or refuses the player, gives nothing; a pass writes one
+// `interact_input`: the first InputInteract a player sent in the tick
+// re-tests the player's current target (as the last search left it; the
+// message's own id is not read); the tick's further presses are dropped. A
+// player that is dead or seated elsewhere, or a target that died, left reach
+// or refuses the player, gives nothing; a pass writes one
 // InteractRequestEvent with the target's kind and sends RPCPlayerInteract to
 // every client that sees the player.
 #include <string_view>

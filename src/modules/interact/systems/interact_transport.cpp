@@ -5,7 +5,10 @@
 #include <variant>
 
 #include "core/gameworld/system_registry.h"
+#include "modules/character/cut_off.h"
+#include "modules/interact/exit_point.h"
 #include "modules/interact/offer.h"
+#include "modules/traps/held.h"
 
 namespace velmoran::modules::interact {
 namespace {
@@ -14,6 +17,13 @@ namespace {
 ecs::Entity vehicle_of(const ecs::World& world, ecs::Entity seat) {
   const auto* child = world.get<hierarchy::ChildComponent>(seat);
   return child != nullptr && world.is_alive(child->parent) ? child->parent : seat;
+}
+
+// A trap holds the player: a rider has no body for the trap to hold, so the
+// player would be free of it while seated.
+bool held_by_a_trap(const ecs::World& world, ecs::Entity player) {
+  const auto* trapped = world.try_fetch<traps::TrappedEntities>();
+  return trapped != nullptr && traps::is_held(world, *trapped, player);
 }
 
 void get_in(ecs::World& world, ecs::Entity player, ecs::Entity seat_entity, transport::TransportSeatComponent& seat,
@@ -25,6 +35,7 @@ void get_in(ecs::World& world, ecs::Entity player, ecs::Entity seat_entity, tran
     body->rebuild = true;
   }
   world.write<transport::TransportDriverComponent>().insert(player, transport::TransportDriverComponent{});
+  character::announce_cut_off_action(world, player, character.state);
   character.state = character::TransportState{character::TransportAction::TransportStay, seat_entity, 0};
   character.transport.set(static_cast<std::uint32_t>(seat.mode));
   world.fetch_mut<ecs::EventChannel<interaction::CharacterMountTransportEvent>>().write(
@@ -33,14 +44,14 @@ void get_in(ecs::World& world, ecs::Entity player, ecs::Entity seat_entity, tran
 
 void get_out(ecs::World& world, ecs::Entity player, ecs::Entity seat_entity, transport::TransportSeatComponent& seat,
              character::CharacterComponent& character, TransformComponent& player_at, Vec2 seat_at) {
-  Vec2 exit = seat_at + seat.mount_offset;
-  if (!std::isfinite(exit.x) || !std::isfinite(exit.y)) exit = seat_at;
+  const Vec2 exit = exit_point(world, player, seat_entity, vehicle_of(world, seat_entity), seat_at, seat.mount_offset);
   seat.occupant.reset();
   if (auto* body = world.get_mut<physics::PhysicsComponent>(player)) {
     body->enabled = true;
     body->rebuild = true;
   }
   world.write<transport::TransportDriverComponent>().remove(player);
+  character::announce_cut_off_action(world, player, character.state);
   character.state = character::NormalState{};
   character.transport.set(0);
   player_at.position.set(exit);
@@ -79,7 +90,8 @@ void InteractTransportSystem::run(ecs::World& world) {
       if (seat->occupant == player) {
         get_out(world, player, seat_entity, *seat, *character, *player_transform, seat_at);
       } else if (seat_is_free(world, *seat) && world.get<transport::TransportDriverComponent>(player) == nullptr &&
-                 !std::holds_alternative<character::TransportState>(character->state)) {
+                 !std::holds_alternative<character::TransportState>(character->state) &&
+                 !held_by_a_trap(world, player)) {
         get_in(world, player, seat_entity, *seat, *character, player_transform->position.value, seat_at);
       }
     });

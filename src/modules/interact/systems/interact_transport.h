@@ -6,11 +6,15 @@
 // relative to the seat (`mount_offset`); the player's body leaves the physics
 // world, the player gets the driver tag and the seated state on that seat,
 // and replicates the seat's mode as its `transport` value. Getting out
-// reverses each of these and places the player at the seat's position plus
-// `mount_offset`. Both write a CharacterMountTransportEvent.
+// reverses each of these and places the player on free ground beside the
+// seat (exit_point: where it got in from, or another side of the seat, or
+// the seat itself). Both write a CharacterMountTransportEvent, and both end
+// the action they cut off as it would have ended (a spray is stopped for the
+// viewers, a use's progress bar cleared: character::announce_cut_off_action).
 //
 // A request is dropped when the seat is gone or taken by another, when the
-// player is dead, has no character, or sits in another seat.
+// player is dead, has no character, sits in another seat, or is held by a
+// trap (as a rider without a body it would leave the trap).
 #include <string_view>
 
 #include "core/ecs/event_channel.h"
@@ -19,10 +23,15 @@
 #include "modules/character/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
 #include "modules/interaction/components.h"
+#include "modules/network/components.h"
 #include "modules/physics/components.h"
+#include "modules/physics/world.h"
+#include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
+#include "modules/traps/components.h"
 #include "modules/interact/requests.h"
 
 namespace velmoran::modules::interact {
@@ -35,11 +44,13 @@ class InteractTransportSystem {
  public:
   static constexpr std::string_view name = "interact_transport";
   static constexpr std::string_view timer_name = "InteractTransportSystem";
-  using Reads = ecs::Types<health::HealthComponent, hierarchy::ChildComponent>;
+  using Reads = ecs::Types<health::HealthComponent, hierarchy::ChildComponent, id::IdComponent,
+                           traps::TrappedEntities, physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>,
                             ecs::EventChannel<interaction::CharacterMountTransportEvent>,
                             transport::TransportSeatComponent, transport::TransportDriverComponent,
                             character::CharacterComponent, physics::PhysicsComponent, TransformComponent,
+                            network::NetworkComponent, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
 
   void setup(ecs::World& world) { requests_.open(world); }

@@ -6,6 +6,7 @@
 
 #include "core/ecs/join.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/character/cut_off.h"
 
 namespace velmoran::modules::transport {
 
@@ -35,6 +36,7 @@ void TransportSeatSystem::run(ecs::World& world) {
                   physics::PhysicsComponent& body) {
           const auto* seated = std::get_if<character::TransportState>(&character.state);
           if (seated == nullptr || has_place(seated->seat)) return;
+          character::announce_cut_off_action(world, rider, character.state);
           character.transport.set(0);
           character.state = character::NormalState{};
           body.enabled = true;

@@ -7,7 +7,8 @@
 //    was destroyed or removed) lands on foot: `transport` 0, standing, its
 //    body back in the physics world, the driver tag gone at the next
 //    maintenance, and half its maximum health lost without dying of it (see
-//    health_after_losing_vehicle).
+//    health_after_losing_vehicle). A spray it was spraying from the seat is
+//    stopped for its viewers (RPCPlayerStopSpraying).
 // 3. Every occupant stands where its seat is; unless the seat is free it also
 //    faces the seat's way (the seat's rotation + pi/2).
 //
@@ -19,6 +20,8 @@
 #include "core/gameworld/resources.h"
 #include "modules/character/components.h"
 #include "modules/health/components.h"
+#include "modules/id/components.h"
+#include "modules/network/components.h"
 #include "modules/physics/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
@@ -36,9 +39,10 @@ class TransportSeatSystem {
  public:
   static constexpr std::string_view name = "transport_seat";
   static constexpr std::string_view timer_name = "transport_seat_system";
-  using Reads = ecs::Types<TransportDriverComponent>;
+  using Reads = ecs::Types<TransportDriverComponent, id::IdComponent>;
   using Writes = ecs::Types<TransportSeatComponent, character::CharacterComponent, physics::PhysicsComponent,
-                            health::HealthComponent, TransformComponent, core::gameworld::PerfStatistics>;
+                            health::HealthComponent, TransformComponent, network::NetworkComponent,
+                            network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);
 };
