@@ -7,6 +7,9 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <type_traits>
+
+#include <fmt/format.h>
 
 #include "entities/components.h"
 #include "modules/authentication/components.h"
@@ -736,6 +739,22 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
   EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
+}
+
+// The record lists its members in the order dirty, is_setted, value, and its
+// text form names them in that order.
+TEST(ReplicatedFieldTest, MembersAndTextFormInTheOrderDirtyIsSettedValue) {
+  const ReplicatedField<std::int32_t> field{7, true, false};
+  const auto& [first, second, third] = field;
+  static_assert(std::is_same_v<std::remove_cvref_t<decltype(third)>, std::int32_t>);
+  EXPECT_FALSE(first) << "dirty";
+  EXPECT_TRUE(second) << "is_setted";
+  EXPECT_EQ(third, 7);
+  EXPECT_EQ(fmt::format("{}", field), "ReplicatedField { dirty: false, is_setted: true, value: 7 }");
+
+  ReplicatedField<std::string> written;
+  written.set("wolf");
+  EXPECT_EQ(fmt::format("{}", written), "ReplicatedField { dirty: true, is_setted: true, value: wolf }");
 }
 
 }  // namespace replication_cases
