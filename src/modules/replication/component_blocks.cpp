@@ -123,16 +123,12 @@ struct TransformBlock {
   static void clear(Component& c) { clear_dirty(c.position, c.rotation); }
 };
 
-// The name has no change flag: it is fixed when the entity is made, so it goes
-// out in the full form only.
 struct NameBlock {
   using Component = teams::NameComponent;
   using Message = protos::NameComponentRepl;
-  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
-    if (full) m.name = protos::StringValue(c.name);
-  }
-  static bool changed(const Component&) { return false; }
-  static void clear(Component&) {}
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.name, c.name, full); }
+  static bool changed(const Component& c) { return c.name.dirty; }
+  static void clear(Component& c) { clear_dirty(c.name); }
 };
 
 struct InventoryBlock {

@@ -413,6 +413,33 @@ TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
   EXPECT_TRUE(w.of_type<protos::SetTeamId>(viewer).empty());
 }
 
+// A name given after the entity came into view (or changed later) reaches
+// the clients that keep it in view, once.
+TEST(ReplicationTest, ANameChangedAfterEnteringTheViewReachesItsViewersOnce) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  w.world.insert(player, teams::NameComponent{{"Ann", true, false}});
+  const std::uint64_t id = w.id_of(player);
+  w.tick();
+  auto sent = w.component<protos::NameComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->name);
+  EXPECT_EQ(sent->name->value, "Ann");
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id)) << "an unchanged name is not sent again";
+
+  w.world.get_mut<teams::NameComponent>(player)->name.set("Ann the Bold");
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, viewer, id);
+  ASSERT_TRUE(update);
+  sent = w.component<protos::NameComponentRepl>(*update);
+  ASSERT_TRUE(sent && sent->name);
+  EXPECT_EQ(sent->name->value, "Ann the Bold");
+  EXPECT_FALSE(w.world.get<teams::NameComponent>(player)->name.dirty) << "cleared at the end of the run";
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id));
+}
+
 struct InventoryKindCase {
   std::string name;
   friend void PrintTo(const InventoryKindCase& c, std::ostream* os) { *os << c.name; }

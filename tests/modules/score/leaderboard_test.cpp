@@ -48,7 +48,7 @@ struct BoardWorld {
     ScoreComponent score;
     score.score.value = static_cast<std::uint32_t>(spec.score);
     world.insert(e, score);
-    world.insert(e, teams::NameComponent{spec.name});
+    world.insert(e, teams::NameComponent{{spec.name, true, false}});
     if (spec.with_network) {
       network::NetworkComponent network;
       network.survival_start = spec.survival_start;

@@ -282,7 +282,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   bundle.appearance.skin_idx.set(skin);
   bundle.appearance.primary_color_idx.set(request.primary_color_idx);
   bundle.appearance.secondary_color_idx.set(request.secondary_color_idx);
-  bundle.name.name = request.nickname;
+  bundle.name.name.set(request.nickname);
   bundle.transform = TransformComponent(position, 0.0f);
   bundle.inventory = inventory::new_player_inventory();
   // Start items (the "startpack" bundle) are not built yet.

@@ -65,7 +65,7 @@ void ReplicationScoreSystem::leaderboard_pass(ecs::World& world) {
           // Name, score and level as they are now, not as collected.
           protos::LeaderboardRank rank;
           rank.rank = place->second;
-          rank.nickname = name.name;
+          rank.nickname = name.name.value;
           rank.score = signed_score(score);
           rank.skill_level = skill.current_level.value;
           network::queue_message(network, std::move(rank));

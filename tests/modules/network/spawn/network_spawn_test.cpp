@@ -126,7 +126,7 @@ TEST_F(NetworkSpawn, ANewPlayerTakesOverTheClientItsIdAndItsAccount) {
   EXPECT_TRUE(net.counted_as_player);
   EXPECT_EQ(info->player_count.load(), 1u);
 
-  EXPECT_EQ(world.get<teams::NameComponent>(*player)->name, "[Bob]");
+  EXPECT_EQ(world.get<teams::NameComponent>(*player)->name.value, "[Bob]");
   EXPECT_EQ(world.get<accounts::AppearanceComponent>(*player)->skin_idx.value, 4);
   EXPECT_EQ(world.get<accounts::AppearanceComponent>(*player)->primary_color_idx.value, 2.0f);
   EXPECT_EQ(world.get<experience::ExperienceComponent>(*player)->level.value, 7);
