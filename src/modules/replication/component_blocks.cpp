@@ -56,18 +56,13 @@ void put(std::optional<W>& out, const ReplicatedField<T>& field, bool full) {
   if (full || field.dirty) out = wrap<W>(field.value);
 }
 
-// An optional value. The full form leaves out a value that holds nothing. The
-// changed form sends a dirty value that now holds nothing as the wrapper's
-// empty value (0, ""): left out, a client could not tell "cleared" from
-// "unchanged" and would keep showing the old value.
+// An optional value: present with what it holds in the full form, and in the
+// changed form while dirty. A value that holds nothing is left out of both
+// forms, also right after it was cleared (the clients' contract: a cleared
+// team, link or owner tag goes out exactly as if it had not changed).
 template <class W, class T>
 void put_optional(std::optional<W>& out, const ReplicatedField<std::optional<T>>& field, bool full) {
-  if (!full && !field.dirty) return;
-  if (field.value) {
-    out = wrap<W>(*field.value);
-  } else if (!full) {
-    out = W{};
-  }
+  if ((full || field.dirty) && field.value) out = wrap<W>(*field.value);
 }
 
 // Item kinds in the inventory: the no-item kind 345 goes out as -1.
@@ -151,8 +146,7 @@ struct InventoryBlock {
   }
 };
 
-// A lying item: its kind, count and owner tag. A lock hash that was cleared
-// goes out as "" in the changed form: the item may be taken by anyone now.
+// A lying item: its kind, count and owner tag (absent for an item anyone may take).
 struct DropBlock {
   using Component = drop::DropComponent;
   using Message = protos::DropComponentRepl;
@@ -363,12 +357,9 @@ struct ProgressBarBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink& sink) {
     put(m.progress, c.progress, full);
     put(m.speed, c.speed, full);
-    if (full || c.started.dirty) {
-      if (c.started.value) {
-        m.elapsed = protos::FloatValue(elapsed_seconds(*c.started.value, sink.build_moment()));
-      } else if (!full) {
-        m.elapsed = protos::FloatValue{};
-      }
+    // A bar without a start instant has no elapsed time, in either form.
+    if ((full || c.started.dirty) && c.started.value) {
+      m.elapsed = protos::FloatValue(elapsed_seconds(*c.started.value, sink.build_moment()));
     }
     put(m.image, c.image, full);
   }
@@ -384,8 +375,7 @@ struct PlateBlock {
   static void clear(Component& c) { clear_dirty(c.label); }
 };
 
-// The monument powering a score tower or mine; an unlinked one sends nothing
-// in full and the wrapper's 0 once it is unlinked.
+// The monument powering a score tower or mine; absent while unlinked.
 struct MonumentPoweredBlock {
   using Component = environment::MonumentPoweredComponent;
   using Message = protos::MonumentPoweredComponentRepl;

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -15,17 +17,20 @@
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/building/components.h"
+#include "modules/character/components.h"
 #include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
 #include "modules/inventory/components.h"
 #include "modules/producer/components.h"
 #include "modules/portal/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/sacrifices/components.h"
 #include "modules/stamina/components.h"
+#include "modules/traps/components.h"
 #include "modules/replication/replication_world.h"
 
 namespace velmoran::modules::replication {
@@ -145,8 +150,7 @@ TEST(ReplicationTest, ALyingItemShowsItsKindCountAndOwnerTagThenOnlyWhatChanged)
   const auto* unlocked = changed[0].as<protos::DropComponentRepl>();
   ASSERT_NE(unlocked, nullptr);
   EXPECT_FALSE(unlocked->item_type || unlocked->item_count) << "unchanged values are left out";
-  ASSERT_TRUE(unlocked->lock_hash) << "a cleared owner tag must reach the client";
-  EXPECT_EQ(unlocked->lock_hash->value, "");
+  EXPECT_FALSE(unlocked->lock_hash) << "a cleared owner tag is absent, as in the full form of a free item";
 }
 
 TEST(ReplicationTest, OneClientsMessagesComeEarlierQueuedThenPrivateThenUpdatesRemovesAdds) {
@@ -276,8 +280,8 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   EXPECT_TRUE(flipped->is_opened->value);
 }
 
-// A circle of sacrifices: its target's id when it takes one, and the cleared
-// id once the sacrifice completes.
+// A circle of sacrifices: its target's id when it takes one, and no id once
+// the sacrifice completes.
 TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
   ReplicationWorld w;
   const ecs::Entity client = w.add_client({500.0f, 500.0f});
@@ -305,8 +309,8 @@ TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
   const auto emptied = about<protos::ReplicateUpdate>(w, client, id);
   ASSERT_TRUE(emptied);
   const auto cleared = w.component<protos::SacrificesComponentRepl>(*emptied);
-  ASSERT_TRUE(cleared && cleared->target_id);
-  EXPECT_EQ(cleared->target_id->value, 0u);
+  ASSERT_TRUE(cleared);
+  EXPECT_FALSE(cleared->target_id);
 }
 
 // A portal comes into view disabled and is shown enabled once it is linked.
@@ -371,8 +375,10 @@ TEST(ReplicationTest, AScaffoldsSiteGoesOutOnTheThrottleTicksOnly) {
   }
 }
 
-// A player leaving a team: the other clients must learn that the team is gone.
-TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
+// A player leaving a team: the changed form carries neither the team's id
+// nor its name, exactly as if they had not changed; the owner's own
+// SetTeamId carries the whole state, so there absent means "no team".
+TEST(ReplicationTest, ALeftTeamIsAbsentFromTheUpdate) {
   ReplicationWorld w;
   const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
   const ecs::Entity player = w.add_client({505.0f, 500.0f});
@@ -400,17 +406,86 @@ TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
   team->team_id.set(std::nullopt);
   team->team_name.set(std::nullopt);
   w.tick();
-  const auto left = w.component<protos::TeamComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, w.id_of(player)));
+  const auto update = about<protos::ReplicateUpdate>(w, viewer, w.id_of(player));
+  ASSERT_TRUE(update) << "the component changed";
+  const auto left = w.component<protos::TeamComponentRepl>(*update);
   ASSERT_TRUE(left);
-  ASSERT_TRUE(left->team_id) << "cleared: present with the empty value";
-  EXPECT_EQ(left->team_id->value, 0u);
-  ASSERT_TRUE(left->team_name);
-  EXPECT_EQ(left->team_name->value, "");
+  EXPECT_FALSE(left->team_id);
+  EXPECT_FALSE(left->team_name);
+  EXPECT_FALSE(left->is_admin);
 
   const auto owner_note = w.of_type<protos::SetTeamId>(player);
   ASSERT_THAT(owner_note, SizeIs(1));
-  EXPECT_FALSE(owner_note[0].team_id) << "the owner's own message carries the whole state: absent is no team";
+  EXPECT_FALSE(owner_note[0].team_id);
   EXPECT_TRUE(w.of_type<protos::SetTeamId>(viewer).empty());
+}
+
+using UpdateProbe = std::function<std::optional<bool>(const ReplicationWorld&, const protos::ReplicateUpdate&)>;
+
+// Whether the update's message of the field's component holds the field;
+// nothing when the update has no such message.
+template <class M, class V>
+UpdateProbe holds(std::optional<V> M::*field) {
+  return [field](const ReplicationWorld& w, const protos::ReplicateUpdate& update) -> std::optional<bool> {
+    const auto message = w.component<M>(update);
+    if (!message) return std::nullopt;
+    return ((*message).*field).has_value();
+  };
+}
+
+// The other optional values follow the same rule: once cleared, the
+// component's changed form goes out without the value.
+TEST(ReplicationTest, ClearedOptionalValuesAreAbsentFromTheUpdate) {
+  struct Case {
+    const char* name;
+    std::function<void(ecs::World&, ecs::Entity)> give;   // the component, holding a value
+    std::function<void(ecs::World&, ecs::Entity)> clear;  // the value cleared through its field
+    UpdateProbe holds;
+  };
+  const Case cases[] = {
+      {"a trap lets go",
+       [](ecs::World& world, ecs::Entity e) {
+         traps::TrapComponent trap;
+         trap.trapped_id = {std::uint64_t{41}, true, false};
+         world.insert(e, trap);
+       },
+       [](ecs::World& world, ecs::Entity e) { world.get_mut<traps::TrapComponent>(e)->trapped_id.set(std::nullopt); },
+       holds(&protos::TrapComponentRepl::trapped_id)},
+      {"a hook lets go",
+       [](ecs::World& world, ecs::Entity e) {
+         character::GrapplingComponent hook;
+         hook.target = {std::uint64_t{41}, true, false};
+         world.insert(e, hook);
+       },
+       [](ecs::World& world, ecs::Entity e) {
+         world.get_mut<character::GrapplingComponent>(e)->target.set(std::nullopt);
+       },
+       holds(&protos::GrapplingComponentRepl::target)},
+      {"a progress bar stops",
+       [](ecs::World& world, ecs::Entity e) {
+         interaction::ProgressBarComponent bar;
+         bar.started = {std::chrono::steady_clock::now(), true, false};
+         world.insert(e, bar);
+       },
+       [](ecs::World& world, ecs::Entity e) {
+         world.get_mut<interaction::ProgressBarComponent>(e)->started.set(std::nullopt);
+       },
+       holds(&protos::ProgressBarComponentRepl::elapsed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplicationWorld w;
+    const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+    const ecs::Entity thing = w.spawn({505.0f, 500.0f});
+    c.give(w.world, thing);
+    w.tick();
+    ASSERT_TRUE(about<protos::ReplicateAdd>(w, viewer, w.id_of(thing)));
+    c.clear(w.world, thing);
+    w.tick();
+    const auto update = about<protos::ReplicateUpdate>(w, viewer, w.id_of(thing));
+    ASSERT_TRUE(update) << "the component changed";
+    EXPECT_EQ(c.holds(w, *update), std::optional<bool>(false));
+  }
 }
 
 // A name given after the entity came into view (or changed later) reaches
@@ -585,8 +660,8 @@ TEST(ReplicationTest, APlateLabelGoesOutWholeThenOnlyWhenRelabelled) {
 }
 
 // An unlinked tower sends no monument in full; once linked the id goes out,
-// and an unlink goes out as 0 so the client drops the old link.
-TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndAsZeroWhenCleared) {
+// and after an unlink the changed form carries no monument either.
+TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndIsAbsentOnceCleared) {
   ReplicationWorld w;
   const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
   const ecs::Entity tower = w.spawn({505.0f, 500.0f});
@@ -606,8 +681,8 @@ TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndAsZeroWhenCleared) {
   w.world.get_mut<environment::MonumentPoweredComponent>(tower)->monument.set(std::nullopt);
   w.tick();
   sent = w.component<protos::MonumentPoweredComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
-  ASSERT_TRUE(sent && sent->monument);
-  EXPECT_EQ(sent->monument->value, 0u);
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->monument);
 }
 
 struct BagCase {
