@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <span>
 
 #include "core/ecs/join.h"
@@ -34,9 +35,12 @@ std::size_t begin_frame(Bytes& out, protos::MessageType type) {
   return start;
 }
 
+// A margin that is not a finite number would make every view test fail
+// (NaN) or take in the whole world (infinity): it counts as not given.
 float read_view_margin(const Config& config) {
   const auto margin = config.get_f64("server.padding");
-  return margin ? static_cast<float>(*margin) : ReplicationSystem::kDefaultViewMargin;
+  const float narrowed = margin ? static_cast<float>(*margin) : ReplicationSystem::kDefaultViewMargin;
+  return std::isfinite(narrowed) ? narrowed : ReplicationSystem::kDefaultViewMargin;
 }
 
 template <class F>

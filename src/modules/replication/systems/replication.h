@@ -84,8 +84,8 @@ class ReplicationSystem {
   static constexpr double kScaffoldFirstDelay = 1.0;
   static constexpr double kScaffoldInterval = 0.5;
 
-  // `server.padding`, read as a 64-bit float and narrowed; 200 when missing
-  // or not a number.
+  // `server.padding`, read as a 64-bit float and narrowed; 200 when missing,
+  // not a number, or not finite once narrowed (NaN, infinities).
   explicit ReplicationSystem(const Config& config);
 
   // Registers the storages of every component the phases read.
