@@ -537,11 +537,13 @@ void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
 
 template <class B>
 constexpr ComponentBlock block(std::string_view component) {
-  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>};
+  return {component,    BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>,
+          &clear_at<B>, &ecs::type_index<typename B::Component>};
 }
 template <class B>
 constexpr ComponentBlock throttled_block(std::string_view component) {
-  return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr};
+  return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr,
+          &ecs::type_index<typename B::Component>};
 }
 constexpr ComponentBlock not_built(std::string_view component,
                                    BlockForms forms = BlockForms::full_and_changed) {

@@ -66,6 +66,9 @@ struct ComponentBlock {
   // Clears the change flags of the instances at these indices, without
   // "modified" events: resetting flags changes nothing a tracker must see.
   void (*clear)(ecs::World& world, std::span<const std::uint32_t> indices) = nullptr;
+  // The component's type index (ecs::type_index), which the replication
+  // system's declared access must hold.
+  std::uint32_t (*component_type)() = nullptr;
 
   bool built() const { return changed != nullptr; }
 };

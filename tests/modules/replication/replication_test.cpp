@@ -843,6 +843,25 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
 }
 
+// The dispatcher orders replication against the writers of what it declares;
+// a block whose component is missing there could race with its writers.
+TEST(ComponentBlocksTest, TheSystemDeclaresEveryComponentItsBlocksReadAndClear) {
+  const ecs::SystemAccess access = ecs::access_of<ReplicationSystem>();
+  const auto declared = [](const std::vector<ecs::AccessItem>& items, std::uint32_t type) {
+    return std::any_of(items.begin(), items.end(), [&](const ecs::AccessItem& item) { return item.type == type; });
+  };
+  for (const ComponentBlock& block : component_blocks()) {
+    if (!block.built()) continue;
+    ASSERT_NE(block.component_type, nullptr) << block.component;
+    const std::uint32_t type = block.component_type();
+    if (block.forms == BlockForms::full_and_changed) {
+      EXPECT_TRUE(declared(access.writes, type)) << block.component << ": its flags are cleared";
+    } else {
+      EXPECT_TRUE(declared(access.reads, type) || declared(access.writes, type)) << block.component;
+    }
+  }
+}
+
 // The record lists its members in the order dirty, is_setted, value, and its
 // text form names them in that order.
 TEST(ReplicatedFieldTest, MembersAndTextFormInTheOrderDirtyIsSettedValue) {
