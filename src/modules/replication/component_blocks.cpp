@@ -1,5 +1,6 @@
 #include "modules/replication/component_blocks.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,7 @@
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
 #include "modules/network/protos/custom_replication.msg.h"
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/wire.h"
@@ -278,6 +280,18 @@ struct BadgeBlock {
   static void clear(Component& c) { clear_dirty(c.badges, c.hide_badges); }
 };
 
+// A bag: both forms carry the whole grid. Besides its grid's flag, every
+// write access to a bag counts as a change of it: the bag storage announces
+// each one, and the block reads those announcements (`tracked`).
+struct BagBlock {
+  using Component = inventory::BagComponent;
+  using Message = protos::BagComponentRepl;
+  static constexpr bool tracked = true;
+  static void fill(const Component& c, Message& m, bool, FrameSink&) { m.grid = flatten_bag_grid(c.grid.value); }
+  static bool changed(const Component& c) { return c.grid.dirty; }
+  static void clear(Component& c) { clear_dirty(c.grid); }
+};
+
 struct FireTowerBlock {
   using Component = environment::FireTowerComponent;
   using Message = protos::FireTowerComponentRepl;
@@ -507,21 +521,47 @@ void full_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   sink.append(message);
 }
 
+// Called only for the entities that collect_changed reported this run.
 template <class B>
 void changed_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   const auto* component = world.read<typename B::Component>().get(entity);
-  if (!component || !B::changed(*component)) return;
+  if (!component) return;
   typename B::Message message;
   B::fill(*component, message, false, sink);
   sink.append(message);
 }
 
 template <class B>
-void collect_changed(const ecs::World& world, std::vector<std::uint32_t>& indices) {
+constexpr bool tracked() {
+  if constexpr (requires { B::tracked; }) {
+    return B::tracked;
+  } else {
+    return false;
+  }
+}
+
+template <class B>
+void collect_changed(const ecs::World& world, ecs::ReaderId reader, std::vector<std::uint32_t>& indices) {
   const auto& storage = world.read<typename B::Component>();
   storage.mask().for_each([&](std::uint32_t index) {
     if (B::changed(*storage.get_index(index))) indices.push_back(index);
   });
+  if constexpr (tracked<B>()) {
+    if (!reader.valid()) return;
+    // Added or written since the last run, and still there.
+    for (const ecs::ComponentEvent& event : storage.read_events(reader)) {
+      if (event.kind != ecs::ComponentEventKind::removed && storage.contains_index(event.index)) {
+        indices.push_back(event.index);
+      }
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  }
+}
+
+template <class B>
+ecs::ReaderId register_change_reader(ecs::World& world) {
+  return world.write<typename B::Component>().register_reader();
 }
 
 template <class B>
@@ -537,17 +577,18 @@ void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
 
 template <class B>
 constexpr ComponentBlock block(std::string_view component) {
-  return {component,    BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>,
-          &clear_at<B>, &ecs::type_index<typename B::Component>};
+  ecs::ReaderId (*reader)(ecs::World&) = nullptr;
+  if constexpr (tracked<B>()) reader = &register_change_reader<B>;
+  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>,
+          reader,    &ecs::type_index<typename B::Component>};
 }
 template <class B>
 constexpr ComponentBlock throttled_block(std::string_view component) {
   return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr,
-          &ecs::type_index<typename B::Component>};
+          nullptr,   &ecs::type_index<typename B::Component>};
 }
-constexpr ComponentBlock not_built(std::string_view component,
-                                   BlockForms forms = BlockForms::full_and_changed) {
-  return {component, forms, nullptr, nullptr, nullptr, nullptr};
+constexpr ComponentBlock not_built(std::string_view component) {
+  return {component, BlockForms::full_and_changed, nullptr, nullptr, nullptr, nullptr};
 }
 
 constexpr ComponentBlock kBlocks[] = {
@@ -563,7 +604,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<ChildBlock>("ChildComponent"),
     block<AppearanceBlock>("AppearanceComponent"),
     block<BadgeBlock>("BadgeComponent"),
-    not_built("BagComponent"),
+    block<BagBlock>("BagComponent"),
     block<FireTowerBlock>("FireTowerComponent"),
     block<TransportBlock>("TransportComponent"),
     block<CharacterBlock>("CharacterComponent"),
@@ -612,7 +653,8 @@ std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 
 void register_block_storages(ecs::World& world) {
   register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
-                    DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
+                    DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, BagBlock, FireTowerBlock,
+                    TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
                     SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock,

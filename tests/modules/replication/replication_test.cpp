@@ -515,6 +515,62 @@ TEST(ReplicationTest, ANameChangedAfterEnteringTheViewReachesItsViewersOnce) {
   EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id));
 }
 
+// The bag of a chest the client opened: its whole grid when it comes into
+// view, and the whole grid again after every write access to it (a request
+// takes the bag for writing whether it moves anything or not) or a raised
+// grid flag; reading it sends nothing.
+TEST(ReplicationTest, AnOpenedBagShowsItsGridThenEveryWriteOfIt) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity chest = w.spawn({503.0f, 500.0f});
+  const ecs::Entity bag = w.world.create_entity();  // bags have no place of their own
+  const std::uint64_t id = w.give_id(bag);
+  inventory::BagComponent contents;
+  contents.grid.value = inventory::new_grid(2);
+  inventory::ItemStack logs;
+  logs.item.item_type = inventory::item::Log;
+  logs.item.durability = -1;
+  logs.count = 3;
+  contents.grid.value.slots[0].stack = logs;
+  w.world.insert(bag, contents);
+  w.network(client).attached.push_back({bag, chest, 5.0f});
+  const auto log_kind = static_cast<std::int32_t>(inventory::item::Log);
+
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add) << "the opened bag comes into view";
+  auto grid = w.component<protos::BagComponentRepl>(*add);
+  ASSERT_TRUE(grid);
+  EXPECT_THAT(grid->grid, ElementsAre(2, 0, 3, log_kind, -1, 1, 0, 0, 0));
+
+  (void)std::as_const(w.world.write<inventory::BagComponent>()).get(bag);
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, client, id)) << "a read is no change";
+
+  // Written without raising any flag: still a change.
+  w.world.write<inventory::BagComponent>().get_mut(bag)->grid.value.slots[1].stack = logs;
+  w.tick();
+  auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  grid = w.component<protos::BagComponentRepl>(*update);
+  ASSERT_TRUE(grid);
+  EXPECT_THAT(grid->grid, ElementsAre(2, 0, 3, log_kind, -1, 1, 3, log_kind, -1)) << "the whole grid";
+
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, client, id)) << "each write goes out once";
+
+  // A raised flag alone, with the storage's announcements held back.
+  auto& bags = w.world.write<inventory::BagComponent>();
+  bags.set_emit_modified(false);
+  bags.get_mut(bag)->grid.dirty = true;
+  bags.set_emit_modified(true);
+  w.tick();
+  update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  EXPECT_TRUE(w.component<protos::BagComponentRepl>(*update));
+  EXPECT_FALSE(w.world.get<inventory::BagComponent>(bag)->grid.dirty) << "cleared at the end of the run";
+}
+
 struct InventoryKindCase {
   std::string name;
   friend void PrintTo(const InventoryKindCase& c, std::ostream* os) { *os << c.name; }
@@ -840,7 +896,7 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks[12].component, "BagComponent");
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
-  EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
+  EXPECT_THAT(missing_block_components(), ElementsAre("ImageComponent"));
 }
 
 // The dispatcher orders replication against the writers of what it declares;

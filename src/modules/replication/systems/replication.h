@@ -141,6 +141,9 @@ class ReplicationSystem {
   // 1 at the index of every entity with a changed component this run: a
   // small table that the per-client pass over the kept entities reads first.
   std::vector<std::uint8_t> changed_now_;
+  // Per block of the catalogue: the reader of its storage's change
+  // announcements, for the components whose writes count as changes.
+  std::vector<ecs::ReaderId> change_readers_;
 };
 
 }  // namespace velmoran::modules::replication
