@@ -276,6 +276,7 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   network.last_ping_time = old_network->last_ping_time;
   network.cheater = false;
   network.counted_as_player = true;
+  network.survival_start = world.fetch<core::gameworld::Time>().total;
 
   if (const auto* id = world.get<id::IdComponent>(spectator)) bundle.id = *id;
   bundle.appearance.weapon_skins = std::move(weapon_skins);
