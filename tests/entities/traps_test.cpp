@@ -218,7 +218,7 @@ struct LayWorld : testing::PrefabWorld {
     world.insert_resource(modules::traps::TrappedEntities{});
     victim = world.create_entity();
     TransformComponent at = new_transform_component();
-    at.position = {.value = Vec2{3.0f, -2.0f}, .is_setted = true, .dirty = false};
+    at.position = {Vec2{3.0f, -2.0f}, true, false};
     world.insert(victim, at);
     world.insert(victim, modules::id::IdComponent{77});
     world.insert(victim, modules::resurrection::ResurrectionComponent{3});

@@ -243,6 +243,17 @@ TEST_F(InteractionFlow, APlayerOpensAChestAndTakesWhatItHolds) {
     return false;
   };
   ASSERT_TRUE(run_until(both, bag_added)) << "the opened bag is added to the opener's view";
+  // With its slots: the grid's slot count, then index, count, kind and
+  // durability per slot, the five arrows in the first.
+  const auto arrow = static_cast<std::int32_t>(inv::item::Arrow);
+  const auto grids = [&] { return component_about<protos::BagComponentRepl>(opener->heard, bag_id); };
+  ASSERT_FALSE(grids().empty()) << "the bag arrives with its grid";
+  ASSERT_GE(grids().front().grid.size(), 5u);
+  EXPECT_EQ(grids().front().grid[0] * 4 + 1, static_cast<std::int32_t>(grids().front().grid.size()));
+  EXPECT_EQ(grids().front().grid[2], 5);
+  EXPECT_EQ(grids().front().grid[3], arrow);
+  EXPECT_TRUE(component_about<protos::BagComponentRepl>(onlooker->heard, bag_id).empty())
+      << "the onlooker never sees the bag";
 
   // The onlooker's request for the same bag changes nothing.
   protos::InputGetAllFromBag take;
@@ -257,6 +268,8 @@ TEST_F(InteractionFlow, APlayerOpensAChestAndTakesWhatItHolds) {
   send(*opener, take);
   ASSERT_TRUE(run_until(both, [&] { return told_count(opener->heard, inv::item::Arrow) == arrows_before + 5; }))
       << "the arrows reach the opener's inventory";
+  ASSERT_TRUE(run_until(both, [&] { return grids().back().grid[2] == 0; })) << "and the opener sees the bag emptied";
+  EXPECT_EQ(grids().back().grid[3], 0) << "an empty slot gives kind 0";
   std::lock_guard lock(game_->world->lock);
   const ecs::World& w = game_->world->world;
   const auto& grid = w.get<inv::BagComponent>(w.get<inv::ChestComponent>(chest)->bag)->grid.value;

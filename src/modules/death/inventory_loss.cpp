@@ -42,9 +42,11 @@ std::int32_t saturating_minus(std::int32_t a, std::int32_t b) {
       std::clamp<std::int64_t>(r, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// The scatter is two independent draws in [0, 1), as for the resurrection's
+// drops: the drop step turns them into the item's motion.
 void write_drop(ecs::EventChannel<drop::DropEvent>& drops, ItemStack stack, ecs::Entity source, Vec2 position) {
-  const float dx = static_cast<float>(random::uniform_draw() - 0.5);
-  const float dy = static_cast<float>(random::uniform_draw() - 0.5);
+  const float dx = static_cast<float>(random::uniform_draw());
+  const float dy = static_cast<float>(random::uniform_draw());
   drops.write(drop::DropEvent{std::move(stack), source, {position.x, position.y}, {dx, dy}});
 }
 

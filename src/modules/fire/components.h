@@ -18,6 +18,10 @@ struct FireComponent {
   std::vector<ecs::Entity> touching;
   // Fireable entities whose contact began since the last damage pass.
   std::vector<ecs::Entity> entered;
+  // Fireable entities on static bodies that a static fire overlapped at its
+  // last overlap query: the engine reports no contact between two static
+  // bodies, so the fire system asks for these itself (see `fire`).
+  std::vector<ecs::Entity> overlapping;
   // Countdown to the next periodic pass (hits and spreading), and its period.
   double timer = 0.0;
   double timeout = 0.0;

@@ -648,6 +648,52 @@ void PhysicsWorld::query_point(Vec2 point, const QueryFilter& filter, std::vecto
   impl_->world.QueryAABB(&cb, b);
 }
 
+void PhysicsWorld::query_overlapping(ColliderHandle collider, const QueryFilter& filter,
+                                     std::vector<ColliderHandle>& out) const {
+  const ColliderSlot* self = impl_->collider_slot(collider);
+  if (self == nullptr) return;
+  struct Collector : b2QueryCallback {
+    const Impl* m;
+    const QueryFilter* filter;
+    const b2Fixture* mine;
+    int32 child;
+    std::size_t self;
+    std::vector<ColliderHandle>* out;
+    std::size_t first;
+
+    bool ReportFixture(b2Fixture* f) override {
+      const std::size_t i = fixture_collider(f);
+      if (i == self || !m->passes(m->colliders[i], *filter)) return true;
+      const ColliderHandle h = m->handle_of(i);
+      if (std::find(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(), h) != out->end()) return true;
+      const b2Shape* theirs = f->GetShape();
+      for (int32 c = 0; c < theirs->GetChildCount(); ++c) {
+        if (b2TestOverlap(mine->GetShape(), child, theirs, c, mine->GetBody()->GetTransform(),
+                          f->GetBody()->GetTransform())) {
+          out->push_back(h);
+          break;
+        }
+      }
+      return true;
+    }
+  };
+  Collector cb;
+  cb.m = impl_.get();
+  cb.filter = &filter;
+  cb.self = collider.index;
+  cb.out = &out;
+  cb.first = out.size();
+  for (const b2Fixture* f : self->fixtures) {
+    cb.mine = f;
+    for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+      cb.child = child;
+      b2AABB box;
+      f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
+      impl_->world.QueryAABB(&cb, box);
+    }
+  }
+}
+
 void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter,
                             std::vector<RayHit>& out) const {
   const std::size_t first = out.size();

@@ -214,6 +214,11 @@ class PhysicsWorld {
   void query_aabb(const Aabb& box, const QueryFilter& filter, std::vector<ColliderHandle>& out) const;
   // Colliders whose shape contains the point.
   void query_point(Vec2 point, const QueryFilter& filter, std::vector<ColliderHandle>& out) const;
+  // Colliders other than `collider` whose shape overlaps (or touches) its
+  // shape where both stand now, each once, whatever the status of their
+  // bodies: the overlaps of two static bodies, for which the step reports
+  // nothing. A handle that names nothing finds nothing.
+  void query_overlapping(ColliderHandle collider, const QueryFilter& filter, std::vector<ColliderHandle>& out) const;
   // Every collider the ray from `origin` along `direction` meets within
   // `max_toi`, nearest first; one that holds the origin is met at toi 0.
   void cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter, std::vector<RayHit>& out) const;

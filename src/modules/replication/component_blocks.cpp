@@ -1,5 +1,6 @@
 #include "modules/replication/component_blocks.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,7 @@
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
 #include "modules/network/protos/custom_replication.msg.h"
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/wire.h"
@@ -56,18 +58,13 @@ void put(std::optional<W>& out, const ReplicatedField<T>& field, bool full) {
   if (full || field.dirty) out = wrap<W>(field.value);
 }
 
-// An optional value. The full form leaves out a value that holds nothing. The
-// changed form sends a dirty value that now holds nothing as the wrapper's
-// empty value (0, ""): left out, a client could not tell "cleared" from
-// "unchanged" and would keep showing the old value.
+// An optional value: present with what it holds in the full form, and in the
+// changed form while dirty. A value that holds nothing is left out of both
+// forms, also right after it was cleared (the clients' contract: a cleared
+// team, link or owner tag goes out exactly as if it had not changed).
 template <class W, class T>
 void put_optional(std::optional<W>& out, const ReplicatedField<std::optional<T>>& field, bool full) {
-  if (!full && !field.dirty) return;
-  if (field.value) {
-    out = wrap<W>(*field.value);
-  } else if (!full) {
-    out = W{};
-  }
+  if ((full || field.dirty) && field.value) out = wrap<W>(*field.value);
 }
 
 // Item kinds in the inventory: the no-item kind 345 goes out as -1.
@@ -123,16 +120,12 @@ struct TransformBlock {
   static void clear(Component& c) { clear_dirty(c.position, c.rotation); }
 };
 
-// The name has no change flag: it is fixed when the entity is made, so it goes
-// out in the full form only.
 struct NameBlock {
   using Component = teams::NameComponent;
   using Message = protos::NameComponentRepl;
-  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
-    if (full) m.name = protos::StringValue(c.name);
-  }
-  static bool changed(const Component&) { return false; }
-  static void clear(Component&) {}
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) { put(m.name, c.name, full); }
+  static bool changed(const Component& c) { return c.name.dirty; }
+  static void clear(Component& c) { clear_dirty(c.name); }
 };
 
 struct InventoryBlock {
@@ -155,8 +148,7 @@ struct InventoryBlock {
   }
 };
 
-// A lying item: its kind, count and owner tag. A lock hash that was cleared
-// goes out as "" in the changed form: the item may be taken by anyone now.
+// A lying item: its kind, count and owner tag (absent for an item anyone may take).
 struct DropBlock {
   using Component = drop::DropComponent;
   using Message = protos::DropComponentRepl;
@@ -288,6 +280,18 @@ struct BadgeBlock {
   static void clear(Component& c) { clear_dirty(c.badges, c.hide_badges); }
 };
 
+// A bag: both forms carry the whole grid. Besides its grid's flag, every
+// write access to a bag counts as a change of it: the bag storage announces
+// each one, and the block reads those announcements (`tracked`).
+struct BagBlock {
+  using Component = inventory::BagComponent;
+  using Message = protos::BagComponentRepl;
+  static constexpr bool tracked = true;
+  static void fill(const Component& c, Message& m, bool, FrameSink&) { m.grid = flatten_bag_grid(c.grid.value); }
+  static bool changed(const Component& c) { return c.grid.dirty; }
+  static void clear(Component& c) { clear_dirty(c.grid); }
+};
+
 struct FireTowerBlock {
   using Component = environment::FireTowerComponent;
   using Message = protos::FireTowerComponentRepl;
@@ -367,12 +371,9 @@ struct ProgressBarBlock {
   static void fill(const Component& c, Message& m, bool full, FrameSink& sink) {
     put(m.progress, c.progress, full);
     put(m.speed, c.speed, full);
-    if (full || c.started.dirty) {
-      if (c.started.value) {
-        m.elapsed = protos::FloatValue(elapsed_seconds(*c.started.value, sink.build_moment()));
-      } else if (!full) {
-        m.elapsed = protos::FloatValue{};
-      }
+    // A bar without a start instant has no elapsed time, in either form.
+    if ((full || c.started.dirty) && c.started.value) {
+      m.elapsed = protos::FloatValue(elapsed_seconds(*c.started.value, sink.build_moment()));
     }
     put(m.image, c.image, full);
   }
@@ -388,8 +389,7 @@ struct PlateBlock {
   static void clear(Component& c) { clear_dirty(c.label); }
 };
 
-// The monument powering a score tower or mine; an unlinked one sends nothing
-// in full and the wrapper's 0 once it is unlinked.
+// The monument powering a score tower or mine; absent while unlinked.
 struct MonumentPoweredBlock {
   using Component = environment::MonumentPoweredComponent;
   using Message = protos::MonumentPoweredComponentRepl;
@@ -521,21 +521,47 @@ void full_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   sink.append(message);
 }
 
+// Called only for the entities that collect_changed reported this run.
 template <class B>
 void changed_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   const auto* component = world.read<typename B::Component>().get(entity);
-  if (!component || !B::changed(*component)) return;
+  if (!component) return;
   typename B::Message message;
   B::fill(*component, message, false, sink);
   sink.append(message);
 }
 
 template <class B>
-void collect_changed(const ecs::World& world, std::vector<std::uint32_t>& indices) {
+constexpr bool tracked() {
+  if constexpr (requires { B::tracked; }) {
+    return B::tracked;
+  } else {
+    return false;
+  }
+}
+
+template <class B>
+void collect_changed(const ecs::World& world, ecs::ReaderId reader, std::vector<std::uint32_t>& indices) {
   const auto& storage = world.read<typename B::Component>();
   storage.mask().for_each([&](std::uint32_t index) {
     if (B::changed(*storage.get_index(index))) indices.push_back(index);
   });
+  if constexpr (tracked<B>()) {
+    if (!reader.valid()) return;
+    // Added or written since the last run, and still there.
+    for (const ecs::ComponentEvent& event : storage.read_events(reader)) {
+      if (event.kind != ecs::ComponentEventKind::removed && storage.contains_index(event.index)) {
+        indices.push_back(event.index);
+      }
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  }
+}
+
+template <class B>
+ecs::ReaderId register_change_reader(ecs::World& world) {
+  return world.write<typename B::Component>().register_reader();
 }
 
 template <class B>
@@ -551,15 +577,18 @@ void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
 
 template <class B>
 constexpr ComponentBlock block(std::string_view component) {
-  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>};
+  ecs::ReaderId (*reader)(ecs::World&) = nullptr;
+  if constexpr (tracked<B>()) reader = &register_change_reader<B>;
+  return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>,
+          reader,    &ecs::type_index<typename B::Component>};
 }
 template <class B>
 constexpr ComponentBlock throttled_block(std::string_view component) {
-  return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr};
+  return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr,
+          nullptr,   &ecs::type_index<typename B::Component>};
 }
-constexpr ComponentBlock not_built(std::string_view component,
-                                   BlockForms forms = BlockForms::full_and_changed) {
-  return {component, forms, nullptr, nullptr, nullptr, nullptr};
+constexpr ComponentBlock not_built(std::string_view component) {
+  return {component, BlockForms::full_and_changed, nullptr, nullptr, nullptr, nullptr};
 }
 
 constexpr ComponentBlock kBlocks[] = {
@@ -575,7 +604,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<ChildBlock>("ChildComponent"),
     block<AppearanceBlock>("AppearanceComponent"),
     block<BadgeBlock>("BadgeComponent"),
-    not_built("BagComponent"),
+    block<BagBlock>("BagComponent"),
     block<FireTowerBlock>("FireTowerComponent"),
     block<TransportBlock>("TransportComponent"),
     block<CharacterBlock>("CharacterComponent"),
@@ -624,7 +653,8 @@ std::span<const ComponentBlock> component_blocks() { return kBlocks; }
 
 void register_block_storages(ecs::World& world) {
   register_storages<TransformBlock, NameBlock, InventoryBlock, DropBlock, HealthBlock, ExperienceBlock, TrapBlock,
-                    DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, FireTowerBlock, TransportBlock,
+                    DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, BagBlock, FireTowerBlock,
+                    TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
                     ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
                     SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock,

@@ -59,13 +59,22 @@ struct ComponentBlock {
   // Null for a component that does not exist in the server yet: the row keeps
   // its place in the block order until the component is built.
   void (*full)(const ecs::World& world, ecs::Entity entity, FrameSink& sink) = nullptr;
-  // The changed form of an entity whose component has a change flag set.
+  // The changed form of an entity that collect_changed reported.
   void (*changed)(const ecs::World& world, ecs::Entity entity, FrameSink& sink) = nullptr;
-  // Appends the entity index of every instance in the world with a change flag set.
-  void (*collect_changed)(const ecs::World& world, std::vector<std::uint32_t>& indices) = nullptr;
+  // Appends, in ascending order, the entity index of every instance in the
+  // world with a change flag set; for a component whose storage announces
+  // its writes (bags), also of every instance added or written since `reader`
+  // last read (the reader is not used for the others).
+  void (*collect_changed)(const ecs::World& world, ecs::ReaderId reader, std::vector<std::uint32_t>& indices) = nullptr;
   // Clears the change flags of the instances at these indices, without
   // "modified" events: resetting flags changes nothing a tracker must see.
   void (*clear)(ecs::World& world, std::span<const std::uint32_t> indices) = nullptr;
+  // Set for a component whose writes count as changes: registers the reader
+  // that collect_changed is given.
+  ecs::ReaderId (*register_reader)(ecs::World& world) = nullptr;
+  // The component's type index (ecs::type_index), which the replication
+  // system's declared access must hold.
+  std::uint32_t (*component_type)() = nullptr;
 
   bool built() const { return changed != nullptr; }
 };

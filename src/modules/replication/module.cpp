@@ -26,7 +26,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
 Expected<bool> set_up_replication(ecs::World&, const core::gameworld::WorldSetupContext&) {
   const std::vector<std::string_view> missing = missing_block_components();
   if (!missing.empty()) {
-    VLOG_INFO(kLogTarget, "[STARTUP] Replication of {} is not built yet: their components do not exist",
+    VLOG_INFO(kLogTarget, "[STARTUP] Not replicated, as the component does not exist yet: {}",
               fmt::join(missing, ", "));
   }
   return true;

@@ -27,7 +27,7 @@ std::vector<LeaderboardEntry> rank_players(ecs::World& world) {
       .each([&](ecs::Entity entity, const ScoreComponent& score, const teams::NameComponent& name,
                 const id::IdComponent& id, const network::NetworkComponent& network,
                 const progression::SkillTreeComponent& skill) {
-        entries.push_back(LeaderboardEntry{name.name, entity, id.id, network.survival_start, signed_score(score),
+        entries.push_back(LeaderboardEntry{name.name.value, entity, id.id, network.survival_start, signed_score(score),
                                            skill.current_level.value});
       });
   sort_leaderboard(entries);

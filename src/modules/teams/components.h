@@ -14,9 +14,12 @@
 
 namespace velmoran::modules::teams {
 
+// The display name; writes go through `name.set`, which raises the change
+// flag so that a name given or changed after the entity came into view
+// reaches its viewers.
 struct NameComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
-  std::string name;
+  ReplicatedField<std::string> name;
 };
 
 // A player's team membership as the clients see it; kept in line with the

@@ -72,7 +72,7 @@ struct AnnouncedWorld {
     score::ScoreComponent score;
     score.score.value = spec.score;
     world.insert(e, score);
-    if (spec.with_name) world.insert(e, teams::NameComponent{spec.name});
+    if (spec.with_name) world.insert(e, teams::NameComponent{{spec.name, true, false}});
     if (spec.with_experience) {
       experience::ExperienceComponent experience;
       experience.level.value = spec.level;

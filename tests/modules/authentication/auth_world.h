@@ -63,7 +63,7 @@ struct AuthWorld {
     const ecs::Entity e = world.create_entity();
     world.insert(e, network::new_network_component());
     world.insert(e, entities::EntityTypeComponent{kind});
-    if (!name.empty()) world.insert(e, teams::NameComponent{name});
+    if (!name.empty()) world.insert(e, teams::NameComponent{{name, true, false}});
     world.maintain();
     return e;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -110,6 +111,36 @@ TEST(InventoryLoss, DropsMergeStackableKindsUpToTheStackLimit) {
     EXPECT_EQ(got, c.drops) << c.name;
     EXPECT_EQ(identities.size(), c.drops.size()) << c.name << ": every dropped stack has its own identity";
   }
+}
+
+// Every drop of both procedures carries two draws in [0, 1) for its scatter.
+TEST(InventoryLoss, EveryDropScattersByTwoDrawsFromZeroToOne) {
+  random::seed_thread_generator(11);
+  LossWorld w;
+  std::vector<ItemStack> swords(40, stack_of(item::Sword, 1));
+  const ecs::Entity dead = w.carrier(swords);
+  lose_inventory(w.world, dead, Vec2{}, {}, testing::items(), w.drops);
+  const ecs::Entity bag = w.world.create_entity();
+  inventory::BagComponent contents;
+  contents.grid.value = inventory::new_grid(20);
+  for (auto& slot : contents.grid.value.slots) slot.stack = stack_of(item::Sword, 1);
+  w.world.insert(bag, std::move(contents));
+  const ecs::Entity chest = w.world.create_entity();
+  w.world.insert(chest, inventory::ChestComponent{.bag = bag});
+  drop_chest_contents(w.world, chest, Vec2{}, testing::items(), w.drops);
+
+  const auto events = w.dropped();
+  ASSERT_EQ(events.size(), 60u);
+  float highest = 0.0f;
+  for (const auto& e : events) {
+    for (const float d : {e.direction.x, e.direction.y}) {
+      EXPECT_GE(d, 0.0f);
+      EXPECT_LT(d, 1.0f);
+      highest = std::max(highest, d);
+    }
+  }
+  EXPECT_GT(highest, 0.5f) << "the draws span the whole range";
+  EXPECT_NE(events[0].direction.x, events[0].direction.y) << "two draws, not one";
 }
 
 TEST(InventoryLoss, BoundStacksOfOneKindAreNotMerged) {

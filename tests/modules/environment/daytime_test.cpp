@@ -194,7 +194,7 @@ struct ClockWorld {
     score::ScoreComponent points;
     points.score.value = static_cast<std::uint32_t>(score);
     world.insert(e, points);
-    world.insert(e, teams::NameComponent{"p" + std::to_string(e.index)});
+    world.insert(e, teams::NameComponent{{"p" + std::to_string(e.index), true, false}});
     network::NetworkComponent network;
     network.survival_start = survival_start;
     world.insert(e, std::move(network));

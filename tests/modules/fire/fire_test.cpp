@@ -1,6 +1,7 @@
-// Fire in a small world with real physics contacts: whom it burns, the cap of
-// periodic passes per tick, spreading into free cells, burning out, fire
-// requests, and the settings reader.
+// Fire in a small world with real physics contacts: whom it burns (moving
+// bodies through the step's contacts, static ones through the fire's own
+// overlap query), the cap of periodic passes per tick, spreading into free
+// cells, burning out, fire requests, and the settings reader.
 #include "modules/fire/systems/fire.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,15 @@ class Fires : public testing::ContactWorld {
     world.insert_resource(gamemode::GameModeResource{});
   }
 
+  // A fire as the prefab makes it: a static sensor whose body its
+  // PhysicsComponent names.
   ecs::Entity fire(Vec2 at, double timer = 1.0, double timeout = 1.0, double death_timeout = 100.0) {
     const ecs::Entity e = pad(at);
+    physics::PhysicsComponent record = physics::new_physics_component();
+    record.body = body_of(e);
+    record.is_static = true;
+    record.is_sensor = true;
+    world.insert(e, record);
     world.insert(e, entities::EntityTypeComponent{entities::EntityType::Fire});
     world.insert(e, id::IdComponent{1000 + e.index});
     FireComponent f;
@@ -49,6 +57,15 @@ class Fires : public testing::ContactWorld {
   }
 
   FireComponent& state(ecs::Entity e) { return *world.get_mut<FireComponent>(e); }
+
+  // A solid static ball of radius 0.5, as barrels and powder stand.
+  ecs::Entity barrel(Vec2 at) {
+    const ecs::Entity e = entity(at);
+    const auto body = bodies().insert_body({.position = at, .status = physics::BodyStatus::Static});
+    bodies().attach_collider(body, {physics::CollisionShape::circle(0.5f), {}, testing::kGroups, false});
+    world.fetch_mut<physics::BodyOwnerMap>().owners[body] = {physics::BodyMode::Physics, e};
+    return e;
+  }
 
   std::vector<damage::DamageEvent> tick() {
     started.clear();
@@ -94,6 +111,46 @@ TEST(Fire, BurnsOnlyFireableThingsWithoutTheFireBuff) {
   w.world.get_mut<TransformComponent>(wood)->position.set({3, 0});
   w.tick();
   EXPECT_EQ(w.state(fire).touching, std::vector<ecs::Entity>{burning}) << "the buffed one still touches";
+}
+
+// The step never pairs two static bodies: a static fire finds the static
+// fireable things it overlaps itself, hits each at once and then once per
+// period, and lets go of one that is gone or was moved off it.
+TEST(Fire, BurnsTheStaticFireableThingsItOverlaps) {
+  Fires w;
+  const ecs::Entity fire = w.fire({0, 0}, 1.0, 1.0);
+  const ecs::Entity keg = w.barrel({0.8f, 0});  // overlaps the fire's square by 0.2
+  w.tag(keg, {tags::Tag::Fireable});
+  w.health(keg, 50.0f, 50.0f);
+  const ecs::Entity crate = w.barrel({-0.8f, 0});
+  w.tag(crate, {tags::Tag::Fireable});
+  const ecs::Entity rock = w.barrel({0, 0.8f});  // not fireable
+  const ecs::Entity near = w.barrel({0, -1.2f});  // fireable, within 3 units, but apart
+  w.tag(near, {tags::Tag::Fireable});
+  w.state(fire).percent_damage = 0.1f;
+
+  auto hits = w.tick();
+  ASSERT_EQ(hits_on(hits, keg).size(), 1u) << "hit at once";
+  EXPECT_FLOAT_EQ(hits_on(hits, keg)[0]->damage, 4.0f + 5.0f);
+  EXPECT_EQ(hits_on(hits, crate).size(), 1u);
+  EXPECT_TRUE(hits_on(hits, rock).empty());
+  EXPECT_TRUE(hits_on(hits, near).empty());
+  EXPECT_EQ(w.state(fire).touching, (std::vector<ecs::Entity>{keg, crate})) << "each once";
+
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.tick().empty()) << "still overlapping: no second first-contact hit";
+  hits = w.tick();
+  EXPECT_EQ(hits_on(hits, keg).size(), 1u) << "the periodic pass";
+  EXPECT_EQ(hits_on(hits, crate).size(), 1u);
+
+  // One goes, the other is moved off the fire: both leave the lists, and a
+  // fire with nothing left to burn loses time again.
+  w.world.delete_entity(keg);
+  w.bodies().remove_body(w.body_of(keg));
+  w.move(crate, {-1.2f, 0});
+  w.tick();
+  EXPECT_TRUE(w.state(fire).touching.empty());
+  EXPECT_TRUE(w.state(fire).overlapping.empty());
+  EXPECT_LT(w.state(fire).death_timeout, 100.0);
 }
 
 TEST(Fire, AtMostFifteenPeriodicPassesPerTick) {

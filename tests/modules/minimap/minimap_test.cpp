@@ -369,7 +369,7 @@ TEST(Minimap, ChildrenAndTeammatesAreListedWhereverTheyAre) {
                                                       {250, 5, code(EntityType::Bat), 0x01, 0}}));
 }
 
-TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
+TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestScoreReadUnsigned) {
   struct Case {
     const char* name;
     std::vector<std::int32_t> scores;  // one player each, far from the viewer and each other
@@ -381,8 +381,10 @@ TEST(Minimap, LeaderIsTheConnectedPlayerWithTheHighestSignedScore) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"a negative score never leads", {5, -3}, {}, false, 0},
+      {"a negative score reads as a huge one and leads", {5, -3}, {}, false, 1},
+      {"a negative score leads from the first place too", {-3, 5}, {}, false, 0},
       {"the higher of two negative scores", {-3, -1}, {}, false, 1},
+      {"the highest positive score", {3, 9, 4}, {}, false, 1},
       {"the last of equal scores", {7, 7, 2}, {}, false, 1},
       {"the most negative score still leads alone", {std::numeric_limits<std::int32_t>::min()}, {}, false, 0},
       {"a creature's score does not count", {1}, {}, true, 0},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -316,6 +317,46 @@ TEST(PhysicsWorld, AabbQueryUsesTheTightBoxEdgesIncluded) {
     w.query_aabb(c.box, c.filter, out);
     EXPECT_EQ(out.size(), c.found) << c.box.min.x << "," << c.box.min.y;
   }
+}
+
+// What a static sensor (a fire) overlaps on other bodies, static ones
+// included, which no step ever reports: exact shapes, each collider once,
+// never itself, and only the groups the filter sees.
+TEST(PhysicsWorld, OverlapQueryFindsStaticBodiesTheStepNeverPairs) {
+  PhysicsWorld w;
+  const auto fire = add_static(w, {0, 0}, CollisionShape::rectangle(0.5f, 0.5f),
+                               collision_groups_for(CollisionGroupKind::GroundGroup), true);
+  const auto barrel = add_static(w, {0.9f, 0}, CollisionShape::circle(0.5f));      // reaches 0.4
+  const auto corner = add_static(w, {0.9f, 0.9f}, CollisionShape::circle(0.5f));  // box overlaps, shape not
+  add_static(w, {1.2f, 0}, CollisionShape::circle(0.5f));                            // 0.2 away
+  const auto item = add_static(w, {0, -0.5f}, CollisionShape::circle(0.3f), kItems);  // groups the filter leaves out
+  const auto walker = add_ball(w, {-0.6f, 0}, {}, 0.3f);
+  // A polygon of more vertices than one engine piece holds, reaching 0.1 into the sensor.
+  std::vector<Vec2> outline;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / 12.0f;
+    outline.push_back({1.2f * std::cos(a), 1.2f * std::sin(a)});
+  }
+  const auto ring = CollisionShape::convex_hull(outline);
+  ASSERT_TRUE(ring);
+  ASSERT_EQ(ring->vertices().size(), 12u);
+  const auto big = w.insert_body({.position = {0, 1.6f}, .status = BodyStatus::Static});
+  w.attach_collider(big, {*ring, {}, kStatic, false});
+  w.step(0.05f);
+
+  std::vector<ColliderHandle> found;
+  const QueryFilter ground{collision_groups_for(CollisionGroupKind::GroundGroup), true};
+  w.query_overlapping(w.colliders_of(fire)[0], ground, found);
+  std::vector<BodyHandle> bodies;
+  for (const ColliderHandle c : found) bodies.push_back(w.collider_body(c)->body);
+  std::sort(bodies.begin(), bodies.end(), [](BodyHandle a, BodyHandle b) { return a.index < b.index; });
+  EXPECT_EQ(bodies, (std::vector<BodyHandle>{barrel, walker, big}));
+  EXPECT_EQ(std::count(bodies.begin(), bodies.end(), corner), 0);
+  EXPECT_EQ(std::count(bodies.begin(), bodies.end(), item), 0);
+
+  found.clear();
+  w.query_overlapping(ColliderHandle{}, {}, found);
+  EXPECT_TRUE(found.empty()) << "a handle that names nothing";
 }
 
 // Bodies that stood still for a while are still seen: by a sensor or wall built over

@@ -4,25 +4,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <type_traits>
+
+#include <fmt/format.h>
 
 #include "entities/components.h"
 #include "modules/authentication/components.h"
 #include "modules/buff/components.h"
 #include "modules/building/components.h"
+#include "modules/character/components.h"
 #include "modules/consumer/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
 #include "modules/inventory/components.h"
 #include "modules/producer/components.h"
 #include "modules/portal/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/sacrifices/components.h"
 #include "modules/stamina/components.h"
+#include "modules/traps/components.h"
 #include "modules/replication/replication_world.h"
 
 namespace velmoran::modules::replication {
@@ -142,8 +150,7 @@ TEST(ReplicationTest, ALyingItemShowsItsKindCountAndOwnerTagThenOnlyWhatChanged)
   const auto* unlocked = changed[0].as<protos::DropComponentRepl>();
   ASSERT_NE(unlocked, nullptr);
   EXPECT_FALSE(unlocked->item_type || unlocked->item_count) << "unchanged values are left out";
-  ASSERT_TRUE(unlocked->lock_hash) << "a cleared owner tag must reach the client";
-  EXPECT_EQ(unlocked->lock_hash->value, "");
+  EXPECT_FALSE(unlocked->lock_hash) << "a cleared owner tag is absent, as in the full form of a free item";
 }
 
 TEST(ReplicationTest, OneClientsMessagesComeEarlierQueuedThenPrivateThenUpdatesRemovesAdds) {
@@ -273,8 +280,8 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   EXPECT_TRUE(flipped->is_opened->value);
 }
 
-// A circle of sacrifices: its target's id when it takes one, and the cleared
-// id once the sacrifice completes.
+// A circle of sacrifices: its target's id when it takes one, and no id once
+// the sacrifice completes.
 TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
   ReplicationWorld w;
   const ecs::Entity client = w.add_client({500.0f, 500.0f});
@@ -302,8 +309,8 @@ TEST(ReplicationTest, ACircleOfSacrificesShowsItsTargetThenItsEmptying) {
   const auto emptied = about<protos::ReplicateUpdate>(w, client, id);
   ASSERT_TRUE(emptied);
   const auto cleared = w.component<protos::SacrificesComponentRepl>(*emptied);
-  ASSERT_TRUE(cleared && cleared->target_id);
-  EXPECT_EQ(cleared->target_id->value, 0u);
+  ASSERT_TRUE(cleared);
+  EXPECT_FALSE(cleared->target_id);
 }
 
 // A portal comes into view disabled and is shown enabled once it is linked.
@@ -368,8 +375,10 @@ TEST(ReplicationTest, AScaffoldsSiteGoesOutOnTheThrottleTicksOnly) {
   }
 }
 
-// A player leaving a team: the other clients must learn that the team is gone.
-TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
+// A player leaving a team: the changed form carries neither the team's id
+// nor its name, exactly as if they had not changed; the owner's own
+// SetTeamId carries the whole state, so there absent means "no team".
+TEST(ReplicationTest, ALeftTeamIsAbsentFromTheUpdate) {
   ReplicationWorld w;
   const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
   const ecs::Entity player = w.add_client({505.0f, 500.0f});
@@ -397,17 +406,169 @@ TEST(ReplicationTest, ClearedOptionalValuesArriveAsPresentEmptyValues) {
   team->team_id.set(std::nullopt);
   team->team_name.set(std::nullopt);
   w.tick();
-  const auto left = w.component<protos::TeamComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, w.id_of(player)));
+  const auto update = about<protos::ReplicateUpdate>(w, viewer, w.id_of(player));
+  ASSERT_TRUE(update) << "the component changed";
+  const auto left = w.component<protos::TeamComponentRepl>(*update);
   ASSERT_TRUE(left);
-  ASSERT_TRUE(left->team_id) << "cleared: present with the empty value";
-  EXPECT_EQ(left->team_id->value, 0u);
-  ASSERT_TRUE(left->team_name);
-  EXPECT_EQ(left->team_name->value, "");
+  EXPECT_FALSE(left->team_id);
+  EXPECT_FALSE(left->team_name);
+  EXPECT_FALSE(left->is_admin);
 
   const auto owner_note = w.of_type<protos::SetTeamId>(player);
   ASSERT_THAT(owner_note, SizeIs(1));
-  EXPECT_FALSE(owner_note[0].team_id) << "the owner's own message carries the whole state: absent is no team";
+  EXPECT_FALSE(owner_note[0].team_id);
   EXPECT_TRUE(w.of_type<protos::SetTeamId>(viewer).empty());
+}
+
+using UpdateProbe = std::function<std::optional<bool>(const ReplicationWorld&, const protos::ReplicateUpdate&)>;
+
+// Whether the update's message of the field's component holds the field;
+// nothing when the update has no such message.
+template <class M, class V>
+UpdateProbe holds(std::optional<V> M::*field) {
+  return [field](const ReplicationWorld& w, const protos::ReplicateUpdate& update) -> std::optional<bool> {
+    const auto message = w.component<M>(update);
+    if (!message) return std::nullopt;
+    return ((*message).*field).has_value();
+  };
+}
+
+// The other optional values follow the same rule: once cleared, the
+// component's changed form goes out without the value.
+TEST(ReplicationTest, ClearedOptionalValuesAreAbsentFromTheUpdate) {
+  struct Case {
+    const char* name;
+    std::function<void(ecs::World&, ecs::Entity)> give;   // the component, holding a value
+    std::function<void(ecs::World&, ecs::Entity)> clear;  // the value cleared through its field
+    UpdateProbe holds;
+  };
+  const Case cases[] = {
+      {"a trap lets go",
+       [](ecs::World& world, ecs::Entity e) {
+         traps::TrapComponent trap;
+         trap.trapped_id = {std::uint64_t{41}, true, false};
+         world.insert(e, trap);
+       },
+       [](ecs::World& world, ecs::Entity e) { world.get_mut<traps::TrapComponent>(e)->trapped_id.set(std::nullopt); },
+       holds(&protos::TrapComponentRepl::trapped_id)},
+      {"a hook lets go",
+       [](ecs::World& world, ecs::Entity e) {
+         character::GrapplingComponent hook;
+         hook.target = {std::uint64_t{41}, true, false};
+         world.insert(e, hook);
+       },
+       [](ecs::World& world, ecs::Entity e) {
+         world.get_mut<character::GrapplingComponent>(e)->target.set(std::nullopt);
+       },
+       holds(&protos::GrapplingComponentRepl::target)},
+      {"a progress bar stops",
+       [](ecs::World& world, ecs::Entity e) {
+         interaction::ProgressBarComponent bar;
+         bar.started = {std::chrono::steady_clock::now(), true, false};
+         world.insert(e, bar);
+       },
+       [](ecs::World& world, ecs::Entity e) {
+         world.get_mut<interaction::ProgressBarComponent>(e)->started.set(std::nullopt);
+       },
+       holds(&protos::ProgressBarComponentRepl::elapsed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplicationWorld w;
+    const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+    const ecs::Entity thing = w.spawn({505.0f, 500.0f});
+    c.give(w.world, thing);
+    w.tick();
+    ASSERT_TRUE(about<protos::ReplicateAdd>(w, viewer, w.id_of(thing)));
+    c.clear(w.world, thing);
+    w.tick();
+    const auto update = about<protos::ReplicateUpdate>(w, viewer, w.id_of(thing));
+    ASSERT_TRUE(update) << "the component changed";
+    EXPECT_EQ(c.holds(w, *update), std::optional<bool>(false));
+  }
+}
+
+// A name given after the entity came into view (or changed later) reaches
+// the clients that keep it in view, once.
+TEST(ReplicationTest, ANameChangedAfterEnteringTheViewReachesItsViewersOnce) {
+  ReplicationWorld w;
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  w.world.insert(player, teams::NameComponent{{"Ann", true, false}});
+  const std::uint64_t id = w.id_of(player);
+  w.tick();
+  auto sent = w.component<protos::NameComponentRepl>(*about<protos::ReplicateAdd>(w, viewer, id));
+  ASSERT_TRUE(sent && sent->name);
+  EXPECT_EQ(sent->name->value, "Ann");
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id)) << "an unchanged name is not sent again";
+
+  w.world.get_mut<teams::NameComponent>(player)->name.set("Ann the Bold");
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, viewer, id);
+  ASSERT_TRUE(update);
+  sent = w.component<protos::NameComponentRepl>(*update);
+  ASSERT_TRUE(sent && sent->name);
+  EXPECT_EQ(sent->name->value, "Ann the Bold");
+  EXPECT_FALSE(w.world.get<teams::NameComponent>(player)->name.dirty) << "cleared at the end of the run";
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id));
+}
+
+// The bag of a chest the client opened: its whole grid when it comes into
+// view, and the whole grid again after every write access to it (a request
+// takes the bag for writing whether it moves anything or not) or a raised
+// grid flag; reading it sends nothing.
+TEST(ReplicationTest, AnOpenedBagShowsItsGridThenEveryWriteOfIt) {
+  ReplicationWorld w;
+  const ecs::Entity client = w.add_client({500.0f, 500.0f});
+  const ecs::Entity chest = w.spawn({503.0f, 500.0f});
+  const ecs::Entity bag = w.world.create_entity();  // bags have no place of their own
+  const std::uint64_t id = w.give_id(bag);
+  inventory::BagComponent contents;
+  contents.grid.value = inventory::new_grid(2);
+  inventory::ItemStack logs;
+  logs.item.item_type = inventory::item::Log;
+  logs.item.durability = -1;
+  logs.count = 3;
+  contents.grid.value.slots[0].stack = logs;
+  w.world.insert(bag, contents);
+  w.network(client).attached.push_back({bag, chest, 5.0f});
+  const auto log_kind = static_cast<std::int32_t>(inventory::item::Log);
+
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, client, id);
+  ASSERT_TRUE(add) << "the opened bag comes into view";
+  auto grid = w.component<protos::BagComponentRepl>(*add);
+  ASSERT_TRUE(grid);
+  EXPECT_THAT(grid->grid, ElementsAre(2, 0, 3, log_kind, -1, 1, 0, 0, 0));
+
+  (void)std::as_const(w.world.write<inventory::BagComponent>()).get(bag);
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, client, id)) << "a read is no change";
+
+  // Written without raising any flag: still a change.
+  w.world.write<inventory::BagComponent>().get_mut(bag)->grid.value.slots[1].stack = logs;
+  w.tick();
+  auto update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  grid = w.component<protos::BagComponentRepl>(*update);
+  ASSERT_TRUE(grid);
+  EXPECT_THAT(grid->grid, ElementsAre(2, 0, 3, log_kind, -1, 1, 3, log_kind, -1)) << "the whole grid";
+
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, client, id)) << "each write goes out once";
+
+  // A raised flag alone, with the storage's announcements held back.
+  auto& bags = w.world.write<inventory::BagComponent>();
+  bags.set_emit_modified(false);
+  bags.get_mut(bag)->grid.dirty = true;
+  bags.set_emit_modified(true);
+  w.tick();
+  update = about<protos::ReplicateUpdate>(w, client, id);
+  ASSERT_TRUE(update);
+  EXPECT_TRUE(w.component<protos::BagComponentRepl>(*update));
+  EXPECT_FALSE(w.world.get<inventory::BagComponent>(bag)->grid.dirty) << "cleared at the end of the run";
 }
 
 struct InventoryKindCase {
@@ -555,8 +716,8 @@ TEST(ReplicationTest, APlateLabelGoesOutWholeThenOnlyWhenRelabelled) {
 }
 
 // An unlinked tower sends no monument in full; once linked the id goes out,
-// and an unlink goes out as 0 so the client drops the old link.
-TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndAsZeroWhenCleared) {
+// and after an unlink the changed form carries no monument either.
+TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndIsAbsentOnceCleared) {
   ReplicationWorld w;
   const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
   const ecs::Entity tower = w.spawn({505.0f, 500.0f});
@@ -576,8 +737,8 @@ TEST(ReplicationTest, AMonumentLinkGoesOutWhenSetAndAsZeroWhenCleared) {
   w.world.get_mut<environment::MonumentPoweredComponent>(tower)->monument.set(std::nullopt);
   w.tick();
   sent = w.component<protos::MonumentPoweredComponentRepl>(*about<protos::ReplicateUpdate>(w, viewer, id));
-  ASSERT_TRUE(sent && sent->monument);
-  EXPECT_EQ(sent->monument->value, 0u);
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->monument);
 }
 
 struct BagCase {
@@ -735,7 +896,42 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks[12].component, "BagComponent");
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
-  EXPECT_THAT(missing_block_components(), ElementsAre("BagComponent", "ImageComponent"));
+  EXPECT_THAT(missing_block_components(), ElementsAre("ImageComponent"));
+}
+
+// The dispatcher orders replication against the writers of what it declares;
+// a block whose component is missing there could race with its writers.
+TEST(ComponentBlocksTest, TheSystemDeclaresEveryComponentItsBlocksReadAndClear) {
+  const ecs::SystemAccess access = ecs::access_of<ReplicationSystem>();
+  const auto declared = [](const std::vector<ecs::AccessItem>& items, std::uint32_t type) {
+    return std::any_of(items.begin(), items.end(), [&](const ecs::AccessItem& item) { return item.type == type; });
+  };
+  for (const ComponentBlock& block : component_blocks()) {
+    if (!block.built()) continue;
+    ASSERT_NE(block.component_type, nullptr) << block.component;
+    const std::uint32_t type = block.component_type();
+    if (block.forms == BlockForms::full_and_changed) {
+      EXPECT_TRUE(declared(access.writes, type)) << block.component << ": its flags are cleared";
+    } else {
+      EXPECT_TRUE(declared(access.reads, type) || declared(access.writes, type)) << block.component;
+    }
+  }
+}
+
+// The record lists its members in the order dirty, is_setted, value, and its
+// text form names them in that order.
+TEST(ReplicatedFieldTest, MembersAndTextFormInTheOrderDirtyIsSettedValue) {
+  const ReplicatedField<std::int32_t> field{7, true, false};
+  const auto& [first, second, third] = field;
+  static_assert(std::is_same_v<std::remove_cvref_t<decltype(third)>, std::int32_t>);
+  EXPECT_FALSE(first) << "dirty";
+  EXPECT_TRUE(second) << "is_setted";
+  EXPECT_EQ(third, 7);
+  EXPECT_EQ(fmt::format("{}", field), "ReplicatedField { dirty: false, is_setted: true, value: 7 }");
+
+  ReplicatedField<std::string> written;
+  written.set("wolf");
+  EXPECT_EQ(fmt::format("{}", written), "ReplicatedField { dirty: true, is_setted: true, value: wolf }");
 }
 
 }  // namespace replication_cases

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "modules/hierarchy/components.h"
 #include "modules/replication/components.h"
@@ -58,7 +59,25 @@ INSTANTIATE_TEST_SUITE_P(
         // The default margin of 200 reaches past the window, which then decides.
         MarginCase{"DefaultMarginLastCellOfTheWindow", "{}", 519.0f, true},
         MarginCase{"DefaultMarginCellPastTheWindow", "{}", 521.0f, false},
-        MarginCase{"PaddingNotANumberKeepsTheDefault", R"({"server": {"padding": "wide"}})", 519.0f, true}));
+        MarginCase{"PaddingNotANumberKeepsTheDefault", R"({"server": {"padding": "wide"}})", 519.0f, true},
+        // Taken as they are, these would hide everything, the client's own entity too.
+        MarginCase{"PaddingNaNKeepsTheDefault", R"({"server": {"padding": "nan"}})", 519.0f, true},
+        MarginCase{"PaddingMinusInfinityKeepsTheDefault", R"({"server": {"padding": "-inf"}})", 519.0f, true}));
+
+TEST(ViewListsTest, APaddingThatIsNotAFiniteNumberGivesTheDefaultMargin) {
+  const std::pair<const char*, float> cases[] = {
+      {"{}", 200.0f},
+      {R"({"server": {"padding": 7.5}})", 7.5f},
+      {R"({"server": {"padding": "wide"}})", 200.0f},
+      {R"({"server": {"padding": "nan"}})", 200.0f},
+      {R"({"server": {"padding": "inf"}})", 200.0f},
+      {R"({"server": {"padding": "-inf"}})", 200.0f},
+      {R"({"server": {"padding": 1e39}})", 200.0f},  // finite, but no 32-bit float
+  };
+  for (const auto& [settings, margin] : cases) {
+    EXPECT_EQ(ReplicationSystem(config_of(settings)).view_margin(), margin) << settings;
+  }
+}
 
 TEST(ViewListsTest, AnEntityLeavingAndComingBackIsRemovedThenAddedAgain) {
   ReplicationWorld w(config_of(R"({"server": {"padding": 5.0}})"));

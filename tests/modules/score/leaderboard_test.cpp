@@ -31,6 +31,7 @@ struct PlayerSpec {
 struct BoardWorld {
   ecs::World world;
   ReplicationScoreSystem system;
+  ecs::ReaderId quest_reader;
 
   BoardWorld() {
     world.register_component<network::NetworkComponent>();
@@ -41,6 +42,14 @@ struct BoardWorld {
     world.insert_resource(core::gameworld::Time{0.25, 0.0});
     world.insert_resource(core::gameworld::PerfStatistics{});
     world.insert_resource(network::NetworkBroadcastQueue{});
+    world.insert_resource(ecs::EventChannel<progression::QuestEvent>{});
+    quest_reader = world.fetch_mut<ecs::EventChannel<progression::QuestEvent>>().register_reader();
+  }
+
+  // The quest reports written since the last call.
+  std::vector<progression::QuestEvent> quests() {
+    const auto read = world.fetch<ecs::EventChannel<progression::QuestEvent>>().read(quest_reader);
+    return {read.begin(), read.end()};
   }
 
   ecs::Entity player(const PlayerSpec& spec) {
@@ -48,7 +57,7 @@ struct BoardWorld {
     ScoreComponent score;
     score.score.value = static_cast<std::uint32_t>(spec.score);
     world.insert(e, score);
-    world.insert(e, teams::NameComponent{spec.name});
+    world.insert(e, teams::NameComponent{{spec.name, true, false}});
     if (spec.with_network) {
       network::NetworkComponent network;
       network.survival_start = spec.survival_start;
@@ -94,7 +103,7 @@ struct BoardWorld {
   }
 };
 
-TEST(LeaderboardScore, OnlyAChangedScoreIsSentOnceWithItsLatestValue) {
+TEST(LeaderboardScore, OnlyAChangedScoreIsSentAndReportedOnceWithItsLatestValue) {
   BoardWorld b;
   const ecs::Entity changed = b.player({.name = "a"});
   const ecs::Entity unchanged = b.player({.name = "b"});
@@ -116,6 +125,17 @@ TEST(LeaderboardScore, OnlyAChangedScoreIsSentOnceWithItsLatestValue) {
   const auto to_negative = b.sent<protos::ScoreComponentRepl>(negative);
   ASSERT_EQ(to_negative.size(), 1u);
   EXPECT_EQ(to_negative[0]->score->value, 0xFFFFFFFDu);
+
+  // Each change is reported to the quests once: the player, the score kind
+  // and the score's 32 bits.
+  const auto reports = b.quests();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].entity, changed);
+  EXPECT_EQ(reports[0].count, 7u);
+  EXPECT_EQ(reports[0].kind, ReplicationScoreSystem::kQuestScoreKind);
+  EXPECT_EQ(reports[1].entity, negative);
+  EXPECT_EQ(reports[1].count, 0xFFFFFFFDu);
+  EXPECT_EQ(reports[1].kind, 10);
 
   const ScoreComponent& after = *b.world.get<ScoreComponent>(changed);
   EXPECT_FALSE(after.score.dirty);

@@ -52,7 +52,7 @@ void fill_top_player(const ecs::World& world, AnnouncementData& data) {
   const auto* name = world.get<teams::NameComponent>(*best);
   const auto* experience = world.get<experience::ExperienceComponent>(*best);
   if (name == nullptr || experience == nullptr) return;
-  data.top_player_name = name->name;
+  data.top_player_name = name->name.value;
   data.top_player_score = static_cast<std::int32_t>(best_score);
   data.top_player_level = experience->level.value;
 }
@@ -68,7 +68,7 @@ void fill_players(const ecs::World& world, AnnouncementData& data) {
         AnnouncementPlayer player;
         player.x = announced_coordinate(transform.position.value.x);
         player.y = announced_coordinate(transform.position.value.y);
-        player.name = name.name;
+        player.name = name.name.value;
         if (authentication != nullptr) player.id = authentication->user_id;
         player.score = score::signed_score(score);
         player.level = experience.level.value;

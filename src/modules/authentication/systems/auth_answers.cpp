@@ -83,7 +83,7 @@ void AuthSystem::apply_answer(ecs::World& world, const std::string& token, ecs::
 
   const auto* name = world.read<teams::NameComponent>().get(entity);
   const std::vector<BadgeKind> badges =
-      filter_badges(user.badges, name != nullptr ? std::string_view(name->name) : std::string_view(),
+      filter_badges(user.badges, name != nullptr ? std::string_view(name->name.value) : std::string_view(),
                     user.youtube_channel_names);
   auto holds = [&](auto&& test) {
     for (const BadgeKind badge : badges) {

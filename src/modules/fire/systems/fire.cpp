@@ -75,6 +75,45 @@ void FireSystem::run(ecs::World& world) {
       note(contact.second, contact.first, contact.started);
     }
 
+    // Overlaps of a static fire with static bodies, which the step never
+    // reports: found anew every tick, their beginnings and ends are noted
+    // like those of the step's contacts.
+    if (physics_world != nullptr && owners != nullptr) {
+      const auto* bodies = ecs::try_read<physics::PhysicsComponent>(world);
+      const auto is_static = [&](physics::BodyHandle body) {
+        const auto state = physics_world->body(body);
+        return state && state->status == physics::BodyStatus::Static;
+      };
+      ecs::join(entities, fires).each([&](ecs::Entity fire, FireComponent& f) {
+        overlapping_.clear();
+        const auto* record = ecs::try_get(bodies, fire);
+        if (record != nullptr && record->body && is_static(*record->body)) {
+          found_.clear();
+          for (const physics::ColliderHandle own : physics_world->colliders_of(*record->body)) {
+            const auto info = physics_world->collider(own);
+            if (info) physics_world->query_overlapping(own, {info->groups, true}, found_);
+          }
+          for (const physics::ColliderHandle other : found_) {
+            const auto holder = physics_world->collider_body(other);
+            if (!holder || !is_static(holder->body)) continue;  // the step reports those
+            const auto e = collisiondamage::collider_entity(*physics_world, *owners, other);
+            if (!e || *e == fire || !entities.is_alive(*e) || !collisiondamage::carries_any_tag(world, *e, kFireable)) {
+              continue;
+            }
+            if (std::find(overlapping_.begin(), overlapping_.end(), *e) == overlapping_.end()) overlapping_.push_back(*e);
+          }
+        }
+        const collisiondamage::ContactLists lists{f.touching, f.entered};
+        for (const ecs::Entity e : f.overlapping) {
+          if (std::find(overlapping_.begin(), overlapping_.end(), e) == overlapping_.end()) lists.end(e);
+        }
+        for (const ecs::Entity e : overlapping_) {
+          if (std::find(f.overlapping.begin(), f.overlapping.end(), e) == f.overlapping.end()) lists.begin(e);
+        }
+        f.overlapping.assign(overlapping_.begin(), overlapping_.end());
+      });
+    }
+
     // Pruning.
     ecs::join(entities, fires).each([&](ecs::Entity fire, FireComponent& f) {
       const Vec2* at = position_of(fire);

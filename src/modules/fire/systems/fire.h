@@ -2,7 +2,11 @@
 // `fire`: every tick,
 //   1. contacts: fireable entities that began intersecting a fire in the last
 //      physics step enter its `touching` and `entered` lists; those that
-//      stopped leave both;
+//      stopped leave both. The step pairs no two static bodies, and fires,
+//      barrels and powder are all static: a static fire therefore asks the
+//      physics world every tick what its own shape overlaps on static bodies,
+//      and a fireable one found there (or no longer found) counts as a
+//      contact that began (or stopped);
 //   2. pruning: entities that died, lost their position or are 3 units or
 //      more away leave the lists;
 //   3. damage and spreading, fire by fire in entity order: newly entered
@@ -57,7 +61,7 @@ class FireSystem {
   static constexpr std::string_view name = "fire";
   static constexpr std::string_view timer_name = "FireSystem";
   using Reads = ecs::Types<core::gameworld::Time, physics::PhysicsWorld, physics::BodyOwnerMap, tags::TagsComponent,
-                           TransformComponent, health::HealthComponent, buff::BuffComponent,
+                           physics::PhysicsComponent, TransformComponent, health::HealthComponent, buff::BuffComponent,
                            entities::EntityTypeComponent, id::IdComponent, gamemode::GameModeResource, Config>;
   using Writes = ecs::Types<FireComponent, ecs::EventChannel<RequestFireEvent>, damage::DamageEvents,
                             network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
@@ -81,6 +85,7 @@ class FireSystem {
   std::vector<Vec2> candidates_;
   std::vector<Vec2> started_;
   std::vector<physics::ColliderHandle> found_;
+  std::vector<ecs::Entity> overlapping_;
 };
 
 }  // namespace velmoran::modules::fire

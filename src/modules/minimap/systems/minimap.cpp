@@ -96,17 +96,17 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
   for (auto& [cell, icons] : icons_by_cell_) icons.clear();
   for (auto& [cell, points] : points_by_cell_) points.clear();
 
-  // The leader: the highest score among connected players, compared as the
-  // signed number it is (a negative score never leads); of equal scores the
-  // earlier survival start. A candidate replaces the best unless it ranks
-  // lower, so the last of fully equal ones (or of times that do not compare)
-  // wins.
+  // The leader: the highest score among connected players, the scores
+  // compared as unsigned 32-bit numbers (a negative score reads as a huge one
+  // and leads); of equal scores the earlier survival start. A candidate
+  // replaces the best unless it ranks lower, so the last of fully equal ones
+  // (or of times that do not compare) wins.
   std::optional<ecs::Entity> leader;
-  std::int32_t best = 0;
+  std::uint32_t best = 0;
   double best_start = 0.0;
   ecs::join(world.entities(), world.read<score::ScoreComponent>(), world.read<network::NetworkComponent>())
       .each([&](ecs::Entity e, const score::ScoreComponent& s, const network::NetworkComponent& network) {
-        const auto value = static_cast<std::int32_t>(s.score.value);
+        const std::uint32_t value = s.score.value;
         const bool ranks_lower = value < best || (value == best && network.survival_start > best_start);
         if (!leader || !ranks_lower) {
           leader = e;

@@ -53,7 +53,7 @@ Vec2 place_spectator(const ecs::World& world, Vec2 spawn_point) {
 
 const std::string* name_of(const ecs::World& world, ecs::Entity entity) {
   const auto* name = world.get<teams::NameComponent>(entity);
-  return name != nullptr ? &name->name : nullptr;
+  return name != nullptr ? &name->name.value : nullptr;
 }
 
 void send_content_files(const ecs::World& world, const ClientConnection& connection, const protos::FrameCodec& codec) {

@@ -70,7 +70,7 @@ void close_received(InboundContext& ctx, ecs::Entity entity, NetworkComponent& n
     }
     if (const auto* name = ctx.world.get<teams::NameComponent>(entity)) {
       VLOG_INFO(kConnectionsLogTarget, "[USER][DISCONNECT][DELAY:20] User with nickname {} disconnected with reason: {}.",
-                loggable_text(name->name), loggable_text(reason));
+                loggable_text(name->name.value), loggable_text(reason));
     }
   }
   schedule_disconnect(ctx.world, entity, network, true);

@@ -73,7 +73,7 @@ bool final_quit(ecs::World& world, ecs::Entity entity) {
   const auto* link = world.get<authentication::AuthenticationComponent>(entity);
   const std::optional<std::string> user_id = link != nullptr ? std::optional(link->user_id) : std::nullopt;
   if (const auto* name = world.get<teams::NameComponent>(entity)) {
-    VLOG_INFO(kConnectionsLogTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted ({}).", loggable_text(name->name),
+    VLOG_INFO(kConnectionsLogTarget, "[USER][DISCONNECT][QUIT] User with nickname {} finally quitted ({}).", loggable_text(name->name.value),
               user_id ? loggable_text(*user_id) : std::string("none"));
   }
   if (const auto* id = world.get<id::IdComponent>(entity)) {

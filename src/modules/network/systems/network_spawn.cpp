@@ -272,13 +272,14 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   network.last_ping_time = old_network->last_ping_time;
   network.cheater = false;
   network.counted_as_player = true;
+  network.survival_start = world.fetch<core::gameworld::Time>().total;
 
   if (const auto* id = world.get<id::IdComponent>(spectator)) bundle.id = *id;
   bundle.appearance.weapon_skins = std::move(weapon_skins);
   bundle.appearance.skin_idx.set(skin);
   bundle.appearance.primary_color_idx.set(request.primary_color_idx);
   bundle.appearance.secondary_color_idx.set(request.secondary_color_idx);
-  bundle.name.name = request.nickname;
+  bundle.name.name.set(request.nickname);
   bundle.transform = TransformComponent(position, 0.0f);
   bundle.inventory = inventory::new_player_inventory();
   // Start items (the "startpack" bundle) are not built yet.

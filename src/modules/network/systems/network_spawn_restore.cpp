@@ -108,7 +108,7 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
     analytics->write(accounts::AnalyticsEvent{player, std::string("player_restore_session"), {}});
   }
   if (const auto* name = world.get<teams::NameComponent>(player)) {
-    VLOG_INFO(kSpawningLogTarget, "[USER] Session was restored for player with nickname {}", loggable_text(name->name));
+    VLOG_INFO(kSpawningLogTarget, "[USER] Session was restored for player with nickname {}", loggable_text(name->name.value));
   }
 
   network->connection = std::move(connection);
@@ -187,7 +187,7 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
       protos::NotifyMemberJoin join;
       join.team_id = team_id;
       join.member_id = member;
-      join.member_name = name->name;
+      join.member_name = name->name.value;
       queue_message(*network, std::move(join));
     }
     if (is_admin) {

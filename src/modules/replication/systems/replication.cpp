@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <span>
 
 #include "core/ecs/join.h"
@@ -34,9 +35,12 @@ std::size_t begin_frame(Bytes& out, protos::MessageType type) {
   return start;
 }
 
+// A margin that is not a finite number would make every view test fail
+// (NaN) or take in the whole world (infinity): it counts as not given.
 float read_view_margin(const Config& config) {
   const auto margin = config.get_f64("server.padding");
-  return margin ? static_cast<float>(*margin) : ReplicationSystem::kDefaultViewMargin;
+  const float narrowed = margin ? static_cast<float>(*margin) : ReplicationSystem::kDefaultViewMargin;
+  return std::isfinite(narrowed) ? narrowed : ReplicationSystem::kDefaultViewMargin;
 }
 
 template <class F>
@@ -52,6 +56,11 @@ ReplicationSystem::ReplicationSystem(const Config& config) : view_lists_(read_vi
 
 void ReplicationSystem::setup(ecs::World& world) {
   register_block_storages(world);
+  const std::span<const ComponentBlock> blocks = component_blocks();
+  change_readers_.assign(blocks.size(), ecs::ReaderId{});
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].register_reader) change_readers_[b] = blocks[b].register_reader(world);
+  }
   register_private_storages(world);
   world.register_component<NetworkComponent>();
   world.register_component<ReplicationControllerComponent>();
@@ -195,7 +204,7 @@ void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
     indices.clear();
     const ComponentBlock& block = blocks[b];
     if (!block.built() || (block.forms == BlockForms::throttled_changed_only && !scaffold_due)) continue;
-    block.collect_changed(world, indices);
+    block.collect_changed(world, b < change_readers_.size() ? change_readers_[b] : ecs::ReaderId{}, indices);
     for (const std::uint32_t index : indices) {
       if (index >= frames_by_index_.size()) frames_by_index_.resize(static_cast<std::size_t>(index) + 1);
       EntityFrames& frames = frames_by_index_[index];

@@ -34,6 +34,7 @@
 #include "modules/crafting/components.h"
 #include "modules/consumer/components.h"
 #include "modules/culling/components.h"
+#include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
 #include "modules/health/components.h"
@@ -41,8 +42,10 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/bag.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/portal/components.h"
 #include "modules/producer/components.h"
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
@@ -66,26 +69,31 @@ class ReplicationSystem {
   using Reads = ecs::Types<ReplicationControllerComponent, entities::EntityTypeComponent, spatial::SpatialHash,
                            core::gameworld::Time, teams::TeamManager, id::EntityTable, id::IdComponent,
                            network::NetworkCodec, building::ScaffoldComponent>;
+  // Every component of the catalogue (component_blocks.cpp) and of the
+  // private data: the blocks read them and the cleanup clears their flags,
+  // so the dispatcher must order replication against all their writers.
   using Writes =
       ecs::Types<network::NetworkComponent, TransformComponent, teams::NameComponent, inventory::InventoryComponent,
-                 health::HealthComponent, experience::ExperienceComponent, traps::TrapComponent, teams::TeamComponent,
-                 hierarchy::ChildComponent, accounts::AppearanceComponent, authentication::BadgeComponent,
+                 drop::DropComponent, health::HealthComponent, experience::ExperienceComponent, traps::TrapComponent,
+                 interaction::DoorComponent, teams::TeamComponent, hierarchy::ChildComponent,
+                 accounts::AppearanceComponent, authentication::BadgeComponent, inventory::BagComponent,
                  environment::FireTowerComponent, transport::TransportComponent, character::CharacterComponent,
-                 visibility::VisibilityComponent, progression::KillCounterComponent, character::GrapplingComponent,
-                 interaction::ProgressBarComponent, environment::ElectricalComponent, interaction::CasinoComponent,
-                 tiled::TileImageComponent, buff::BuffComponent, progression::SkillTreeComponent,
-                 crafting::SmelterComponent, stamina::StaminaComponent, environment::TemperatureComponent,
-                 sacrifices::SacrificesComponent,
-                 environment::RadiationComponent, building::BuildZoneSensorComponent,
-                 environment::BorderControllerComponent, consumer::ConsumerComponent, producer::ProducerComponent,
+                 consumer::ConsumerComponent, portal::PortalComponent, visibility::VisibilityComponent,
+                 producer::ProducerComponent, progression::KillCounterComponent, character::GrapplingComponent,
+                 interaction::ProgressBarComponent, environment::ElectricalComponent, environment::PlateComponent,
+                 interaction::CasinoComponent, tiled::TileImageComponent, buff::BuffComponent,
+                 environment::MonumentPoweredComponent, progression::SkillTreeComponent,
+                 sacrifices::SacrificesComponent, crafting::SmelterComponent, stamina::StaminaComponent,
+                 environment::TemperatureComponent, environment::RadiationComponent,
+                 building::BuildZoneSensorComponent, environment::BorderControllerComponent,
                  culling::CullingVisibleEntities, network::SharedFrames, core::gameworld::PerfStatistics>;
 
   static constexpr float kDefaultViewMargin = 200.0f;
   static constexpr double kScaffoldFirstDelay = 1.0;
   static constexpr double kScaffoldInterval = 0.5;
 
-  // `server.padding`, read as a 64-bit float and narrowed; 200 when missing
-  // or not a number.
+  // `server.padding`, read as a 64-bit float and narrowed; 200 when missing,
+  // not a number, or not finite once narrowed (NaN, infinities).
   explicit ReplicationSystem(const Config& config);
 
   // Registers the storages of every component the phases read.
@@ -133,6 +141,9 @@ class ReplicationSystem {
   // 1 at the index of every entity with a changed component this run: a
   // small table that the per-client pass over the kept entities reads first.
   std::vector<std::uint8_t> changed_now_;
+  // Per block of the catalogue: the reader of its storage's change
+  // announcements, for the components whose writes count as changes.
+  std::vector<ecs::ReaderId> change_readers_;
 };
 
 }  // namespace velmoran::modules::replication

@@ -8,23 +8,8 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/network/protos/generated.msg.h"
 #include "modules/network/protos/main.msg.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::score {
-namespace {
-
-constexpr std::string_view kLogTarget = "velmoran::modules::score";
-
-}  // namespace
-
-void ReplicationScoreSystem::setup(ecs::World&) {
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Score changes are sent to their players but not reported to quests: there is no quest "
-            "logic yet");
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Equal scores on the leaderboard fall back to the order of entities: the spawn does not "
-            "record survival start times yet");
-}
 
 void ReplicationScoreSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
@@ -38,14 +23,17 @@ void ReplicationScoreSystem::run(ecs::World& world) {
 }
 
 void ReplicationScoreSystem::send_changed_scores(ecs::World& world) {
-  ecs::join(world.write<network::NetworkComponent>(), world.write<ScoreComponent>())
-      .each([](network::NetworkComponent& network, ScoreComponent& score) {
+  auto& quests = world.fetch_mut<ecs::EventChannel<progression::QuestEvent>>();
+  ecs::join(world.entities(), world.write<network::NetworkComponent>(), world.write<ScoreComponent>())
+      .each([&](ecs::Entity entity, network::NetworkComponent& network, ScoreComponent& score) {
         if (!score.score.dirty) return;
         // The wire form is unsigned: a negative score goes out as its 32 bits.
         protos::ScoreComponentRepl message;
         message.score = protos::UInt32Value(score.score.value);
         network::queue_message(network, std::move(message));
         score.score.dirty = false;
+        // The quest's count holds the score's 32 bits, as the score does.
+        quests.write(progression::QuestEvent{.entity = entity, .count = score.score.value, .kind = kQuestScoreKind});
       });
 }
 
@@ -65,7 +53,7 @@ void ReplicationScoreSystem::leaderboard_pass(ecs::World& world) {
           // Name, score and level as they are now, not as collected.
           protos::LeaderboardRank rank;
           rank.rank = place->second;
-          rank.nickname = name.name;
+          rank.nickname = name.name.value;
           rank.score = signed_score(score);
           rank.skill_level = skill.current_level.value;
           network::queue_message(network, std::move(rank));

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps players informed about scores: every tick a player whose score
-// changed gets it privately (`ScoreComponentRepl`); once a second the players
+// changed gets it privately (`ScoreComponentRepl`) and the change is reported
+// to the quests (`QuestEvent` of the score kind); once a second the players
 // are ranked, the top ten go to every connection (`Leaderboard`) and every
 // ranked player gets its own place (`LeaderboardRank`).
 //
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/ecs/entity.h"
+#include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/id/components.h"
@@ -35,9 +37,11 @@ class ReplicationScoreSystem {
   using Reads = ecs::Types<teams::NameComponent, id::IdComponent, progression::SkillTreeComponent,
                            core::gameworld::Time>;
   using Writes = ecs::Types<ScoreComponent, network::NetworkComponent, network::NetworkBroadcastQueue,
-                            core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<progression::QuestEvent>, core::gameworld::PerfStatistics>;
 
-  void setup(ecs::World& world);
+  // The quest kind that reports a player's current score (`count`).
+  static constexpr std::uint8_t kQuestScoreKind = 10;
+
   void run(ecs::World& world);
 
  private:

@@ -125,7 +125,7 @@ struct ConnectionsFixture {
   // Makes the spectator a spawned player holding a session.
   void make_player(ecs::Entity e, std::string name, bool counted) {
     world.write<entities::EntityTypeComponent>().insert(e, {entities::EntityType::Player});
-    world.write<teams::NameComponent>().insert(e, {std::move(name)});
+    world.write<teams::NameComponent>().insert(e, {{std::move(name), true, false}});
     network(e).session = "session-1";
     network(e).counted_as_player = counted;
   }

@@ -125,8 +125,10 @@ TEST_F(NetworkSpawn, ANewPlayerTakesOverTheClientItsIdAndItsAccount) {
   EXPECT_EQ(net.session->size(), 36u);
   EXPECT_TRUE(net.counted_as_player);
   EXPECT_EQ(info->player_count.load(), 1u);
+  EXPECT_GT(net.survival_start, 0.0);
+  EXPECT_EQ(net.survival_start, world.fetch<core::gameworld::Time>().total) << "its survival starts at the spawn";
 
-  EXPECT_EQ(world.get<teams::NameComponent>(*player)->name, "[Bob]");
+  EXPECT_EQ(world.get<teams::NameComponent>(*player)->name.value, "[Bob]");
   EXPECT_EQ(world.get<accounts::AppearanceComponent>(*player)->skin_idx.value, 4);
   EXPECT_EQ(world.get<accounts::AppearanceComponent>(*player)->primary_color_idx.value, 2.0f);
   EXPECT_EQ(world.get<experience::ExperienceComponent>(*player)->level.value, 7);

@@ -54,7 +54,7 @@ TEST(SpawnLogLines, CarryTheirTextsAndNoControlCharactersOfTheNickname) {
   // Cleaning keeps inner control characters; only the log lines drop them.
   auto [player, client] = f.spawned_player("user-1", "An\x1b[2Jn\nX", "10.0.0.1");
   ASSERT_TRUE(f.is_player(player));
-  EXPECT_EQ(f.world.get<teams::NameComponent>(player)->name, "An\x1b[2Jn\nX");
+  EXPECT_EQ(f.world.get<teams::NameComponent>(player)->name.value, "An\x1b[2Jn\nX");
 
   client.send(InboundEvent::close("bye"));
   f.tick_spawn();
@@ -84,7 +84,7 @@ TEST(SpawnLogLines, ARestoreByUserNamesBothEntitiesAndTheUser) {
   f.requests[spectator] = f.request_for(spectator, "Other");  // no session: found by user
   f.tick_spawn();
   ASSERT_EQ(f.network(player).connection->address, std::optional<std::string>("10.0.0.2"));
-  EXPECT_EQ(f.world.get<teams::NameComponent>(player)->name, "Ann") << "a restore keeps the player's name";
+  EXPECT_EQ(f.world.get<teams::NameComponent>(player)->name.value, "Ann") << "a restore keeps the player's name";
   const std::string lines[] = {
       fmt::format("[AUTH] Restoring: {}:user-1 == {}:user-1", player, spectator),
       "[USER] Session was restored for player with nickname Ann",
