@@ -72,4 +72,23 @@ Vec2 exit_point(const ecs::World& world, ecs::Entity player, ecs::Entity seat, e
   return seat_at;
 }
 
+bool seat_within_reach(const ecs::World& world, ecs::Entity player, ecs::Entity seat, ecs::Entity vehicle,
+                       Vec2 player_at, Vec2 seat_at) {
+  if (!is_finite(player_at) || !is_finite(seat_at)) return false;
+  const auto* physics = world.try_fetch<physics::PhysicsWorld>();
+  if (physics == nullptr) return true;
+  const Vec2 way = seat_at - player_at;
+  if (!(way.length() > 0.0f)) return true;
+  const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
+
+  std::vector<physics::RayHit> hits;
+  physics->cast_ray(player_at, way, 1.0f, physics::QueryFilter{physics::kQueryAllGroups, false}, hits);
+  return std::none_of(hits.begin(), hits.end(), [&](const physics::RayHit& hit) {
+    const auto body = physics->body(hit.body);
+    if (!body || body->status != physics::BodyStatus::Static) return false;
+    const physics::BodyOwner* owner = owners != nullptr ? owners->find(hit.body) : nullptr;
+    return owner == nullptr || (owner->entity != player && owner->entity != seat && owner->entity != vehicle);
+  });
+}
+
 }  // namespace velmoran::modules::interact

@@ -1,6 +1,8 @@
 #pragma once
-// Where a player getting out of a vehicle seat is put: on free ground beside
-// the seat, inside the world borders, never inside a wall or beyond one.
+// How a player passes between the ground and a vehicle seat: it gets in only
+// with no wall between it and the seat, and getting out puts it on free
+// ground beside the seat, inside the world borders, never inside a wall or
+// beyond one. Together they keep a seat from being a way through a wall.
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
 #include "modules/transform/vec2.h"
@@ -25,5 +27,13 @@ inline constexpr float kExitContactAllowance = 0.05f;
 // any wall. A world without a physics world or borders tests nothing of it.
 Vec2 exit_point(const ecs::World& world, ecs::Entity player, ecs::Entity seat, ecs::Entity vehicle, Vec2 seat_at,
                 Vec2 mount_offset);
+
+// Whether `player` at `player_at` may reach the seat at `seat_at`: no static
+// collider (a map wall, a built wall, a station) lies on the straight line
+// between them, the seat's and the vehicle's own aside. Moving bodies do not
+// count: a creature or another player in between only stands there for a
+// moment. A world without a physics world tests nothing.
+bool seat_within_reach(const ecs::World& world, ecs::Entity player, ecs::Entity seat, ecs::Entity vehicle,
+                       Vec2 player_at, Vec2 seat_at);
 
 }  // namespace velmoran::modules::interact

@@ -1,8 +1,9 @@
 // Getting into a vehicle seat and out of it, as far as others can tell: a
 // burst of presses in one tick seats a player once (one push of the sleigh,
-// one notice), a player a trap holds is not seated, getting out puts the
-// player on free ground on the seat's side of any wall, and an action the
-// seat change cuts off is ended for the clients as it would end by itself.
+// one notice), a player a trap holds or a wall keeps from the seat is not
+// seated, getting out puts the player on free ground on the seat's side of
+// any wall, and an action the seat change cuts off is ended for the clients
+// as it would end by itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -229,6 +230,44 @@ TEST(InteractSeatChange, APlayerATrapHoldsDoesNotGetIn) {
     w.handlers_now();
     EXPECT_EQ(w.seated(player), c.gets_in);
     EXPECT_EQ(w.world.get<physics::PhysicsComponent>(player)->enabled, !c.gets_in);
+  }
+}
+
+// A seat is reached only with no wall between the player and it: a player
+// outside a one-tile wall cannot take a vehicle parked inside. The vehicle's
+// own body and whatever moves (another player) do not stand in the way.
+TEST(InteractSeatChange, AWallBetweenThePlayerAndTheSeatKeepsItOut) {
+  enum class Between { Nothing, MapWall, BuiltWall, AnotherPlayer };
+  struct Case {
+    const char* name;
+    Between between;
+    bool gets_in;
+  };
+  const Case cases[] = {
+      {"nothing between", Between::Nothing, true},
+      {"a wall of the map", Between::MapWall, false},
+      {"a built wall", Between::BuiltWall, false},
+      {"another player", Between::AnotherPlayer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeatWorld w;
+    // The seat sits on the far (east) half of the hull: the line from the
+    // player crosses the vehicle's own body too.
+    const Vehicle car = w.vehicle({51.0f, 50.0f}, kCarHull, kCarSeat);
+    const ecs::Entity player = w.player({48.9f, 50.3f});
+    const Vec2 gap{49.7f, 50.3f};
+    if (c.between == Between::MapWall) w.wall(gap, {0.15f, 1.0f});
+    if (c.between == Between::BuiltWall) {
+      const ecs::Entity built = w.world.create_entity();
+      const auto body = w.bodies().insert_body({.position = gap, .status = physics::BodyStatus::Static});
+      w.bodies().attach_collider(body, {CollisionShape::rectangle(0.15f, 1.0f), {}, kWallGroups, false});
+      w.world.fetch_mut<physics::BodyOwnerMap>().owners[body] = {physics::BodyMode::Physics, built};
+    }
+    if (c.between == Between::AnotherPlayer) w.player(gap);
+    w.request(player, car.seat);
+    w.handlers_now();
+    EXPECT_EQ(w.seated(player), c.gets_in);
   }
 }
 

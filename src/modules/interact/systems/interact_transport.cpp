@@ -91,7 +91,9 @@ void InteractTransportSystem::run(ecs::World& world) {
         get_out(world, player, seat_entity, *seat, *character, *player_transform, seat_at);
       } else if (seat_is_free(world, *seat) && world.get<transport::TransportDriverComponent>(player) == nullptr &&
                  !std::holds_alternative<character::TransportState>(character->state) &&
-                 !held_by_a_trap(world, player)) {
+                 !held_by_a_trap(world, player) &&
+                 seat_within_reach(world, player, seat_entity, vehicle_of(world, seat_entity),
+                                   player_transform->position.value, seat_at)) {
         get_in(world, player, seat_entity, *seat, *character, player_transform->position.value, seat_at);
       }
     });
