@@ -91,9 +91,9 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse res
 }
 
 asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http::request<http::string_body>& message,
-                                           HttpResponse response) {
+                                           HttpResponse response, ConnectionPermit& permit) {
   stream.expires_never();
-  auto connection = std::make_unique<WebSocketConnection>(std::move(stream));
+  auto connection = std::make_unique<WebSocketConnection>(std::move(stream), std::move(permit));
   auto& ws = connection->ws;
   ws.read_message_max(kWebSocketMessageMaxBytes);
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -121,11 +121,12 @@ bool preface_prefix(const beast::flat_buffer& buffer) {
 
 asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                   std::shared_ptr<const Service> service, RuntimeHandle runtime,
-                                  std::optional<PeerAddress> peer) {
+                                  std::optional<PeerAddress> peer, const WebServerLimits& limits,
+                                  ConnectionPermit& permit) {
   boost::system::error_code ec;
   for (;;) {
     if (buffer.size() == 0) {
-      stream.expires_after(std::chrono::seconds(kKeepAliveIdleSeconds));
+      stream.expires_after(limits.idle);
       const auto n =
           co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) co_return;
@@ -136,7 +137,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     // No limit while the header is read (Beast 1.74 compares a declared
     // length against an empty limit as exceeding it); the body gets one below.
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+    stream.expires_after(limits.header_read);
     co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       const bool quiet = ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
@@ -183,7 +184,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     if (body_error && response.status == 101) co_return;
 
     if (response.status == 101 && response.websocket && websocket::is_upgrade(message)) {
-      co_await upgrade_to_websocket(stream, message, std::move(response));
+      co_await upgrade_to_websocket(stream, message, std::move(response), permit);
       co_return;
     }
     const unsigned version = message.version();
@@ -199,27 +200,27 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
 }  // namespace
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
-                                       RuntimeHandle runtime) {
+                                       RuntimeHandle runtime, WebServerLimits limits, ConnectionPermit permit) {
   const auto peer = peer_of(socket);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code ec;
 
-  // Read until the bytes either are the HTTP/2 preface or can't begin it.
-  stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+  // Read until the bytes either are the HTTP/2 preface or can't begin it,
+  // within one deadline: a preface sent a byte at a time gets no longer.
+  stream.expires_after(limits.header_read);
   while (buffer.size() < kHttp2Preface.size() && preface_prefix(buffer)) {
     const auto n = co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     buffer.commit(n);
-    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
   }
   if (preface_prefix(buffer)) {
     if (!peer) co_return;
     stream.expires_never();
-    co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer);
+    co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer, limits, std::move(permit));
     co_return;
   }
-  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer);
+  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer, limits, permit);
 }
 
 }  // namespace velmoran::sharedio

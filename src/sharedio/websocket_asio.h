@@ -5,7 +5,9 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <cstddef>
+#include <utility>
 
+#include "sharedio/connection_permit.h"
 #include "sharedio/frame_limit_stream.h"
 #include "sharedio/http.h"
 
@@ -21,7 +23,9 @@ using WebSocketStream = boost::beast::websocket::stream<FrameLimitStream<boost::
 // runs there. A frame announcing more than kWebSocketFrameMaxBytes fails the
 // read; a message over kWebSocketMessageMaxBytes too (Beast's own limit).
 struct WebSocketConnection {
-  explicit WebSocketConnection(boost::beast::tcp_stream stream) : ws(std::move(stream), kWebSocketFrameMaxBytes) {}
+  WebSocketConnection(boost::beast::tcp_stream stream, ConnectionPermit permit)
+      : permit(std::move(permit)), ws(std::move(stream), kWebSocketFrameMaxBytes) {}
+  ConnectionPermit permit;  // released after the socket has closed
   WebSocketStream ws;
 };
 
