@@ -95,7 +95,6 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http
   stream.expires_never();
   auto connection = std::make_unique<WebSocketConnection>(std::move(stream), std::move(permit));
   auto& ws = connection->ws;
-  ws.read_message_max(kWebSocketMessageMaxBytes);
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   auto headers = response.headers;
   ws.set_option(websocket::stream_base::decorator([headers](websocket::response_type& answer) {
