@@ -12,6 +12,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -137,7 +138,8 @@ asio::awaitable<HttpResponse> call_service(const Service& service, HttpRequest r
 }
 
 asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
-                                     RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status) {
+                                     RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,
+                                     WebServerLimits limits) {
   auto& io = io_context(runtime);
   tcp::acceptor acceptor(io);
   boost::system::error_code ec;
@@ -155,6 +157,8 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
   status->set_bound(acceptor.local_endpoint(ec).port());
 
   asio::steady_timer backoff(io);
+  // Taken only here, given back from any thread as connections end.
+  const auto open = std::make_shared<std::atomic<std::size_t>>(0);
   for (;;) {
     tcp::socket socket(asio::make_strand(io));
     co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
@@ -170,9 +174,16 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
       status->set_finished();
       co_return;
     }
+    if (open->load() >= limits.max_connections) {
+      // Full: the connection costs its accept and nothing more.
+      socket.close(ec);
+      continue;
+    }
+    ConnectionPermit permit(open);
     socket.set_option(tcp::no_delay(true), ec);
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve_connection(std::move(socket), service, runtime), asio::detached);
+    asio::co_spawn(executor, serve_connection(std::move(socket), service, runtime, limits, std::move(permit)),
+                   asio::detached);
   }
 }
 
@@ -182,11 +193,12 @@ WebServerTask start_web_server(std::string name, std::uint16_t port, Router rout
   return start_web_server(*runtime, std::move(name), port, std::move(router));
 }
 
-WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router) {
+WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router,
+                               WebServerLimits limits) {
   VLOG_INFO(kAppLogTarget, "[WebServer] Starting {} server, port {}", name, port);
   auto status = std::make_shared<WebServerStatus>();
   auto service = std::make_shared<const Service>(router.into_service());
-  asio::co_spawn(io_context(runtime), run_web_server(std::move(name), port, std::move(service), runtime, status),
+  asio::co_spawn(io_context(runtime), run_web_server(std::move(name), port, std::move(service), runtime, status, limits),
                  asio::detached);
   return WebServerTask(status);
 }

@@ -3,6 +3,8 @@
 // default layers and serves it over HTTP/1.1 (persistent connections,
 // upgrades) and HTTP/2 by prior knowledge on one plain-TCP port of every IPv4
 // interface, on the asynchronous runtime's workers.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +22,31 @@ inline constexpr std::string_view kTraceLogTarget = "velmoran_sharedio::trace";
 inline constexpr std::size_t kMaxRequestHeaderBytes = 16 * 1024;
 inline constexpr std::size_t kMaxRequestBodyBytes = 10240;
 inline constexpr int kHeaderReadSeconds = 10;       // from the first byte of a request to its last header byte
-inline constexpr int kBodyReadSeconds = 30;
+inline constexpr int kBodyReadSeconds = 30;         // reading a body; also the longest wait for a write
 inline constexpr int kKeepAliveIdleSeconds = 75;    // waiting for the next request on a persistent connection
+inline constexpr std::size_t kMaxOpenConnections = 1024;
+
+// HTTP/2: what one connection may ask of the server at once. The stream and
+// header list limits are announced in the server's SETTINGS.
+inline constexpr std::uint32_t kHttp2MaxConcurrentStreams = 100;
+inline constexpr std::size_t kHttp2MaxHeaderListBytes = 64 * 1024;  // decoded names and values of one request
+// Request bytes (decoded headers, bodies) one connection's open streams may
+// hold together; a stream that would pass it is refused.
+inline constexpr std::size_t kHttp2MaxHeldRequestBytes = 1024 * 1024;
+
+// The limits a server runs with; tests shorten the times.
+struct WebServerLimits {
+  // Connections open at once, HTTP/1.1, HTTP/2 and upgraded WebSockets
+  // together; one more is closed as soon as it is accepted.
+  std::size_t max_connections = kMaxOpenConnections;
+  // From a connection's first read to the end of the HTTP/2 preface, from a
+  // request's first byte to its last header byte (HTTP/1.1), from an HTTP/2
+  // stream's first frame to its END_STREAM: one deadline each, never re-armed.
+  std::chrono::milliseconds header_read{std::chrono::seconds(kHeaderReadSeconds)};
+  // An HTTP/1.1 connection waiting for its next request, an HTTP/2
+  // connection without an open stream (since its last stream ended).
+  std::chrono::milliseconds idle{std::chrono::seconds(kKeepAliveIdleSeconds)};
+};
 
 // Wraps every route and the fallback in, outermost first: the default request
 // tracing (DEBUG events, 5xx answers reported at ERROR) and a layer that sets
@@ -51,6 +76,7 @@ class WebServerTask {
 // must exist) and returns at once; binding happens inside the task, whose
 // failure is only logged: "[WebServer] <name> server error: <text>".
 WebServerTask start_web_server(std::string name, std::uint16_t port, Router router);
-WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router);
+WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router,
+                               WebServerLimits limits = {});
 
 }  // namespace velmoran::sharedio

@@ -14,9 +14,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "sharedio/server_asio.h"
 
@@ -27,30 +30,48 @@ namespace beast = boost::beast;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The protocol settings the server announces.
 constexpr std::int32_t kConnectionWindow = 1048576;
 constexpr std::uint32_t kStreamWindow = 1048576;
 constexpr std::uint32_t kMaxFrameSize = 16384;
-constexpr std::uint32_t kMaxHeaderListSize = 16777216;
 
 struct H2Stream {
   HttpRequest request;
+  Clock::time_point deadline;  // for the request to end (END_STREAM)
+  std::size_t header_bytes = 0;
+  std::size_t held = 0;  // request bytes counted against the connection's budget
+  bool ended = false;    // END_STREAM received: the request is whole
   bool answered = false;
+  bool refused = false;  // reset by the server: what still arrives for it is dropped
+  bool headers_too_large = false;
   bool head = false;
   std::string body;
   std::size_t sent = 0;
   std::vector<std::pair<std::string, std::string>> response_headers;  // kept alive while nghttp2 sends them
 };
 
+// An answer of the server itself, with the origin header every answer carries.
+HttpResponse refusal_answer(unsigned status) {
+  HttpResponse response = HttpResponse::empty(status);
+  response.headers.set("access-control-allow-origin", "*");
+  return response;
+}
+
 class Http2Session : public std::enable_shared_from_this<Http2Session> {
  public:
   Http2Session(beast::tcp_stream stream, std::shared_ptr<const Service> service, RuntimeHandle runtime,
-               PeerAddress peer)
+               PeerAddress peer, WebServerLimits limits, ConnectionPermit permit)
       : stream_(std::move(stream)),
         service_(std::move(service)),
         runtime_(std::move(runtime)),
         peer_(peer),
-        wake_(stream_.get_executor(), asio::steady_timer::time_point::max()) {}
+        limits_(limits),
+        permit_(std::move(permit)),
+        wake_(stream_.get_executor(), asio::steady_timer::time_point::max()),
+        deadline_(stream_.get_executor()),
+        idle_since_(Clock::now()) {}
 
   ~Http2Session() {
     if (session_) nghttp2_session_del(session_);
@@ -64,17 +85,17 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &on_data_chunk);
     nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &on_frame_recv);
     nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &on_stream_close);
-    nghttp2_option* option = nullptr;
-    nghttp2_option_new(&option);
-    nghttp2_option_set_max_send_header_block_length(option, kMaxHeaderListSize);
-    const int rv = nghttp2_session_server_new2(&session_, callbacks, this, option);
-    nghttp2_option_del(option);
+    const int rv = nghttp2_session_server_new(&session_, callbacks, this);
     nghttp2_session_callbacks_del(callbacks);
     if (rv != 0) return false;
+    // Until the client acknowledges them, nghttp2 refuses the streams over
+    // the announced maximum with REFUSED_STREAM; after that, exceeding it is
+    // a protocol error that ends the connection.
     const nghttp2_settings_entry settings[] = {
+        {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, kHttp2MaxConcurrentStreams},
         {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, kStreamWindow},
         {NGHTTP2_SETTINGS_MAX_FRAME_SIZE, kMaxFrameSize},
-        {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, kMaxHeaderListSize},
+        {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<std::uint32_t>(kHttp2MaxHeaderListBytes)},
     };
     if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0) return false;
     return nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, kConnectionWindow) == 0;
@@ -86,17 +107,43 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     return consumed >= 0 && static_cast<std::size_t>(consumed) == size;
   }
 
+  // Reads straight from the socket: the session's own deadlines (streams,
+  // idle) decide how long it may wait, not a timeout per read.
   asio::awaitable<void> read_loop() {
     auto self = shared_from_this();
     boost::system::error_code ec;
     std::array<std::uint8_t, 16384> chunk{};
     while (!done_) {
-      // A connection that sends nothing for this long is closed, as an idle
-      // HTTP/1.1 one is.
-      stream_.expires_after(std::chrono::seconds(kKeepAliveIdleSeconds));
-      const auto n = co_await stream_.async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
+      const auto n =
+          co_await stream_.socket().async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
       if (ec || !receive(chunk.data(), n)) {
         done_ = true;
+      }
+      rearm_deadline();
+      notify();
+    }
+  }
+
+  // Drops the streams whose request has not ended in time, and the
+  // connection once it has been without a stream for the idle time.
+  asio::awaitable<void> deadline_loop() {
+    auto self = shared_from_this();
+    boost::system::error_code ec;
+    while (!done_) {
+      armed_ = next_deadline();
+      deadline_.expires_at(armed_);
+      co_await deadline_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (done_) break;
+      const auto now = Clock::now();
+      for (auto& [id, stream] : streams_) {
+        if (!stream->ended && !stream->refused && stream->deadline <= now) {
+          refuse(id, *stream, NGHTTP2_CANCEL);
+        }
+      }
+      if (streams_.empty() && !closing_ && idle_since_ + limits_.idle <= now) {
+        // GOAWAY; the write loop ends once it is sent.
+        closing_ = true;
+        nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
       }
       notify();
     }
@@ -119,6 +166,8 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
         out.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
       }
       if (!out.empty()) {
+        // A client that reads nothing does not hold the connection.
+        stream_.expires_after(std::chrono::seconds(kBodyReadSeconds));
         co_await asio::async_write(stream_, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) done_ = true;
         continue;
@@ -128,6 +177,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
       wake_.expires_at(asio::steady_timer::time_point::max());
     }
     done_ = true;
+    deadline_.cancel();
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     stream_.socket().close(ec);
   }
@@ -135,23 +185,84 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
  private:
   void notify() { wake_.expires_at(asio::steady_timer::time_point::min()); }
 
+  // Wakes the deadline loop when what it should wait for has changed.
+  void rearm_deadline() {
+    if (next_deadline() != armed_) deadline_.cancel();
+  }
+
+  Clock::time_point next_deadline() const {
+    if (streams_.empty()) return closing_ ? Clock::time_point::max() : idle_since_ + limits_.idle;
+    auto next = Clock::time_point::max();
+    for (const auto& [id, stream] : streams_) {
+      if (!stream->ended && !stream->refused) next = std::min(next, stream->deadline);
+    }
+    return next;
+  }
+
+  // Ends a stream from the server's side; its request bytes are freed now.
+  void refuse(std::int32_t id, H2Stream& stream, std::uint32_t error_code) {
+    if (stream.refused) return;
+    stream.refused = true;
+    stream.answered = true;
+    release(stream);
+    stream.request = HttpRequest();
+    nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, error_code);
+  }
+
+  // Counts `n` more request bytes for the stream; false (and nothing counted)
+  // when the connection's streams would hold more than they may.
+  bool hold(H2Stream& stream, std::size_t n) {
+    if (held_ + n > kHttp2MaxHeldRequestBytes) return false;
+    held_ += n;
+    stream.held += n;
+    return true;
+  }
+
+  void release(H2Stream& stream) {
+    held_ -= stream.held;
+    stream.held = 0;
+  }
+
   static Http2Session& self_of(void* user) { return *static_cast<Http2Session*>(user); }
 
   static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* user) {
     if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
     auto& self = self_of(user);
+    const auto id = frame->hd.stream_id;
+    if (self.streams_.size() >= kHttp2MaxConcurrentStreams) {
+      // nghttp2 keeps to the announced maximum itself; this only makes sure.
+      nghttp2_submit_rst_stream(self.session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_REFUSED_STREAM);
+      return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    }
     auto stream = std::make_unique<H2Stream>();
     stream->request.version = 20;
     stream->request.peer = self.peer_;
     stream->request.runtime = self.runtime_;
-    self.streams_[frame->hd.stream_id] = std::move(stream);
+    stream->deadline = Clock::now() + self.limits_.header_read;
+    self.streams_[id] = std::move(stream);
     return 0;
   }
 
   static int on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name, std::size_t namelen,
                        const std::uint8_t* value, std::size_t valuelen, std::uint8_t, void* user) {
-    auto* stream = self_of(user).find(frame->hd.stream_id);
-    if (!stream) return 0;
+    auto& self = self_of(user);
+    const auto id = frame->hd.stream_id;
+    auto* stream = self.find(id);
+    if (!stream || stream->refused || stream->headers_too_large) return 0;
+    // The decoded size counts: HPACK lets a byte on the wire stand for a
+    // whole header of the dynamic table.
+    stream->header_bytes += namelen + valuelen;
+    if (stream->header_bytes > kHttp2MaxHeaderListBytes) {
+      // Answered 431 once the header block has ended; nothing more is kept.
+      stream->headers_too_large = true;
+      self.release(*stream);
+      stream->request.headers = HttpHeaders();
+      return 0;
+    }
+    if (!self.hold(*stream, namelen + valuelen)) {
+      self.refuse(id, *stream, NGHTTP2_REFUSED_STREAM);
+      return 0;
+    }
     const std::string_view n(reinterpret_cast<const char*>(name), namelen);
     std::string v(reinterpret_cast<const char*>(value), valuelen);
     if (n == ":method") {
@@ -166,16 +277,20 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     return 0;
   }
 
-  static int on_data_chunk(nghttp2_session* session, std::uint8_t, std::int32_t stream_id, const std::uint8_t* data,
+  static int on_data_chunk(nghttp2_session*, std::uint8_t, std::int32_t stream_id, const std::uint8_t* data,
                            std::size_t len, void* user) {
     auto& self = self_of(user);
     auto* stream = self.find(stream_id);
     if (!stream || stream->answered) return 0;
     // Bytes actually received count against the body limit.
     if (stream->request.body.size() + len > kMaxRequestBodyBytes) {
-      HttpResponse refused = HttpResponse::empty(403);
-      refused.headers.set("access-control-allow-origin", "*");
-      self.submit(stream_id, std::move(refused));
+      self.release(*stream);
+      stream->request.body.clear();
+      self.submit(stream_id, refusal_answer(403));
+      return 0;
+    }
+    if (!self.hold(*stream, len)) {
+      self.refuse(stream_id, *stream, NGHTTP2_REFUSED_STREAM);
       return 0;
     }
     stream->request.body.append(reinterpret_cast<const char*>(data), len);
@@ -183,15 +298,28 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   }
 
   static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user) {
-    if ((frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
-        (frame->hd.flags & NGHTTP2_FLAG_END_STREAM)) {
-      self_of(user).dispatch(frame->hd.stream_id);
+    if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
+    auto& self = self_of(user);
+    const auto id = frame->hd.stream_id;
+    auto* stream = self.find(id);
+    if (!stream) return 0;
+    const bool end_stream = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
+    if (end_stream) stream->ended = true;
+    if (frame->hd.type == NGHTTP2_HEADERS && stream->headers_too_large) {
+      self.submit(id, refusal_answer(431));
+      return 0;
     }
+    if (end_stream) self.dispatch(id);
     return 0;
   }
 
   static int on_stream_close(nghttp2_session*, std::int32_t stream_id, std::uint32_t, void* user) {
-    self_of(user).streams_.erase(stream_id);
+    auto& self = self_of(user);
+    if (auto* stream = self.find(stream_id)) self.release(*stream);
+    self.streams_.erase(stream_id);
+    if (self.streams_.empty()) self.idle_since_ = Clock::now();
+    // Streams also close while responses are sent: the idle time may start now.
+    self.rearm_deadline();
     return 0;
   }
 
@@ -214,6 +342,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     auto* stream = find(id);
     if (!stream || stream->answered) return;
     stream->head = stream->request.method == "HEAD";
+    // Its bytes stay counted until the stream closes: the handler holds them.
     HttpRequest request = std::move(stream->request);
     asio::co_spawn(
         stream_.get_executor(),
@@ -267,22 +396,33 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   std::shared_ptr<const Service> service_;
   RuntimeHandle runtime_;
   PeerAddress peer_;
+  WebServerLimits limits_;
+  ConnectionPermit permit_;
   asio::steady_timer wake_;
+  asio::steady_timer deadline_;
+  Clock::time_point armed_ = Clock::time_point::max();  // what deadline_ waits for
   nghttp2_session* session_ = nullptr;
   std::map<std::int32_t, std::unique_ptr<H2Stream>> streams_;
+  std::size_t held_ = 0;          // request bytes the open streams hold
+  Clock::time_point idle_since_;  // the connection's start, or when its last stream ended
+  bool closing_ = false;          // GOAWAY submitted for being idle
   bool done_ = false;
 };
 
 }  // namespace
 
 asio::awaitable<void> serve_http2(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                  std::shared_ptr<const Service> service, RuntimeHandle runtime, PeerAddress peer) {
-  auto session = std::make_shared<Http2Session>(std::move(stream), std::move(service), std::move(runtime), peer);
+                                  std::shared_ptr<const Service> service, RuntimeHandle runtime, PeerAddress peer,
+                                  WebServerLimits limits, ConnectionPermit permit) {
+  auto session = std::make_shared<Http2Session>(std::move(stream), std::move(service), std::move(runtime), peer,
+                                                limits, std::move(permit));
   if (!session->start()) co_return;
   const auto data = buffer.data();
   if (!session->receive(static_cast<const std::uint8_t*>(data.data()), data.size())) co_return;
   buffer.consume(buffer.size());
-  asio::co_spawn(co_await asio::this_coro::executor, session->read_loop(), asio::detached);
+  const auto executor = co_await asio::this_coro::executor;
+  asio::co_spawn(executor, session->read_loop(), asio::detached);
+  asio::co_spawn(executor, session->deadline_loop(), asio::detached);
   co_await session->write_loop();
 }
 

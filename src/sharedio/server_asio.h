@@ -11,23 +11,27 @@
 #include <string>
 
 #include "sharedio/app.h"
+#include "sharedio/connection_permit.h"
 
 namespace velmoran::sharedio {
 
 // Binds 0.0.0.0:<port>, accepts connections and serves each on a task of its
 // own until serving fails; the failure (a failed bind included) is logged.
+// A connection accepted while `limits.max_connections` are open is closed at once.
 boost::asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
-                                            RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status);
+                                            RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,
+                                            WebServerLimits limits);
 
 // One accepted connection: HTTP/1.1, or HTTP/2 when it opens with the preface.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
-                                              std::shared_ptr<const Service> service, RuntimeHandle runtime);
+                                              std::shared_ptr<const Service> service, RuntimeHandle runtime,
+                                              WebServerLimits limits, ConnectionPermit permit);
 
 // The HTTP/2 side of a connection whose first bytes (the preface included)
 // are in `buffer`.
 boost::asio::awaitable<void> serve_http2(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer,
                                          std::shared_ptr<const Service> service, RuntimeHandle runtime,
-                                         PeerAddress peer);
+                                         PeerAddress peer, WebServerLimits limits, ConnectionPermit permit);
 
 // Runs the service and resumes the calling coroutine on its executor with the response.
 boost::asio::awaitable<HttpResponse> call_service(const Service& service, HttpRequest request);

@@ -12,6 +12,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string_view>
@@ -91,11 +92,10 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse res
 }
 
 asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http::request<http::string_body>& message,
-                                           HttpResponse response) {
+                                           HttpResponse response, ConnectionPermit& permit) {
   stream.expires_never();
-  auto connection = std::make_unique<WebSocketConnection>(std::move(stream));
+  auto connection = std::make_unique<WebSocketConnection>(std::move(stream), std::move(permit));
   auto& ws = connection->ws;
-  ws.read_message_max(kWebSocketMessageMaxBytes);
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   auto headers = response.headers;
   ws.set_option(websocket::stream_base::decorator([headers](websocket::response_type& answer) {
@@ -113,6 +113,43 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http
   response.websocket(std::move(connection));
 }
 
+// Where the header that `buffer` begins with ends (just past its blank
+// line), looking from `from` on; 0 while it has not all arrived.
+std::size_t header_end(const beast::flat_buffer& buffer, std::size_t from) {
+  const auto data = buffer.data();
+  const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+  const auto at = bytes.find("\r\n\r\n", from);
+  return at == std::string_view::npos ? 0 : at + 4;
+}
+
+// A Content-Length written as "+" and digits is a length like any other (the
+// router's size guard reads it so); the parser takes digits only, so the
+// sign becomes the blank it may stand in for. Works on the header in place.
+void drop_content_length_plus(char* header, std::size_t size) {
+  constexpr std::string_view kName = "content-length";
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t line = 0;
+  while (line < size) {
+    std::size_t end = line;
+    while (end < size && header[end] != '\r' && header[end] != '\n') ++end;
+    const std::string_view text(header + line, end - line);
+    const auto colon = text.find(':');
+    if (colon == kName.size() && header_name_equals(text.substr(0, colon), kName)) {
+      std::size_t at = colon + 1;
+      while (at < text.size() && blank(text[at])) ++at;
+      std::size_t last = text.size();
+      while (last > at && blank(text[last - 1])) --last;
+      if (at + 1 < last && text[at] == '+' &&
+          std::all_of(text.begin() + at + 1, text.begin() + last, digit)) {
+        header[line + at] = ' ';
+      }
+    }
+    line = end;
+    while (line < size && (header[line] == '\r' || header[line] == '\n')) ++line;
+  }
+}
+
 bool preface_prefix(const beast::flat_buffer& buffer) {
   const auto data = buffer.data();
   const std::string_view seen(static_cast<const char*>(data.data()), std::min(data.size(), kHttp2Preface.size()));
@@ -121,22 +158,36 @@ bool preface_prefix(const beast::flat_buffer& buffer) {
 
 asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                   std::shared_ptr<const Service> service, RuntimeHandle runtime,
-                                  std::optional<PeerAddress> peer) {
+                                  std::optional<PeerAddress> peer, const WebServerLimits& limits,
+                                  ConnectionPermit& permit) {
   boost::system::error_code ec;
   for (;;) {
     if (buffer.size() == 0) {
-      stream.expires_after(std::chrono::seconds(kKeepAliveIdleSeconds));
+      stream.expires_after(limits.idle);
       const auto n =
           co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) co_return;
       buffer.commit(n);
     }
+    // The whole header first (the parser then reads it from the buffer), so
+    // that its Content-Length can be put into the form the parser takes.
+    stream.expires_after(limits.header_read);
+    std::size_t end = header_end(buffer, 0);
+    while (end == 0 && buffer.size() < kMaxRequestHeaderBytes) {
+      const std::size_t scanned = buffer.size() < 3 ? 0 : buffer.size() - 3;
+      const auto n =
+          co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;
+      buffer.commit(n);
+      end = header_end(buffer, scanned);
+    }
+    if (end != 0) drop_content_length_plus(static_cast<char*>(buffer.data().data()), end);
+
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxRequestHeaderBytes);
     // No limit while the header is read (Beast 1.74 compares a declared
     // length against an empty limit as exceeding it); the body gets one below.
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
     co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       const bool quiet = ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
@@ -183,7 +234,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     if (body_error && response.status == 101) co_return;
 
     if (response.status == 101 && response.websocket && websocket::is_upgrade(message)) {
-      co_await upgrade_to_websocket(stream, message, std::move(response));
+      co_await upgrade_to_websocket(stream, message, std::move(response), permit);
       co_return;
     }
     const unsigned version = message.version();
@@ -199,27 +250,27 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
 }  // namespace
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
-                                       RuntimeHandle runtime) {
+                                       RuntimeHandle runtime, WebServerLimits limits, ConnectionPermit permit) {
   const auto peer = peer_of(socket);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code ec;
 
-  // Read until the bytes either are the HTTP/2 preface or can't begin it.
-  stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
+  // Read until the bytes either are the HTTP/2 preface or can't begin it,
+  // within one deadline: a preface sent a byte at a time gets no longer.
+  stream.expires_after(limits.header_read);
   while (buffer.size() < kHttp2Preface.size() && preface_prefix(buffer)) {
     const auto n = co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     buffer.commit(n);
-    stream.expires_after(std::chrono::seconds(kHeaderReadSeconds));
   }
   if (preface_prefix(buffer)) {
     if (!peer) co_return;
     stream.expires_never();
-    co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer);
+    co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer, limits, std::move(permit));
     co_return;
   }
-  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer);
+  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer, limits, permit);
 }
 
 }  // namespace velmoran::sharedio

@@ -4,24 +4,23 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include <cstddef>
+#include <utility>
 
-#include "sharedio/frame_limit_stream.h"
+#include "sharedio/connection_permit.h"
 #include "sharedio/http.h"
 
 namespace velmoran::sharedio {
 
-// Limits of every accepted WebSocket: whole messages and single frames.
-inline constexpr std::size_t kWebSocketMessageMaxBytes = 64u << 20;
-inline constexpr std::size_t kWebSocketFrameMaxBytes = 16u << 20;
-
-using WebSocketStream = boost::beast::websocket::stream<FrameLimitStream<boost::beast::tcp_stream>>;
+using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
 // The stream's executor is the connection's strand: every operation on it
-// runs there. A frame announcing more than kWebSocketFrameMaxBytes fails the
-// read; a message over kWebSocketMessageMaxBytes too (Beast's own limit).
+// runs there. How much of a message is read is the task's to decide: Beast's
+// own message limit (16 MiB unless the task sets `read_message_max`) applies
+// to whole-message reads, and a task that reads in pieces counts for itself.
 struct WebSocketConnection {
-  explicit WebSocketConnection(boost::beast::tcp_stream stream) : ws(std::move(stream), kWebSocketFrameMaxBytes) {}
+  WebSocketConnection(boost::beast::tcp_stream stream, ConnectionPermit permit)
+      : permit(std::move(permit)), ws(std::move(stream)) {}
+  ConnectionPermit permit;  // released after the socket has closed
   WebSocketStream ws;
 };
 

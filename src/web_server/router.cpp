@@ -137,7 +137,7 @@ Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate
       .route("/auth", MethodRoute::post(auth_post_handler))
       .route("/repeat_auth", MethodRoute::post(repeat_auth_handler))
       .route("/kick", MethodRoute::post(kick_handler))
-      .route("/ws/*ticket", MethodRoute::get(ws_upgrade_handler))
+      .route(std::string(kWebSocketRoute), MethodRoute::get(ws_upgrade_handler))
       .route("/archives/*path", MethodRoute::post(serve_archive))
       .route("/", MethodRoute::get(ping_handler));
 
@@ -153,6 +153,7 @@ Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate
   router.layer(body_size_guard);
   router.layer(cross_origin_rules);
   router.layer(request_trace_middleware);
+  router.route_layer(ticket_ban_gate);
   router.route_layer(state_extension(std::move(state)));
   return router;
 }

@@ -21,7 +21,8 @@ inline constexpr std::chrono::milliseconds kBanLookupWait{2000};
 // rate-limit group (request statistics, per-address rate limit, ban filter
 // when `ban_check`; only when both rate-limit values are non-zero), the
 // request-size guard, the cross-origin rules, the router's request tracing
-// and, on the routes only, the state extension.
+// and, on the routes only, the gate of addresses banned for wrong tickets
+// and the state extension.
 sharedio::Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check);
 
 // The layers, each usable on its own.

@@ -8,11 +8,11 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "crypto/packet.h"
 #include "modules/network/client_connection.h"
@@ -55,6 +55,7 @@ std::string debug_text(const boost::system::error_code& ec) {
 struct ReadItem {
   enum class Kind { Binary, Error, Closed } kind = Kind::Binary;
   Bytes bytes;
+  bool cut = false;  // the first kWebSocketMessageMaxBytes + 1 bytes of a longer message
   boost::system::error_code error;
 };
 
@@ -95,6 +96,7 @@ struct Connection {
   std::optional<ReadItem> incoming;
   bool ended = false;
   bool close_sent = false;  // the game closed: the read that Beast aborts ends the stream
+  bool cut = false;         // the reader stopped inside a message over the limit
 
   void close_socket() {
     boost::system::error_code ec;
@@ -141,6 +143,9 @@ struct Connection {
         // answer ends the stream.
         boost::system::error_code ignored;
         close_sent = true;
+        // The handshake would read through the rest of the cut message: the
+        // socket simply closes instead.
+        if (cut) break;
         co_await ws.async_close(reason, asio::redirect_error(asio::use_awaitable, ignored));
         break;
       }
@@ -149,31 +154,43 @@ struct Connection {
     co_return ec;
   }
 
-  // Reads messages one at a time; each waits for the loop to take it.
+  // Reads messages one at a time, in pieces into one buffer of the
+  // message limit and a byte; each waits for the loop to take it. A message
+  // that fills the buffer is handed on cut (the game refuses it for its size)
+  // and reading ends: the client is being kicked.
   asio::awaitable<void> read_loop() {
-    beast::flat_buffer buffer;
+    auto& ws = socket->ws;
+    std::vector<std::uint8_t> message(kWebSocketMessageMaxBytes + 1);
     while (!ended) {
       boost::system::error_code ec;
-      co_await socket->ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-      if (ended) co_return;
+      std::size_t size = 0;
+      bool text = false;
+      do {
+        const auto n = co_await ws.async_read_some(asio::buffer(message.data() + size, message.size() - size),
+                                                   asio::redirect_error(asio::use_awaitable, ec));
+        if (ended) co_return;
+        if (ec) break;
+        text = ws.got_text();
+        // A text message is read through and dropped piece by piece.
+        size = text ? 0 : size + n;
+      } while (!ws.is_message_done() && size < message.size());
+
       ReadItem item;
       if (ec == websocket::error::closed || (close_sent && ec == asio::error::operation_aborted)) {
         item.kind = ReadItem::Kind::Closed;
       } else if (ec) {
         item.kind = ReadItem::Kind::Error;
         item.error = ec;
-      } else if (socket->ws.got_binary()) {
-        const auto data = buffer.data();
-        const auto* begin = static_cast<const std::uint8_t*>(data.data());
-        item.bytes.assign(begin, begin + data.size());
-        crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
-      } else {
+      } else if (text) {
         // Text messages reach nobody and change no counter.
-        buffer.consume(buffer.size());
         continue;
+      } else {
+        item.bytes.assign(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(size));
+        item.cut = !ws.is_message_done();
+        cut = item.cut;
+        crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
       }
-      buffer.consume(buffer.size());
-      const bool last = item.kind != ReadItem::Kind::Binary;
+      const bool last = item.kind != ReadItem::Kind::Binary || item.cut;
       reader_may_go.clear();
       incoming = std::move(item);
       wake.raise();
@@ -212,7 +229,8 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
       if (item.kind == ReadItem::Kind::Error) {
         co_return WsConnectionError{WsConnectionErrorKind::StreamRecv, debug_text(item.error)};
       }
-      if (item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType) {
+      // A cut message is no frame to answer.
+      if (!item.cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType) {
         const auto ec = co_await c.send(WsMessage::binary(item.bytes));
         if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
       }
@@ -227,8 +245,11 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
       co_return WsConnectionError{WsConnectionErrorKind::RxServerToClientDropped, {}};
     }
     if (!next.has_item()) continue;
+    const bool closing = next.item->kind == WsMessage::Kind::Close;
     const auto ec = co_await c.send(std::move(*next.item));
     if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
+    // A client cut off inside a message reads no close handshake: done.
+    if (closing && c.cut) co_return WsConnectionError{WsConnectionErrorKind::StreamClosed, {}};
   }
 }
 
@@ -274,6 +295,10 @@ void ws_connection_task(std::unique_ptr<sharedio::WebSocketConnection> connectio
   timeouts.keep_alive_pings = true;
   ws.set_option(timeouts);
   ws.auto_fragment(false);
+  // The reader counts the bytes of each message itself and stops at its own
+  // limit; Beast's limit would fail the connection at a frame's header,
+  // before the game could kick the client.
+  ws.read_message_max(0);
   auto c = std::make_shared<Connection>(std::move(connection), std::move(ticket), slot->state()->crypto);
   auto executor = c->executor;
   asio::co_spawn(executor, run_connection(std::move(c), std::move(slot), address), asio::detached);

@@ -4,9 +4,13 @@
 // connection's two channels (unscrambling what arrives, scrambling what
 // leaves), echoes the client's Ping frames at once and reports why the
 // connection ended.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "modules/network/client_connection.h"
 #include "sharedio/http.h"
 #include "utils/ip_address.h"
 
@@ -30,6 +34,13 @@ struct WsConnectionError {
   // "StreamClosed", "StreamRecv(<detail>)", ...
   std::string text() const;
 };
+
+// The most of one client message the task reads: the next power of two above
+// the longest frame the game takes, room for any frame the game accepts
+// (8 KiB). A longer message, however it is framed, is cut there: the part
+// read goes to the game, which kicks the client for its size, and the rest
+// is never read.
+inline constexpr std::size_t kWebSocketMessageMaxBytes = std::bit_ceil(modules::network::kMaxFrameBytes + 1);
 
 // The Ping test: a frame whose type byte (index 1) is 90.
 inline constexpr std::uint8_t kPingMessageType = 90;

@@ -74,17 +74,21 @@ struct Admission {
   WebState state;
   IpAddress peer;
   std::optional<IpAddress> resolution;
+  std::optional<IpAddress> forwarded;
   std::string ticket;
 };
+
+// Only an address that a trusted proxy's header named is a forwarded one
+// (the resolution falls back to the peer itself).
+std::optional<IpAddress> forwarded_address(const std::optional<IpAddress>& resolution, const IpAddress& peer) {
+  if (resolution && *resolution != peer) return resolution;
+  return std::nullopt;
+}
 
 // Steps after the ban check: address filter, capacity, upgrade.
 void finish_admission(const Admission& a, const Respond& respond) {
   const std::string peer = to_string(a.peer);
-  // Only an address that a trusted proxy's header named is a forwarded one
-  // (the resolution falls back to the peer itself).
-  std::optional<IpAddress> forwarded;
-  if (a.resolution && *a.resolution != a.peer) forwarded = a.resolution;
-  auto guard = modules::network::check_ip_filter(a.state->ip_filter, a.peer, forwarded);
+  auto guard = modules::network::check_ip_filter(a.state->ip_filter, a.peer, a.forwarded);
   if (!guard) {
     VLOG_ERROR(kRouterLogTarget, "Can't handle filter lock: {} for addr: {}/{}",
                modules::network::ip_filter_refusal_name(guard.error()), peer, resolution_text(a.resolution));
@@ -140,6 +144,22 @@ std::optional<ConnectionSlot> take_connection_slot(const WebState& state, module
   return ConnectionSlot(std::move(guard), state);
 }
 
+sharedio::Service ticket_ban_gate(sharedio::Service inner) {
+  return [inner = std::move(inner)](HttpRequest request, Respond respond) {
+    const auto* matched = request.extensions.get<sharedio::MatchedPath>();
+    const WebState* state = request_state(request);
+    if (matched && matched->pattern == kWebSocketRoute && state && *state && (*state)->ip_filter && request.peer) {
+      const IpAddress peer = request.peer->ip;
+      const auto forwarded = forwarded_address(request_client_address(request, (*state)->trusted_proxies), peer);
+      if (modules::network::ip_filter_ticket_banned((*state)->ip_filter, peer, forwarded)) {
+        respond(HttpResponse::text(403, "Banned"));
+        return;
+      }
+    }
+    inner(std::move(request), std::move(respond));
+  };
+}
+
 void ws_upgrade_handler(HttpRequest request, Respond respond) {
   const WebState* state_ptr = request_state(request);
   const auto* capture = request.extensions.get<sharedio::PathCapture>();
@@ -162,6 +182,7 @@ void ws_upgrade_handler(HttpRequest request, Respond respond) {
   admission.state = state;
   admission.peer = request.peer->ip;
   admission.resolution = request_client_address(request, state->trusted_proxies);
+  admission.forwarded = forwarded_address(admission.resolution, admission.peer);
   const std::string peer = to_string(admission.peer);
   VLOG_INFO(kRouterLogTarget, "New connection: addr={}, real={}", peer, resolution_text(admission.resolution));
 
@@ -175,7 +196,13 @@ void ws_upgrade_handler(HttpRequest request, Respond respond) {
       claim_text && claim_ticket_once(std::string(kWebSocketTicketPrefix) + *claim_text,
                                       std::chrono::system_clock::time_point(std::chrono::seconds(*valid_until)));
   if (!admitted_ticket) {
-    VLOG_INFO(kRouterLogTarget, "Wrong ticket: addr={}, real_ip={}", peer, resolution_text(admission.resolution));
+    // Counted per address: enough of them ban it (see ticket_ban_gate), and
+    // the line is written now and then with the count since the last one.
+    const auto note = modules::network::ip_filter_wrong_ticket(state->ip_filter, admission.peer, admission.forwarded);
+    if (note.log) {
+      VLOG_INFO(kRouterLogTarget, "Wrong ticket: addr={}, real_ip={}, count={}", peer,
+                resolution_text(admission.resolution), note.count);
+    }
     respond(HttpResponse::text(403, "Banned"));
     return;
   }

@@ -3,6 +3,7 @@
 // check, address filter and connection capacity, then the WebSocket upgrade.
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "modules/network/ip_filter/ip_filter.h"
 #include "sharedio/http.h"
@@ -32,8 +33,15 @@ class ConnectionSlot {
 // `connections_limit` connections hold one already.
 std::optional<ConnectionSlot> take_connection_slot(const WebState& state, modules::network::IpFilterGuard guard);
 
-// The handler of "/ws/*ticket".
+inline constexpr std::string_view kWebSocketRoute = "/ws/*ticket";
+
+// The handler of kWebSocketRoute.
 void ws_upgrade_handler(sharedio::HttpRequest request, sharedio::Respond respond);
+
+// A route layer that answers 403 "Banned" at once to a WebSocket attempt of
+// an address banned for wrong tickets. It goes outside the request tracing:
+// such attempts cost no ticket check and write no log line.
+sharedio::Service ticket_ban_gate(sharedio::Service inner);
 
 // The ticket text of a path capture: every leading and trailing "/" removed.
 std::string_view ticket_text_of(std::string_view capture);

@@ -4,9 +4,11 @@
 #include <sys/time.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace velmoran::testing {
@@ -74,6 +76,30 @@ void GameClient::send_unfragmented_raw(const WireBytes& bytes) {
   stream_->ws.binary(true);
   boost::system::error_code ec;
   stream_->ws.write(boost::asio::buffer(bytes), ec);
+}
+
+bool GameClient::send_wire(const WireBytes& wire) {
+  boost::system::error_code ec;
+  boost::asio::write(stream_->ws.next_layer(), boost::asio::buffer(wire), ec);
+  return !ec;
+}
+
+WireBytes client_frame(std::uint8_t opcode, bool fin, const WireBytes& payload,
+                       std::optional<std::uint64_t> declared_length) {
+  const std::uint64_t length = declared_length.value_or(payload.size());
+  WireBytes frame{static_cast<std::uint8_t>((fin ? 0x80 : 0x00) | (opcode & 0x0f))};
+  if (length < 126) {
+    frame.push_back(static_cast<std::uint8_t>(0x80 | length));
+  } else if (length < 65536) {
+    frame.insert(frame.end(), {0x80 | 126, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+  } else {
+    frame.push_back(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(length >> shift));
+  }
+  const std::uint8_t mask[4] = {0x37, 0xfa, 0x21, 0x3d};
+  frame.insert(frame.end(), std::begin(mask), std::end(mask));
+  for (std::size_t i = 0; i < payload.size(); ++i) frame.push_back(payload[i] ^ mask[i % 4]);
+  return frame;
 }
 
 std::optional<WireBytes> GameClient::try_read_frame(std::chrono::milliseconds limit) {

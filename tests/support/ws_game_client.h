@@ -45,6 +45,9 @@ class GameClient {
   // `bytes` as one unscrambled, unfragmented binary message; a write error
   // is ignored (the server may close before it is all sent).
   void send_unfragmented_raw(const WireBytes& bytes);
+  // `wire` straight onto the TCP connection, as WebSocket frames the caller
+  // made (client_frame); false when the write failed.
+  bool send_wire(const WireBytes& wire);
   // The next binary message, unscrambled; nothing when none came within
   // `limit` or the stream ended.
   std::optional<WireBytes> try_read_frame(std::chrono::milliseconds limit);
@@ -72,5 +75,12 @@ class GameClient {
  public:
   ClientScrambler scrambler;
 };
+
+// One client-to-server WebSocket frame (masked) of `opcode` (2 binary, 0
+// continuation, 1 text) carrying `payload`, whose header announces
+// `declared_length` bytes (the payload's size when absent): a frame header
+// may promise more than is sent.
+WireBytes client_frame(std::uint8_t opcode, bool fin, const WireBytes& payload,
+                       std::optional<std::uint64_t> declared_length = std::nullopt);
 
 }  // namespace velmoran::testing

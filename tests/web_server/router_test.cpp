@@ -227,6 +227,35 @@ TEST(RouterTest, SizeGuardRefusesDeclaredAndReadBodiesOverTheLimit) {
   }
 }
 
+// Over the wire the HTTP parser reads Content-Length first: a "+" before the
+// digits must not turn into its 400 where the guard would answer, nor stop a
+// small body from being read as that length.
+TEST(RouterTest, DeclaredLengthsReachTheGuardAsItReadsThem) {
+  WebServerFixture server;
+  struct Case {
+    std::string value;
+    std::string body;
+    unsigned status;
+  };
+  const std::vector<Case> cases = {
+      {"10241", "", 403},
+      {"+10241", "", 403},
+      {"010241", "", 403},
+      {"+10240", std::string(10240, 'a'), 415},  // past the guard: the form reader wants a form type
+      {"+5", "abcde", 415},
+      {"18446744073709551616", "", 400},  // no number: the parser refuses it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    RawHttpClient client(server.port);
+    auto answer = client.request("POST /cmd HTTP/1.1\r\nHost: a\r\nContent-Length: " + c.value + "\r\n\r\n" + c.body);
+    EXPECT_EQ(answer.result_int(), c.status);
+    if (c.status == 403) EXPECT_EQ(answer.body(), "");
+    // A body read as its declared length leaves the connection at the next request.
+    if (c.status == 415) EXPECT_EQ(client.request(get_request("GET", "/")).body(), "PING");
+  }
+}
+
 TEST(RouterTest, BodySizeGuardReadsOnlyPlainDecimalLengths) {
   struct Case {
     std::string value;

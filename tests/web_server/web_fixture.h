@@ -69,6 +69,7 @@ struct ServerOptions {
   bool ban_check = true;
   std::uint32_t connections_limit = 25;
   IpFilterConfig filter;
+  modules::network::IpFilterClock filter_clock;  // empty: the steady clock
 };
 
 class WebServerFixture {
@@ -97,7 +98,7 @@ class WebServerFixture {
     web_commands = std::move(commands.receiver);
     record.web_commands = std::move(commands.sender);
     record.trusted_proxies = trusted_proxies_of(options.filter);
-    record.ip_filter = modules::network::create_ip_filter(options.filter);
+    record.ip_filter = modules::network::create_ip_filter(options.filter, options.filter_clock);
     record.web_rate_limit_seconds = options.rate_seconds;
     record.web_rate_limit_burst = options.rate_burst;
     record.ban_check = options.ban_check;

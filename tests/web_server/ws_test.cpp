@@ -149,19 +149,57 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
   EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
-TEST(WsConnectionTest, FramesOverSixteenMebibytesEndTheConnection) {
-  WebServerFixture server;
-  GameClient client(server.port, make_ticket());
-  auto connection = next_connection(server);
-  ASSERT_TRUE(connection);
-  const Bytes huge((16u << 20) + 1, 0x11);
-  client.send_unfragmented_raw(huge);  // the server may close before it is all sent
-  auto error = next_input(*connection);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
-  EXPECT_TRUE(error->text.starts_with("StreamRecv(")) << error->text;
-  EXPECT_EQ(next_input(*connection)->kind, InboundEvent::Kind::Close);
-  EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
+TEST(WsConnectionTest, MessagesOverTheLimitReachTheGameCutAndNothingMoreIsRead) {
+  using velmoran::testing::client_frame;
+  const auto filler = [](std::size_t size) { return Bytes(size, 0x11); };
+  Bytes nine_frames;
+  for (int i = 0; i < 9; ++i) {
+    const auto piece = client_frame(i == 0 ? 2 : 0, i == 8, filler(1024));
+    nine_frames.insert(nine_frames.end(), piece.begin(), piece.end());
+  }
+  struct Case {
+    std::string name;
+    Bytes wire;
+  };
+  const std::vector<Case> cases = {
+      {"9 KiB in one frame", client_frame(2, true, filler(9 * 1024))},
+      {"9 KiB in nine frames", nine_frames},
+      {"9 KiB of a frame announcing 8 MiB", client_frame(2, true, filler(9 * 1024), 8u << 20)},
+      {"9 KiB of a frame announcing 2^63 bytes", client_frame(2, true, filler(9 * 1024), 1ull << 63)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebServerFixture server;
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    // Up to the limit a message arrives whole; a text message of any length
+    // is read through and dropped.
+    const Bytes largest = frame(5, Bytes(kWebSocketMessageMaxBytes - 2, 0x22));
+    client.send_frame(largest);
+    EXPECT_EQ(next_input(*connection)->data, largest);
+    client.send_text(std::string(9 * 1024, 't'));
+    // Over it, the game gets the message cut one byte past the limit, which
+    // it refuses for its size, and nothing of the client after it.
+    ASSERT_TRUE(client.send_wire(c.wire));
+    client.send_wire(client_frame(2, true, filler(10)));
+    auto cut = next_input(*connection);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->kind, InboundEvent::Kind::Data);
+    EXPECT_EQ(cut->data.size(), kWebSocketMessageMaxBytes + 1);
+    // The game's kick, then its close: the socket closes without a handshake.
+    const Bytes kick = frame(3, {1});
+    connection->outbound.websocket.send(WsMessage::binary(kick));
+    connection->outbound.websocket.send(WsMessage::close(1000, "kicked"));
+    EXPECT_EQ(client.read_frame(), kick);
+    EXPECT_NE(client.read_until_end(), std::error_code(boost::system::error_code(boost::asio::error::timed_out)));
+    // Next comes the end: the frame sent after the cut one was never read.
+    auto end = next_input(*connection);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
+    EXPECT_EQ(end->text, "StreamClosed");
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
+  }
 }
 
 TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {

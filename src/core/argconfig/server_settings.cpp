@@ -192,10 +192,16 @@ IpFilterConfig read_ip_filter_config(const Config& config) {
   };
   i32("ip_filter.discharge_recent_connections_per_maintenance", f.discharge_recent_connections_per_maintenance);
   i32("ip_filter.recent_connections_per_addr_limit", f.recent_connections_per_addr_limit);
-  if (auto v = config.get_uint("ip_filter.active_connections_per_addr_limit");
-      v && *v <= std::numeric_limits<std::uint32_t>::max()) {
-    f.active_connections_per_addr_limit = static_cast<std::uint32_t>(*v);
-  }
+  const auto u32 = [&config](std::string_view key, std::uint32_t& field) {
+    if (auto v = config.get_uint(key); v && *v <= std::numeric_limits<std::uint32_t>::max()) {
+      field = static_cast<std::uint32_t>(*v);
+    }
+  };
+  u32("ip_filter.active_connections_per_addr_limit", f.active_connections_per_addr_limit);
+  u32("ip_filter.wrong_tickets_per_addr_limit", f.wrong_tickets_per_addr_limit);
+  if (auto v = config.get_f64("ip_filter.wrong_tickets_window_seconds")) f.wrong_tickets_window_seconds = *v;
+  if (auto v = config.get_f64("ip_filter.wrong_tickets_ban_seconds")) f.wrong_tickets_ban_seconds = *v;
+  if (auto v = config.get_f64("ip_filter.wrong_ticket_log_every_seconds")) f.wrong_ticket_log_every_seconds = *v;
   if (auto v = network_list(config, "reverse_proxies.allow")) f.reverse_proxies_allow = std::move(*v);
   if (auto v = network_list(config, "reverse_proxies.ensure")) f.reverse_proxies_ensure = std::move(*v);
   return f;

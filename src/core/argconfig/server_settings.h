@@ -25,6 +25,16 @@ struct IpFilterConfig {
   std::int32_t discharge_recent_connections_per_maintenance = 5;
   std::int32_t recent_connections_per_addr_limit = 50;
   std::uint32_t active_connections_per_addr_limit = 5;
+  // Wrong connection tickets of one address: counted in windows of
+  // `wrong_tickets_window_seconds` from the first; the
+  // `wrong_tickets_per_addr_limit`-th of a window bans the address's WebSocket
+  // attempts for `wrong_tickets_ban_seconds` (answered without a ticket
+  // check). "Wrong ticket" is logged at most once per address per
+  // `wrong_ticket_log_every_seconds`.
+  std::uint32_t wrong_tickets_per_addr_limit = 10;
+  double wrong_tickets_window_seconds = 60.0;
+  double wrong_tickets_ban_seconds = 600.0;
+  double wrong_ticket_log_every_seconds = 10.0;
   // `reverse_proxies.allow`: proxies whose forwarded client address is used when present.
   std::vector<IpNetwork> reverse_proxies_allow;
   // `reverse_proxies.ensure`: proxies that must forward a client address.

@@ -3,6 +3,7 @@
 // connection record passed once through the new-connection channel, the items
 // of its inbound channel and the messages of its outbound channel. Free of
 // any network library, so the game's systems can include it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@
 namespace velmoran::modules::network {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The longest frame the game takes: a client that sends a longer one is
+// kicked ("Message size exceeded"). The WebSocket transport reads a message
+// only a little past it.
+inline constexpr std::size_t kMaxFrameBytes = 4096;
 
 // A WebSocket message: the game sends packed frame batches as Binary and,
 // when it closes a connection, a Close.

@@ -182,6 +182,17 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
        d},
       {R"({"ip_filter":{"active_connections_per_addr_limit":-1,"recent_connections_per_addr_limit":"70"}})",
        with([](IpFilterConfig& c) { c.recent_connections_per_addr_limit = 70; })},
+      {R"({"ip_filter":{"wrong_tickets_per_addr_limit":3,"wrong_tickets_window_seconds":30,
+          "wrong_tickets_ban_seconds":0.5,"wrong_ticket_log_every_seconds":2.5}})",
+       with([](IpFilterConfig& c) {
+         c.wrong_tickets_per_addr_limit = 3;
+         c.wrong_tickets_window_seconds = 30.0;
+         c.wrong_tickets_ban_seconds = 0.5;
+         c.wrong_ticket_log_every_seconds = 2.5;
+       })},
+      {R"({"ip_filter":{"wrong_tickets_per_addr_limit":-1,"wrong_tickets_window_seconds":"long",
+          "wrong_tickets_ban_seconds":[600],"wrong_ticket_log_every_seconds":{}}})",
+       d},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -190,6 +201,10 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
     EXPECT_EQ(f.discharge_recent_connections_per_maintenance, c.expected.discharge_recent_connections_per_maintenance);
     EXPECT_EQ(f.recent_connections_per_addr_limit, c.expected.recent_connections_per_addr_limit);
     EXPECT_EQ(f.active_connections_per_addr_limit, c.expected.active_connections_per_addr_limit);
+    EXPECT_EQ(f.wrong_tickets_per_addr_limit, c.expected.wrong_tickets_per_addr_limit);
+    EXPECT_EQ(f.wrong_tickets_window_seconds, c.expected.wrong_tickets_window_seconds);
+    EXPECT_EQ(f.wrong_tickets_ban_seconds, c.expected.wrong_tickets_ban_seconds);
+    EXPECT_EQ(f.wrong_ticket_log_every_seconds, c.expected.wrong_ticket_log_every_seconds);
     EXPECT_EQ(f.reverse_proxies_allow, c.expected.reverse_proxies_allow);
     EXPECT_EQ(f.reverse_proxies_ensure, c.expected.reverse_proxies_ensure);
   }

@@ -14,6 +14,17 @@ namespace velmoran::modules::network {
 
 using SteadyClock = std::chrono::steady_clock;
 
+namespace {
+
+// Seconds of a setting as a clock duration: nothing for a value not above 0,
+// at most about 30 years.
+SteadyClock::duration duration_of(double seconds) {
+  if (!(seconds > 0.0)) return SteadyClock::duration::zero();
+  return std::chrono::round<SteadyClock::duration>(std::chrono::duration<double>(std::min(seconds, 1e9)));
+}
+
+}  // namespace
+
 class IpFilter {
  public:
   IpFilter(IpFilterConfig config_in, IpFilterClock clock_in, std::size_t max_entries_in)
@@ -56,7 +67,8 @@ class IpFilter {
   // Puts the entry at the back of the order its state calls for.
   void touch(Node& node) {
     if (node.order != nullptr) node.order->remove(&node);
-    node.order = node.entry.active > 0 ? nullptr : node.entry.banned ? &banned_order : &idle_order;
+    const bool banned = node.entry.banned || node.entry.ticket_ban_until.has_value();
+    node.order = node.entry.active > 0 ? nullptr : banned ? &banned_order : &idle_order;
     if (node.order != nullptr) node.order->push_back(&node);
   }
 
@@ -102,7 +114,7 @@ class IpFilter {
       IpFilterEntry& entry = it->second.entry;
       entry.recent = static_cast<std::int32_t>(
           std::clamp<std::int64_t>(entry.recent - drop, 0, std::numeric_limits<std::int32_t>::max()));
-      if (entry.recent == 0 && entry.active == 0 && !entry.banned) {
+      if (entry.recent == 0 && entry.active == 0 && !entry.banned && !keeps_ticket_state(entry, now)) {
         erase(it++);
       } else {
         ++it;
@@ -110,8 +122,19 @@ class IpFilter {
     }
   }
 
+  // Whether forgetting the entry would change what its wrong tickets do: a
+  // window still counting, a ban in force, a log line written recently.
+  bool keeps_ticket_state(const IpFilterEntry& entry, SteadyClock::time_point now) const {
+    return (entry.wrong_tickets > 0 && now - entry.wrong_window_start < wrong_window) ||
+           (entry.ticket_ban_until && now < *entry.ticket_ban_until) ||
+           (entry.wrong_ticket_logged && now - *entry.wrong_ticket_logged < wrong_log_every);
+  }
+
   mutable std::mutex mutex;
   const IpFilterConfig config;
+  const SteadyClock::duration wrong_window = duration_of(config.wrong_tickets_window_seconds);
+  const SteadyClock::duration wrong_ban = duration_of(config.wrong_tickets_ban_seconds);
+  const SteadyClock::duration wrong_log_every = duration_of(config.wrong_ticket_log_every_seconds);
   const IpFilterClock clock;
   const std::size_t max_entries;
   SteadyClock::time_point last_maintenance;
@@ -125,6 +148,15 @@ namespace {
 bool in_any(const std::vector<IpNetwork>& networks, const IpAddress& address) {
   return std::any_of(networks.begin(), networks.end(),
                      [&address](const IpNetwork& network) { return network.contains(address); });
+}
+
+// The address an attempt is charged to; nothing when an ensure-listed proxy
+// forwarded none.
+std::optional<IpAddress> client_address(const IpFilterConfig& config, const IpAddress& peer,
+                                        const std::optional<IpAddress>& forwarded) {
+  if (forwarded && in_any(config.reverse_proxies_allow, peer)) return forwarded;
+  if (in_any(config.reverse_proxies_ensure, peer)) return forwarded;
+  return peer;
 }
 
 }  // namespace
@@ -194,12 +226,9 @@ Expected<IpFilterGuard, IpFilterRefusal> check_ip_filter(const std::shared_ptr<I
   {
     const std::lock_guard lock(filter->mutex);
     const IpFilterConfig& config = filter->config;
-    if (forwarded && in_any(config.reverse_proxies_allow, peer)) {
-      client = *forwarded;
-    } else if (in_any(config.reverse_proxies_ensure, peer)) {
-      if (!forwarded) return Unexpected<IpFilterRefusal>{IpFilterRefusal::NoForwardedAddr};
-      client = *forwarded;
-    }
+    const auto chosen = client_address(config, peer, forwarded);
+    if (!chosen) return Unexpected<IpFilterRefusal>{IpFilterRefusal::NoForwardedAddr};
+    client = *chosen;
 
     filter->maintain(filter->clock());
 
@@ -224,6 +253,51 @@ Expected<IpFilterGuard, IpFilterRefusal> check_ip_filter(const std::shared_ptr<I
   }
   VLOG_WARN(kIpFilterLogTarget, "IP banned: {}", to_string(client));
   return Unexpected<IpFilterRefusal>{IpFilterRefusal::RecentConnectionsBanned};
+}
+
+WrongTicketNote ip_filter_wrong_ticket(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                       const std::optional<IpAddress>& forwarded) {
+  WrongTicketNote note;
+  IpAddress client = peer;
+  {
+    const std::lock_guard lock(filter->mutex);
+    client = client_address(filter->config, peer, forwarded).value_or(peer);
+    const auto now = filter->clock();
+    filter->maintain(now);
+    IpFilter::Node& node = filter->find_or_create(client);
+    IpFilterEntry& entry = node.entry;
+    if (entry.wrong_tickets == 0 || now - entry.wrong_window_start >= filter->wrong_window) {
+      entry.wrong_window_start = now;
+      entry.wrong_tickets = 0;
+    }
+    if (entry.wrong_tickets < std::numeric_limits<std::uint32_t>::max()) ++entry.wrong_tickets;
+    if (entry.wrong_tickets_unlogged < std::numeric_limits<std::uint32_t>::max()) ++entry.wrong_tickets_unlogged;
+    note.count = entry.wrong_tickets_unlogged;
+    if (!entry.wrong_ticket_logged || now - *entry.wrong_ticket_logged >= filter->wrong_log_every) {
+      note.log = true;
+      entry.wrong_ticket_logged = now;
+      entry.wrong_tickets_unlogged = 0;
+    }
+    const bool banned_now = entry.wrong_tickets >= filter->config.wrong_tickets_per_addr_limit &&
+                            !(entry.ticket_ban_until && now < *entry.ticket_ban_until);
+    if (banned_now) {
+      entry.ticket_ban_until = now + filter->wrong_ban;
+      entry.wrong_tickets = 0;
+    }
+    filter->touch(node);
+    if (!banned_now) return note;
+  }
+  VLOG_WARN(kIpFilterLogTarget, "IP banned for wrong tickets: {}", to_string(client));
+  return note;
+}
+
+bool ip_filter_ticket_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                             const std::optional<IpAddress>& forwarded) {
+  const std::lock_guard lock(filter->mutex);
+  const IpAddress client = client_address(filter->config, peer, forwarded).value_or(peer);
+  const auto it = filter->entries.find(client);
+  return it != filter->entries.end() && it->second.entry.ticket_ban_until &&
+         filter->clock() < *it->second.entry.ticket_ban_until;
 }
 
 std::optional<IpFilterEntry> ip_filter_entry(const IpFilter& filter, const IpAddress& address) {

@@ -8,7 +8,10 @@
 // An address whose recent-attempt count passes the limit is banned for the
 // life of the process; an address may hold a limited number of admitted
 // connections at once. Recent counts fall by a fixed amount per elapsed
-// maintenance period, applied lazily by the next check.
+// maintenance period, applied lazily by the next check. Wrong connection
+// tickets are counted per address too: too many in a window ban the
+// address's attempts for a while, so a ticket's short hash cannot be found
+// by trying, and "Wrong ticket" lines are rate-limited per address.
 //
 // The table of addresses is bounded: maintenance drops entries that hold
 // nothing (no recent attempts, no open connection, not banned), and a full
@@ -52,6 +55,14 @@ struct IpFilterEntry {
   std::int32_t recent = 0;   // attempts counted recently; never below 0
   std::uint32_t active = 0;  // admitted connections still open
   bool banned = false;       // never cleared
+  // Wrong tickets in the window that began at `wrong_window_start`.
+  std::uint32_t wrong_tickets = 0;
+  std::chrono::steady_clock::time_point wrong_window_start{};
+  // Until when the address's attempts are refused for wrong tickets.
+  std::optional<std::chrono::steady_clock::time_point> ticket_ban_until;
+  // When "Wrong ticket" was last logged for it, and the wrong tickets since.
+  std::optional<std::chrono::steady_clock::time_point> wrong_ticket_logged;
+  std::uint32_t wrong_tickets_unlogged = 0;
 };
 
 using IpFilterClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -95,6 +106,26 @@ std::shared_ptr<IpFilter> create_ip_filter(IpFilterConfig config, IpFilterClock 
 Expected<IpFilterGuard, IpFilterRefusal> check_ip_filter(const std::shared_ptr<IpFilter>& filter,
                                                          const IpAddress& peer,
                                                          const std::optional<IpAddress>& forwarded);
+
+// What the endpoint logs of a wrong ticket.
+struct WrongTicketNote {
+  bool log = false;         // write the "Wrong ticket" line for this one
+  std::uint32_t count = 0;  // wrong tickets since the last line, this one included
+};
+
+// Counts a wrong ticket (one that failed its check or was used before)
+// against the client address `peer` and `forwarded` stand for, chosen as a
+// check would (the peer itself when an ensure-listed proxy named none). The
+// ticket that reaches `wrong_tickets_per_addr_limit` in its window bans the
+// address's attempts for `wrong_tickets_ban_seconds`, logged at WARN as
+// "IP banned for wrong tickets: <address>".
+WrongTicketNote ip_filter_wrong_ticket(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                       const std::optional<IpAddress>& forwarded);
+
+// True while that client address is banned for wrong tickets: its
+// attempts are refused before their ticket is checked.
+bool ip_filter_ticket_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                             const std::optional<IpAddress>& forwarded);
 
 // Read-only views for statistics and tests.
 std::optional<IpFilterEntry> ip_filter_entry(const IpFilter& filter, const IpAddress& address);

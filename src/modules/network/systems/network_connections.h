@@ -53,9 +53,6 @@ namespace velmoran::modules::network {
 
 inline constexpr std::string_view kConnectionsLogTarget = "velmoran::modules::network::connections";
 
-// Frames longer than this are refused with a kick.
-inline constexpr std::size_t kMaxFrameBytes = 4096;
-
 // Seconds a spawned player with a session stays in the world after its client closed.
 inline constexpr double kPlayerDisconnectDelay = 60.0;
 

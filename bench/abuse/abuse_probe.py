@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""How much one hostile client on loopback can make a server hold.
+
+Starts a release server (build/src/app/velmoran-server) in a scratch folder on
+ports of its own and, one after the other, from loopback addresses of their
+own:
+
+  h2-streams   one HTTP/2 connection opening unfinished streams (HEADERS and a
+               DATA frame of --h2-body bytes, never END_STREAM);
+  h2-hpack     HTTP/2 connections whose header blocks name one 4,000-byte
+               header of the HPACK table thousands of times per stream;
+  ws-big       WebSocket connections with valid tickets, each sending an
+               8 MiB binary message;
+  tickets      keep-alive sockets guessing ticket hashes for --guess-seconds.
+
+For each it samples the server's RSS every 20 ms and prints the growth over
+the RSS before it (peak and after), and what the server answered. For the
+ticket guessing it also prints how many attempts were admitted and how many
+bytes the server's log (file and console) grew meanwhile.
+
+  python3 bench/abuse/abuse_probe.py [--build-dir build] [--only tickets,ws-big]
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def log(text):
+    print(f"[probe] {text}", flush=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class RssSampler:
+    """The server's RSS every 20 ms while a scenario runs."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.peak = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        while not self.stop.is_set():
+            self.peak = max(self.peak, rss_kib(self.pid))
+            time.sleep(0.02)
+
+    def __enter__(self):
+        time.sleep(0.5)
+        self.before = rss_kib(self.pid)
+        self.peak = self.before
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        time.sleep(1.0)  # what the server keeps once the client is done
+        self.stop.set()
+        self.thread.join()
+        self.after = rss_kib(self.pid)
+
+    def report(self):
+        return {"rss_before_mib": round(self.before / 1024, 1),
+                "peak_growth_mib": round((self.peak - self.before) / 1024, 1),
+                "after_growth_mib": round((self.after - self.before) / 1024, 1)}
+
+
+def connect(port, source, timeout=10.0):
+    s = socket.socket()
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    s.bind((source, 0))
+    s.settimeout(timeout)
+    s.connect(("127.0.0.1", port))
+    return s
+
+
+# ---------------------------------------------------------------- HTTP/2
+
+PREFACE = b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
+
+
+def h2_frame(kind, flags, stream, payload):
+    return struct.pack(">I", len(payload))[1:] + bytes([kind, flags]) + struct.pack(">I", stream & 0x7fffffff) + payload
+
+
+def hpack_int(value, prefix, first):
+    limit = (1 << prefix) - 1
+    if value < limit:
+        return bytes([first | value])
+    out = bytearray([first | limit])
+    value -= limit
+    while value >= 128:
+        out.append(0x80 | (value & 0x7f))
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
+def hpack_str(data):
+    return hpack_int(len(data), 7, 0) + data
+
+
+# GET / with :authority, nothing put into the HPACK table.
+HPACK_GET = b"\x82\x86\x84" + hpack_int(1, 4, 0) + hpack_str(b"localhost")
+
+
+class H2Reader(threading.Thread):
+    """Drains what the server sends and counts answers (HEADERS), RST_STREAM codes and GOAWAY."""
+
+    def __init__(self, sock):
+        super().__init__(daemon=True)
+        self.sock = sock
+        self.answers = 0
+        self.resets = {}
+        self.goaway = None
+        self.closed = False
+
+    def run(self):
+        buf = b""
+        try:
+            while True:
+                data = self.sock.recv(65536)
+                if not data:
+                    break
+                buf += data
+                while len(buf) >= 9:
+                    size = int.from_bytes(buf[:3], "big")
+                    if len(buf) < 9 + size:
+                        break
+                    kind, payload = buf[3], buf[9:9 + size]
+                    if kind == 1:
+                        self.answers += 1
+                    elif kind == 3:
+                        code = int.from_bytes(payload[:4], "big")
+                        self.resets[code] = self.resets.get(code, 0) + 1
+                    elif kind == 7:
+                        self.goaway = int.from_bytes(payload[4:8], "big")
+                    buf = buf[9 + size:]
+        except OSError:
+            pass
+        self.closed = True
+
+
+def send_all(sock, data):
+    try:
+        sock.sendall(data)
+        return True
+    except OSError:
+        return False
+
+
+def h2_streams(server, args):
+    sock = connect(server.ping_port, "127.0.0.20", timeout=30)
+    reader = H2Reader(sock)
+    reader.start()
+    send_all(sock, PREFACE + h2_frame(4, 0, 0, b""))
+    body = b"b" * args.h2_body
+    sent = 0
+    batch = 500
+    for first in range(0, args.h2_streams, batch):
+        chunk = bytearray()
+        for n in range(first, min(first + batch, args.h2_streams)):
+            stream = 2 * n + 1
+            chunk += h2_frame(1, 0x4, stream, HPACK_GET)  # END_HEADERS, no END_STREAM
+            if body:
+                chunk += h2_frame(0, 0, stream, body)
+        if not send_all(sock, bytes(chunk)):
+            break
+        sent = min(first + batch, args.h2_streams)
+    time.sleep(1)
+    sock.close()
+    reader.join(5)
+    names = {7: "REFUSED_STREAM", 8: "CANCEL", 5: "STREAM_CLOSED", 1: "PROTOCOL_ERROR"}
+    return {"streams_sent": sent, "resets": {names.get(k, str(k)): v for k, v in reader.resets.items()},
+            "goaway": reader.goaway}
+
+
+def h2_hpack(server, args):
+    big = b"\x40" + hpack_str(b"x-big") + hpack_str(b"b" * 4000)  # into the table: index 62
+    refs = 12000  # with the header itself, a block fits in one 16 KiB frame
+    socks = []
+    for c in range(args.hpack_connections):
+        sock = connect(server.ping_port, "127.0.0.21", timeout=30)
+        reader = H2Reader(sock)
+        reader.start()
+        out = bytearray(PREFACE + h2_frame(4, 0, 0, b""))
+        for n in range(args.hpack_streams):
+            block = HPACK_GET + (big if n == 0 else b"") + b"\xbe" * (refs - (1 if n == 0 else 0))
+            out += h2_frame(1, 0x4, 2 * n + 1, block)  # END_HEADERS, no END_STREAM
+        send_all(sock, bytes(out))
+        socks.append((sock, reader))
+    time.sleep(1)
+    answers = 0
+    resets = {}
+    for sock, reader in socks:
+        sock.close()
+        reader.join(5)
+        answers += reader.answers
+        if reader.goaway is not None:
+            resets["GOAWAY"] = resets.get("GOAWAY", 0) + 1
+        for code, n in reader.resets.items():
+            resets[code] = resets.get(code, 0) + n
+    decoded = args.hpack_connections * args.hpack_streams * refs * 4005
+    return {"connections": args.hpack_connections, "streams_each": args.hpack_streams,
+            "wire_bytes_each": args.hpack_streams * (refs + 30), "decoded_mib_asked": round(decoded / 2**20),
+            "answers": answers, "resets": resets}
+
+
+# ---------------------------------------------------------------- WebSocket
+
+def settings_secret():
+    with open(os.path.join(ROOT, "settings", "server.json")) as f:
+        return json.load(f)["network"]["shared_secret"]
+
+
+def make_ticket(secret, salt):
+    now = int(time.time())
+    a_b = f"{now + salt}-{salt}"
+    return a_b + "-" + hashlib.md5((a_b + "/" + secret).encode()).hexdigest()[:4]
+
+
+class HttpConn:
+    """One keep-alive connection: upgrade requests out, answers read whole."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buf = b""
+
+    def upgrade(self, ticket):
+        """The answer's status (101 leaves the socket a WebSocket), or None when the server closed."""
+        self.sock.sendall((f"GET /ws/{ticket} HTTP/1.1\r\nHost: localhost\r\nConnection: Upgrade\r\n"
+                           "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n").encode())
+        while b"\r\n\r\n" not in self.buf:
+            data = self.sock.recv(4096)
+            if not data:
+                return None
+            self.buf += data
+        head, self.buf = self.buf.split(b"\r\n\r\n", 1)
+        status = int(head.split(b" ", 2)[1])
+        length = 0
+        for line in head.split(b"\r\n")[1:]:
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value.strip())
+        if status != 101:
+            while len(self.buf) < length:
+                data = self.sock.recv(4096)
+                if not data:
+                    return None
+                self.buf += data
+            self.buf = self.buf[length:]
+        return status
+
+
+def ws_frame_header(length):
+    mask = b"\x11\x22\x33\x44"
+    if length < 126:
+        return bytes([0x82, 0x80 | length]) + mask
+    if length < 65536:
+        return bytes([0x82, 0x80 | 126]) + struct.pack(">H", length) + mask
+    return bytes([0x82, 0x80 | 127]) + struct.pack(">Q", length) + mask
+
+
+def ws_big(server, args):
+    secret = settings_secret()
+    size = 8 << 20
+    payload = bytes(size)  # masked zeros: the mask itself, any bytes do
+    outcome = {"admitted": 0, "closed_by_server": 0, "bytes_sent": []}
+    lock = threading.Lock()
+
+    def one(i):
+        source = f"127.0.0.{30 + i // 5}"  # five connections an address at most
+        try:
+            sock = connect(server.ping_port, source, timeout=15)
+            status = HttpConn(sock).upgrade(make_ticket(secret, 7000 + i))
+        except OSError:
+            return
+        if status != 101:
+            return
+        with lock:
+            outcome["admitted"] += 1
+        sent = 0
+        data = ws_frame_header(size) + payload
+        try:
+            while sent < len(data):
+                sent += sock.send(data[sent:sent + 65536])
+        except OSError:
+            pass
+        # What the server sends until it closes (the kick, then the end).
+        closed = False
+        try:
+            while sock.recv(65536):
+                pass
+            closed = True
+        except OSError:
+            closed = True
+        with lock:
+            outcome["bytes_sent"].append(sent)
+            outcome["closed_by_server"] += closed
+        sock.close()
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(args.ws_messages)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    sent = outcome.pop("bytes_sent")
+    outcome["messages"] = args.ws_messages
+    outcome["most_bytes_sent_mib"] = round(max(sent) / 2**20, 2) if sent else 0
+    return outcome
+
+
+def tickets(server, args):
+    secret = settings_secret()
+    source = "127.0.0.40"
+    logs = [server.log_path, server.console_path]
+    sizes0 = [os.path.getsize(p) if os.path.exists(p) else 0 for p in logs]
+    counts = {}
+    lock = threading.Lock()
+    deadline = time.monotonic() + args.guess_seconds
+    next_hash = [0]
+    now = int(time.time())
+
+    def guesser():
+        sock = None
+        while time.monotonic() < deadline:
+            try:
+                if sock is None:
+                    sock = connect(server.ping_port, source, timeout=5)
+                    conn = HttpConn(sock)
+                with lock:
+                    h = next_hash[0]
+                    next_hash[0] += 1
+                status = conn.upgrade(f"{now + 1000}-1000-{h % 65536:04x}")
+                if status is None:
+                    raise OSError("closed")
+                with lock:
+                    counts[status] = counts.get(status, 0) + 1
+                if status == 101:
+                    sock.close()
+                    sock = None
+            except OSError:
+                if sock:
+                    sock.close()
+                sock = None
+        if sock:
+            sock.close()
+
+    threads = [threading.Thread(target=guesser) for _ in range(args.guess_sockets)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    time.sleep(0.5)
+    grown = [(os.path.getsize(p) if os.path.exists(p) else 0) - s0 for p, s0 in zip(logs, sizes0)]
+    attempts = sum(counts.values())
+    # Every hash is tried in turn (the right one among them): a 101 is a guessed ticket.
+    return {"seconds": args.guess_seconds, "attempts": attempts, "per_second": round(attempts / args.guess_seconds),
+            "answers": counts, "admitted": counts.get(101, 0),
+            "log_file_bytes": grown[0], "console_bytes": grown[1]}
+
+
+# ---------------------------------------------------------------- the server
+
+class Server:
+    def __init__(self, build_dir):
+        self.dir = os.path.join(build_dir, "abuse-probe")
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(os.path.join(self.dir, "maps"))
+        os.symlink(os.path.join(ROOT, "settings"), os.path.join(self.dir, "settings"))
+        for name in ("standard", "groups"):
+            os.symlink(os.path.join(ROOT, "maps", name), os.path.join(self.dir, "maps", name))
+        self.log_path = os.path.join(self.dir, "server.log")
+        self.console_path = os.path.join(self.dir, "console.log")
+        # As bundled: console and file, info level.
+        with open(os.path.join(self.dir, "logging.yaml"), "w") as f:
+            f.write("outputs:\n  - kind: console\n  - kind: file\n    path: server.log\nlevel: info\n"
+                    "targets:\n  velmoran: info\n")
+        self.port = free_port()
+        self.ping_port = free_port()
+        binary = os.path.join(build_dir, "src", "app", "velmoran-server")
+        if not os.access(binary, os.X_OK):
+            raise SystemExit(f"no server binary at {binary}: build first (make build)")
+        env = dict(os.environ)
+        env["VELMORAN__SERVER__BACKEND_URL"] = "http://127.0.0.1:1"  # nothing answers: ban lookups fail fast
+        cmd = [binary, "--port", str(self.port), "--ping_port", str(self.ping_port), "--log_config", "logging.yaml"]
+        out = open(self.console_path, "ab")
+        self.proc = subprocess.Popen(cmd, cwd=self.dir, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                     start_new_session=True)
+        out.close()
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise SystemExit(f"the server exited with {self.proc.returncode}; see {self.dir}")
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.ping_port}/", timeout=0.5) as r:
+                    if r.status == 200:
+                        return
+            except OSError:
+                time.sleep(0.1)
+        raise SystemExit("the server did not answer within 60 s")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+SCENARIOS = {"h2-streams": h2_streams, "h2-hpack": h2_hpack, "ws-big": ws_big, "tickets": tickets}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    p.add_argument("--only", default=",".join(SCENARIOS), help="comma-separated scenarios, in this order")
+    p.add_argument("--h2-streams", type=int, default=100000)
+    p.add_argument("--h2-body", type=int, default=10000, help="DATA bytes sent on each unfinished stream")
+    p.add_argument("--hpack-connections", type=int, default=4)
+    p.add_argument("--hpack-streams", type=int, default=20)
+    p.add_argument("--ws-messages", type=int, default=10)
+    p.add_argument("--guess-seconds", type=float, default=20)
+    p.add_argument("--guess-sockets", type=int, default=16)
+    p.add_argument("--json", help="also write the results as JSON to this file")
+    args = p.parse_args()
+    chosen = [name.strip() for name in args.only.split(",") if name.strip()]
+    for name in chosen:
+        if name not in SCENARIOS:
+            p.error(f"unknown scenario {name}; known: {', '.join(SCENARIOS)}")
+
+    server = Server(os.path.abspath(args.build_dir))
+    results = {}
+    try:
+        for name in chosen:
+            log(f"{name} ...")
+            with RssSampler(server.proc.pid) as rss:
+                outcome = SCENARIOS[name](server, args)
+            outcome.update(rss.report())
+            results[name] = outcome
+            log(f"{name}: {json.dumps(outcome)}")
+    finally:
+        server.stop()
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,89 @@
+// The web server's bound on open connections: HTTP/1.1, HTTP/2 and upgraded
+// WebSockets count alike, and one over the bound is closed at accept.
+#include <utility>  // before Boost.Asio (1.74 needs std::exchange)
+
+#include "sharedio/app.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "sharedio/h2_frames.h"
+#include "sharedio/test_http.h"
+#include "sharedio/websocket_asio.h"
+
+namespace velmoran::sharedio {
+namespace connection_limits_test_cases {
+
+using velmoran::testing::RawHttpClient;
+using velmoran::testing::RuntimeEnvironment;
+using velmoran::testing::get_request;
+
+// Holds the upgraded connection until the client closes it.
+void hold_websocket(HttpRequest, Respond respond) {
+  HttpResponse response = HttpResponse::empty(101);
+  response.websocket = [](std::unique_ptr<WebSocketConnection> connection) {
+    auto shared = std::shared_ptr<WebSocketConnection>(std::move(connection));
+    boost::asio::co_spawn(
+        shared->ws.get_executor(),
+        [shared]() -> boost::asio::awaitable<void> {
+          boost::beast::flat_buffer buffer;
+          boost::system::error_code ec;
+          while (!ec) co_await shared->ws.async_read(buffer, boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        },
+        boost::asio::detached);
+  };
+  respond(std::move(response));
+}
+
+// A connection the server has taken in: it answers a request on it.
+bool served(RawHttpClient& client) {
+  client.send(get_request("GET", "/"));
+  return client.read().body() == "PING";
+}
+
+TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheOthersSpeak) {
+  Router router;
+  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }))
+      .route("/socket", MethodRoute::get(hold_websocket));
+  WebServerLimits limits;
+  limits.max_connections = 3;
+  const auto port =
+      start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits)
+          .wait_bound()
+          .value_or(0);
+
+  RawHttpClient http1(port);
+  ASSERT_TRUE(served(http1));
+  velmoran::testing::H2TestClient http2(port);
+  ASSERT_TRUE(http2.open(false));
+  ASSERT_TRUE(http2.read_frame().has_value()) << "the server's SETTINGS";
+  boost::asio::io_context io;
+  auto websocket = std::make_unique<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>>(io);
+  websocket->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+  websocket->handshake("localhost", "/socket");
+
+  {
+    RawHttpClient over(port);
+    over.send(get_request("GET", "/"));
+    EXPECT_TRUE(over.closed_by_server());
+  }
+  // The upgraded connection counts until it closes; then there is room again.
+  websocket->close(boost::beast::websocket::close_code::normal);
+  websocket.reset();
+  EXPECT_TRUE(velmoran::testing::eventually([&] {
+    RawHttpClient next(port);
+    next.send(get_request("GET", "/", "Connection: close\r\n"));
+    boost::system::error_code ec;
+    boost::beast::flat_buffer buffer;
+    velmoran::testing::HttpAnswer answer;
+    boost::beast::http::read(next.socket(), buffer, answer, ec);
+    return !ec && answer.body() == "PING";
+  }));
+  EXPECT_TRUE(served(http1)) << "the connections held meanwhile still work";
+}
+
+}  // namespace connection_limits_test_cases
+}  // namespace velmoran::sharedio

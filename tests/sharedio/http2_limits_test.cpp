@@ -1,0 +1,210 @@
+// What one HTTP/2 connection may ask of the server: open streams, decoded
+// header bytes, request bytes held at once, how long a request may take to
+// end and how long a connection may stay without a stream. Spoken to by a
+// client that writes its frames by hand.
+#include <utility>  // before Boost.Asio (1.74 needs std::exchange)
+
+#include "sharedio/app.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "sharedio/h2_frames.h"
+#include "sharedio/test_http.h"
+
+namespace velmoran::sharedio {
+namespace http2_limits_test_cases {
+
+using velmoran::testing::H2Frame;
+using velmoran::testing::H2TestClient;
+using velmoran::testing::H2Type;
+using velmoran::testing::RuntimeEnvironment;
+using velmoran::testing::hpack_get;
+
+constexpr auto kStreamDeadline = std::chrono::milliseconds(1500);
+constexpr auto kIdle = std::chrono::milliseconds(1500);
+
+std::uint16_t start_server() {
+  Router router;
+  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }));
+  WebServerLimits limits;
+  limits.header_read = kStreamDeadline;
+  limits.idle = kIdle;
+  auto task = start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits);
+  return task.wait_bound().value_or(0);
+}
+
+// What the server did with each stream, read until `done` holds or the
+// connection ends: the status of its answer or the code of its reset.
+struct Outcomes {
+  std::map<std::int32_t, unsigned> status;
+  std::map<std::int32_t, std::uint32_t> reset;
+  std::optional<std::uint32_t> goaway;
+  bool ended = false;
+};
+
+template <class F>
+Outcomes read_until(H2TestClient& client, F done) {
+  Outcomes seen;
+  while (!done(seen)) {
+    const auto frame = client.read_frame();
+    if (!frame) {
+      seen.ended = true;
+      break;
+    }
+    if (frame->type == H2Type::Headers) seen.status[frame->stream] = client.status_of(*frame);
+    if (frame->type == H2Type::RstStream) seen.reset[frame->stream] = frame->error_code();
+    if (frame->type == H2Type::GoAway) seen.goaway = frame->error_code();
+  }
+  return seen;
+}
+
+std::int32_t stream_id(int n) { return 2 * n - 1; }  // the n-th stream a client opens
+
+TEST(Http2LimitsTest, StreamsOverTheAnnouncedMaximumAreRefused) {
+  const auto port = start_server();
+  // A client that ignores the server's SETTINGS gets REFUSED_STREAM for each
+  // stream over 100; the others stay open until their deadline.
+  H2TestClient client(port);
+  ASSERT_TRUE(client.connected());
+  std::string streams;
+  for (int n = 1; n <= 150; ++n) streams += H2TestClient::headers(stream_id(n), hpack_get("/"), false);
+  ASSERT_TRUE(client.open(false));
+  ASSERT_TRUE(client.send(streams));
+  auto seen = read_until(client, [](const Outcomes& o) { return o.reset.size() >= 150 || o.goaway; });
+  EXPECT_FALSE(seen.goaway);
+  for (int n = 1; n <= 150; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(seen.reset.contains(stream_id(n)));
+    // The unfinished ones are dropped at their deadline.
+    EXPECT_EQ(seen.reset[stream_id(n)], n <= 100 ? NGHTTP2_CANCEL : NGHTTP2_REFUSED_STREAM);
+  }
+  // The connection itself goes on.
+  ASSERT_TRUE(client.send(H2TestClient::headers(stream_id(151), hpack_get("/"), true)));
+  seen = read_until(client, [](const Outcomes& o) { return o.status.contains(stream_id(151)) || o.ended; });
+  EXPECT_EQ(seen.status[stream_id(151)], 200u);
+
+  // One that has acknowledged the maximum and still passes it breaks the
+  // protocol: the connection ends.
+  H2TestClient strict(port);
+  ASSERT_TRUE(strict.open(false));
+  const auto settings = strict.read_frame();
+  ASSERT_TRUE(settings && settings->type == H2Type::Settings);
+  std::string more = velmoran::testing::h2_frame(H2Type::Settings, velmoran::testing::kH2Ack, 0, "");
+  for (int n = 1; n <= 101; ++n) more += H2TestClient::headers(stream_id(n), hpack_get("/"), false);
+  ASSERT_TRUE(strict.send(more));
+  seen = read_until(strict, [](const Outcomes& o) { return o.goaway || o.ended; });
+  EXPECT_TRUE(seen.goaway.has_value());
+}
+
+TEST(Http2LimitsTest, DecodedHeaderListsOverTheLimitAreRefusedAndTheConnectionGoesOn) {
+  const auto port = start_server();
+  // One 4,000-byte header put into the table once, then named by one byte a
+  // reference: a few hundred bytes on the wire decode to far more.
+  const std::string big = velmoran::testing::hpack_indexed_literal("x-big", std::string(4000, 'b'));
+  struct Case {
+    int references;
+    unsigned status;
+  };
+  const Case cases[] = {{10, 200u}, {17, 431u}, {10000, 431u}};
+  H2TestClient client(port);
+  ASSERT_TRUE(client.open(false));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.references);
+    ++n;
+    std::string block = hpack_get("/") + (n == 1 ? big : std::string());
+    block.append(static_cast<std::size_t>(c.references) - (n == 1 ? 1 : 0), velmoran::testing::kHpackNewestEntry);
+    // Split into frames the server takes (16 KiB at most), as HEADERS and CONTINUATION.
+    std::string frames;
+    for (std::size_t at = 0; at < block.size(); at += 16000) {
+      const bool first = at == 0;
+      const bool last = at + 16000 >= block.size();
+      frames += velmoran::testing::h2_frame(first ? H2Type::Headers : static_cast<H2Type>(9),
+                                            (first ? velmoran::testing::kH2EndStream : 0) |
+                                                (last ? velmoran::testing::kH2EndHeaders : 0),
+                                            stream_id(n), block.substr(at, 16000));
+    }
+    ASSERT_TRUE(client.send(frames));
+    const auto seen = read_until(client, [&](const Outcomes& o) { return o.status.contains(stream_id(n)) || o.ended; });
+    EXPECT_EQ(seen.status.at(stream_id(n)), c.status);
+  }
+}
+
+TEST(Http2LimitsTest, StreamsHoldingTooManyRequestBytesTogetherAreRefused) {
+  const auto port = start_server();
+  // Unfinished requests of 60 KB of headers each: the connection may hold
+  // about 1 MiB of them, so some of twenty are refused.
+  const std::string big = velmoran::testing::hpack_indexed_literal("x-big", std::string(4000, 'b'));
+  H2TestClient client(port);
+  ASSERT_TRUE(client.open(false));
+  std::string streams;
+  for (int n = 1; n <= 20; ++n) {
+    std::string block = hpack_get("/") + (n == 1 ? big + std::string(14, velmoran::testing::kHpackNewestEntry)
+                                                 : std::string(15, velmoran::testing::kHpackNewestEntry));
+    streams += H2TestClient::headers(stream_id(n), block, false);
+  }
+  ASSERT_TRUE(client.send(streams));
+  const auto seen = read_until(client, [](const Outcomes& o) {
+    return std::any_of(o.reset.begin(), o.reset.end(), [](const auto& r) { return r.second == NGHTTP2_CANCEL; });
+  });
+  std::size_t refused = 0;
+  for (const auto& [id, code] : seen.reset) refused += code == NGHTTP2_REFUSED_STREAM;
+  EXPECT_GE(refused, 3u);
+  EXPECT_LE(refused, 5u);
+  EXPECT_FALSE(seen.goaway);
+}
+
+TEST(Http2LimitsTest, AConnectionWithoutStreamsClosesAfterTheIdleTime) {
+  struct Case {
+    std::string name;
+    bool request_first;  // the idle time then runs from the end of its stream
+    bool ping;           // a PING every 200 ms: a deadline per read would never pass
+  };
+  const Case cases[] = {{"pinging, never a stream", false, true}, {"silent after a request", true, false}};
+  const auto port = start_server();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    H2TestClient client(port);
+    ASSERT_TRUE(client.open(false));
+    if (c.request_first) {
+      ASSERT_TRUE(client.send(H2TestClient::headers(1, hpack_get("/"), true)));
+      auto answered = read_until(client, [](const Outcomes& o) { return o.status.contains(1) || o.ended; });
+      ASSERT_EQ(answered.status[1], 200u);
+    }
+    std::atomic<bool> stop{false};
+    std::thread pinger([&] {
+      while (c.ping && !stop) {
+        if (!client.send(velmoran::testing::h2_frame(H2Type::Ping, 0, 0, std::string(8, 'p')))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    const auto seen = read_until(client, [](const Outcomes& o) { return o.goaway.has_value(); });
+    stop = true;
+    pinger.join();
+    EXPECT_EQ(seen.goaway, NGHTTP2_NO_ERROR);
+    EXPECT_TRUE(read_until(client, [](const Outcomes& o) { return o.ended; }).ended);
+  }
+}
+
+TEST(Http2LimitsTest, APrefaceSentAByteAtATimeHasOneDeadline) {
+  const auto port = start_server();
+  H2TestClient client(port);
+  // 24 bytes, one every 200 ms: 4.8 s in all, the deadline is 1.5 s.
+  bool refused = false;
+  for (char byte : velmoran::testing::kH2Preface) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!client.send(std::string_view(&byte, 1))) {
+      refused = true;
+      break;
+    }
+  }
+  // The server has closed: reading ends without a frame.
+  EXPECT_TRUE(refused || !client.read_frame().has_value());
+}
+
+}  // namespace http2_limits_test_cases
+}  // namespace velmoran::sharedio
