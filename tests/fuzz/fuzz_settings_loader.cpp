@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,7 +56,11 @@ void check_reads(const Config& config, const std::string& key) {
   const auto f64 = config.get_f64(key);
   const auto f32 = config.get_f32(key);
   const auto b = config.get_bool(key);
-  if (bool(f64) != bool(f32)) broken("get_f32 and get_f64 disagree");
+  // A 32-bit read refuses only a finite number beyond the float range.
+  if (f32 && !f64) broken("a 32-bit number that is no 64-bit number");
+  if (f64 && !f32 && !(std::isfinite(*f64) && std::fabs(*f64) > std::numeric_limits<float>::max())) {
+    broken("get_f32 refuses a number within the float range");
+  }
   if (i && !f64) broken("an integer that is no number");
   if (i && *i != config.int_or(key, ~*i)) broken("int_or disagrees with get_int");
   if (f64 && !same_number(*f64, config.f64_or(key, 0.5))) broken("f64_or disagrees with get_f64");
