@@ -96,6 +96,8 @@ class ConnectionFlow : public ::testing::Test {
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();
     game_.emplace(std::move(game).value());
+    // The web server binds its port on the runtime thread, after the set-up returned.
+    ASSERT_TRUE(velmoran::testing::wait_until_listening(port_)) << "nothing listens on port " << port_;
     load_map(*game_, "../maps/standard/map.tmx", true);
     loop_.emplace(*game_, clock_);
   }

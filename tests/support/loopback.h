@@ -8,8 +8,10 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace velmoran::testing {
 
@@ -55,6 +57,25 @@ inline std::string exchange_on_loopback(std::uint16_t port, const std::string& r
   }
   ::close(fd);
   return answer;
+}
+
+// Waits until something accepts connections on 127.0.0.1:`port`: a server
+// started on another thread binds its socket a moment after it is started.
+// False when nothing does within `limit`.
+inline bool wait_until_listening(std::uint16_t port, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    if (accepted) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace velmoran::testing
