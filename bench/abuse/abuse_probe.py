@@ -230,6 +230,42 @@ def h2_hpack(server, args):
             "answers": answers, "resets": resets}
 
 
+def h2_spread(server, args):
+    """Many HTTP/2 connections from one address, each holding what one connection may."""
+    big = b"\x40" + hpack_str(b"x-big") + hpack_str(b"b" * 4000)
+    body = b"b" * 10000
+    opened = []
+    refused_at_accept = 0
+    for c in range(args.spread_connections):
+        try:
+            sock = connect(server.ping_port, "127.0.0.22", timeout=30)
+        except OSError:
+            refused_at_accept += 1
+            continue
+        reader = H2Reader(sock)
+        reader.start()
+        out = bytearray(PREFACE + h2_frame(4, 0, 0, b""))
+        for n in range(args.spread_streams):
+            # 15 references: 60 KB decoded, under the limit of a request's headers.
+            block = HPACK_GET + (big + b"\xbe" * 14 if n == 0 else b"\xbe" * 15)
+            out += h2_frame(1, 0x4, 2 * n + 1, block) + h2_frame(0, 0, 2 * n + 1, body)
+        if not send_all(sock, bytes(out)):
+            refused_at_accept += 1
+        opened.append((sock, reader))
+    time.sleep(2)
+    closed_by_server = 0
+    resets = {}
+    names = {7: "REFUSED_STREAM", 8: "CANCEL", 1: "PROTOCOL_ERROR"}
+    for sock, reader in opened:
+        closed_by_server += reader.closed
+        sock.close()
+        reader.join(5)
+        for code, n in reader.resets.items():
+            resets[names.get(code, str(code))] = resets.get(names.get(code, str(code)), 0) + n
+    return {"connections_tried": args.spread_connections, "closed_by_server": closed_by_server,
+            "send_failed": refused_at_accept, "streams_each": args.spread_streams, "resets": resets}
+
+
 # ---------------------------------------------------------------- WebSocket
 
 def settings_secret():
@@ -434,7 +470,8 @@ class Server:
                 self.proc.kill()
 
 
-SCENARIOS = {"h2-streams": h2_streams, "h2-hpack": h2_hpack, "ws-big": ws_big, "tickets": tickets}
+SCENARIOS = {"h2-streams": h2_streams, "h2-hpack": h2_hpack, "h2-spread": h2_spread, "ws-big": ws_big,
+             "tickets": tickets}
 
 
 def main():
@@ -445,6 +482,8 @@ def main():
     p.add_argument("--h2-body", type=int, default=10000, help="DATA bytes sent on each unfinished stream")
     p.add_argument("--hpack-connections", type=int, default=4)
     p.add_argument("--hpack-streams", type=int, default=20)
+    p.add_argument("--spread-connections", type=int, default=1000)
+    p.add_argument("--spread-streams", type=int, default=16)
     p.add_argument("--ws-messages", type=int, default=10)
     p.add_argument("--guess-seconds", type=float, default=20)
     p.add_argument("--guess-sockets", type=int, default=16)

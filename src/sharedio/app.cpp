@@ -113,6 +113,14 @@ bool transient_accept_error(const boost::system::error_code& ec) {
          ec == asio::error::interrupted || ec == asio::error::try_again;
 }
 
+// The address a connection is counted under for the per-address share; ""
+// (not counted) for a peer the limits exempt or whose address is unknown.
+std::string counted_address(const tcp::socket& socket, const WebServerLimits& limits) {
+  const auto peer = peer_of(socket);
+  if (!peer || (limits.uncounted_peer && limits.uncounted_peer(peer->ip))) return {};
+  return to_string(peer->ip);
+}
+
 }  // namespace
 
 Router apply_web_defaults(Router router) {
@@ -157,8 +165,8 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
   status->set_bound(acceptor.local_endpoint(ec).port());
 
   asio::steady_timer backoff(io);
-  // Taken only here, given back from any thread as connections end.
-  const auto open = std::make_shared<std::atomic<std::size_t>>(0);
+  // Places are taken only here and given back from any thread as connections end.
+  const auto shares = std::make_shared<ServerShares>();
   for (;;) {
     tcp::socket socket(asio::make_strand(io));
     co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
@@ -174,15 +182,16 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
       status->set_finished();
       co_return;
     }
-    if (open->load() >= limits.max_connections) {
-      // Full: the connection costs its accept and nothing more.
+    auto permit = ConnectionPermit::admit(shares, counted_address(socket, limits), limits.max_connections,
+                                          limits.max_connections_per_address);
+    if (!permit) {
+      // Full, or full for that address: the connection costs its accept and nothing more.
       socket.close(ec);
       continue;
     }
-    ConnectionPermit permit(open);
     socket.set_option(tcp::no_delay(true), ec);
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve_connection(std::move(socket), service, runtime, limits, std::move(permit)),
+    asio::co_spawn(executor, serve_connection(std::move(socket), service, runtime, limits, std::move(*permit)),
                    asio::detached);
   }
 }

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "async_runtime/runtime.h"
 #include "sharedio/router.h"
+#include "utils/ip_address.h"
 
 namespace velmoran::sharedio {
 
@@ -25,20 +27,31 @@ inline constexpr int kHeaderReadSeconds = 10;       // from the first byte of a 
 inline constexpr int kBodyReadSeconds = 30;         // reading a body; also the longest wait for a write
 inline constexpr int kKeepAliveIdleSeconds = 75;    // waiting for the next request on a persistent connection
 inline constexpr std::size_t kMaxOpenConnections = 1024;
+// One client address may hold this many of them: without a share of its own,
+// one client could take every place and keep the game's clients out.
+inline constexpr std::size_t kMaxOpenConnectionsPerAddress = 64;
 
 // HTTP/2: what one connection may ask of the server at once. The stream and
 // header list limits are announced in the server's SETTINGS.
 inline constexpr std::uint32_t kHttp2MaxConcurrentStreams = 100;
 inline constexpr std::size_t kHttp2MaxHeaderListBytes = 64 * 1024;  // decoded names and values of one request
 // Request bytes (decoded headers, bodies) one connection's open streams may
-// hold together; a stream that would pass it is refused.
+// hold together, and the open streams of all connections; a stream that would
+// pass either is refused.
 inline constexpr std::size_t kHttp2MaxHeldRequestBytes = 1024 * 1024;
+inline constexpr std::size_t kHttp2MaxHeldRequestBytesInAll = 16 * 1024 * 1024;
 
 // The limits a server runs with; tests shorten the times.
 struct WebServerLimits {
   // Connections open at once, HTTP/1.1, HTTP/2 and upgraded WebSockets
   // together; one more is closed as soon as it is accepted.
   std::size_t max_connections = kMaxOpenConnections;
+  // Of them, from one peer address (one more is closed at accept), except
+  // for the peers this says are not counted (trusted reverse proxies, whose
+  // clients all come from their address).
+  std::size_t max_connections_per_address = kMaxOpenConnectionsPerAddress;
+  std::function<bool(const IpAddress&)> uncounted_peer;
+  std::size_t max_held_request_bytes = kHttp2MaxHeldRequestBytesInAll;
   // From a connection's first read to the end of the HTTP/2 preface, from a
   // request's first byte to its last header byte (HTTP/1.1), from an HTTP/2
   // stream's first frame to its END_STREAM: one deadline each, never re-armed.
@@ -46,6 +59,9 @@ struct WebServerLimits {
   // An HTTP/1.1 connection waiting for its next request, an HTTP/2
   // connection without an open stream (since its last stream ended).
   std::chrono::milliseconds idle{std::chrono::seconds(kKeepAliveIdleSeconds)};
+  // An HTTP/2 answer that the client lets make no progress (a flow-control
+  // window it never opens) for this long is reset.
+  std::chrono::milliseconds answer_stall{std::chrono::seconds(kBodyReadSeconds)};
 };
 
 // Wraps every route and the fallback in, outermost first: the default request

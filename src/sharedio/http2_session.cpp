@@ -39,9 +39,10 @@ constexpr std::uint32_t kMaxFrameSize = 16384;
 
 struct H2Stream {
   HttpRequest request;
-  Clock::time_point deadline;  // for the request to end (END_STREAM)
+  // For the request to end (END_STREAM), then for its answer to make progress.
+  Clock::time_point deadline;
   std::size_t header_bytes = 0;
-  std::size_t held = 0;  // request bytes counted against the connection's budget
+  std::size_t held = 0;  // request bytes counted against the connection's and the server's budgets
   bool ended = false;    // END_STREAM received: the request is whole
   bool answered = false;
   bool refused = false;  // reset by the server: what still arrives for it is dropped
@@ -74,6 +75,9 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
         idle_since_(Clock::now()) {}
 
   ~Http2Session() {
+    // Streams still open when the connection ends give their bytes back to
+    // the server's budget here: no close callback comes for them.
+    for (auto& [id, stream] : streams_) release(*stream);
     if (session_) nghttp2_session_del(session_);
   }
 
@@ -124,8 +128,9 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     }
   }
 
-  // Drops the streams whose request has not ended in time, and the
-  // connection once it has been without a stream for the idle time.
+  // Drops the streams whose request has not ended in time or whose answer
+  // has made no progress for a while, and the connection once it has been
+  // without a stream for the idle time.
   asio::awaitable<void> deadline_loop() {
     auto self = shared_from_this();
     boost::system::error_code ec;
@@ -136,9 +141,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
       if (done_) break;
       const auto now = Clock::now();
       for (auto& [id, stream] : streams_) {
-        if (!stream->ended && !stream->refused && stream->deadline <= now) {
-          refuse(id, *stream, NGHTTP2_CANCEL);
-        }
+        if (!stream->refused && stream->deadline <= now) refuse(id, *stream, NGHTTP2_CANCEL);
       }
       if (streams_.empty() && !closing_ && idle_since_ + limits_.idle <= now) {
         // GOAWAY; the write loop ends once it is sent.
@@ -194,7 +197,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     if (streams_.empty()) return closing_ ? Clock::time_point::max() : idle_since_ + limits_.idle;
     auto next = Clock::time_point::max();
     for (const auto& [id, stream] : streams_) {
-      if (!stream->ended && !stream->refused) next = std::min(next, stream->deadline);
+      if (!stream->refused) next = std::min(next, stream->deadline);
     }
     return next;
   }
@@ -210,15 +213,20 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   }
 
   // Counts `n` more request bytes for the stream; false (and nothing counted)
-  // when the connection's streams would hold more than they may.
+  // when the connection's streams, or all the server's, would hold more than
+  // they may.
   bool hold(H2Stream& stream, std::size_t n) {
     if (held_ + n > kHttp2MaxHeldRequestBytes) return false;
+    if (auto* shares = permit_.shares(); shares != nullptr && !shares->hold(n, limits_.max_held_request_bytes)) {
+      return false;
+    }
     held_ += n;
     stream.held += n;
     return true;
   }
 
   void release(H2Stream& stream) {
+    if (auto* shares = permit_.shares()) shares->release(stream.held);
     held_ -= stream.held;
     stream.held = 0;
   }
@@ -324,8 +332,10 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   }
 
   static ssize_t read_body(nghttp2_session*, std::int32_t, std::uint8_t* buf, std::size_t length,
-                           std::uint32_t* data_flags, nghttp2_data_source* source, void*) {
+                           std::uint32_t* data_flags, nghttp2_data_source* source, void* user) {
     auto* stream = static_cast<H2Stream*>(source->ptr);
+    // Bytes going out are progress: the answer's deadline moves on.
+    stream->deadline = Clock::now() + self_of(user).limits_.answer_stall;
     const std::size_t n = std::min(length, stream->body.size() - stream->sent);
     std::memcpy(buf, stream->body.data() + stream->sent, n);
     stream->sent += n;
@@ -342,6 +352,10 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     auto* stream = find(id);
     if (!stream || stream->answered) return;
     stream->head = stream->request.method == "HEAD";
+    // From here the answer must make progress: a client that never opens its
+    // flow-control window does not keep the stream, nor the connection.
+    stream->deadline = Clock::now() + limits_.answer_stall;
+    rearm_deadline();
     // Its bytes stay counted until the stream closes: the handler holds them.
     HttpRequest request = std::move(stream->request);
     asio::co_spawn(

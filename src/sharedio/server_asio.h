@@ -8,6 +8,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sharedio/app.h"
@@ -21,6 +22,9 @@ namespace velmoran::sharedio {
 boost::asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
                                             RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,
                                             WebServerLimits limits);
+
+// The socket's peer, or nothing when it is gone already.
+std::optional<PeerAddress> peer_of(const boost::asio::ip::tcp::socket& socket);
 
 // One accepted connection: HTTP/1.1, or HTTP/2 when it opens with the preface.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,

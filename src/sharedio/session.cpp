@@ -28,10 +28,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-namespace {
-
-constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
-
 std::optional<PeerAddress> peer_of(const tcp::socket& socket) {
   boost::system::error_code ec;
   const auto endpoint = socket.remote_endpoint(ec);
@@ -50,6 +46,10 @@ std::optional<PeerAddress> peer_of(const tcp::socket& socket) {
   peer.port = endpoint.port();
   return peer;
 }
+
+namespace {
+
+constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 
 HttpRequest to_request(const http::request<http::string_body>& message, const std::optional<PeerAddress>& peer,
                        const RuntimeHandle& runtime) {
@@ -114,12 +114,16 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http
 }
 
 // Where the header that `buffer` begins with ends (just past its blank
-// line), looking from `from` on; 0 while it has not all arrived.
+// line), looking from `from` on; 0 while it has not all arrived. A line may
+// end in a bare LF: the parser refuses such a header (400) once it has it.
 std::size_t header_end(const beast::flat_buffer& buffer, std::size_t from) {
   const auto data = buffer.data();
   const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
-  const auto at = bytes.find("\r\n\r\n", from);
-  return at == std::string_view::npos ? 0 : at + 4;
+  for (auto at = bytes.find('\n', from); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    if (at + 1 < bytes.size() && bytes[at + 1] == '\n') return at + 2;
+    if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') return at + 3;
+  }
+  return 0;
 }
 
 // A Content-Length written as "+" and digits is a length like any other (the

@@ -1,5 +1,6 @@
-// The web server's bound on open connections: HTTP/1.1, HTTP/2 and upgraded
-// WebSockets count alike, and one over the bound is closed at accept.
+// The web server's bounds on open connections, in all and from one address:
+// HTTP/1.1, HTTP/2 and upgraded WebSockets count alike, and one over a bound
+// is closed at accept.
 #include <utility>  // before Boost.Asio (1.74 needs std::exchange)
 
 #include "sharedio/app.h"
@@ -9,6 +10,9 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include <memory>
+#include <vector>
 
 #include "sharedio/h2_frames.h"
 #include "sharedio/test_http.h"
@@ -83,6 +87,50 @@ TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheO
     return !ec && answer.body() == "PING";
   }));
   EXPECT_TRUE(served(http1)) << "the connections held meanwhile still work";
+}
+
+// One peer address holds at most its share of the places, whatever the
+// others have left; a peer the limits do not count (a trusted proxy, for the
+// web server) is held to the server's bound alone.
+TEST(ConnectionLimitsTest, OneAddressHoldsItsShareOfThePlacesAndNoMore) {
+  Router router;
+  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }));
+  WebServerLimits limits;
+  limits.max_connections = 10;
+  limits.max_connections_per_address = 2;
+  limits.uncounted_peer = [](const IpAddress& peer) { return to_string(peer) == "127.0.0.3"; };
+  const auto port =
+      start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits)
+          .wait_bound()
+          .value_or(0);
+
+  RawHttpClient first(port, "127.0.0.1");
+  RawHttpClient second(port, "127.0.0.1");
+  ASSERT_TRUE(served(first));
+  ASSERT_TRUE(served(second));
+  {
+    RawHttpClient third(port, "127.0.0.1");
+    third.send(get_request("GET", "/"));
+    EXPECT_TRUE(third.closed_by_server());
+  }
+  RawHttpClient other(port, "127.0.0.2");
+  EXPECT_TRUE(served(other)) << "another address has its own share";
+  std::vector<std::unique_ptr<RawHttpClient>> proxied;
+  for (int i = 0; i < 4; ++i) {
+    proxied.push_back(std::make_unique<RawHttpClient>(port, "127.0.0.3"));
+    EXPECT_TRUE(served(*proxied.back())) << "an uncounted peer, connection " << i;
+  }
+  // A place given back is free again for the address.
+  second.socket().close();
+  EXPECT_TRUE(velmoran::testing::eventually([&] {
+    RawHttpClient next(port, "127.0.0.1");
+    next.send(get_request("GET", "/", "Connection: close\r\n"));
+    boost::system::error_code ec;
+    boost::beast::flat_buffer buffer;
+    velmoran::testing::HttpAnswer answer;
+    boost::beast::http::read(next.socket(), buffer, answer, ec);
+    return !ec && answer.body() == "PING";
+  }));
 }
 
 }  // namespace connection_limits_test_cases

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "sharedio/h2_frames.h"
@@ -27,10 +28,9 @@ using velmoran::testing::hpack_get;
 constexpr auto kStreamDeadline = std::chrono::milliseconds(1500);
 constexpr auto kIdle = std::chrono::milliseconds(1500);
 
-std::uint16_t start_server() {
+std::uint16_t start_server(WebServerLimits limits = {}) {
   Router router;
   router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }));
-  WebServerLimits limits;
   limits.header_read = kStreamDeadline;
   limits.idle = kIdle;
   auto task = start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits);
@@ -156,6 +156,74 @@ TEST(Http2LimitsTest, StreamsHoldingTooManyRequestBytesTogetherAreRefused) {
   EXPECT_GE(refused, 3u);
   EXPECT_LE(refused, 5u);
   EXPECT_FALSE(seen.goaway);
+}
+
+// Unfinished requests of 60 KB of headers each (one header put into the
+// connection's table, then named by reference).
+std::string held_headers(int streams) {
+  const std::string big = velmoran::testing::hpack_indexed_literal("x-big", std::string(4000, 'b'));
+  std::string frames;
+  for (int n = 1; n <= streams; ++n) {
+    std::string block = hpack_get("/") + (n == 1 ? big + std::string(14, velmoran::testing::kHpackNewestEntry)
+                                                 : std::string(15, velmoran::testing::kHpackNewestEntry));
+    frames += H2TestClient::headers(stream_id(n), block, false);
+  }
+  return frames;
+}
+
+// The request bytes all connections' streams hold have one budget: many
+// connections, each within its own, still cannot hold more than it.
+TEST(Http2LimitsTest, TheServersConnectionsShareOneBudgetOfHeldRequestBytes) {
+  WebServerLimits limits;
+  limits.max_held_request_bytes = 256 * 1024;
+  const auto port = start_server(limits);
+  // Four streams of 60 KB held by the first connection: a PING's answer
+  // comes once the server has taken every frame sent before it.
+  auto first = std::make_unique<H2TestClient>(port);
+  ASSERT_TRUE(first->open(false));
+  ASSERT_TRUE(first->send(held_headers(4) + velmoran::testing::h2_frame(H2Type::Ping, 0, 0, std::string(8, 'p'))));
+  for (;;) {
+    const auto frame = first->read_frame();
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_NE(frame->type, H2Type::RstStream) << "the first connection's own streams fit the budget";
+    if (frame->type == H2Type::Ping) break;
+  }
+  // A fifth, on another connection, would pass the budget.
+  H2TestClient second(port);
+  ASSERT_TRUE(second.open(false));
+  ASSERT_TRUE(second.send(held_headers(1)));
+  auto seen = read_until(second, [](const Outcomes& o) { return o.reset.contains(1) || o.ended; });
+  EXPECT_EQ(seen.reset[1], NGHTTP2_REFUSED_STREAM);
+  // The first connection gone, its bytes are free for the others.
+  first.reset();
+  EXPECT_TRUE(velmoran::testing::eventually([&] {
+    static std::int32_t id = 1;
+    id += 2;
+    std::string block = hpack_get("/") + std::string(15, velmoran::testing::kHpackNewestEntry);
+    if (!second.send(H2TestClient::headers(id, block, true))) return false;
+    const auto answer = read_until(second, [&](const Outcomes& o) {
+      return o.status.contains(id) || o.reset.contains(id) || o.ended;
+    });
+    return answer.status.contains(id) && answer.status.at(id) == 200u;
+  }));
+}
+
+// A client that never opens its flow-control window holds neither the
+// stream whose answer waits nor, after it, the connection.
+TEST(Http2LimitsTest, AnAnswerTheClientNeverLetsThroughIsResetAndTheConnectionCloses) {
+  WebServerLimits limits;
+  limits.answer_stall = std::chrono::milliseconds(500);
+  const auto port = start_server(limits);
+  H2TestClient client(port);
+  std::string window_zero;
+  for (const int byte : {0x00, 0x04, 0x00, 0x00, 0x00, 0x00}) window_zero.push_back(static_cast<char>(byte));
+  ASSERT_TRUE(client.send(std::string(velmoran::testing::kH2Preface) +
+                          velmoran::testing::h2_frame(H2Type::Settings, 0, 0, window_zero)));
+  ASSERT_TRUE(client.send(H2TestClient::headers(1, hpack_get("/"), true)));
+  const auto seen = read_until(client, [](const Outcomes& o) { return o.ended; });
+  EXPECT_EQ(seen.status.at(1), 200u) << "the answer's head is not held back by the window";
+  EXPECT_EQ(seen.reset.at(1), NGHTTP2_CANCEL);
+  EXPECT_EQ(seen.goaway, NGHTTP2_NO_ERROR);
 }
 
 TEST(Http2LimitsTest, AConnectionWithoutStreamsClosesAfterTheIdleTime) {

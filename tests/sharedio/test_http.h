@@ -48,7 +48,12 @@ using HttpAnswer = boost::beast::http::response<boost::beast::http::string_body>
 // One loopback connection; requests go out as raw text, answers are parsed.
 class RawHttpClient {
  public:
-  explicit RawHttpClient(std::uint16_t port) : socket_(io_) {
+  // From `from`, one of the loopback addresses (127.0.0.1 unless given).
+  explicit RawHttpClient(std::uint16_t port, const char* from = nullptr) : socket_(io_) {
+    if (from != nullptr) {
+      socket_.open(boost::asio::ip::tcp::v4());
+      socket_.bind({boost::asio::ip::make_address(from), 0});
+    }
     socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
     // A server that never answers fails the test instead of hanging it.
     timeval limit{10, 0};
