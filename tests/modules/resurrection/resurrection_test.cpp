@@ -9,6 +9,7 @@
 
 #include "modules/damage/damage_world.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::resurrection {
@@ -306,30 +307,46 @@ TEST(Resurrection, KillerFromAnotherConnectionGetsHalfTheScore) {
   }
 }
 
+// Set on foot from the seat, a rider that was spraying has its spray ended
+// for the viewers; other seat actions end silently.
 TEST(Resurrection, SeatedPlayerIsSetOnFootAtTheHeartstone) {
-  HeartstoneWorld w;
-  const ecs::Entity seat = w.attacker();
-  w.world.insert(seat, transport::TransportSeatComponent{.occupant = w.player});
-  auto& state = *w.world.get_mut<character::CharacterComponent>(w.player);
-  state.state = character::TransportState{.action = character::TransportAction::TransportShooting, .seat = seat};
-  state.transport.value = 2;
-  w.world.insert(w.player, transport::TransportDriverComponent{});
+  for (const auto action :
+       {character::TransportAction::TransportShooting, character::TransportAction::TransportSpraying}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    HeartstoneWorld w;
+    w.world.insert_resource(network::NetworkBroadcastQueue{});
+    w.world.register_component<id::IdComponent>();
+    w.world.insert(w.player, id::IdComponent{42});
+    const ecs::Entity seat = w.attacker();
+    w.world.insert(seat, transport::TransportSeatComponent{.occupant = w.player});
+    auto& state = *w.world.get_mut<character::CharacterComponent>(w.player);
+    state.state = character::TransportState{.action = action, .seat = seat};
+    state.transport.value = 2;
+    w.world.insert(w.player, transport::TransportDriverComponent{});
 
-  w.run();
+    w.run();
 
-  const auto& after = *w.world.get<character::CharacterComponent>(w.player);
-  ASSERT_TRUE(std::holds_alternative<character::NormalState>(after.state));
-  EXPECT_EQ(std::get<character::NormalState>(after.state).action, character::NormalAction::Stay);
-  EXPECT_EQ(after.transport.value, 0u);
-  EXPECT_TRUE(after.transport.dirty);
-  EXPECT_FALSE(w.world.get<transport::TransportSeatComponent>(seat)->occupant);
-  EXPECT_FALSE(w.world.has<transport::TransportDriverComponent>(w.player));
-  const auto& body = *w.world.get<physics::PhysicsComponent>(w.player);
-  EXPECT_TRUE(body.enabled);  // back in the physics world, rebuilt at its next step
-  EXPECT_TRUE(body.rebuild);
-  EXPECT_EQ(w.position(), kHeartstoneAt);
-  EXPECT_NEAR(w.body_of(w.player).position.x, kHeartstoneAt.x, 1e-5);
-  EXPECT_NEAR(w.body_of(w.player).position.y, kHeartstoneAt.y, 1e-5);
+    std::size_t stops = 0;
+    for (const auto& item : w.world.fetch<network::NetworkBroadcastQueue>().items) {
+      const auto* message = std::get_if<network::AnyMessage>(&item.payload);
+      if (message != nullptr && message->as<protos::RPCPlayerStopSpraying>() != nullptr) ++stops;
+    }
+    EXPECT_EQ(stops, action == character::TransportAction::TransportSpraying ? 1u : 0u);
+
+    const auto& after = *w.world.get<character::CharacterComponent>(w.player);
+    ASSERT_TRUE(std::holds_alternative<character::NormalState>(after.state));
+    EXPECT_EQ(std::get<character::NormalState>(after.state).action, character::NormalAction::Stay);
+    EXPECT_EQ(after.transport.value, 0u);
+    EXPECT_TRUE(after.transport.dirty);
+    EXPECT_FALSE(w.world.get<transport::TransportSeatComponent>(seat)->occupant);
+    EXPECT_FALSE(w.world.has<transport::TransportDriverComponent>(w.player));
+    const auto& body = *w.world.get<physics::PhysicsComponent>(w.player);
+    EXPECT_TRUE(body.enabled);  // back in the physics world, rebuilt at its next step
+    EXPECT_TRUE(body.rebuild);
+    EXPECT_EQ(w.position(), kHeartstoneAt);
+    EXPECT_NEAR(w.body_of(w.player).position.x, kHeartstoneAt.x, 1e-5);
+    EXPECT_NEAR(w.body_of(w.player).position.y, kHeartstoneAt.y, 1e-5);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/character/cut_off.h"
 #include "modules/death/inventory_loss.h"
 #include "modules/network/protos/main.msg.h"
 #include "utils/random.h"
@@ -130,6 +131,8 @@ void ResurrectionSystem::resurrect(ecs::World& world, const Candidate& candidate
   auto& state = *world.get_mut<character::CharacterComponent>(player);
   if (const auto* seated = std::get_if<character::TransportState>(&state.state)) {
     const ecs::Entity seat = seated->seat;
+    // A spray from the seat ends for its viewers, as any other cut-off does.
+    character::announce_cut_off_action(world, player, state.state);
     state.state = character::NormalState{};
     state.transport.set(0);
     if (auto* place = world.is_alive(seat) ? ecs::try_get_mut<transport::TransportSeatComponent>(world, seat) : nullptr) {
