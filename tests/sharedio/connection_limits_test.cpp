@@ -48,6 +48,17 @@ bool served(RawHttpClient& client) {
   return client.read().body() == "PING";
 }
 
+// A new connection from `from` is taken in and answered.
+bool served_anew(std::uint16_t port, const char* from = nullptr) {
+  RawHttpClient next(port, from);
+  next.send(get_request("GET", "/", "Connection: close\r\n"));
+  boost::system::error_code ec;
+  boost::beast::flat_buffer buffer;
+  velmoran::testing::HttpAnswer answer;
+  boost::beast::http::read(next.socket(), buffer, answer, ec);
+  return !ec && answer.body() == "PING";
+}
+
 TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheOthersSpeak) {
   Router router;
   router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }))
@@ -77,15 +88,7 @@ TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheO
   // The upgraded connection counts until it closes; then there is room again.
   websocket->close(boost::beast::websocket::close_code::normal);
   websocket.reset();
-  EXPECT_TRUE(velmoran::testing::eventually([&] {
-    RawHttpClient next(port);
-    next.send(get_request("GET", "/", "Connection: close\r\n"));
-    boost::system::error_code ec;
-    boost::beast::flat_buffer buffer;
-    velmoran::testing::HttpAnswer answer;
-    boost::beast::http::read(next.socket(), buffer, answer, ec);
-    return !ec && answer.body() == "PING";
-  }));
+  EXPECT_TRUE(velmoran::testing::eventually([&] { return served_anew(port); }));
   EXPECT_TRUE(served(http1)) << "the connections held meanwhile still work";
 }
 
@@ -122,15 +125,7 @@ TEST(ConnectionLimitsTest, OneAddressHoldsItsShareOfThePlacesAndNoMore) {
   }
   // A place given back is free again for the address.
   second.socket().close();
-  EXPECT_TRUE(velmoran::testing::eventually([&] {
-    RawHttpClient next(port, "127.0.0.1");
-    next.send(get_request("GET", "/", "Connection: close\r\n"));
-    boost::system::error_code ec;
-    boost::beast::flat_buffer buffer;
-    velmoran::testing::HttpAnswer answer;
-    boost::beast::http::read(next.socket(), buffer, answer, ec);
-    return !ec && answer.body() == "PING";
-  }));
+  EXPECT_TRUE(velmoran::testing::eventually([&] { return served_anew(port, "127.0.0.1"); }));
 }
 
 }  // namespace connection_limits_test_cases
