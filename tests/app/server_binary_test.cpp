@@ -30,19 +30,6 @@ constexpr int kRunWindow = 8;
 
 namespace fs = std::filesystem;
 
-// A port nobody listens on now: bound to port 0, read back, released.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 std::string read(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -63,7 +50,7 @@ class ServerBinaryTest : public ::testing::Test {
   void SetUp() override {
     dir_ = velmoran::testing::make_server_folder("velmoran_server_e2e_");
     // A free HTTP port of its own, so the tests neither meet a running server nor each other.
-    ping_port_ = free_port();
+    ping_port_ = velmoran::testing::server_port_for_test();
     std::string server = read(dir_ / "settings/server.json");
     const std::string bundled = "\"ping_port\": 8081";
     server.replace(server.find(bundled), bundled.size(), "\"ping_port\": " + std::to_string(ping_port_));

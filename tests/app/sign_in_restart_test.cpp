@@ -172,10 +172,7 @@ class SignInRestart : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = velmoran::testing::make_server_folder("velmoran_sign_in_");
-    // A port nobody listens on now; the server binds it.
-    const auto probe = velmoran::testing::listen_on_loopback(1);
-    ::close(probe.fd);
-    port_ = probe.port;
+    port_ = velmoran::testing::server_port_for_test();
     // Every account's private data, signed as the backend signs it.
     const std::string data = R"({"premium_expire_date":"2099-01-01T00:00:00Z","unlocked_recipes":[3]})";
     backend_.set_reply({200, velmoran::backend::signed_answer(data, kPrivateDataSecret), false, {}});

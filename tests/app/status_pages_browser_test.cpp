@@ -58,9 +58,7 @@ class StatusPagesInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = velmoran::testing::make_server_folder("velmoran_status_pages_");
-    const auto probe = velmoran::testing::listen_on_loopback(1);
-    ::close(probe.fd);
-    port_ = probe.port;
+    port_ = velmoran::testing::server_port_for_test();
   }
   void TearDown() override {
     if (server_ > 0) {

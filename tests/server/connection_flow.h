@@ -58,12 +58,6 @@ using protos::MessageType;
 using velmoran::testing::GameClient;
 using velmoran::testing::WireBytes;
 
-// A port nobody listens on now (the world set-up binds it right after).
-inline std::uint16_t free_port() {
-  const auto socket = velmoran::testing::listen_on_loopback(1);
-  if (socket.fd >= 0) ::close(socket.fd);
-  return socket.port;
-}
 
 inline RuntimeThread& test_runtime() {
   // Never stopped: the world's web server lives until the process ends.
@@ -77,7 +71,8 @@ class ConnectionFlow : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    port_ = free_port();
+    port_ = velmoran::testing::server_port_for_test();
+    ASSERT_NE(port_, 0) << "no free port for the server";
     CommandLine cmd;
     cmd.add("config_dir", {"../settings"});
     auto config = load_config_for_test();

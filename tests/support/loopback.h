@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,29 @@ inline std::string exchange_on_loopback(std::uint16_t port, const std::string& r
   }
   ::close(fd);
   return answer;
+}
+
+// A port for a server under test to bind on every interface, free now. It is
+// drawn below the kernel's range of ephemeral ports (32768 and up by
+// default): a port the kernel hands out, for a listener or as the local end
+// of any outgoing connection, can be taken again by anything running beside
+// the test before the server binds it. 0 when none of the draws is free.
+inline std::uint16_t server_port_for_test() {
+  static std::mt19937 draw{std::random_device{}()};
+  std::uniform_int_distribution<int> ports(10000, 30999);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto port = static_cast<std::uint16_t>(ports(draw));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  return 0;
 }
 
 // Waits until something accepts connections on 127.0.0.1:`port`: a server

@@ -105,9 +105,7 @@ class BotEndToEnd : public ::testing::Test {
   void SetUp() override {
     dir_ = velmoran::testing::make_server_folder("velmoran_bot_e2e_");
     accounts_ = dir_ / "bot-accounts";
-    const auto probe = velmoran::testing::listen_on_loopback(1);
-    ::close(probe.fd);
-    port_ = probe.port;
+    port_ = velmoran::testing::server_port_for_test();
     backend_.set_reply({200,
                         velmoran::backend::signed_answer(R"({"premium_expire_date":"2099-01-01T00:00:00Z"})",
                                                          kPrivateDataSecret),
