@@ -25,6 +25,7 @@ import argparse
 import hashlib
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -43,9 +44,18 @@ def log(text):
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    # Below the kernel's ephemeral range: the probe's own thousands of
+    # outgoing connections take their local ports from that range.
+    for _ in range(200):
+        port = random.randint(10000, 30999)
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                s.listen(1)
+                return port
+            except OSError:
+                continue
+    raise RuntimeError("no free port")
 
 
 def rss_kib(pid):
@@ -230,22 +240,25 @@ def h2_hpack(server, args):
             "answers": answers, "resets": resets}
 
 
-def h2_spread(server, args):
+def h2_spread(server, args, connections=None, streams=None, body_bytes=10000, source="127.0.0.22"):
     """Many HTTP/2 connections from one address, each holding what one connection may."""
+    connections = connections or args.spread_connections
+    streams = streams or args.spread_streams
     big = b"\x40" + hpack_str(b"x-big") + hpack_str(b"b" * 4000)
-    body = b"b" * 10000
+    body = b"b" * body_bytes
     opened = []
     refused_at_accept = 0
-    for c in range(args.spread_connections):
+    answers = 0
+    for c in range(connections):
         try:
-            sock = connect(server.ping_port, "127.0.0.22", timeout=30)
+            sock = connect(server.ping_port, source, timeout=30)
         except OSError:
             refused_at_accept += 1
             continue
         reader = H2Reader(sock)
         reader.start()
         out = bytearray(PREFACE + h2_frame(4, 0, 0, b""))
-        for n in range(args.spread_streams):
+        for n in range(streams):
             # 15 references: 60 KB decoded, under the limit of a request's headers.
             block = HPACK_GET + (big + b"\xbe" * 14 if n == 0 else b"\xbe" * 15)
             out += h2_frame(1, 0x4, 2 * n + 1, block) + h2_frame(0, 0, 2 * n + 1, body)
@@ -258,12 +271,18 @@ def h2_spread(server, args):
     names = {7: "REFUSED_STREAM", 8: "CANCEL", 1: "PROTOCOL_ERROR"}
     for sock, reader in opened:
         closed_by_server += reader.closed
+        answers += reader.answers
         sock.close()
         reader.join(5)
         for code, n in reader.resets.items():
             resets[names.get(code, str(code))] = resets.get(names.get(code, str(code)), 0) + n
-    return {"connections_tried": args.spread_connections, "closed_by_server": closed_by_server,
-            "send_failed": refused_at_accept, "streams_each": args.spread_streams, "resets": resets}
+    return {"connections_tried": connections, "closed_by_server": closed_by_server,
+            "send_failed": refused_at_accept, "streams_each": streams, "answers": answers, "resets": resets}
+
+
+def h2_answered_open(server, args):
+    """Streams answered at once (403: a body over the limit) that the client never ends."""
+    return h2_spread(server, args, connections=64, streams=100, body_bytes=10241, source="127.0.0.23")
 
 
 # ---------------------------------------------------------------- WebSocket
@@ -470,8 +489,8 @@ class Server:
                 self.proc.kill()
 
 
-SCENARIOS = {"h2-streams": h2_streams, "h2-hpack": h2_hpack, "h2-spread": h2_spread, "ws-big": ws_big,
-             "tickets": tickets}
+SCENARIOS = {"h2-streams": h2_streams, "h2-hpack": h2_hpack, "h2-spread": h2_spread,
+             "h2-answered-open": h2_answered_open, "ws-big": ws_big, "tickets": tickets}
 
 
 def main():

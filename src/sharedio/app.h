@@ -35,10 +35,12 @@ inline constexpr std::size_t kMaxOpenConnectionsPerAddress = 64;
 // header list limits are announced in the server's SETTINGS.
 inline constexpr std::uint32_t kHttp2MaxConcurrentStreams = 100;
 inline constexpr std::size_t kHttp2MaxHeaderListBytes = 64 * 1024;  // decoded names and values of one request
-// Request bytes (decoded headers, bodies) one connection's open streams may
-// hold together, and the open streams of all connections; a stream that would
-// pass either is refused.
+// Request bytes (decoded headers, bodies) that the open streams of one
+// connection may hold together, those of all connections from one client
+// address, and those of all connections; a stream that would pass any is
+// refused.
 inline constexpr std::size_t kHttp2MaxHeldRequestBytes = 1024 * 1024;
+inline constexpr std::size_t kHttp2MaxHeldRequestBytesPerAddress = 1024 * 1024;
 inline constexpr std::size_t kHttp2MaxHeldRequestBytesInAll = 16 * 1024 * 1024;
 
 // The limits a server runs with; tests shorten the times.
@@ -52,6 +54,7 @@ struct WebServerLimits {
   std::size_t max_connections_per_address = kMaxOpenConnectionsPerAddress;
   std::function<bool(const IpAddress&)> uncounted_peer;
   std::size_t max_held_request_bytes = kHttp2MaxHeldRequestBytesInAll;
+  std::size_t max_held_request_bytes_per_address = kHttp2MaxHeldRequestBytesPerAddress;
   // From a connection's first read to the end of the HTTP/2 preface, from a
   // request's first byte to its last header byte (HTTP/1.1), from an HTTP/2
   // stream's first frame to its END_STREAM: one deadline each, never re-armed.

@@ -2,7 +2,6 @@
 // What the connections of one web server share, and one connection's place
 // among them, held for as long as the connection's socket lives: by its HTTP
 // session, and after a WebSocket upgrade by the upgraded connection.
-#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -14,22 +13,17 @@
 namespace velmoran::sharedio {
 
 struct ServerShares {
-  std::atomic<std::size_t> open{0};
-  // Request bytes (decoded HTTP/2 headers and bodies) that the open streams
-  // of every connection hold together.
-  std::atomic<std::size_t> held_request_bytes{0};
-  std::mutex mutex;                                // guards by_address
-  std::map<std::string, std::size_t> by_address;  // open connections per counted peer address
+  struct AddressShare {
+    std::size_t connections = 0;
+    std::size_t held_request_bytes = 0;
+  };
 
-  // Counts `n` more held bytes; false, counting nothing, when the total would pass `limit`.
-  bool hold(std::size_t n, std::size_t limit) {
-    std::size_t now = held_request_bytes.load();
-    do {
-      if (n > limit || now > limit - n) return false;
-    } while (!held_request_bytes.compare_exchange_weak(now, now + n));
-    return true;
-  }
-  void release(std::size_t n) { held_request_bytes.fetch_sub(n); }
+  std::mutex mutex;  // guards what follows
+  std::size_t open = 0;
+  // Request bytes (decoded HTTP/2 headers and bodies) that the open streams
+  // of every connection hold together, and those of each counted address.
+  std::size_t held_request_bytes = 0;
+  std::map<std::string, AddressShare> by_address;
 };
 
 class ConnectionPermit {
@@ -43,18 +37,43 @@ class ConnectionPermit {
                                                std::size_t max_open, std::size_t max_per_address) {
     {
       std::lock_guard lock(shares->mutex);
-      if (shares->open.load() >= max_open) return std::nullopt;
+      if (shares->open >= max_open) return std::nullopt;
       if (!address.empty()) {
-        std::size_t& from_address = shares->by_address[address];
-        if (from_address >= max_per_address) {
-          if (from_address == 0) shares->by_address.erase(address);
+        auto& share = shares->by_address[address];
+        if (share.connections >= max_per_address) {
+          if (share.connections == 0) shares->by_address.erase(address);
           return std::nullopt;
         }
-        ++from_address;
+        ++share.connections;
       }
-      shares->open.fetch_add(1);
+      ++shares->open;
     }
     return ConnectionPermit(std::move(shares), std::move(address));
+  }
+
+  // Counts `n` more request bytes held by this connection; false, counting
+  // nothing, when all connections together would hold more than `in_all`,
+  // or those of this connection's address more than `per_address`. A permit
+  // of no server counts nothing and refuses nothing.
+  bool hold(std::size_t n, std::size_t in_all, std::size_t per_address) {
+    if (!shares_) return true;
+    std::lock_guard lock(shares_->mutex);
+    if (n > in_all || shares_->held_request_bytes > in_all - n) return false;
+    ServerShares::AddressShare* share = nullptr;
+    if (!address_.empty()) {
+      share = &shares_->by_address[address_];
+      if (n > per_address || share->held_request_bytes > per_address - n) return false;
+      share->held_request_bytes += n;
+    }
+    shares_->held_request_bytes += n;
+    return true;
+  }
+  // Gives back `n` bytes this connection counted with hold.
+  void release_held(std::size_t n) {
+    if (!shares_ || n == 0) return;
+    std::lock_guard lock(shares_->mutex);
+    shares_->held_request_bytes -= n;
+    if (!address_.empty()) shares_->by_address[address_].held_request_bytes -= n;
   }
 
   ~ConnectionPermit() { release(); }
@@ -71,23 +90,20 @@ class ConnectionPermit {
   ConnectionPermit(const ConnectionPermit&) = delete;
   ConnectionPermit& operator=(const ConnectionPermit&) = delete;
 
-  // What this connection shares with the server's others; null for a permit
-  // of no server (a default one).
-  ServerShares* shares() const { return shares_.get(); }
-
  private:
   ConnectionPermit(std::shared_ptr<ServerShares> shares, std::string address)
       : shares_(std::move(shares)), address_(std::move(address)) {}
 
+  // Gives the place back; the holder has given back its held bytes first.
   void release() {
     if (!shares_) return;
     {
       std::lock_guard lock(shares_->mutex);
       if (!address_.empty()) {
         const auto it = shares_->by_address.find(address_);
-        if (it != shares_->by_address.end() && --it->second == 0) shares_->by_address.erase(it);
+        if (it != shares_->by_address.end() && --it->second.connections == 0) shares_->by_address.erase(it);
       }
-      shares_->open.fetch_sub(1);
+      --shares_->open;
     }
     shares_.reset();
   }

@@ -36,6 +36,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kConnectionWindow = 1048576;
 constexpr std::uint32_t kStreamWindow = 1048576;
 constexpr std::uint32_t kMaxFrameSize = 16384;
+// What an open stream costs the server beyond its request bytes (its records
+// here and in nghttp2), counted against the address's and the server's
+// budgets: streams answered early but left open by the client hold little
+// else, and would otherwise be bounded only by their number.
+constexpr std::size_t kStreamCost = 2048;
 
 struct H2Stream {
   HttpRequest request;
@@ -52,6 +57,13 @@ struct H2Stream {
   std::size_t sent = 0;
   std::vector<std::pair<std::string, std::string>> response_headers;  // kept alive while nghttp2 sends them
 };
+
+// Frees what the stream's request holds. Assigning an empty request would
+// not: a string assigned an empty one keeps its buffer.
+void drop_request(H2Stream& stream) {
+  HttpRequest dropped = std::move(stream.request);
+  stream.request = HttpRequest();
+}
 
 // An answer of the server itself, with the origin header every answer carries.
 HttpResponse refusal_answer(unsigned status) {
@@ -76,8 +88,11 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
 
   ~Http2Session() {
     // Streams still open when the connection ends give their bytes back to
-    // the server's budget here: no close callback comes for them.
-    for (auto& [id, stream] : streams_) release(*stream);
+    // the budgets here: no close callback comes for them.
+    for (auto& [id, stream] : streams_) {
+      release(*stream);
+      permit_.release_held(kStreamCost);
+    }
     if (session_) nghttp2_session_del(session_);
   }
 
@@ -208,25 +223,23 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     stream.refused = true;
     stream.answered = true;
     release(stream);
-    stream.request = HttpRequest();
+    drop_request(stream);
     nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, error_code);
   }
 
   // Counts `n` more request bytes for the stream; false (and nothing counted)
-  // when the connection's streams, or all the server's, would hold more than
-  // they may.
+  // when the connection's streams, those of its address or all the server's
+  // would hold more than they may.
   bool hold(H2Stream& stream, std::size_t n) {
     if (held_ + n > kHttp2MaxHeldRequestBytes) return false;
-    if (auto* shares = permit_.shares(); shares != nullptr && !shares->hold(n, limits_.max_held_request_bytes)) {
-      return false;
-    }
+    if (!permit_.hold(n, limits_.max_held_request_bytes, limits_.max_held_request_bytes_per_address)) return false;
     held_ += n;
     stream.held += n;
     return true;
   }
 
   void release(H2Stream& stream) {
-    if (auto* shares = permit_.shares()) shares->release(stream.held);
+    permit_.release_held(stream.held);
     held_ -= stream.held;
     stream.held = 0;
   }
@@ -237,8 +250,12 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
     auto& self = self_of(user);
     const auto id = frame->hd.stream_id;
-    if (self.streams_.size() >= kHttp2MaxConcurrentStreams) {
-      // nghttp2 keeps to the announced maximum itself; this only makes sure.
+    // nghttp2 keeps to the announced maximum itself; this only makes sure.
+    // An open stream costs its address and the server a share of their
+    // budgets for as long as it is open, answered or not.
+    if (self.streams_.size() >= kHttp2MaxConcurrentStreams ||
+        !self.permit_.hold(kStreamCost, self.limits_.max_held_request_bytes,
+                           self.limits_.max_held_request_bytes_per_address)) {
       nghttp2_submit_rst_stream(self.session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_REFUSED_STREAM);
       return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
     }
@@ -261,10 +278,11 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     // whole header of the dynamic table.
     stream->header_bytes += namelen + valuelen;
     if (stream->header_bytes > kHttp2MaxHeaderListBytes) {
-      // Answered 431 once the header block has ended; nothing more is kept.
+      // Answered 431 once the header block has ended; nothing of the request
+      // is kept (its bytes are no longer counted).
       stream->headers_too_large = true;
       self.release(*stream);
-      stream->request.headers = HttpHeaders();
+      drop_request(*stream);
       return 0;
     }
     if (!self.hold(*stream, namelen + valuelen)) {
@@ -292,8 +310,9 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     if (!stream || stream->answered) return 0;
     // Bytes actually received count against the body limit.
     if (stream->request.body.size() + len > kMaxRequestBodyBytes) {
+      // Nothing of the request is kept once its bytes are no longer counted.
       self.release(*stream);
-      stream->request.body.clear();
+      drop_request(*stream);
       self.submit(stream_id, refusal_answer(403));
       return 0;
     }
@@ -323,7 +342,10 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
 
   static int on_stream_close(nghttp2_session*, std::int32_t stream_id, std::uint32_t, void* user) {
     auto& self = self_of(user);
-    if (auto* stream = self.find(stream_id)) self.release(*stream);
+    if (auto* stream = self.find(stream_id)) {
+      self.release(*stream);
+      self.permit_.release_held(kStreamCost);
+    }
     self.streams_.erase(stream_id);
     if (self.streams_.empty()) self.idle_since_ = Clock::now();
     // Streams also close while responses are sent: the idle time may start now.

@@ -115,7 +115,8 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http
 
 // Where the header that `buffer` begins with ends (just past its blank
 // line), looking from `from` on; 0 while it has not all arrived. A line may
-// end in a bare LF: the parser refuses such a header (400) once it has it.
+// end in a bare LF here, so that such a header is refused (400) at once
+// rather than waited on for a CRLF blank line that never comes.
 std::size_t header_end(const beast::flat_buffer& buffer, std::size_t from) {
   const auto data = buffer.data();
   const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
@@ -124,6 +125,15 @@ std::size_t header_end(const beast::flat_buffer& buffer, std::size_t from) {
     if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') return at + 3;
   }
   return 0;
+}
+
+// Whether a line of the first `size` bytes ends in an LF without its CR.
+bool has_bare_line_feed(const beast::flat_buffer& buffer, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer.data().data());
+  for (std::size_t at = 0; at < size; ++at) {
+    if (bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r')) return true;
+  }
+  return false;
 }
 
 // A Content-Length written as "+" and digits is a length like any other (the
@@ -184,6 +194,11 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
       if (ec) co_return;
       buffer.commit(n);
       end = header_end(buffer, scanned);
+    }
+    if (end != 0 && has_bare_line_feed(buffer, end)) {
+      HttpResponse refusal = server_answer(400);
+      co_await write_response(stream, std::move(refusal), 11, false, false);
+      co_return;
     }
     if (end != 0) drop_content_length_plus(static_cast<char*>(buffer.data().data()), end);
 

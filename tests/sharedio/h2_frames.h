@@ -92,8 +92,15 @@ inline constexpr char kHpackNewestEntry = static_cast<char>(0x80 | 62);
 
 class H2TestClient {
  public:
-  explicit H2TestClient(std::uint16_t port) {
+  // From `from`, one of the loopback addresses (127.0.0.1 unless given).
+  explicit H2TestClient(std::uint16_t port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

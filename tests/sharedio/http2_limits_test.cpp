@@ -171,41 +171,58 @@ std::string held_headers(int streams) {
   return frames;
 }
 
-// The request bytes all connections' streams hold have one budget: many
-// connections, each within its own, still cannot hold more than it.
-TEST(Http2LimitsTest, TheServersConnectionsShareOneBudgetOfHeldRequestBytes) {
+// Sends `frames` and a PING on `client`: its answer comes once the server
+// has taken every frame before it. False when a stream was reset meanwhile.
+bool taken_without_a_reset(H2TestClient& client, const std::string& frames) {
+  if (!client.send(frames + velmoran::testing::h2_frame(H2Type::Ping, 0, 0, std::string(8, 'p')))) return false;
+  for (;;) {
+    const auto frame = client.read_frame();
+    if (!frame || frame->type == H2Type::RstStream) return false;
+    if (frame->type == H2Type::Ping) return true;
+  }
+}
+
+// The request bytes held by the open streams of one client address's
+// connections have a budget, and those of all connections another: many
+// connections, each within its own, hold no more than these.
+TEST(Http2LimitsTest, AddressesAndTheServerHaveBudgetsOfHeldRequestBytes) {
   WebServerLimits limits;
+  limits.max_held_request_bytes_per_address = 150 * 1024;
   limits.max_held_request_bytes = 256 * 1024;
   const auto port = start_server(limits);
-  // Four streams of 60 KB held by the first connection: a PING's answer
-  // comes once the server has taken every frame sent before it.
-  auto first = std::make_unique<H2TestClient>(port);
+  // Two streams of 60 KB from the first address, then a third on another
+  // connection of the same address: past its budget.
+  auto first = std::make_unique<H2TestClient>(port, "127.0.0.1");
   ASSERT_TRUE(first->open(false));
-  ASSERT_TRUE(first->send(held_headers(4) + velmoran::testing::h2_frame(H2Type::Ping, 0, 0, std::string(8, 'p'))));
-  for (;;) {
-    const auto frame = first->read_frame();
-    ASSERT_TRUE(frame.has_value());
-    ASSERT_NE(frame->type, H2Type::RstStream) << "the first connection's own streams fit the budget";
-    if (frame->type == H2Type::Ping) break;
-  }
-  // A fifth, on another connection, would pass the budget.
-  H2TestClient second(port);
+  ASSERT_TRUE(taken_without_a_reset(*first, held_headers(2)));
+  H2TestClient same_address(port, "127.0.0.1");
+  ASSERT_TRUE(same_address.open(false));
+  ASSERT_TRUE(same_address.send(held_headers(1)));
+  auto seen = read_until(same_address, [](const Outcomes& o) { return o.reset.contains(1) || o.ended; });
+  EXPECT_EQ(seen.reset[1], NGHTTP2_REFUSED_STREAM) << "the address's budget";
+  // Two from a second address fit; one from a third passes the server's.
+  H2TestClient second(port, "127.0.0.2");
   ASSERT_TRUE(second.open(false));
-  ASSERT_TRUE(second.send(held_headers(1)));
-  auto seen = read_until(second, [](const Outcomes& o) { return o.reset.contains(1) || o.ended; });
-  EXPECT_EQ(seen.reset[1], NGHTTP2_REFUSED_STREAM);
-  // The first connection gone, its bytes are free for the others.
+  ASSERT_TRUE(taken_without_a_reset(second, held_headers(2)));
+  H2TestClient third(port, "127.0.0.3");
+  ASSERT_TRUE(third.open(false));
+  ASSERT_TRUE(third.send(held_headers(1)));
+  seen = read_until(third, [](const Outcomes& o) { return o.reset.contains(1) || o.ended; });
+  EXPECT_EQ(seen.reset[1], NGHTTP2_REFUSED_STREAM) << "the server's budget";
+  // The first connection gone, its bytes are free for its address and the others.
   first.reset();
-  EXPECT_TRUE(velmoran::testing::eventually([&] {
-    static std::int32_t id = 1;
-    id += 2;
-    std::string block = hpack_get("/") + std::string(15, velmoran::testing::kHpackNewestEntry);
-    if (!second.send(H2TestClient::headers(id, block, true))) return false;
-    const auto answer = read_until(second, [&](const Outcomes& o) {
-      return o.status.contains(id) || o.reset.contains(id) || o.ended;
-    });
-    return answer.status.contains(id) && answer.status.at(id) == 200u;
-  }));
+  for (H2TestClient* client : {&same_address, &third}) {
+    EXPECT_TRUE(velmoran::testing::eventually([&] {
+      static std::int32_t id = 1;
+      id += 2;
+      std::string block = hpack_get("/") + std::string(15, velmoran::testing::kHpackNewestEntry);
+      if (!client->send(H2TestClient::headers(id, block, true))) return false;
+      const auto answer = read_until(*client, [&](const Outcomes& o) {
+        return o.status.contains(id) || o.reset.contains(id) || o.ended;
+      });
+      return answer.status.contains(id) && answer.status.at(id) == 200u;
+    }));
+  }
 }
 
 // A client that never opens its flow-control window holds neither the

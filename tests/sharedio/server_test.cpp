@@ -174,7 +174,8 @@ TEST_F(WebServerTest, OversizedHeadersAreRefused) {
 // Lines ending in a bare LF make a header the parser refuses: answered 400
 // at once, not left waiting for a CRLF blank line that never comes.
 TEST_F(WebServerTest, AHeaderOfBareLineFeedsIsRefusedAtOnce) {
-  for (const std::string request : {"GET / HTTP/1.1\nHost: x\n\n", "GET / HTTP/1.1\r\nHost: x\n\r\n"}) {
+  for (const std::string request : {"GET / HTTP/1.1\nHost: x\n\n", "GET / HTTP/1.1\r\nHost: x\n\r\n",
+                                     "GET / HTTP/1.1\r\nHost: x\r\n\n", "GET / HTTP/1.1\r\n\n"}) {
     SCOPED_TRACE(request);
     RawHttpClient client(port_);
     EXPECT_EQ(client.request(request).result_int(), 400);
