@@ -55,8 +55,11 @@ std::optional<TicketNumber> parse_ticket_number(std::string_view text) {
   UInt128 value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + UInt128(c - '0');
-    if (value > kInt128Max) return std::nullopt;
+    // Checked before the step: value * 10 of a 39-digit value would wrap
+    // around 2^128 and could come back below the limit.
+    const auto digit = UInt128(c - '0');
+    if (value > (kInt128Max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   const std::size_t first = text.find_first_not_of('0');
   TicketNumber number;

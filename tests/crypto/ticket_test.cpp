@@ -82,6 +82,9 @@ TEST(Ticket, FormNumbersAndHashPart) {
       {kMaxInt128 + "-170141183460469231731687303714184105727-946f", kNow, true},
       {ticket(kTwoTo127, "1"), kNow, false},
       {ticket(kMaxInt128 + "0", "0"), kNow, false},
+      // 2^128 + now and 2^128: read modulo 2^128 they would stamp the ticket now.
+      {ticket("340282366920938463463374607433468211456", "0"), kNow, false},
+      {ticket("1700000000", "340282366920938463463374607431768211456"), kNow, false},
       // A stamp far from now in either direction, not wrapped into the window.
       {ticket(kMaxInt128, "0"), kNow, false},
       {ticket("0", kMaxInt128), kNow, false},
