@@ -12,8 +12,8 @@ int hex_value(char c) {
   return -1;
 }
 
-// "+" becomes a space, "%" with two hex digits the byte they name; any other
-// "%" stays as it is.
+}  // namespace
+
 std::string unescape(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
@@ -31,9 +31,6 @@ std::string unescape(std::string_view text) {
   return bytes;
 }
 
-// UTF-8 decoding with replacement: each maximal invalid part of a sequence
-// (a stray byte, a sequence cut short, an overlong or surrogate form)
-// becomes one U+FFFD; valid sequences are kept byte for byte.
 std::string replace_invalid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -82,6 +79,8 @@ std::string replace_invalid_utf8(std::string_view bytes) {
   if (needed != 0) out += kReplacement;
   return out;
 }
+
+namespace {
 
 std::string decode(std::string_view text) { return replace_invalid_utf8(unescape(text)); }
 

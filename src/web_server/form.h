@@ -42,6 +42,16 @@ struct FormRejection {
 // optional field the form did not give.
 using FormValues = std::vector<std::optional<std::string>>;
 
+// "+" becomes a space, "%" with two hex digits the byte they name; any other
+// "%" stays as it is. The result is bytes, not necessarily UTF-8.
+std::string unescape(std::string_view text);
+
+// UTF-8 decoding with replacement: each maximal invalid part of a sequence
+// (a stray byte, a sequence cut short, an overlong or surrogate form)
+// becomes one U+FFFD; valid sequences are kept byte for byte, so valid UTF-8
+// comes back unchanged.
+std::string replace_invalid_utf8(std::string_view bytes);
+
 // The name/value pairs of a form body, in body order. Empty segments between
 // "&"s are skipped; a segment without "=" is a name with an empty value.
 std::vector<std::pair<std::string, std::string>> parse_urlencoded(std::string_view body);
