@@ -4,9 +4,11 @@ from the fixtures and bundled settings, in the input forms the targets read
 (see each fuzz_*.cpp). Run from anywhere; rewrites the seed folders."""
 import base64
 import gzip
+import hashlib
 import pathlib
 import re
 import shutil
+import struct
 import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -111,12 +113,71 @@ def command_line_seeds():
         write("fuzz_command_line", name, text)
 
 
+FORM = "application/x-www-form-urlencoded"
+
+
+def forms_seeds():
+    write("fuzz_forms", "auth", "request_token=t&user=u&secret=s" + section("type", FORM))
+    write("fuzz_forms", "escapes", "status=%E2%9C%93+ok&secret=a%2Bb%2&x&&" + section("type", FORM + "; charset=UTF-8"))
+    write("fuzz_forms", "invalid_utf8", b"status=\xc3\x28%ED%A0%80%F0%9F%98%80&secret=%F4%90%80%80\xe0\x80"
+          + section("type", FORM).encode())
+    write("fuzz_forms", "cut_short", "secret=a&secret=b" + section("type", FORM) + section("error", "connection reset"))
+    write("fuzz_forms", "archive_path", "/archives/map%20one/./data%2Ezip")
+
+
+# The secret fuzz_tickets signs with.
+TICKET_SECRET = "fuzzing-secret-0123456!?"
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def tickets_seeds():
+    now = 1700000000
+    def ticket(a, b):
+        return "%s-%s-%s" % (a, b, md5("%s-%s/%s" % (a, b, TICKET_SECRET))[:4])
+    write("fuzz_tickets", "fresh", ticket(now + 7, 7) + section("now", str(now)))
+    write("fuzz_tickets", "written_otherwise",
+          "+000" + ticket(now + 7, 7).replace("-7-", "-+007-") + "-more" + section("now", str(now + 86399)))
+    write("fuzz_tickets", "widest", ticket("170141183460469231731687303715884105727", "170141183460469231731687303714184105727"))
+    request = "9b2f1e2c-uuid"
+    write("fuzz_tickets", "spawn_code", ticket(now, 0) + section("code", "7::7::" + md5(TICKET_SECRET + "_7-7-" + request))
+          + section("request", request))
+
+
+def scrambler_seeds():
+    secret = b"0123456789abcdefghijKLMN"
+    frame = bytes([0, 3]) + b"\x08\x96\x01\x12\x04name"
+    # Messages are read from the front, the counter and the frame mask from the back.
+    tail = struct.pack("<Q", 255) + bytes([90])
+    write("fuzz_scrambler", "two_frames", b"\x00" + secret + b"12-2-3211\\x" + frame + b"\\x" + frame * 30 + tail)
+    write("fuzz_scrambler", "long_key", b"\x00" + secret + b"1700000000-0-476c" * 20 + b"\\x" + frame * 20 + tail)
+    report = b'{"modules":["engine.wasm","client.js"],"hash":"\xc3\xa9"}'
+    write("fuzz_scrambler", "report", b"\x01" + zlib.compress(report, 9) + b"\x00\x10\x00")
+    write("fuzz_scrambler", "report_too_long", b"\x01" + zlib.compress(b"x" * 5000) + b"\x00\x01\x00")
+
+
+def forwarded_seeds():
+    write("fuzz_forwarded_address", "v6_network", "2001:db8::/32")
+    write("fuzz_forwarded_address", "mapped", "::ffff:192.0.2.1")
+    write("fuzz_forwarded_address", "headers",
+          "1:0:0:2:0:0:0:3" + section("xff", "unknown, 203.0.113.7:80,\t203.0.113.7 ") + section("real", "198.51.100.2")
+          + section("cf", "bad, 2001:db8::1") + section("peer", "10.1.2.3") + section("proxies", "10.0.0.0/8\nfd00::/8"))
+    write("fuzz_forwarded_address", "untrusted",
+          "10.0.0.0/8" + section("real", "198.51.100.2") + section("peer", "fd00::1") + section("proxies", "fd00::/120"))
+
+
 if __name__ == "__main__":
     for target in ("fuzz_tmx_reader", "fuzz_settings_loader", "fuzz_logging_settings", "fuzz_formula",
-                   "fuzz_command_line"):
+                   "fuzz_command_line", "fuzz_forms", "fuzz_tickets", "fuzz_scrambler", "fuzz_forwarded_address"):
         shutil.rmtree(SEEDS / target, ignore_errors=True)
     tmx_seeds()
     settings_seeds()
     logging_seeds()
     formula_seeds()
     command_line_seeds()
+    forms_seeds()
+    tickets_seeds()
+    scrambler_seeds()
+    forwarded_seeds()
