@@ -100,6 +100,13 @@ class FirstRun : public ::testing::Test {
                                       std::string(VELMORAN_SOURCE_DIR) + "/Makefile", target, "NO_BUILD=1",
                                       std::string("BUILD_DIR=") + VELMORAN_BUILD_DIR};
     words.insert(words.end(), args.begin(), args.end());
+    return launch(std::move(words), out, own_group);
+  }
+
+  // The program `words` in the test's folder with the test's ports, its
+  // output (and errors) into `out`.
+  pid_t launch(std::vector<std::string> words, const std::string& out, bool own_group) const {
+    const std::string url = backend_url_.empty() ? "http://127.0.0.1:" + std::to_string(backend_port_) : backend_url_;
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (own_group) ::setpgid(0, 0);
@@ -109,12 +116,12 @@ class FirstRun : public ::testing::Test {
         ::unsetenv(name);
       }
       ::setenv("VELMORAN__SERVER__PING_PORT", std::to_string(ping_port_).c_str(), 1);
-      ::setenv("VELMORAN__SERVER__BACKEND_URL", ("http://127.0.0.1:" + std::to_string(backend_port_)).c_str(), 1);
+      ::setenv("VELMORAN__SERVER__BACKEND_URL", url.c_str(), 1);
       if (!std::freopen(out.c_str(), "w", stdout) || ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(127);
       std::vector<char*> argv;
       for (auto& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
-      ::execvp("make", argv.data());
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
     return pid;
@@ -136,6 +143,7 @@ class FirstRun : public ::testing::Test {
   fs::path dir_;
   std::uint16_t ping_port_ = 0;
   std::uint16_t backend_port_ = 0;
+  std::string backend_url_;  // empty: http://127.0.0.1:<backend_port_>
   pid_t run_ = -1;
 };
 
@@ -149,19 +157,6 @@ TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsB
                           0),
             0u)
       << started.substr(0, 400);
-
-  // The start-up line names each system left out.
-  std::smatch line;
-  const std::string log = read(dir_ / "logs/server.log");
-  ASSERT_TRUE(std::regex_search(log, line, std::regex(R"(\[STARTUP\] (\d+) of 232 scheduled systems are built; )"
-                                                      R"((\d+) are not part of this build yet(: ([a-z0-9_, ]+))?\n)")))
-      << log.substr(0, 2000);
-  const int left_out = std::stoi(line[2].str());
-  EXPECT_EQ(std::stoi(line[1].str()) + left_out, 232);
-  if (left_out > 0) {
-    const std::string names = line[4].str();
-    EXPECT_EQ(static_cast<int>(std::count(names.begin(), names.end(), ',')) + 1, left_out) << names;
-  }
 
   const pid_t bots = make("bots", {"BOTS=10", "DURATION=15"}, (dir_ / "bots.out").string(), false);
   const auto bots_status = wait_for(bots, 120s);
@@ -194,6 +189,78 @@ TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsB
   EXPECT_EQ(read(dir_ / "logs/server.log").find("Received SIGINT again"), std::string::npos) << "signalled once";
   EXPECT_EQ(velmoran::testing::exchange_on_loopback(backend_port_, "GET / HTTP/1.1\r\n\r\n", 1), "")
       << "the backend no longer answers";
+
+  // The start-up line names each system left out (the log is complete once
+  // the server has stopped).
+  std::smatch line;
+  const std::string log = read(dir_ / "logs/server.log");
+  ASSERT_TRUE(std::regex_search(log, line, std::regex(R"(\[STARTUP\] (\d+) of 232 scheduled systems are built; )"
+                                                      R"((\d+) are not part of this build yet(: ([a-z0-9_, ]+))?\n)")))
+      << log.substr(0, 2000);
+  const int left_out = std::stoi(line[2].str());
+  EXPECT_EQ(std::stoi(line[1].str()) + left_out, 232);
+  if (left_out > 0) {
+    const std::string names = line[4].str();
+    EXPECT_EQ(static_cast<int>(std::count(names.begin(), names.end(), ',')) + 1, left_out) << names;
+  }
+}
+
+// The run script on its own, started as `make run` starts it, and stopped by
+// a signal to it alone or by the server's own exit.
+TEST_F(FirstRun, TheRunScriptStartsTheBackendOnlyWhereNeededAndLeavesNothingBehind) {
+  const std::string backend_line = "Development backend started on 127.0.0.1:";
+  const std::string taken_line = "Something already listens on 127.0.0.1:";
+  const struct {
+    const char* what;
+    std::vector<std::string> server_args;
+    bool port_taken;          // something listens on the backend's port already
+    const char* url;          // server.backend_url; empty: the free loopback port
+    int signal;               // sent to the script once the server answers; 0: the server exits by itself
+    const std::string* line;  // the script's first line, if any
+  } cases[] = {
+      {"SIGTERM to the script", {}, false, "", SIGTERM, &backend_line},
+      {"SIGINT to the script alone", {}, false, "", SIGINT, &backend_line},
+      {"a server refusing its arguments", {"--no-such-option"}, false, "", 0, &backend_line},
+      {"a backend port in use", {"--no-such-option"}, true, "", 0, &taken_line},
+      {"a backend elsewhere", {"--no-such-option"}, false, "http://192.0.2.1:8000", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend_url_ = c.url;
+    const velmoran::testing::LoopbackSocket taken =
+        c.port_taken ? velmoran::testing::listen_on_loopback(4) : velmoran::testing::LoopbackSocket{};
+    if (c.port_taken) backend_port_ = taken.port;
+    const fs::path out = dir_ / "script.out";
+    std::vector<std::string> words = {std::string(VELMORAN_SOURCE_DIR) + "/scripts/run-server", VELMORAN_BUILD_DIR};
+    words.insert(words.end(), c.server_args.begin(), c.server_args.end());
+    run_ = launch(words, out.string(), true);
+    if (c.signal != 0) {
+      ASSERT_TRUE(server_ready()) << read(out);
+      ASSERT_EQ(processes_in(dir_, "velmoran-").size(), 2u) << "the server and the backend";
+      ASSERT_EQ(::kill(run_, c.signal), 0);
+    }
+    const auto status = wait_for(run_, 60s);
+    ASSERT_TRUE(status.has_value()) << read(out);
+    run_ = -1;
+    if (taken.fd >= 0) ::close(taken.fd);
+    const std::string text = read(out);
+    if (c.line) {
+      EXPECT_EQ(text.rfind(*c.line + std::to_string(backend_port_) + " ", 0), 0u) << text;
+    } else {
+      EXPECT_EQ(text.find("backend"), std::string::npos) << text;
+    }
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the server's status\n" << text;
+      EXPECT_NE(text.find("--no-such-option"), std::string::npos) << text;
+    } else {
+      const std::string log = read(dir_ / "logs/server.log");
+      EXPECT_NE(log.find(std::string("Received ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping"),
+                std::string::npos);
+      EXPECT_EQ(log.find("again, stopping at once"), std::string::npos) << "passed on once";
+    }
+    EXPECT_TRUE(processes_in(dir_).empty()) << "a server or backend left behind";
+    fs::remove_all(dir_ / "logs");
+  }
 }
 
 }  // namespace
