@@ -127,16 +127,15 @@ int main(int argc, char** argv) {
 
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const auto results = velmoran::bot::run_bots(plan, settings, [&](const velmoran::bot::RunProgress& p) {
+    // The errors by kind go last, after the counts that scripts read.
     std::string kinds;
     for (const auto& [kind, count] : p.error_kinds) {
-      kinds += (kinds.empty() ? " (" : ", ") + kind + " " + std::to_string(count);
+      kinds += (kinds.empty() ? " | errors: " : ", ") + kind + " " + std::to_string(count);
     }
-    if (!kinds.empty()) kinds += ")";
-    std::fprintf(stderr, "%s[%5.1fs/%lds] connected %d signed in %d spawned %d disconnected %d errors %d%s frames %llu bytes %llu%s",
+    std::fprintf(stderr, "%s[%5.1fs/%lds] connected %d signed in %d spawned %d disconnected %d errors %d frames %llu bytes %llu%s%s",
                  terminal ? "\r" : "", p.elapsed_seconds, static_cast<long>(plan.duration.count()), p.connected,
-                 p.signed_in, p.spawned, p.disconnected, p.errors, kinds.c_str(),
-                 static_cast<unsigned long long>(p.frames), static_cast<unsigned long long>(p.bytes),
-                 terminal ? "   " : "\n");
+                 p.signed_in, p.spawned, p.disconnected, p.errors, static_cast<unsigned long long>(p.frames),
+                 static_cast<unsigned long long>(p.bytes), kinds.c_str(), terminal ? "   " : "\n");
     std::fflush(stderr);
   });
   if (terminal) std::fputc('\n', stderr);
