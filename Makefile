@@ -1,4 +1,6 @@
-# make run   installs missing packages, builds, starts the server on the bundled map and settings
+# make run   installs missing packages, builds, starts the server on the bundled map and settings,
+#            with the stand-in backend beside it when server.backend_url is a free loopback address
+# make bots BOTS=N DURATION=S  N bots (10) play S seconds (60) against the server make run started
 # make test  installs missing packages, builds, runs every test with CTest
 # make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
 # make bench-load SERVERS=K BOTS=N DURATION=S  K servers on the load map, N bots each (bench/load/README.md)
@@ -11,11 +13,20 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 
 SERVERS ?= 1
-BOTS ?= 25
+# BOTS has no default here: 10 for bots, 25 for bench-load.
 DURATION ?= 60
 BENCH_LOAD_ARGS ?=
+# The bots' server: ws://HOST:PORT; empty for this machine's on the settings' server.ping_port.
+URL ?=
+BOT_REPORT ?= bot-report.json
 
-.PHONY: all deps configure build run test test-sanitize bench bench-load fuzz clean
+# NO_BUILD=1: run and bots use what BUILD_DIR holds already, without the
+# package and build steps (the end-to-end test of these targets).
+BUILT := $(if $(NO_BUILD),,build)
+# The folder of this Makefile, so that `make -f` works from another working folder.
+ROOT := $(dir $(lastword $(MAKEFILE_LIST)))
+
+.PHONY: all deps configure build run bots test test-sanitize bench bench-load fuzz clean
 
 all: build
 
@@ -30,8 +41,12 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/src/app/velmoran-server $(ARGS)
+run: $(BUILT)
+	@$(ROOT)scripts/run-server $(BUILD_DIR) $(ARGS)
+
+bots: $(BUILT)
+	@$(BUILD_DIR)/tools/bot/velmoran-bot --settings settings --bots $(or $(BOTS),10) --duration $(DURATION) \
+	  --seed 1 --report $(BOT_REPORT) $(if $(URL),--url $(URL))
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -52,7 +67,7 @@ bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -not -path '*/CMakeFiles/*' | sort); do echo "== $$b"; "$$b" || exit 1; done
 
 bench-load: build
-	python3 bench/load/bench_load.py --build-dir $(BUILD_DIR) --servers $(SERVERS) --bots $(BOTS) \
+	python3 bench/load/bench_load.py --build-dir $(BUILD_DIR) --servers $(SERVERS) --bots $(or $(BOTS),25) \
 	  --duration $(DURATION) $(BENCH_LOAD_ARGS)
 
 fuzz: deps

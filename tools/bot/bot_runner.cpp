@@ -309,6 +309,7 @@ BotResult BotFleet::result(int bot) const {
     r.error = "spawn_refused";
     r.detail = session.refusal();
   }
+  if (session.sign_in_timed_out() && !r.error) r.error = "sign_in_timeout";
   r.counters = session.counters();
   return r;
 }
@@ -357,7 +358,10 @@ std::vector<BotResult> run_bots(const RunPlan& plan, const BotSettings& settings
       p.signed_in += r.signed_in ? 1 : 0;
       p.spawned += r.spawned ? 1 : 0;
       p.disconnected += r.disconnected ? 1 : 0;
-      p.errors += r.error ? 1 : 0;
+      if (r.error) {
+        ++p.errors;
+        ++p.error_kinds[*r.error];
+      }
       p.frames += r.counters.frames;
       p.bytes += r.counters.bytes;
     }

@@ -49,6 +49,7 @@ struct RunProgress {
   int spawned = 0;
   int disconnected = 0;
   int errors = 0;
+  std::map<std::string, int> error_kinds;  // the bots' errors by kind
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
 };

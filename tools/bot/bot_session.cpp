@@ -99,13 +99,16 @@ BotSession::Frames BotSession::start(Clock::time_point now) {
   next_ping_ = now + settings_.ping_interval;
   next_input_ = now;
   next_turn_ = now;
-  sign_in(out);
+  sign_in_deadline_ = now + settings_.sign_in_limit;
+  sign_in(out, now);
   return out;
 }
 
-void BotSession::sign_in(Frames& out) {
+void BotSession::sign_in(Frames& out, Clock::time_point now) {
+  quick_key_sent_at_.reset();
   if (!quick_key_.empty() && !quick_key_tried_) {
     quick_key_tried_ = true;
+    quick_key_sent_at_ = now;
     protos::RequestKeyAuthentication quick;
     quick.qkey = quick_key_;
     out.push_back(codec_.encode_frame(quick));
@@ -171,6 +174,7 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
     case MessageType::Authorized: {
       const auto* authorized = message.as<protos::Authorized>();
       user_id_ = authorized->uid;
+      quick_key_sent_at_.reset();
       const std::string key = access_token_of(authorized->data);
       if (!key.empty() && key != quick_key_) keep_quick_key(key);
       send_spawn(out);
@@ -178,7 +182,9 @@ void BotSession::handle(const AnyMessage& message, Clock::time_point now, Frames
     }
     case MessageType::ResponseAuthenticationData:
       // The server no longer knows the quick key: sign in afresh.
-      if (message.as<protos::ResponseAuthenticationData>()->mode == "quick" && !user_id_) sign_in(out);
+      if (message.as<protos::ResponseAuthenticationData>()->mode == "quick" && !user_id_ && quick_key_sent_at_) {
+        sign_in(out, now);
+      }
       break;
     case MessageType::PlayerSpawn:
       session_ = message.as<protos::PlayerSpawn>()->session;
@@ -305,6 +311,11 @@ BotSession::Frames BotSession::tick(Clock::time_point now) {
     ping.time = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     out.push_back(codec_.encode_frame(ping));
     next_ping_ = now + settings_.ping_interval;
+  }
+  if (!user_id_) {
+    // A store that does not know the key refuses it without a word.
+    if (quick_key_sent_at_ && now - *quick_key_sent_at_ >= settings_.quick_key_wait) sign_in(out, now);
+    if (now >= sign_in_deadline_) sign_in_timed_out_ = true;
   }
   if (phase_ != BotPhase::Playing) return out;
   if (now >= next_turn_) {

@@ -6,8 +6,9 @@
 //
 // The session plays as a returning player would: it sends its viewport and
 // keeps pinging, signs in with the quick key it kept from an earlier sign-in
-// (the first time, or when the server no longer knows the key, by a VK
-// sign-in with the application secret of the settings), keeps the account's
+// (the first time, or when the server refuses the key - by saying so, or by
+// no answer within `quick_key_wait` - by a VK sign-in with the application
+// secret of the settings), keeps the account's
 // `access_token` as its quick key, spawns with a nickname once signed in and
 // then walks at random, steered by its seed. It keeps its inventory and the
 // answers to build, craft, shop and repair requests as the server tells them,
@@ -38,6 +39,13 @@ struct BotSettings {
   float viewport_height = 24.0f;
   std::chrono::milliseconds input_interval{100};  // a client sends its input about ten times a second
   std::chrono::milliseconds ping_interval{1000};
+  // A server whose store does not know a quick key may answer nothing at all:
+  // with no account this long after the quick key went out, the bot signs in
+  // by VK instead.
+  std::chrono::milliseconds quick_key_wait{3000};
+  // Not signed in this long after the connection opened: the bot counts the
+  // error `sign_in_timeout` (and goes on waiting).
+  std::chrono::milliseconds sign_in_limit{10000};
 };
 
 // Where a bot keeps its account between runs.
@@ -173,6 +181,8 @@ class BotSession {
   const std::optional<std::string>& refusal() const { return refusal_; }
   std::optional<Clock::time_point> first_add_at() const { return first_add_at_; }
   std::uint64_t undecodable_frames() const { return undecodable_frames_; }
+  // Whether the sign-in took longer than `sign_in_limit` (it may have come later).
+  bool sign_in_timed_out() const { return sign_in_timed_out_; }
   const BotCounters& counters() const { return counters_; }
   const InventoryView& inventory() const { return inventory_; }
   const RequestAnswers& answers() const { return answers_; }
@@ -196,7 +206,7 @@ class BotSession {
 
  private:
   void handle(const protos::AnyMessage& message, Clock::time_point now, Frames& out);
-  void sign_in(Frames& out);
+  void sign_in(Frames& out, Clock::time_point now);
   void send_spawn(Frames& out);
   void keep_quick_key(const std::string& key);
   void load_quick_key();
@@ -209,6 +219,9 @@ class BotSession {
   BotPhase phase_ = BotPhase::SigningIn;
   std::string quick_key_;
   bool quick_key_tried_ = false;
+  std::optional<Clock::time_point> quick_key_sent_at_;  // while its answer is awaited
+  Clock::time_point sign_in_deadline_ = Clock::time_point::max();
+  bool sign_in_timed_out_ = false;
   std::string challenge_;
   std::optional<std::string> user_id_;
   std::optional<std::string> session_;

@@ -1,8 +1,10 @@
 // velmoran-bot: plays many bots against a running server and reports what
-// they saw.
-//   velmoran-bot --url ws://127.0.0.1:8081 --settings settings --bots N
-//                --duration SECONDS --seed S --report FILE.json
+// they saw: a summary on standard output, the whole report in JSON.
+//   velmoran-bot [--url ws://127.0.0.1:8081] --settings settings --bots N
+//                --duration SECONDS --seed S [--report FILE.json]
 //                [--accounts FOLDER]
+// Without --url the bots play the server of these settings on this machine:
+// ws://127.0.0.1:<server.ping_port>.
 #include <unistd.h>
 
 #include <charconv>
@@ -23,8 +25,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velmoran-bot --url ws://HOST:PORT --settings FOLDER --bots N --duration SECONDS --seed S "
-    "--report FILE.json [--accounts FOLDER]\n";
+    "usage: velmoran-bot [--url ws://HOST:PORT] --settings FOLDER --bots N --duration SECONDS --seed S "
+    "[--report FILE.json] [--accounts FOLDER]\n";
 
 template <class T>
 std::optional<T> number(std::string_view text) {
@@ -73,12 +75,12 @@ int main(int argc, char** argv) {
       return usage_error("unknown option --" + name);
     }
   }
-  for (const char* required : {"url", "bots", "duration", "report"}) {
+  for (const char* required : {"bots", "duration"}) {
     if (!options.contains(required)) return usage_error(std::string("missing --") + required);
   }
 
   velmoran::bot::RunPlan plan;
-  if (!parse_url(options["url"], plan)) return usage_error("--url must be ws://HOST:PORT");
+  if (options.contains("url") && !parse_url(options["url"], plan)) return usage_error("--url must be ws://HOST:PORT");
   const auto bots = number<int>(options["bots"]);
   const auto duration = number<long>(options["duration"]);
   const auto seed = number<std::uint64_t>(options.contains("seed") ? options["seed"] : "1");
@@ -105,6 +107,15 @@ int main(int argc, char** argv) {
     std::cerr << "velmoran-bot: " << (!secret ? secret.error() : mask.error()) << "\n";
     return 1;
   }
+  if (!options.contains("url")) {
+    const auto port = config->get_int("server.ping_port");
+    if (!port || *port < 1 || *port > 65535) {
+      std::cerr << "velmoran-bot: no --url given and server.ping_port is not a port\n";
+      return 1;
+    }
+    plan.host = "127.0.0.1";
+    plan.port = static_cast<std::uint16_t>(*port);
+  }
   velmoran::bot::BotSettings settings;
   settings.shared_secret = *secret;
   settings.frame_mask = *mask;
@@ -116,19 +127,29 @@ int main(int argc, char** argv) {
 
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const auto results = velmoran::bot::run_bots(plan, settings, [&](const velmoran::bot::RunProgress& p) {
-    std::fprintf(stderr, "%s[%5.1fs/%lds] connected %d signed in %d spawned %d disconnected %d errors %d frames %llu bytes %llu%s",
+    // The errors by kind go last, after the counts that scripts read.
+    std::string kinds;
+    for (const auto& [kind, count] : p.error_kinds) {
+      kinds += (kinds.empty() ? " | errors: " : ", ") + kind + " " + std::to_string(count);
+    }
+    std::fprintf(stderr, "%s[%5.1fs/%lds] connected %d signed in %d spawned %d disconnected %d errors %d frames %llu bytes %llu%s%s",
                  terminal ? "\r" : "", p.elapsed_seconds, static_cast<long>(plan.duration.count()), p.connected,
                  p.signed_in, p.spawned, p.disconnected, p.errors, static_cast<unsigned long long>(p.frames),
-                 static_cast<unsigned long long>(p.bytes), terminal ? "   " : "\n");
+                 static_cast<unsigned long long>(p.bytes), kinds.c_str(), terminal ? "   " : "\n");
     std::fflush(stderr);
   });
   if (terminal) std::fputc('\n', stderr);
 
-  std::ofstream out(options["report"], std::ios::trunc);
-  out << velmoran::bot::report_json(plan, results);
-  if (!out) {
-    std::cerr << "velmoran-bot: can't write " << options["report"] << "\n";
-    return 1;
+  std::cout << velmoran::bot::report_summary(plan, results);
+  if (options.contains("report")) {
+    std::ofstream out(options["report"], std::ios::trunc);
+    out << velmoran::bot::report_json(plan, results);
+    if (!out) {
+      std::cerr << "velmoran-bot: can't write " << options["report"] << "\n";
+      return 1;
+    }
+    std::cout << "report: " << options["report"] << "\n";
   }
+  std::cout.flush();
   return 0;
 }

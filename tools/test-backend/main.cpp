@@ -7,9 +7,18 @@
 //   GET /content/public/get_address_banned?address=A -> not banned
 // and 404 to everything else. Accounts themselves live in the server's local
 // store; this program keeps nothing.
-//   velmoran-test-backend [--settings FOLDER] [--port PORT]
-// The port defaults to the one of `server.backend_url`; port 0 takes a free
-// one. The line "listening on 127.0.0.1:PORT" tells where it listens.
+//   velmoran-test-backend [--settings FOLDER] [--port PORT] [--print-backend-url]
+//                         [-- SERVER ARGUMENTS...]
+// It reads the settings as the server does; after `--` come the arguments
+// the server is started with, whose --config-dir and --override files (and
+// their environment variables) count here too, so that both read the same
+// secrets. Arguments the server would refuse are ignored here: the server
+// reports them itself. --print-backend-url prints `server.backend_url` as
+// these settings give it, and exits.
+// It listens on the host of `server.backend_url` when that is an IPv4
+// loopback address (127.0.0.1 otherwise), on that URL's port unless --port
+// says another; port 0 takes a free one. The line "listening on HOST:PORT"
+// tells where it listens.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,9 +33,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backend_client/json_value.h"
 #include "backend_client/private_data_fetch.h"
+#include "core/argconfig/command_line.h"
 #include "core/argconfig/config_loader.h"
 
 namespace {
@@ -44,14 +55,29 @@ std::optional<std::uint16_t> port_of(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-// The port of "http://HOST:PORT[/...]".
-std::optional<std::uint16_t> port_of_url(std::string_view url) {
+// The "HOST:PORT" of "http://HOST:PORT[/...]".
+std::string_view authority_of_url(std::string_view url) {
   const auto scheme = url.find("://");
   if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-  url = url.substr(0, url.find('/'));
-  const auto colon = url.rfind(':');
+  return url.substr(0, url.find('/'));
+}
+
+std::optional<std::uint16_t> port_of_url(std::string_view url) {
+  const std::string_view authority = authority_of_url(url);
+  const auto colon = authority.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return port_of(url.substr(colon + 1));
+  return port_of(authority.substr(colon + 1));
+}
+
+// The URL's host when it is an IPv4 loopback address, else 127.0.0.1.
+in_addr loopback_host_of_url(std::string_view url) {
+  const std::string_view authority = authority_of_url(url);
+  const std::string host(authority.substr(0, authority.rfind(':')));
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127) {
+    address.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  return address;
 }
 
 std::string answer(int status, std::string_view body) {
@@ -112,9 +138,22 @@ void serve(int connection, const std::string& secret) {
 int main(int argc, char** argv) {
   std::string folder = "settings";
   std::optional<std::uint16_t> port;
+  bool print_url = false;
+  std::optional<std::vector<std::string>> overrides;
+  std::optional<std::string> config_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
-    if (name == "--settings" && i + 1 < argc) {
+    if (name == "--") {
+      const std::vector<std::string> server_args(argv + i + 1, argv + argc);
+      if (const auto server = velmoran::parse_command_line(server_args, velmoran::process_environment())) {
+        if (server->present("override")) overrides = server->values("override");
+        config_dir = server->value("config_dir");
+      }
+      break;
+    }
+    if (name == "--print-backend-url") {
+      print_url = true;
+    } else if (name == "--settings" && i + 1 < argc) {
       folder = argv[++i];
     } else if (name == "--port" && i + 1 < argc) {
       port = port_of(argv[++i]);
@@ -123,22 +162,28 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::cerr << "usage: velmoran-test-backend [--settings FOLDER] [--port PORT]\n";
+      std::cerr << "usage: velmoran-test-backend [--settings FOLDER] [--port PORT] [--print-backend-url] "
+                   "[-- SERVER ARGUMENTS...]\n";
       return 2;
     }
   }
-  auto config = velmoran::load_configuration_from(folder, std::nullopt, std::nullopt,
-                                                  velmoran::process_environment_variables());
+  auto config =
+      velmoran::load_configuration_from(folder, overrides, config_dir, velmoran::process_environment_variables());
   if (!config) {
     std::cerr << "velmoran-test-backend: can't read the settings in " << folder << ": " << config.error() << "\n";
     return 1;
+  }
+  const std::string url = config->get_string("server.backend_url").value_or(std::string());
+  if (print_url) {
+    std::printf("%s\n", url.c_str());
+    return 0;
   }
   const std::string secret = config->get_string("server.private_data_secret").value_or(std::string());
   if (secret.empty()) {
     std::cerr << "velmoran-test-backend: server.private_data_secret is not set\n";
     return 1;
   }
-  if (!port) port = port_of_url(config->get_string("server.backend_url").value_or(std::string()));
+  if (!port) port = port_of_url(url);
   if (!port) {
     std::cerr << "velmoran-test-backend: no port given and none in server.backend_url\n";
     return 1;
@@ -149,7 +194,7 @@ int main(int argc, char** argv) {
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr = loopback_host_of_url(url);
   address.sin_port = htons(*port);
   socklen_t length = sizeof address;
   if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -157,7 +202,9 @@ int main(int argc, char** argv) {
     std::perror("velmoran-test-backend: listen");
     return 1;
   }
-  std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(ntohs(address.sin_port)));
+  char host[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
+  std::printf("listening on %s:%u\n", host, static_cast<unsigned>(ntohs(address.sin_port)));
   std::fflush(stdout);
   std::signal(SIGPIPE, SIG_IGN);
   for (;;) {

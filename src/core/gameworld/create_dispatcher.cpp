@@ -1,6 +1,7 @@
 #include "core/gameworld/create_dispatcher.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <limits>
 #include <stdexcept>
@@ -76,10 +77,10 @@ Expected<BuiltDispatcher> create_dispatcher(const Config& config, const SystemRe
     ++result.built;
   }
   result.dispatcher = builder.build(worker_threads);
-  if (!result.left_out.empty()) {
-    VLOG_INFO(kLogTarget, "[STARTUP] {} of {} scheduled systems are built; {} are not part of this build yet",
-              result.built, rows.size(), result.left_out.size());
-  }
+  // The names of the rows left out follow, so that an operator sees which.
+  VLOG_INFO(kLogTarget, "[STARTUP] {} of {} scheduled systems are built; {} are not part of this build yet{}{}",
+            result.built, rows.size(), result.left_out.size(), result.left_out.empty() ? "" : ": ",
+            fmt::join(result.left_out, ", "));
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/instant_clock.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::core::gameworld {
 namespace world_setup_cases {
@@ -125,6 +126,29 @@ TEST(CreateDispatcher, DependenciesThroughRowsNotBuilt) {
   EXPECT_EQ(effective_dependencies(rows, built, 4), (std::vector<std::string_view>{"a", "x"}));
   EXPECT_EQ(effective_dependencies(rows, built, 2), (std::vector<std::string_view>{"a"}));
   EXPECT_TRUE(effective_dependencies(rows, {false, false, false, false, true}, 4).empty());
+}
+
+TEST(CreateDispatcher, TheStartUpLineNamesTheRowsLeftOutInScheduleOrder) {
+  SystemRegistry registry;
+  register_guid_system(registry);
+  const ScheduleRow guid{"guid_track", "GUIDTrackSystem", {}};
+  const ScheduleRow a{"a_system", "A", {}};
+  const ScheduleRow b{"b_system", "B", {"a_system"}};
+  const struct {
+    std::vector<ScheduleRow> rows;
+    std::string line;
+  } cases[] = {
+      {{a, guid, b},
+       "1 of 3 scheduled systems are built; 2 are not part of this build yet: a_system, b_system"},
+      {{guid}, "1 of 1 scheduled systems are built; 0 are not part of this build yet"},
+      {{a}, "0 of 1 scheduled systems are built; 1 are not part of this build yet: a_system"},
+  };
+  for (const auto& c : cases) {
+    velmoran::testing::MemoryLogCapture log;
+    auto built = create_dispatcher(test_config(), registry, c.rows, 1);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    EXPECT_NE(log.text().find("[info] [STARTUP] " + c.line + "\n"), std::string::npos) << log.text();
+  }
 }
 
 TEST(CreateDispatcher, RegistryRejectsNamesOutsideTheSchedule) {

@@ -337,7 +337,8 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   const fs::path report = dir_ / "report.json";
   const std::string command = std::string(VELMORAN_BOT_BINARY) + " --url ws://127.0.0.1:" + std::to_string(port_) +
                               " --settings ../settings --bots 26 --duration 8 --seed 3 --report " + report.string() +
-                              " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string();
+                              " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string() + " >" +
+                              (dir_ / "bot.out").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(report);
   const auto json = nlohmann::json::parse(in, nullptr, false);
@@ -353,6 +354,17 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
       EXPECT_EQ(bot.at("detail"), "Out of capacity");
     }
   }
+  // The progress line counts the refused bot and names its error; the
+  // summary on standard output adds the bots up the same way.
+  std::ifstream progress(dir_ / "bot.err");
+  const std::string lines(std::istreambuf_iterator<char>(progress), {});
+  EXPECT_NE(lines.find("connected 25 signed in 25 spawned 25 disconnected 0 errors 1 frames "), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find(" | errors: refused_503 1\n"), std::string::npos) << lines;
+  std::ifstream summary_file(dir_ / "bot.out");
+  const std::string summary(std::istreambuf_iterator<char>(summary_file), {});
+  EXPECT_NE(summary.find("\nspawned: 25\nd"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\nerrors: 1 (refused_503 1)\n"), std::string::npos) << summary;
   // Every bot kept its account's quick key.
   int keys = 0;
   for (const auto& entry : fs::directory_iterator(accounts_)) keys += entry.path().extension() == ".key";

@@ -165,6 +165,55 @@ TEST_F(ScriptedServer, ALaterRunUsesItsQuickKeyAndFallsBackToVkWhenTheServerForg
   EXPECT_EQ(key, "NEWKEY");
 }
 
+TEST_F(ScriptedServer, AQuickKeyLeftUnansweredFallsBackToVkOnceAndALateSignInIsATimeout) {
+  using std::chrono::milliseconds;
+  settings_.quick_key_wait = milliseconds(3000);
+  settings_.sign_in_limit = milliseconds(10000);
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "bot-7.key") << "OLDKEY\n";
+  BotSession bot(settings_, identity(), 1);
+  ASSERT_NE(decode(bot.start(t0_)).at(2).as<protos::RequestKeyAuthentication>(), nullptr);
+  auto vk_sign_ins = [&](const BotSession::Frames& frames) {
+    int n = 0;
+    for (const auto& m : decode(frames)) n += m.as<protos::VKIFrameAuthentication>() != nullptr;
+    return n;
+  };
+
+  // The store refuses the key without a word.
+  EXPECT_EQ(vk_sign_ins(bot.tick(t0_ + milliseconds(2999))), 0);
+  EXPECT_EQ(vk_sign_ins(bot.tick(t0_ + milliseconds(3000))), 1);
+  EXPECT_EQ(vk_sign_ins(bot.tick(t0_ + milliseconds(7000))), 0) << "one fallback";
+  protos::ResponseAuthenticationData late;
+  late.mode = "quick";
+  EXPECT_EQ(vk_sign_ins(bot.receive(frame(late), t0_ + milliseconds(7000))), 0) << "already signing in by VK";
+
+  bot.tick(t0_ + milliseconds(9999));
+  EXPECT_FALSE(bot.sign_in_timed_out());
+  bot.tick(t0_ + milliseconds(10000));
+  EXPECT_TRUE(bot.sign_in_timed_out());
+  // Signed in after all: the key is replaced, the timeout stays counted.
+  bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "NEWKEY")), t0_ + milliseconds(11000));
+  EXPECT_TRUE(bot.signed_in());
+  EXPECT_TRUE(bot.sign_in_timed_out());
+  std::ifstream kept(folder_ / "bot-7.key");
+  std::string key;
+  std::getline(kept, key);
+  EXPECT_EQ(key, "NEWKEY");
+}
+
+TEST_F(ScriptedServer, AKnownQuickKeySignsInWithoutFallbackOrTimeout) {
+  using std::chrono::milliseconds;
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "bot-7.key") << "KEY30\n";
+  BotSession bot(settings_, identity(), 1);
+  bot.start(t0_);
+  bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "KEY30")), t0_ + milliseconds(100));
+  for (const auto& m : decode(bot.tick(t0_ + settings_.quick_key_wait + settings_.sign_in_limit))) {
+    EXPECT_EQ(m.as<protos::VKIFrameAuthentication>(), nullptr);
+  }
+  EXPECT_FALSE(bot.sign_in_timed_out());
+}
+
 TEST_F(ScriptedServer, APlayingBotWalksTheSameWayForTheSameSeedAndKeepsPinging) {
   auto walk = [&](std::uint64_t seed) {
     BotSession bot(settings_, {"viewer-7", "bot7", ""}, seed);
@@ -342,6 +391,36 @@ TEST(BotReport, PercentilesAreNearestRank) {
   for (int i = 100; i >= 1; --i) hundred.push_back(i);
   EXPECT_EQ(percentile(hundred, 99), 99.0);
   EXPECT_EQ(percentile(hundred, 100), 100.0);
+}
+
+TEST(BotReport, TheSummaryAddsUpTheBotsAndListsTheTenMostFrequentMessageTypes) {
+  RunPlan plan;
+  plan.bots = 3;
+  plan.duration = std::chrono::seconds(30);
+  std::vector<BotResult> results(3);
+  for (int i = 0; i < 3; ++i) {
+    results[i].index = i;
+    results[i].connected = true;
+    results[i].connected_seconds = 10.0;
+    results[i].counters.bytes = 1000 * static_cast<std::uint64_t>(i + 1);
+  }
+  results[0].signed_in = results[0].spawned = true;
+  results[1].signed_in = true;
+  results[1].error = "spawn_refused";
+  results[2].error = "sign_in_timeout";
+  // Twelve types: T0 most often, T10 and T11 left out; T2 and T3 tie.
+  for (int t = 0; t < 12; ++t) results[0].counters.message_types["T" + std::to_string(t)] = 100 - 5 * t;
+  results[0].counters.message_types["T3"] = 90;
+  results[1].counters.message_types["T0"] = 7;
+
+  const std::string summary = report_summary(plan, results);
+  for (const char* line : {"connected: 3\n", "signed in: 2\n", "spawned: 1\n",
+                           "errors: 2 (sign_in_timeout 1, spawn_refused 1)\n", "bytes per bot per second: 200\n",
+                           "most frequent message types:\n  T0 107\n  T1 95\n  T2 90\n  T3 90\n  T4 80\n"}) {
+    EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+  }
+  EXPECT_EQ(summary.find("T10"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  T9 55\n"), std::string::npos) << summary;
 }
 
 }  // namespace
