@@ -73,5 +73,10 @@ bench-load: build
 fuzz: deps
 	scripts/fuzz $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)
 
+# docs/perf.png, the README's picture of "/perf": a server with bots, photographed in headless Chromium
+.PHONY: docs-screenshots
+docs-screenshots: build
+	BUILD_DIR=$(BUILD_DIR) scripts/docs-screenshots
+
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz $(SANITIZE_DIR)
