@@ -78,6 +78,13 @@ class ScriptedServer : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   BotIdentity identity() const { return {"viewer-7", "bot7", (folder_ / "bot-7.key").string()}; }
+  // The first line of the bot's key file.
+  std::string kept_key() const {
+    std::ifstream kept(folder_ / "bot-7.key");
+    std::string key;
+    std::getline(kept, key);
+    return key;
+  }
 
   template <class T>
   protos::Bytes frame(const T& message) const {
@@ -123,10 +130,7 @@ TEST_F(ScriptedServer, FirstRunSignsInByVkKeepsTheQuickKeyAndSpawnsWithTheChalle
   EXPECT_TRUE(crypto::verify_session_token(request->spawn_code, "the-challenge",
                                            crypto::make_crypto_settings(kSecret, 90).value()));
   EXPECT_EQ(bot.phase(), BotPhase::Spawning);
-  std::ifstream kept(folder_ / "bot-7.key");
-  std::string key;
-  std::getline(kept, key);
-  EXPECT_EQ(key, "KEY30");
+  EXPECT_EQ(kept_key(), "KEY30");
 
   // The spawn answer, then the player's id, in one batch.
   protos::PackedMessage batch;
@@ -159,10 +163,7 @@ TEST_F(ScriptedServer, ALaterRunUsesItsQuickKeyAndFallsBackToVkWhenTheServerForg
   EXPECT_NE(fallback[0].as<protos::VKIFrameAuthentication>(), nullptr);
   // A new account's key replaces the forgotten one.
   bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "NEWKEY")), t0_);
-  std::ifstream kept(folder_ / "bot-7.key");
-  std::string key;
-  std::getline(kept, key);
-  EXPECT_EQ(key, "NEWKEY");
+  EXPECT_EQ(kept_key(), "NEWKEY");
 }
 
 TEST_F(ScriptedServer, AQuickKeyLeftUnansweredFallsBackToVkOnceAndALateSignInIsATimeout) {
@@ -195,10 +196,7 @@ TEST_F(ScriptedServer, AQuickKeyLeftUnansweredFallsBackToVkOnceAndALateSignInIsA
   bot.receive(frame(authorized("vkontakte:vkontakte:viewer-7", "NEWKEY")), t0_ + milliseconds(11000));
   EXPECT_TRUE(bot.signed_in());
   EXPECT_TRUE(bot.sign_in_timed_out());
-  std::ifstream kept(folder_ / "bot-7.key");
-  std::string key;
-  std::getline(kept, key);
-  EXPECT_EQ(key, "NEWKEY");
+  EXPECT_EQ(kept_key(), "NEWKEY");
 }
 
 TEST_F(ScriptedServer, AKnownQuickKeySignsInWithoutFallbackOrTimeout) {
