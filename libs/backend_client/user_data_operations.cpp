@@ -43,13 +43,6 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-Expected<UserData, BackendError> parse_stored_record(const std::string& bytes) {
-  if (!is_utf8(bytes)) return empty();
-  auto record = UserData::from_json(bytes);
-  if (!record) return empty();
-  return std::move(*record);
-}
-
 // Fetches the private data into `record` and answers with it.
 Expected<UserData, BackendError> refreshed(SqliteLocalClient& client, UserData record) {
   auto fetched = fetch_private_user_data(local_store_backend(client), record);
@@ -76,6 +69,13 @@ bool append_once(std::vector<std::int32_t>& list, std::int32_t number) {
 }
 
 }  // namespace
+
+Expected<UserData, BackendError> parse_stored_record(const std::string& bytes) {
+  if (!is_utf8(bytes)) return empty();
+  auto record = UserData::from_json(bytes);
+  if (!record) return empty();
+  return std::move(*record);
+}
 
 std::string draw_access_token() {
   std::string token;

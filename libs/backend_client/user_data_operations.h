@@ -16,6 +16,10 @@ inline constexpr std::size_t kAccessTokenLength = 30;
 inline constexpr std::string_view kAccessTokenAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// The record of a store row's value: Empty unless the bytes are UTF-8 and one
+// record text (UserData::from_json).
+Expected<UserData, BackendError> parse_stored_record(const std::string& bytes);
+
 // 30 characters drawn uniformly from the alphabet with the system's secure random source.
 std::string draw_access_token();
 // 30 characters, all from the alphabet.

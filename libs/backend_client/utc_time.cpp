@@ -55,6 +55,11 @@ bool digits(std::string_view text, std::size_t& pos, std::size_t count, unsigned
   return true;
 }
 
+// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the instants whose UTC
+// text has a four-digit year.
+constexpr std::int64_t kFirstWritableSecond = -62'167'219'200;
+constexpr std::int64_t kLastWritableSecond = 253'402'300'799;
+
 bool expect(std::string_view text, std::size_t& pos, char c) {
   if (pos >= text.size() || text[pos] != c) return false;
   ++pos;
@@ -150,6 +155,10 @@ Expected<UtcTime> parse_rfc3339(std::string_view text) {
   if (pos != text.size()) return bad();
   UtcTime time = utc_time_from_civil(year, month, day, hour, minute, second, nanoseconds);
   time.unix_seconds -= offset;
+  // An offset can carry a date at either end of the four-digit years past
+  // them in UTC, where no record could write it again (the record would then
+  // be stored but never read back).
+  if (time.unix_seconds < kFirstWritableSecond || time.unix_seconds > kLastWritableSecond) return bad();
   return time;
 }
 

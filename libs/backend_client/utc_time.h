@@ -37,7 +37,9 @@ UtcTime utc_time_from_civil(std::int64_t year, unsigned month, unsigned day, uns
 std::string format_rfc3339_utc(const UtcTime& time);
 
 // An RFC 3339 date-time with any offset ("Z" or "+hh:mm" / "-hh:mm"),
-// converted to UTC. Fractions of up to nine digits are kept exactly.
+// converted to UTC. Fractions of up to nine digits are kept exactly. A time
+// whose UTC date falls outside the years 0000-9999 (through its offset) is
+// refused: format_rfc3339_utc could not write it.
 Expected<UtcTime> parse_rfc3339(std::string_view text);
 
 }  // namespace velmoran::backend

@@ -15,28 +15,10 @@ namespace {
 
 constexpr std::string_view kFailure = "Expected Result to be Ok: ";
 
-struct Char {
-  char32_t code;
-  std::size_t offset;
-};
-
-std::vector<Char> decode_with_offsets(std::string_view text) {
-  std::vector<Char> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
-    utf8proc_int32_t c = 0;
-    const utf8proc_ssize_t used = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-    out.push_back({used > 0 ? static_cast<char32_t>(c) : char32_t{0xFFFD}, pos});
-    pos += used > 0 ? static_cast<std::size_t>(used) : 1;
-  }
-  return out;
-}
-
 // The name of the placeholder whose inner text (between "{{" and "}}") is
 // `inside`, or nothing when that text does not form a placeholder.
 std::optional<std::string_view> placeholder_name(std::string_view inside) {
-  const std::vector<Char> chars = decode_with_offsets(inside);
+  const std::vector<TemplateChar> chars = decode_with_offsets(inside);
   const std::size_t n = chars.size();
   if (n < 3 || !is_unicode_white_space(chars.front().code) || !is_unicode_white_space(chars.back().code)) {
     return std::nullopt;
@@ -52,6 +34,19 @@ std::optional<std::string_view> placeholder_name(std::string_view inside) {
 }
 
 }  // namespace
+
+std::vector<TemplateChar> decode_with_offsets(std::string_view text) {
+  std::vector<TemplateChar> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t used = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+    out.push_back({used > 0 ? static_cast<char32_t>(c) : char32_t{0xFFFD}, pos});
+    pos += used > 0 ? static_cast<std::size_t>(used) : 1;
+  }
+  return out;
+}
 
 Expected<std::string> fill_template_text(std::string_view text, const TemplateValues& values) {
   std::string out;

@@ -11,12 +11,23 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/expected.h"
 
 namespace velmoran {
 
 using TemplateValues = std::map<std::string, std::string, std::less<>>;
+
+// One character of a template and the offset of its first byte. A byte that
+// does not begin a well-formed UTF-8 sequence is U+FFFD of its own.
+struct TemplateChar {
+  char32_t code;
+  std::size_t offset;
+};
+
+// The characters of `text` in order, as the placeholder reader sees them.
+std::vector<TemplateChar> decode_with_offsets(std::string_view text);
 
 // Reads the template file whole (UTF-8) and fills it. Fails with
 // "Expected Result to be Ok: ..." when the file cannot be read, is not UTF-8,

@@ -166,11 +166,93 @@ def forwarded_seeds():
           + section("cf", "bad, 2001:db8::1") + section("peer", "10.1.2.3") + section("proxies", "10.0.0.0/8\nfd00::/8"))
     write("fuzz_forwarded_address", "untrusted",
           "10.0.0.0/8" + section("real", "198.51.100.2") + section("peer", "fd00::1") + section("proxies", "fd00::/120"))
+def relay_frame(payload):
+    return len(payload).to_bytes(4, "big") + payload
+
+
+def backend_answer_seeds():
+    target = "fuzz_backend_answers"
+    relay = ('{"port": 9000, "external_http_port": 8080, "external_https_port": 8443, "ip": "10.0.0.5", '
+             '"domain": "relay.example", "client_count": 3, "client_count_max": 100}')
+    private = ('{"community_subscription_expire_date": "2030-01-01T00:00:00Z", "community_active": true, '
+               '"premium_expire_date": "2024-05-01T12:30:00.125+02:00", "badges": [1, 2], "unlocked_recipes": [], '
+               '"unlocked_buildings": [7], "unlocked_skins": [3], "unlocked_item_skins": {"12": [1, 2], "-3": []}}')
+    cases = {
+        "ban_object": b"\x00" + b'{"error": false, "code": 200, "data": true, "note": "x"}',
+        "ban_array": b"\x00" + b"[true, -1, false]",
+        "private_answer": b"\x01" + ('{"data": {"data": ' + json_string(private) + ', "signature": "00ff"}}').encode(),
+        "private_data": b"\x01" + private.encode(),
+        "relay_list": b"\x02" + ('{"servers": [' + relay + ', [9001, 80, 443, "10.0.0.6", "r2", 0, 0], 5]}').encode(),
+        "relay_address_v4": b"\x03127.0.0.1:9000",
+        "relay_address_v6": b"\x03[2001:db8::1]:65535",
+        "framing": b"\x04" + bytes([3, 0, 6, 255]) + relay_frame(b"hello") + relay_frame(b"") +
+                   relay_frame(bytes(range(40))) + b"\x00\x00\x00\x09par",
+        "framing_oversized": b"\x04" + bytes([1, 2]) + relay_frame(b"ab") + (5000).to_bytes(4, "big") + b"rest",
+    }
+    for name, data in cases.items():
+        write(target, name, data)
+
+
+def json_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def stored_record_seeds():
+    target = "fuzz_stored_records"
+    test = (ROOT / "tests" / "libs" / "backend_client" / "user_data_test.cpp").read_text()
+    account = re.search(r'R"\((\{"id":"a".*?\})\)"', test).group(1)
+    cases = {
+        "account_object": b"\x00" + account.encode(),
+        "account_full": b"\x00" + ('{"id":"guest:1","name":"Ann","youtube_channel_names":["c"],"access_token":"t",'
+                                   '"session_token":"s","latest_server":"srv","coins":7,"badges":[1],'
+                                   '"unlocked_recipes":[],"unlocked_buildings":[],"unlocked_skins":[],'
+                                   '"unlocked_item_skins":{"4":[1]},"is_paying":false,"role":"admin",'
+                                   '"quest_progress":{"q":1},"premium_expire_date":"2031-02-03T04:05:06.5Z",'
+                                   '"community_subscription_expire_date":"2030-01-01T00:00:00Z"}').encode(),
+        "sealed_unknown": b"\x01" + bytes(range(70)),
+        "sealed_known": b"\x02\x01",
+        "sealed_changed": b"\x02\x02\x05\x01\x03",
+        "entity_value": b"\x03" + '"caf\u00e9 \\n \\u0041"'.encode(),
+        "date_offset": b"\x042024-02-29T23:59:59.123456789-05:30",
+        "date_utc": b"\x041970-01-01T00:00:00Z",
+        "date_first_year": b"\x040000-01-01T00:00:00-00:30",
+        "date_last_year": b"\x049999-12-31T23:59:59.5+01:00",
+        "authenticator_object": b"\x05" + b'{"id":"1","provider":"steam","name":"Ann",'
+                                          b'"premium_expire_date":"2030-01-01T00:00:00+01:00","email":"a@b"}',
+        "authenticator_array": b"\x05" + b'["1","google","Bo","2030-01-01T00:00:00Z"]',
+    }
+    for name, data in cases.items():
+        write(target, name, data)
+
+
+def saved_inventory_seeds():
+    test = (ROOT / "tests" / "modules" / "inventory" / "saved_inventory_test.cpp").read_text()
+    layout = re.search(r'EXPECT_EQ\(\*text, R"\((\{\n  "inventory".*?\n\})\)"\);', test, re.S).group(1)
+    write("fuzz_saved_inventory", "written_layout", layout)
+    write("fuzz_saved_inventory", "stacks",
+          '{"inventory": {"grid": {"slots": [{"stack": [2, 20, "lock", "cheat", "u-1", -1], "is_dirty": true}, '
+          '{"stack": null, "is_dirty": false}, {"stack": [34, 1, null, null, "u-2", 5], "is_dirty": true}], '
+          '"active": 1, "is_dirty": false}, "active_index": 1, "cursor": {"stack": null, "is_dirty": false}, '
+          '"hat_slot": {"stack": [34, 1, null, null, "h", 3], "is_dirty": false}, '
+          '"shield_slot": [[68, 1, null, null, "s", 30], false], "active_hat_type": "speedhat", '
+          '"active_item_type": "Log", "active_item_skin_idx": 2, "active_shield_type": null, '
+          '"active_shield_skin_idx": 0}, "state": "restart", "server": "srv-1"}')
+
+
+def status_template_seeds():
+    for page in sorted((ROOT / "html").glob("*.html.template")):
+        text = page.read_text()
+        names = sorted(set(re.findall(r"\{\{\s+([^}]+?)\s+\}\}", text)))
+        values = "\n".join(name + "=" + name.upper() for name in names[: len(names) // 2])
+        write("fuzz_status_templates", "page_" + page.name.split(".")[0], text + (section("values", values) if values else ""))
+    write("fuzz_status_templates", "edges",
+          "{{ a }} {{b}} {{  c  }} {{\u3000d\u3000}} {{ {{ e }} }} {{ } }} {{ f \xe9 }}" + section("values", "a=1\nb=2"))
 
 
 if __name__ == "__main__":
     for target in ("fuzz_tmx_reader", "fuzz_settings_loader", "fuzz_logging_settings", "fuzz_formula",
-                   "fuzz_command_line", "fuzz_forms", "fuzz_tickets", "fuzz_scrambler", "fuzz_forwarded_address"):
+                   "fuzz_command_line", "fuzz_forms", "fuzz_tickets", "fuzz_scrambler", "fuzz_forwarded_address",
+                   "fuzz_backend_answers", "fuzz_stored_records", "fuzz_saved_inventory", "fuzz_status_templates"):
         shutil.rmtree(SEEDS / target, ignore_errors=True)
     tmx_seeds()
     settings_seeds()
@@ -181,3 +263,7 @@ if __name__ == "__main__":
     tickets_seeds()
     scrambler_seeds()
     forwarded_seeds()
+    backend_answer_seeds()
+    stored_record_seeds()
+    saved_inventory_seeds()
+    status_template_seeds()

@@ -3,6 +3,7 @@
 // tells apart the successive occupants of one index.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,8 +54,12 @@ struct std::hash<velmoran::ecs::Entity> : velmoran::ecs::EntityHash {};
 template <>
 struct fmt::formatter<velmoran::ecs::Entity> {
   constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) { return ctx.begin(); }
+  // Formats into a string first: the detail::vformat_to that format_to calls
+  // has another mangled name under clang than in the GCC-built libfmt, which
+  // would leave the fuzz build's link unresolved.
   template <class FormatContext>
   auto format(velmoran::ecs::Entity e, FormatContext& ctx) const -> decltype(ctx.out()) {
-    return fmt::format_to(ctx.out(), "Entity({}, Generation({}))", e.index, e.generation);
+    const std::string text = fmt::format("Entity({}, Generation({}))", e.index, e.generation);
+    return std::copy(text.begin(), text.end(), ctx.out());
   }
 };

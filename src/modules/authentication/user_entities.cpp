@@ -3,7 +3,6 @@
 #include "backend_client/json_value.h"
 
 namespace velmoran::modules::authentication {
-namespace {
 
 using backend::BackendError;
 
@@ -13,8 +12,6 @@ Expected<std::string, BackendError> decode_entity_value(std::string_view stored)
   if (!value || value->kind != backend::JsonValue::Kind::string) return Unexpected{BackendError::empty()};
   return std::move(value->string);
 }
-
-}  // namespace
 
 std::string user_entity_key(std::string_view uid, std::string_view name) {
   std::string key = "entity:";

@@ -13,6 +13,10 @@ namespace velmoran::modules::authentication {
 // The store key of an entity; neither part is escaped.
 std::string user_entity_key(std::string_view uid, std::string_view name);
 
+// A stored entity value: the text of its one JSON string; Empty for anything
+// else (invalid UTF-8, another JSON value, text around the value).
+Expected<std::string, backend::BackendError> decode_entity_value(std::string_view stored);
+
 // Writes the text, replacing an earlier one; a store failure is Empty.
 Expected<bool, backend::BackendError> set_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
                                                       std::string_view name, std::string_view value);

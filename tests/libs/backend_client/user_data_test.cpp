@@ -119,6 +119,32 @@ TEST(UserDataReadTest, DateTimesWithAnyOffsetBecomeUtc) {
   }
 }
 
+// An offset must not carry a date out of the four-digit years in UTC: the
+// record would be stored with a date-time text that no reader takes.
+TEST(UserDataReadTest, DateTimesThatCannotBeWrittenInUtcAreRefused) {
+  struct Case {
+    const char* text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"0000-01-01T00:00:00Z", true},        {"0000-01-01T00:00:00-23:59", true},
+      {"0000-01-01T00:00:00+00:01", false},  {"0000-01-01T23:58:59.9+23:59", false},
+      {"9999-12-31T23:59:59.999999999Z", true}, {"9999-12-31T00:00:00+23:59", true},
+      {"9999-12-31T23:59:59-00:01", false},  {"9999-12-31T23:00:00-01:00", false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_rfc3339(c.text);
+    ASSERT_EQ(parsed.has_value(), c.reads) << c.text;
+    if (!parsed) continue;
+    const auto again = parse_rfc3339(format_rfc3339_utc(*parsed));
+    ASSERT_TRUE(again.has_value()) << c.text;
+    EXPECT_EQ(*again, *parsed) << c.text;
+  }
+  std::string text = required_object();
+  text.replace(text.find("2030-01-01T00:00:00Z"), 20, "0000-01-01T00:00:00+01:00");
+  EXPECT_FALSE(UserData::from_json(text).has_value());
+}
+
 UserData full_record() {
   UserData record;
   record.id = "guest:\"q\"\\/\x01\n";

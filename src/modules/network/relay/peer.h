@@ -14,6 +14,7 @@
 #include "async_runtime/runtime.h"
 #include "modules/authentication/components.h"
 #include "modules/network/client_connection.h"
+#include "modules/network/relay/socket_address.h"
 
 namespace velmoran::modules::network {
 
@@ -31,16 +32,6 @@ struct RelayLinkEnds {
   // The frame mask of the codec, shared with the relay and the clients.
   std::uint8_t frame_mask = 0;
 };
-
-// An IPv4 or IPv6 literal and a port.
-struct RelaySocketAddress {
-  std::string ip;
-  std::uint16_t port = 0;
-};
-
-// "a.b.c.d:port" or "[v6]:port"; nothing for anything else (host names,
-// unbracketed IPv6, a bad port).
-std::optional<RelaySocketAddress> parse_relay_socket_address(std::string_view text);
 
 // Starts the relay task on the runtime: connects to `address`, turns Nagle
 // off and serves the link until the relay closes it or it fails. A failure is
