@@ -50,7 +50,7 @@ def encode(gids, encoding, compression):
     if compression == "zlib":
         raw = zlib.compress(raw)
     elif compression == "gzip":
-        raw = gzip.compress(raw)
+        raw = gzip.compress(raw, mtime=0)
     elif compression == "zstd":
         raw = subprocess.run(["zstd", "-q", "-c"], input=raw, stdout=subprocess.PIPE, check=True).stdout
     attr = ' compression="%s"' % compression if compression else ""
