@@ -31,7 +31,10 @@
 #include "modules/health/components.h"
 #include "modules/id/id_counter.h"
 #include "modules/inventory/items_database.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
 #include "modules/spawner/components.h"
+#include "modules/tiled/world_borders.h"
 #include "modules/tower/components.h"
 
 namespace velmoran::server {
@@ -165,6 +168,37 @@ void place(ecs::World& w, ecs::Entity e, Vec2 at) {
   w.get_mut<InitialPositionComponent>(e)->position = at;
 }
 
+// A point `away` units from the player, in the first of sixteen directions
+// (east first, then round) with open ground between them: inside the map's
+// borders and no body but the player's own on the way (the players' spawn
+// points are drawn at random, some near trees or the map's edge, where a
+// placed creature is pushed aside or cannot reach the player).
+std::optional<Vec2> open_ground_from(const ecs::World& w, ecs::Entity player, Vec2 from, float away) {
+  const auto& physics = w.fetch<modules::physics::PhysicsWorld>();
+  const auto& owners = w.fetch<modules::physics::BodyOwnerMap>();
+  const auto* borders = w.try_fetch<tiled::WorldBorders>();
+  std::vector<modules::physics::ColliderHandle> met;
+  for (int turn = 0; turn < 16; ++turn) {
+    const float angle = static_cast<float>(turn) * 3.14159265f / 8.0f;
+    const Vec2 d{std::cos(angle), std::sin(angle)};
+    const Vec2 to{from.x + d.x * away, from.y + d.y * away};
+    constexpr float kMargin = 2.0f;
+    if (borders != nullptr && (to.x < borders->min_x + kMargin || to.x > borders->max_x - kMargin ||
+                               to.y < borders->min_y + kMargin || to.y > borders->max_y - kMargin)) {
+      continue;
+    }
+    met.clear();
+    if (!physics.sweep_circle(from, to, 1.5f, modules::physics::QueryFilter{modules::physics::kQueryAllGroups, false}, met)) continue;
+    const bool open = std::all_of(met.begin(), met.end(), [&](modules::physics::ColliderHandle c) {
+      const auto body = physics.collider_body(c);
+      const auto* owner = body ? owners.find(body->body) : nullptr;
+      return owner != nullptr && owner->entity == player;
+    });
+    if (open) return to;
+  }
+  return std::nullopt;
+}
+
 // A spider beyond its sight from the player leaves it alone. Once the
 // player has hit it, it chases the player (the client sees it come closer),
 // announces its attack (RPCPlayerAttack with its weapon) and its blow lands:
@@ -184,7 +218,9 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
     const auto* search = w.get<modules::ai::TargetSearchComponent>(spider);
     const float away = search->vision_radius_low + 2.0f;
     ASSERT_LT(away, search->vision_radius_high);
-    start = {player->at.x + away, player->at.y};
+    const std::optional<Vec2> open = open_ground_from(w, player->entity, player->at, away);
+    ASSERT_TRUE(open) << "open ground on one side of the player's spawn point";
+    start = *open;
     place(w, spider, start);
     weapon = w.get<modules::ai::BehaviorDataComponent>(spider)->weapon;
   }
