@@ -10,9 +10,14 @@ measure the fixed cost of a server, then runs N bots per server pinned to the
 other cores and prints one summary:
 
   per server   start-up time, idle CPU, tick work time p50/p99/max, frame drops,
-               CPU and RSS under load
+               CPU, RSS, heap allocations per tick and context switches per
+               second under load
   in total     the servers' CPU share of the cores they are pinned to, bytes per
                client per second, and the systems that take the most time
+
+The bots send one input per server tick with the move and look changing every
+time, as game clients do (--no-input-every-tick: about ten a second, as
+`make bots` plays).
 
 Tick times and per-system times come from the servers' own frame statistics:
 each server logs a "Frame statistics" line every few seconds when the log
@@ -133,6 +138,36 @@ def proc_memory(pid):
     return rss, hwm
 
 
+def proc_context_switches(pid):
+    """(voluntary, involuntary) context switches of a process so far, summed
+    over its threads: /proc/<pid>/status counts the main thread alone, so the
+    counts are read from each thread's /proc/<pid>/task/<tid>/status."""
+    voluntary = involuntary = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches:"):
+                        involuntary += int(line.split()[1])
+        except OSError:
+            pass  # the thread ended meanwhile
+    return voluntary, involuntary
+
+
+def server_allocations(port):
+    """The server's heap allocations since it started, from "/metricset"
+    (refreshed every tick); None when the server does not count them or does
+    not answer."""
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/metricset", timeout=2) as r:
+            value = json.loads(r.read()).get("allocations")
+    except (OSError, ValueError):
+        return None
+    return value if isinstance(value, int) else None
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -163,6 +198,8 @@ class Server:
         self.started = None
         self.startup_s = None
         self.marks = {}
+        self.switches = {}
+        self.allocations = {}
 
     def launch(self, args, backend_url):
         env = dict(os.environ)
@@ -197,6 +234,27 @@ class Server:
         """Remembers the CPU time, wall time and log position at a phase boundary."""
         size = os.path.getsize(self.log_path) if os.path.exists(self.log_path) else 0
         self.marks[name] = (time.monotonic(), proc_cpu_seconds(self.proc.pid), size)
+
+    def mark_counts(self, name):
+        """Remembers the context switches and the allocation count at a phase boundary."""
+        self.switches[name] = (time.monotonic(), proc_context_switches(self.proc.pid))
+        self.allocations[name] = (time.monotonic(), server_allocations(self.ping_port))
+
+    def switches_per_second(self, a, b):
+        """(voluntary, involuntary) context switches per second between two marks."""
+        (t0, (v0, i0)), (t1, (v1, i1)) = self.switches[a], self.switches[b]
+        if t1 <= t0:
+            return float("nan"), float("nan")
+        return (v1 - v0) / (t1 - t0), (i1 - i0) / (t1 - t0)
+
+    def allocations_per_tick(self, a, b, fps):
+        """Heap allocations per tick between two marks: the difference of the
+        counts over the ticks of the window (its seconds times server.fps, as
+        the loop ticks at a fixed rate); NaN when the server does not count."""
+        (t0, n0), (t1, n1) = self.allocations[a], self.allocations[b]
+        if n0 is None or n1 is None or t1 <= t0:
+            return float("nan")
+        return (n1 - n0) / ((t1 - t0) * fps)
 
     def cpu_share(self, a, b):
         (t0, c0, _), (t1, c1, _) = self.marks[a], self.marks[b]
@@ -276,6 +334,9 @@ def main():
     p.add_argument("--multithreaded", choices=["true", "false"], default=None,
                    help="server.multithreaded for every server (default: as the settings say)")
     p.add_argument("--base-port", type=int, default=21000, help="ports are taken from here on, two per server")
+    p.add_argument("--input-every-tick", action=argparse.BooleanOptionalAction, default=True,
+                   help="the bots send one input per server tick, move and look changing every time, as game "
+                        "clients do (default); --no-input-every-tick: about ten a second, as `make bots`")
     p.add_argument("--json", help="also write the summary as JSON to this file")
     args = p.parse_args()
     if args.bots < 0 or args.bots > 25:
@@ -307,7 +368,10 @@ def main():
     subprocess.run([sys.executable, os.path.join(ROOT, "tools", "mapgen", "make_load_map.py"), map_dir,
                     "--tiles", str(args.map_tiles)], check=True)
 
+    with open(os.path.join(ROOT, "settings", "server.json")) as f:
+        fps = int(json.load(f)["server"]["fps"])
     summary = {"servers": args.servers, "bots_per_server": args.bots, "duration_s": args.duration,
+               "input_every_tick": args.input_every_tick, "fps": fps,
                "server_cpus": cpu_list(args.server_cpus), "bot_cpus": cpu_list(args.bot_cpus),
                "load_average_before": load_average()}
     servers = []
@@ -354,6 +418,8 @@ def main():
                 cmd = [bot_bin, "--url", f"ws://127.0.0.1:{s.ping_port}", "--settings", os.path.join(ROOT, "settings"),
                        "--bots", str(args.bots), "--duration", str(bot_seconds), "--seed", str(s.index + 1),
                        "--report", os.path.join(s.dir, "bots.json")]
+                if args.input_every_tick:
+                    cmd.append("--input-every-tick")
                 log_path = os.path.join(s.dir, "bots.log")
                 bot_logs.append(log_path)
                 bots.append(start(cmd, s.dir, log_path, args.bot_cpus, bot_env))
@@ -368,9 +434,11 @@ def main():
             counts0 = [last_progress(p) for p in bot_logs]
         for s in servers:
             s.mark("load0")
+            s.mark_counts("load0")
         time.sleep(args.duration)
         for s in servers:
             s.mark("load1")
+            s.mark_counts("load1")
         if bots:
             counts1 = [last_progress(p) for p in bot_logs]
         load_mem = [proc_memory(s.proc.pid) for s in servers]
@@ -387,6 +455,7 @@ def main():
             for name, us in load["systems_us"].items():
                 systems[name] = systems.get(name, 0) + us
             total_ticks += load["ticks"]
+            voluntary, involuntary = s.switches_per_second("load0", "load1")
             per_server.append({
                 "server": s.index, "startup_s": s.startup_s,
                 "idle_cpu": s.cpu_share("idle0", "idle1"), "idle_tick_mean_ms": idle["mean_ms"],
@@ -394,6 +463,8 @@ def main():
                 "ticks": load["ticks"], "p50_ms": load["p50_ms"], "p99_ms": load["p99_ms"], "max_ms": load["max_ms"],
                 "mean_ms": load["mean_ms"], "frame_drops": load["frame_drops"],
                 "cpu": s.cpu_share("load0", "load1"), "rss_mib": rss, "peak_rss_mib": hwm,
+                "allocations_per_tick": s.allocations_per_tick("load0", "load1", fps),
+                "voluntary_switches_per_s": voluntary, "involuntary_switches_per_s": involuntary,
             })
         summary["per_server"] = per_server
         cores = len(args.server_cpus) or cpus
@@ -451,24 +522,37 @@ def bot_totals(counts0, counts1):
     return out
 
 
+def worst(values):
+    """The largest of the values that are numbers; NaN when none is."""
+    numbers = [v for v in values if v == v]
+    return max(numbers) if numbers else float("nan")
+
+
 def print_summary(s):
     print()
     print(f"== bench-load: {s['servers']} server(s) x {s['bots_per_server']} bot(s), {s['duration_s']:.0f} s measured; "
           f"servers on cores {s['server_cpus'] or 'any'}, bots on {s['bot_cpus'] or 'any'}")
     print(f"   load average before {s['load_average_before']}, after {s.get('load_average_after', '?')}")
+    print(f"   bots' input: {'one per tick (' + str(s['fps']) + ' a second), move and look changing every time' if s['input_every_tick'] else 'about ten a second'}")
     print(f"{'server':>6} {'start s':>7} {'idle cpu%':>9} {'idle MiB':>8} {'ticks':>6} {'p50 ms':>7} {'p99 ms':>7} "
-          f"{'max ms':>7} {'drops':>5} {'cpu%':>6} {'RSS MiB':>8} {'peak MiB':>8}")
+          f"{'max ms':>7} {'drops':>5} {'cpu%':>6} {'RSS MiB':>8} {'peak MiB':>8} {'alloc/tick':>10} "
+          f"{'vcs/s':>7} {'ivcs/s':>7}")
     for x in s["per_server"]:
         print(f"{x['server']:>6} {x['startup_s']:>7.2f} {100 * x['idle_cpu']:>9.2f} {x['idle_rss_mib']:>8.1f} "
               f"{x['ticks']:>6} {x['p50_ms']:>7.3f} {x['p99_ms']:>7.3f} {x['max_ms']:>7.3f} {x['frame_drops']:>5} "
-              f"{100 * x['cpu']:>6.2f} {x['rss_mib']:>8.1f} {x['peak_rss_mib']:>8.1f}")
+              f"{100 * x['cpu']:>6.2f} {x['rss_mib']:>8.1f} {x['peak_rss_mib']:>8.1f} "
+              f"{x['allocations_per_tick']:>10.0f} {x['voluntary_switches_per_s']:>7.0f} "
+              f"{x['involuntary_switches_per_s']:>7.0f}")
     rows = s["per_server"]
     if len(rows) > 1:
         print(f"{'worst':>6} {max(x['startup_s'] for x in rows):>7.2f} {100 * max(x['idle_cpu'] for x in rows):>9.2f} "
               f"{max(x['idle_rss_mib'] for x in rows):>8.1f} {'':>6} {max(x['p50_ms'] for x in rows):>7.3f} "
               f"{max(x['p99_ms'] for x in rows):>7.3f} {max(x['max_ms'] for x in rows):>7.3f} "
               f"{sum(x['frame_drops'] for x in rows):>5} {100 * max(x['cpu'] for x in rows):>6.2f} "
-              f"{max(x['rss_mib'] for x in rows):>8.1f} {max(x['peak_rss_mib'] for x in rows):>8.1f}")
+              f"{max(x['rss_mib'] for x in rows):>8.1f} {max(x['peak_rss_mib'] for x in rows):>8.1f} "
+              f"{worst(x['allocations_per_tick'] for x in rows):>10.0f} "
+              f"{worst(x['voluntary_switches_per_s'] for x in rows):>7.0f} "
+              f"{worst(x['involuntary_switches_per_s'] for x in rows):>7.0f}")
     print(f"servers' CPU share of their pinned cores: {100 * s['servers_cpu_share_of_pinned_cores']:.1f}%")
     b = s["bots"]
     if b:
