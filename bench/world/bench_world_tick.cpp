@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -169,18 +171,25 @@ class LoadWorld {
     server::GameWorldOptions options;
     options.public_ip_lookup = [] { return std::optional<std::string>(); };
     options.group_directory = "maps/groups/";
-    options.store_path = (std::filesystem::temp_directory_path() /
-                          ("velmoran_bench_world_" + std::to_string(::getpid()) + ".sqlite"))
-                             .string();
+    options.store_path = store_path();
+    // The world lives until the process ends, its store open: the files go then.
+    std::atexit([] {
+      std::error_code ignored;
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store_path() + suffix, ignored);
+    });
     runtime_ = std::make_unique<RuntimeThread>(start_async_runtime());
     auto game = runtime_->handle.block_on(
         [&] { return server::try_create_game_world(std::move(*config), "load", cmd, options); });
-    std::filesystem::remove(options.store_path);
     if (!game) throw std::runtime_error("the world does not set up: " + game.error());
     game_.emplace(std::move(game).value());
     if (!testing::wait_until_listening(port_)) throw std::runtime_error("the world's web server does not listen");
     server::load_map(*game_, VELMORAN_LOAD_MAP_DIR "/map.tmx", true);
     loop_.emplace(*game_, clock_);
+  }
+
+  static std::string store_path() {
+    return (std::filesystem::temp_directory_path() / ("velmoran_bench_world_" + std::to_string(::getpid()) + ".sqlite"))
+        .string();
   }
 
   static std::optional<ecs::Entity> entity_with_id(ecs::World& w, std::uint64_t id) {
