@@ -26,6 +26,7 @@ file written here asks for. Every process started here is stopped on exit,
 on Ctrl-C and on SIGTERM.
 """
 import argparse
+import datetime
 import json
 import os
 import re
@@ -247,21 +248,22 @@ class Server:
             return float("nan"), float("nan")
         return (v1 - v0) / (t1 - t0), (i1 - i0) / (t1 - t0)
 
-    def allocations_per_tick(self, a, b, fps):
+    def allocations_per_tick(self, a, b, tick_rate):
         """Heap allocations per tick between two marks: the difference of the
-        counts over the ticks of the window (its seconds times server.fps, as
-        the loop ticks at a fixed rate); NaN when the server does not count."""
+        counts over the ticks of the window (its seconds times the ticks a
+        second); NaN when the server does not count."""
         (t0, n0), (t1, n1) = self.allocations[a], self.allocations[b]
-        if n0 is None or n1 is None or t1 <= t0:
+        if n0 is None or n1 is None or t1 <= t0 or not tick_rate > 0:
             return float("nan")
-        return (n1 - n0) / ((t1 - t0) * fps)
+        return (n1 - n0) / ((t1 - t0) * tick_rate)
 
     def cpu_share(self, a, b):
         (t0, c0, _), (t1, c1, _) = self.marks[a], self.marks[b]
         return (c1 - c0) / (t1 - t0) if t1 > t0 else float("nan")
 
     def frames(self, a, b):
-        """The frame statistics windows logged between two marks."""
+        """The frame statistics windows logged between two marks, each with
+        the time of its line (`logged_at`, seconds since the epoch)."""
         start_at, end_at = self.marks[a][2], self.marks[b][2]
         out = []
         with open(self.log_path, "rb") as f:
@@ -271,10 +273,27 @@ class Server:
             at = line.find(FRAME_MARK)
             if at >= 0 and LOOP_ENTERED not in line:
                 try:
-                    out.append(json.loads(line[at + len(FRAME_MARK):]))
+                    window = json.loads(line[at + len(FRAME_MARK):])
+                    window["logged_at"] = log_time(line)
+                    out.append(window)
                 except ValueError:
                     pass
         return out
+
+
+def log_time(line):
+    """The time of a log line "[2026-01-31 12:00:00.123] ..." in seconds since the epoch."""
+    return datetime.datetime.strptime(line[1:line.index("]")], "%Y-%m-%d %H:%M:%S.%f").timestamp()
+
+
+def tick_rate(windows, fps):
+    """Ticks a second over the windows: the ticks of all but the first over
+    the time from the first window's line to the last's. A server that keeps
+    up ticks at server.fps; a loaded one falls behind (its frame drops). With
+    fewer than two windows, `fps`."""
+    if len(windows) < 2 or windows[-1]["logged_at"] <= windows[0]["logged_at"]:
+        return fps
+    return sum(w["ticks"] for w in windows[1:]) / (windows[-1]["logged_at"] - windows[0]["logged_at"])
 
 
 def frame_summary(windows):
@@ -451,7 +470,8 @@ def main():
         total_ticks = 0
         for s, rss_idle, (rss, hwm) in zip(servers, idle_rss, load_mem):
             idle = frame_summary(s.frames("idle0", "idle1"))
-            load = frame_summary(s.frames("load0", "load1"))
+            load_windows = s.frames("load0", "load1")
+            load = frame_summary(load_windows)
             for name, us in load["systems_us"].items():
                 systems[name] = systems.get(name, 0) + us
             total_ticks += load["ticks"]
@@ -463,7 +483,8 @@ def main():
                 "ticks": load["ticks"], "p50_ms": load["p50_ms"], "p99_ms": load["p99_ms"], "max_ms": load["max_ms"],
                 "mean_ms": load["mean_ms"], "frame_drops": load["frame_drops"],
                 "cpu": s.cpu_share("load0", "load1"), "rss_mib": rss, "peak_rss_mib": hwm,
-                "allocations_per_tick": s.allocations_per_tick("load0", "load1", fps),
+                "ticks_per_s": tick_rate(load_windows, fps),
+                "allocations_per_tick": s.allocations_per_tick("load0", "load1", tick_rate(load_windows, fps)),
                 "voluntary_switches_per_s": voluntary, "involuntary_switches_per_s": involuntary,
             })
         summary["per_server"] = per_server
