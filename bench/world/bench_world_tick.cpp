@@ -348,6 +348,7 @@ void BM_IdleWorldTick(benchmark::State& state) { run_ticks(state, 0); }
 BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
-BENCHMARK(BM_FullWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
+BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
