@@ -10,9 +10,14 @@ measure the fixed cost of a server, then runs N bots per server pinned to the
 other cores and prints one summary:
 
   per server   start-up time, idle CPU, tick work time p50/p99/max, frame drops,
-               CPU and RSS under load
+               CPU, RSS, heap allocations per tick and context switches per
+               second under load
   in total     the servers' CPU share of the cores they are pinned to, bytes per
                client per second, and the systems that take the most time
+
+The bots send one input per server tick with the move and look changing every
+time, as game clients do (--no-input-every-tick: about ten a second, as
+`make bots` plays).
 
 Tick times and per-system times come from the servers' own frame statistics:
 each server logs a "Frame statistics" line every few seconds when the log
@@ -21,6 +26,7 @@ file written here asks for. Every process started here is stopped on exit,
 on Ctrl-C and on SIGTERM.
 """
 import argparse
+import datetime
 import json
 import os
 import re
@@ -133,6 +139,36 @@ def proc_memory(pid):
     return rss, hwm
 
 
+def proc_context_switches(pid):
+    """(voluntary, involuntary) context switches of a process so far, summed
+    over its threads: /proc/<pid>/status counts the main thread alone, so the
+    counts are read from each thread's /proc/<pid>/task/<tid>/status."""
+    voluntary = involuntary = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches:"):
+                        involuntary += int(line.split()[1])
+        except OSError:
+            pass  # the thread ended meanwhile
+    return voluntary, involuntary
+
+
+def server_allocations(port):
+    """The server's heap allocations since it started, from "/metricset"
+    (refreshed every tick); None when the server does not count them or does
+    not answer."""
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/metricset", timeout=2) as r:
+            value = json.loads(r.read()).get("allocations")
+    except (OSError, ValueError):
+        return None
+    return value if isinstance(value, int) else None
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -163,6 +199,8 @@ class Server:
         self.started = None
         self.startup_s = None
         self.marks = {}
+        self.switches = {}
+        self.allocations = {}
 
     def launch(self, args, backend_url):
         env = dict(os.environ)
@@ -198,12 +236,34 @@ class Server:
         size = os.path.getsize(self.log_path) if os.path.exists(self.log_path) else 0
         self.marks[name] = (time.monotonic(), proc_cpu_seconds(self.proc.pid), size)
 
+    def mark_counts(self, name):
+        """Remembers the context switches and the allocation count at a phase boundary."""
+        self.switches[name] = (time.monotonic(), proc_context_switches(self.proc.pid))
+        self.allocations[name] = (time.monotonic(), server_allocations(self.ping_port))
+
+    def switches_per_second(self, a, b):
+        """(voluntary, involuntary) context switches per second between two marks."""
+        (t0, (v0, i0)), (t1, (v1, i1)) = self.switches[a], self.switches[b]
+        if t1 <= t0:
+            return float("nan"), float("nan")
+        return (v1 - v0) / (t1 - t0), (i1 - i0) / (t1 - t0)
+
+    def allocations_per_tick(self, a, b, tick_rate):
+        """Heap allocations per tick between two marks: the difference of the
+        counts over the ticks of the window (its seconds times the ticks a
+        second); NaN when the server does not count."""
+        (t0, n0), (t1, n1) = self.allocations[a], self.allocations[b]
+        if n0 is None or n1 is None or t1 <= t0 or not tick_rate > 0:
+            return float("nan")
+        return (n1 - n0) / ((t1 - t0) * tick_rate)
+
     def cpu_share(self, a, b):
         (t0, c0, _), (t1, c1, _) = self.marks[a], self.marks[b]
         return (c1 - c0) / (t1 - t0) if t1 > t0 else float("nan")
 
     def frames(self, a, b):
-        """The frame statistics windows logged between two marks."""
+        """The frame statistics windows logged between two marks, each with
+        the time of its line (`logged_at`, seconds since the epoch)."""
         start_at, end_at = self.marks[a][2], self.marks[b][2]
         out = []
         with open(self.log_path, "rb") as f:
@@ -213,10 +273,27 @@ class Server:
             at = line.find(FRAME_MARK)
             if at >= 0 and LOOP_ENTERED not in line:
                 try:
-                    out.append(json.loads(line[at + len(FRAME_MARK):]))
+                    window = json.loads(line[at + len(FRAME_MARK):])
+                    window["logged_at"] = log_time(line)
+                    out.append(window)
                 except ValueError:
                     pass
         return out
+
+
+def log_time(line):
+    """The time of a log line "[2026-01-31 12:00:00.123] ..." in seconds since the epoch."""
+    return datetime.datetime.strptime(line[1:line.index("]")], "%Y-%m-%d %H:%M:%S.%f").timestamp()
+
+
+def tick_rate(windows, fps):
+    """Ticks a second over the windows: the ticks of all but the first over
+    the time from the first window's line to the last's. A server that keeps
+    up ticks at server.fps; a loaded one falls behind (its frame drops). With
+    fewer than two windows, `fps`."""
+    if len(windows) < 2 or windows[-1]["logged_at"] <= windows[0]["logged_at"]:
+        return fps
+    return sum(w["ticks"] for w in windows[1:]) / (windows[-1]["logged_at"] - windows[0]["logged_at"])
 
 
 def frame_summary(windows):
@@ -276,6 +353,9 @@ def main():
     p.add_argument("--multithreaded", choices=["true", "false"], default=None,
                    help="server.multithreaded for every server (default: as the settings say)")
     p.add_argument("--base-port", type=int, default=21000, help="ports are taken from here on, two per server")
+    p.add_argument("--input-every-tick", action=argparse.BooleanOptionalAction, default=True,
+                   help="the bots send one input per server tick, move and look changing every time, as game "
+                        "clients do (default); --no-input-every-tick: about ten a second, as `make bots`")
     p.add_argument("--json", help="also write the summary as JSON to this file")
     args = p.parse_args()
     if args.bots < 0 or args.bots > 25:
@@ -307,7 +387,10 @@ def main():
     subprocess.run([sys.executable, os.path.join(ROOT, "tools", "mapgen", "make_load_map.py"), map_dir,
                     "--tiles", str(args.map_tiles)], check=True)
 
+    with open(os.path.join(ROOT, "settings", "server.json")) as f:
+        fps = int(json.load(f)["server"]["fps"])
     summary = {"servers": args.servers, "bots_per_server": args.bots, "duration_s": args.duration,
+               "input_every_tick": args.input_every_tick, "fps": fps,
                "server_cpus": cpu_list(args.server_cpus), "bot_cpus": cpu_list(args.bot_cpus),
                "load_average_before": load_average()}
     servers = []
@@ -354,6 +437,8 @@ def main():
                 cmd = [bot_bin, "--url", f"ws://127.0.0.1:{s.ping_port}", "--settings", os.path.join(ROOT, "settings"),
                        "--bots", str(args.bots), "--duration", str(bot_seconds), "--seed", str(s.index + 1),
                        "--report", os.path.join(s.dir, "bots.json")]
+                if args.input_every_tick:
+                    cmd.append("--input-every-tick")
                 log_path = os.path.join(s.dir, "bots.log")
                 bot_logs.append(log_path)
                 bots.append(start(cmd, s.dir, log_path, args.bot_cpus, bot_env))
@@ -368,9 +453,11 @@ def main():
             counts0 = [last_progress(p) for p in bot_logs]
         for s in servers:
             s.mark("load0")
+            s.mark_counts("load0")
         time.sleep(args.duration)
         for s in servers:
             s.mark("load1")
+            s.mark_counts("load1")
         if bots:
             counts1 = [last_progress(p) for p in bot_logs]
         load_mem = [proc_memory(s.proc.pid) for s in servers]
@@ -383,10 +470,12 @@ def main():
         total_ticks = 0
         for s, rss_idle, (rss, hwm) in zip(servers, idle_rss, load_mem):
             idle = frame_summary(s.frames("idle0", "idle1"))
-            load = frame_summary(s.frames("load0", "load1"))
+            load_windows = s.frames("load0", "load1")
+            load = frame_summary(load_windows)
             for name, us in load["systems_us"].items():
                 systems[name] = systems.get(name, 0) + us
             total_ticks += load["ticks"]
+            voluntary, involuntary = s.switches_per_second("load0", "load1")
             per_server.append({
                 "server": s.index, "startup_s": s.startup_s,
                 "idle_cpu": s.cpu_share("idle0", "idle1"), "idle_tick_mean_ms": idle["mean_ms"],
@@ -394,6 +483,9 @@ def main():
                 "ticks": load["ticks"], "p50_ms": load["p50_ms"], "p99_ms": load["p99_ms"], "max_ms": load["max_ms"],
                 "mean_ms": load["mean_ms"], "frame_drops": load["frame_drops"],
                 "cpu": s.cpu_share("load0", "load1"), "rss_mib": rss, "peak_rss_mib": hwm,
+                "ticks_per_s": tick_rate(load_windows, fps),
+                "allocations_per_tick": s.allocations_per_tick("load0", "load1", tick_rate(load_windows, fps)),
+                "voluntary_switches_per_s": voluntary, "involuntary_switches_per_s": involuntary,
             })
         summary["per_server"] = per_server
         cores = len(args.server_cpus) or cpus
@@ -451,24 +543,37 @@ def bot_totals(counts0, counts1):
     return out
 
 
+def worst(values):
+    """The largest of the values that are numbers; NaN when none is."""
+    numbers = [v for v in values if v == v]
+    return max(numbers) if numbers else float("nan")
+
+
 def print_summary(s):
     print()
     print(f"== bench-load: {s['servers']} server(s) x {s['bots_per_server']} bot(s), {s['duration_s']:.0f} s measured; "
           f"servers on cores {s['server_cpus'] or 'any'}, bots on {s['bot_cpus'] or 'any'}")
     print(f"   load average before {s['load_average_before']}, after {s.get('load_average_after', '?')}")
+    print(f"   bots' input: {'one per tick (' + str(s['fps']) + ' a second), move and look changing every time' if s['input_every_tick'] else 'about ten a second'}")
     print(f"{'server':>6} {'start s':>7} {'idle cpu%':>9} {'idle MiB':>8} {'ticks':>6} {'p50 ms':>7} {'p99 ms':>7} "
-          f"{'max ms':>7} {'drops':>5} {'cpu%':>6} {'RSS MiB':>8} {'peak MiB':>8}")
+          f"{'max ms':>7} {'drops':>5} {'cpu%':>6} {'RSS MiB':>8} {'peak MiB':>8} {'alloc/tick':>10} "
+          f"{'vcs/s':>7} {'ivcs/s':>7}")
     for x in s["per_server"]:
         print(f"{x['server']:>6} {x['startup_s']:>7.2f} {100 * x['idle_cpu']:>9.2f} {x['idle_rss_mib']:>8.1f} "
               f"{x['ticks']:>6} {x['p50_ms']:>7.3f} {x['p99_ms']:>7.3f} {x['max_ms']:>7.3f} {x['frame_drops']:>5} "
-              f"{100 * x['cpu']:>6.2f} {x['rss_mib']:>8.1f} {x['peak_rss_mib']:>8.1f}")
+              f"{100 * x['cpu']:>6.2f} {x['rss_mib']:>8.1f} {x['peak_rss_mib']:>8.1f} "
+              f"{x['allocations_per_tick']:>10.0f} {x['voluntary_switches_per_s']:>7.0f} "
+              f"{x['involuntary_switches_per_s']:>7.0f}")
     rows = s["per_server"]
     if len(rows) > 1:
         print(f"{'worst':>6} {max(x['startup_s'] for x in rows):>7.2f} {100 * max(x['idle_cpu'] for x in rows):>9.2f} "
               f"{max(x['idle_rss_mib'] for x in rows):>8.1f} {'':>6} {max(x['p50_ms'] for x in rows):>7.3f} "
               f"{max(x['p99_ms'] for x in rows):>7.3f} {max(x['max_ms'] for x in rows):>7.3f} "
               f"{sum(x['frame_drops'] for x in rows):>5} {100 * max(x['cpu'] for x in rows):>6.2f} "
-              f"{max(x['rss_mib'] for x in rows):>8.1f} {max(x['peak_rss_mib'] for x in rows):>8.1f}")
+              f"{max(x['rss_mib'] for x in rows):>8.1f} {max(x['peak_rss_mib'] for x in rows):>8.1f} "
+              f"{worst(x['allocations_per_tick'] for x in rows):>10.0f} "
+              f"{worst(x['voluntary_switches_per_s'] for x in rows):>7.0f} "
+              f"{worst(x['involuntary_switches_per_s'] for x in rows):>7.0f}")
     print(f"servers' CPU share of their pinned cores: {100 * s['servers_cpu_share_of_pinned_cores']:.1f}%")
     b = s["bots"]
     if b:

@@ -59,6 +59,11 @@ RequestAnswer answer_of(const Answer& answer) {
 
 }  // namespace
 
+void send_input_every_tick(BotSettings& settings, int fps) {
+  settings.input_interval = std::chrono::microseconds((1'000'000 + fps / 2) / fps);
+  settings.vary_every_input = true;
+}
+
 BotSession::BotSession(const BotSettings& settings, BotIdentity identity, std::uint64_t seed)
     : settings_(settings), identity_(std::move(identity)), codec_(settings.frame_mask), random_(seed) {
   load_quick_key();
@@ -323,7 +328,7 @@ BotSession::Frames BotSession::tick(Clock::time_point now) {
     std::uniform_real_distribution<float> angle(0.0f, 2.0f * std::numbers::pi_v<float>);
     std::uniform_int_distribution<int> stand(0, 4);
     std::uniform_int_distribution<int> pause_ms(500, 2000);
-    if (stand(random_) == 0) {
+    if (stand(random_) == 0 && !settings_.vary_every_input) {
       heading_ = {0.0f, 0.0f};
     } else {
       const float a = angle(random_);
@@ -344,10 +349,26 @@ BotSession::Frames BotSession::tick(Clock::time_point now) {
       input.primary_action_changed = steering_->primary_action != action_held_;
       action_held_ = steering_->primary_action;
     }
-    input.move->x = heading_.first;
-    input.move->y = heading_.second;
+    std::pair<float, float> move = heading_;
+    if (settings_.vary_every_input && !steering_) {
+      // The walk wavers around its heading and the look sweeps on.
+      std::uniform_real_distribution<float> waver(-0.35f, 0.35f);
+      std::uniform_real_distribution<float> sweep(0.05f, 0.3f);
+      const float a = std::atan2(heading_.second, heading_.first) + waver(random_);
+      move = {std::cos(a), std::sin(a)};
+      look_angle_ = std::remainder(look_angle_ + sweep(random_), 2.0f * std::numbers::pi_v<float>);
+      input.look = protos::Vector2Msg{};
+      input.look->x = std::cos(look_angle_);
+      input.look->y = std::sin(look_angle_);
+    }
+    input.move->x = move.first;
+    input.move->y = move.second;
     out.push_back(codec_.encode_frame(input));
-    next_input_ = now + settings_.input_interval;
+    // Paced from the last deadline, not from now, so that a driver that calls
+    // `tick` every few milliseconds still sends at the tick rate; one late by
+    // more than an interval starts afresh rather than sending a burst.
+    next_input_ = settings_.vary_every_input ? std::max(next_input_ + settings_.input_interval, now)
+                                             : now + settings_.input_interval;
   }
   return out;
 }

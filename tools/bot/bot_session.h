@@ -37,7 +37,13 @@ struct BotSettings {
   std::string vk_api_secret;  // `server.vk_api_secret`
   float viewport_width = 40.0f;
   float viewport_height = 24.0f;
-  std::chrono::milliseconds input_interval{100};  // a client sends its input about ten times a second
+  // A bot sends its input about ten times a second, its walk turning every
+  // half second to two seconds; `send_input_every_tick` makes it send as a
+  // game client does.
+  std::chrono::microseconds input_interval{100'000};
+  // Every input turns the walk a little and the look further, as a player's
+  // hand on the keys and the mouse does; the walk then never stands still.
+  bool vary_every_input = false;
   std::chrono::milliseconds ping_interval{1000};
   // A server whose store does not know a quick key may answer nothing at all:
   // with no account this long after the quick key went out, the bot signs in
@@ -54,6 +60,11 @@ struct BotIdentity {
   std::string nickname;
   std::string key_file;   // holds the quick key; empty: kept in memory only
 };
+
+// Makes the bots send one input per server tick (`fps` ticks a second), with
+// the move and look directions changing at every input, as a game client
+// does. `fps` must be positive.
+void send_input_every_tick(BotSettings& settings, int fps);
 
 enum class BotPhase { SigningIn, Spawning, Playing, Kicked, Refused };
 
@@ -190,7 +201,7 @@ class BotSession {
   const std::string& quick_key() const { return quick_key_; }
   // The session to ask for at the next spawn (a reconnecting player's own).
   void resume_session(std::string session) { resume_session_ = std::move(session); }
-  // The latest movement sent (x, y), for tests.
+  // The direction the bot walks (x, y), before any wavering, for tests.
   std::pair<float, float> heading() const { return heading_; }
   // From now on the bot sends this input instead of walking at random; none
   // goes back to the random walk.
@@ -241,6 +252,7 @@ class BotSession {
   Clock::time_point next_input_{};
   Clock::time_point next_turn_{};
   std::pair<float, float> heading_{0.0f, 0.0f};
+  float look_angle_ = 0.0f;  // the look of `vary_every_input`, radians
   std::optional<BotSteering> steering_;
   bool action_held_ = false;  // as last sent
 };

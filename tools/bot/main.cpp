@@ -2,9 +2,11 @@
 // they saw: a summary on standard output, the whole report in JSON.
 //   velmoran-bot [--url ws://127.0.0.1:8081] --settings settings --bots N
 //                --duration SECONDS --seed S [--report FILE.json]
-//                [--accounts FOLDER]
+//                [--accounts FOLDER] [--input-every-tick]
 // Without --url the bots play the server of these settings on this machine:
-// ws://127.0.0.1:<server.ping_port>.
+// ws://127.0.0.1:<server.ping_port>. With --input-every-tick each bot sends
+// one input per server tick (server.fps), its move and look changing every
+// time, as a game client does; without it about ten a second.
 #include <unistd.h>
 
 #include <charconv>
@@ -26,7 +28,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: velmoran-bot [--url ws://HOST:PORT] --settings FOLDER --bots N --duration SECONDS --seed S "
-    "[--report FILE.json] [--accounts FOLDER]\n";
+    "[--report FILE.json] [--accounts FOLDER] [--input-every-tick]\n";
 
 template <class T>
 std::optional<T> number(std::string_view text) {
@@ -60,11 +62,16 @@ int usage_error(std::string_view what) {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
+  bool input_every_tick = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--help" || name == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (name == "--input-every-tick") {
+      input_every_tick = true;
+      continue;
     }
     if (!name.starts_with("--") || i + 1 >= argc) return usage_error("bad argument " + name);
     options[name.substr(2)] = argv[++i];
@@ -121,6 +128,14 @@ int main(int argc, char** argv) {
   settings.frame_mask = *mask;
   settings.vk_api_id = config->get_string("server.vk_api_id").value_or(std::string());
   settings.vk_api_secret = config->get_string("server.vk_api_secret").value_or(std::string());
+  if (input_every_tick) {
+    const auto fps = config->get_int("server.fps");
+    if (!fps || *fps < 1 || *fps > 1000) {
+      std::cerr << "velmoran-bot: --input-every-tick needs server.fps between 1 and 1000\n";
+      return 1;
+    }
+    velmoran::bot::send_input_every_tick(settings, static_cast<int>(*fps));
+  }
   if (settings.vk_api_secret.empty()) {
     std::cerr << "velmoran-bot: server.vk_api_secret is empty: bots without a kept quick key can't sign in\n";
   }

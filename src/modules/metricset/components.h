@@ -8,11 +8,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace velmoran::modules::metricset {
 
 // Every field starts at zero. The order is the order of the JSON form.
+// `allocations` is there only in a server that counts its heap allocations
+// (utils/allocation_count.h): the count since the process started.
 struct MetricSet {
   std::uint64_t client_count = 0;
   std::uint64_t players_count = 0;
@@ -24,6 +27,7 @@ struct MetricSet {
   std::uint64_t pubsub_outcoming_events = 0;
   std::uint64_t connection_events = 0;
   std::uint64_t disconnection_events = 0;
+  std::optional<std::uint64_t> allocations;
 };
 
 // One metric set behind its lock. Whoever reads or writes `set` holds
@@ -61,7 +65,8 @@ TickLoads tick_loads(const std::deque<std::int32_t>& ticks_ms);
 std::uint64_t count_or_zero(std::int64_t count);
 
 // Appends the JSON form of `set` to `sink`: one compact object with the ten
-// members in field order, each a decimal integer.
+// members in field order, each a decimal integer, then `allocations` when the
+// set has it.
 void write_server_metrics(const MetricSet& set, std::string& sink);
 
 }  // namespace velmoran::modules::metricset

@@ -46,10 +46,12 @@ void write_server_metrics(const MetricSet& set, std::string& sink) {
   fmt::format_to(std::back_inserter(sink),
                  "{{\"client_count\":{},\"players_count\":{},\"load_avg\":{},\"load_max\":{},\"load_min\":{},"
                  "\"auth_events\":{},\"pubsub_incoming_events\":{},\"pubsub_outcoming_events\":{},"
-                 "\"connection_events\":{},\"disconnection_events\":{}}}",
+                 "\"connection_events\":{},\"disconnection_events\":{}",
                  set.client_count, set.players_count, set.load_avg, set.load_max, set.load_min, set.auth_events,
                  set.pubsub_incoming_events, set.pubsub_outcoming_events, set.connection_events,
                  set.disconnection_events);
+  if (set.allocations) fmt::format_to(std::back_inserter(sink), ",\"allocations\":{}", *set.allocations);
+  sink += '}';
 }
 
 }  // namespace velmoran::modules::metricset

@@ -76,6 +76,18 @@ TEST(MetricSetJson, CompactMembersInFieldOrder) {
             "{\"client_count\":1,\"players_count\":2,\"load_avg\":-3,\"load_max\":4,\"load_min\":-2147483648,"
             "\"auth_events\":6,\"pubsub_incoming_events\":7,\"pubsub_outcoming_events\":8,\"connection_events\":9,"
             "\"disconnection_events\":18446744073709551615}");
+
+  // A server that counts its allocations adds the count last.
+  for (const std::uint64_t count : {std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max()}) {
+    MetricSet counted;
+    counted.allocations = count;
+    std::string text;
+    write_server_metrics(counted, text);
+    EXPECT_EQ(text,
+              "{\"client_count\":0,\"players_count\":0,\"load_avg\":0,\"load_max\":0,\"load_min\":0,"
+              "\"auth_events\":0,\"pubsub_incoming_events\":0,\"pubsub_outcoming_events\":0,\"connection_events\":0,"
+              "\"disconnection_events\":0,\"allocations\":" + std::to_string(count) + "}");
+  }
 }
 
 // A world with the resources the system reads and the five channels.

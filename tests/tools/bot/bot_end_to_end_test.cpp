@@ -294,6 +294,8 @@ TEST_F(BotEndToEnd, QuittingLowersTheCountsOfTheMetricSet) {
     }, 10s);
   };
   EXPECT_TRUE(counts_become({2, 1})) << counts().first << " " << counts().second;
+  const MetricSetRead playing = read_metric_set(port_);
+  ASSERT_TRUE(playing.metrics.has_value()) << playing.status_line;
 
   // The spectator's clean quit ends its stay at once.
   spectators->quit(spectator);
@@ -305,6 +307,18 @@ TEST_F(BotEndToEnd, QuittingLowersTheCountsOfTheMetricSet) {
   ASSERT_TRUE(run_both([&] { return bots.finished(player); }, 10s));
   EXPECT_EQ(bots.session(player).kick_reason(), "Logged out.");
   EXPECT_TRUE(counts_become({0, 0})) << counts().first << " " << counts().second;
+
+  // The server's heap allocations since it started, refreshed every tick.
+  const MetricSetRead after = read_metric_set(port_);
+  ASSERT_TRUE(after.metrics.has_value()) << after.status_line;
+#ifdef VELMORAN_COUNTS_ALLOCATIONS
+  ASSERT_TRUE(playing.metrics->contains("allocations") && after.metrics->contains("allocations"))
+      << after.metrics->dump();
+  EXPECT_GT(after.metrics->at("allocations").get<std::uint64_t>(),
+            playing.metrics->at("allocations").get<std::uint64_t>());
+#else
+  EXPECT_FALSE(after.metrics->contains("allocations")) << "a server that does not count says nothing";
+#endif
 }
 
 TEST_F(BotEndToEnd, BadTicketsAreRefused) {

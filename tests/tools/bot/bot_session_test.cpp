@@ -240,6 +240,64 @@ TEST_F(ScriptedServer, APlayingBotWalksTheSameWayForTheSameSeedAndKeepsPinging) 
   EXPECT_TRUE(moving) << "the walk has unit headings";
 }
 
+TEST_F(ScriptedServer, InputEveryTickSendsAtTheTickRateWithMoveAndLookChangingEveryTime) {
+  // The runner wakes a bot every few milliseconds; the inputs keep the tick
+  // rate whatever the wake-up step.
+  struct Case {
+    int fps;
+    int step_ms;
+  };
+  for (const Case c : {Case{20, 1}, Case{20, 20}, Case{30, 7}, Case{60, 5}}) {
+    SCOPED_TRACE(::testing::Message() << c.fps << " fps, woken every " << c.step_ms << " ms");
+    BotSettings settings = settings_;
+    send_input_every_tick(settings, c.fps);
+    EXPECT_EQ(settings.input_interval.count(), (1'000'000 + c.fps / 2) / c.fps);
+    BotSession bot(settings, {"viewer-7", "bot7", ""}, 3);
+    bot.start(t0_);
+    bot.receive(frame(player_spawn("s")), t0_);
+    std::vector<protos::InputMsg> inputs;
+    for (int ms = 0; ms < 10'000; ms += c.step_ms) {
+      for (const AnyMessage& m : decode(bot.tick(t0_ + std::chrono::milliseconds(ms)))) {
+        if (const auto* input = m.as<protos::InputMsg>()) inputs.push_back(*input);
+      }
+    }
+    EXPECT_NEAR(static_cast<double>(inputs.size()), 10.0 * c.fps, 1.0) << "one input per tick";
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const auto& input = inputs[i];
+      ASSERT_TRUE(input.move.has_value() && input.look.has_value());
+      EXPECT_NEAR(std::hypot(input.move->x, input.move->y), 1.0f, 1e-4f) << "never stands still";
+      EXPECT_NEAR(std::hypot(input.look->x, input.look->y), 1.0f, 1e-4f);
+      EXPECT_FALSE(input.primary_action_changed);
+      if (i == 0) continue;
+      const auto& before = inputs[i - 1];
+      EXPECT_TRUE(input.move->x != before.move->x || input.move->y != before.move->y) << "input " << i;
+      EXPECT_TRUE(input.look->x != before.look->x || input.look->y != before.look->y) << "input " << i;
+    }
+  }
+}
+
+TEST_F(ScriptedServer, InputEveryTickLeavesASteeredBotsInputAsTheDriverSetsIt) {
+  BotSettings settings = settings_;
+  send_input_every_tick(settings, 20);
+  BotSession bot(settings, {"viewer-7", "bot7", ""}, 3);
+  bot.start(t0_);
+  bot.receive(frame(player_spawn("s")), t0_);
+  bot.steer(BotSteering{{0.0f, 1.0f}, {1.0f, 0.0f}, false});
+  int inputs = 0;
+  for (int ms = 0; ms < 1'000; ms += 10) {
+    for (const AnyMessage& m : decode(bot.tick(t0_ + std::chrono::milliseconds(ms)))) {
+      const auto* input = m.as<protos::InputMsg>();
+      if (input == nullptr) continue;
+      ++inputs;
+      EXPECT_EQ(input->move->x, 0.0f);
+      EXPECT_EQ(input->move->y, 1.0f);
+      EXPECT_EQ(input->look->x, 1.0f);
+      EXPECT_EQ(input->look->y, 0.0f);
+    }
+  }
+  EXPECT_EQ(inputs, 20);
+}
+
 TEST_F(ScriptedServer, FramesThatDoNotDecodeAreCountedNeverThrown) {
   BotSession bot(settings_, {"viewer-7", "bot7", ""}, 1);
   bot.start(t0_);

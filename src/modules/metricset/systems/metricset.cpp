@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "utils/allocation_count.h"
+
 namespace velmoran::modules::metricset {
 namespace {
 
@@ -55,6 +57,7 @@ void MetricSetSystem::run(ecs::World& world) {
   set.pubsub_outcoming_events += outcoming;
   set.connection_events += connected;
   set.disconnection_events += disconnected;
+  set.allocations = utils::allocations_since_start();
   core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(),
                                       core::gameworld::end_system_timer(timer));
 }

@@ -2,7 +2,8 @@
 // Refreshes the shared metric set once per tick: connected clients and
 // players from the server information, the loads of the recent ticks from
 // `Health`, and the running counts of authorisations, publish/subscribe
-// traffic, connections and disconnections. The event readers are registered
+// traffic, connections and disconnections, and the process's heap
+// allocations where it counts them. The event readers are registered
 // on the first run, so events written before it are never counted.
 #include <string_view>
 

@@ -1,0 +1,354 @@
+// One tick of the whole game world on the load map, as the server sets it up
+// (bundled settings, every module, the map's static colliders and entities,
+// its web server on a loopback port), on the thread that runs the ticks.
+//
+//   BM_IdleWorldTick  no client: what a server costs before anyone plays.
+//   BM_FullWorldTick  25 players (the connection limit), each a game client
+//                     on loopback WebSocket: signed in as the authentication
+//                     does on a granted login, spawned with its challenge's
+//                     code, then sending one input per tick with the move
+//                     and look turning every time, as a game client does;
+//                     each holds the action button (bare-handed punches) for
+//                     half a second of every three, the players out of step.
+//
+// Timed: `GameLoop::tick` alone (manual time; the loop's sleep takes no
+// time). Outside it: the clients' inputs and a Ping each before the tick,
+// and after it the reading of what each client was sent, up to the Ping's
+// echo, so that no client falls behind.
+//
+// Counted: heap allocations per tick (`allocs/tick`: every operator new of
+// the process during the tick, the web server's thread included, which
+// meanwhile reads the clients' frames), and the players alive at the end
+// (`players`). A warm-up of 100 ticks before each measurement.
+//
+// Run from the repository root (settings/ and maps/groups/ are read from
+// there); the load map is generated into the build folder when the program
+// is built (tools/mapgen/make_load_map.py).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "async_runtime/runtime.h"
+#include "core/argconfig/config_loader.h"
+#include "core/gameworld/game_loop.h"
+#include "crypto/shared_secret.h"
+#include "entities/components.h"
+#include "entities/kinds.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/user_cache.h"
+#include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/settings.h"
+#include "server/create_game_world.h"
+#include "server/map_load.h"
+#include "support/loopback.h"
+#include "support/test_ticket.h"
+#include "support/ws_game_client.h"
+#include "utils/allocation_count.h"
+
+namespace {
+
+using namespace velmoran;
+using Clock = std::chrono::steady_clock;
+using modules::network::NetworkComponent;
+using protos::AnyMessage;
+using protos::MessageType;
+using testing::GameClient;
+using testing::WireBytes;
+
+constexpr int kPlayers = 25;
+constexpr int kWarmupTicks = 100;
+
+// The loop's clock: its sleeps take no time, so each tick runs at once and
+// the game time still advances by one period a tick.
+struct InstantClock final : core::gameworld::LoopClock {
+  time_point t{};
+  time_point now() override { return t; }
+  void sleep_until(time_point d) override { t = d; }
+  void yield() override {}
+};
+
+std::uint64_t allocations() { return utils::allocations_since_start().value_or(0); }
+
+struct Player {
+  std::unique_ptr<GameClient> client;
+  std::uint64_t id = 0;
+  float heading = 0.0f;  // radians
+  float look = 0.0f;
+  bool pressed = false;
+};
+
+// The world, its loop and the players, made once for the whole program: the
+// world's web server runs on the runtime thread until the process ends.
+class LoadWorld {
+ public:
+  static LoadWorld& get() {
+    static LoadWorld* world = new LoadWorld();
+    return *world;
+  }
+
+  const std::string& error() const { return error_; }
+
+  void tick() { loop_->tick(); }
+
+  // Ticks with the players' inputs before and their frames read after; the
+  // tick's own time and allocations are added to the totals.
+  void play_tick(std::chrono::nanoseconds* tick_time = nullptr, std::uint64_t* tick_allocations = nullptr) {
+    const protos::FrameCodec codec(mask_);
+    for (std::size_t i = 0; i < players_.size(); ++i) send_input(players_[i], i, codec);
+    for (Player& p : players_) p.client->send_frame(codec.encode_frame(protos::Ping{}));
+    const std::uint64_t before = allocations();
+    const auto start = Clock::now();
+    tick();
+    const auto took = Clock::now() - start;
+    if (tick_allocations) *tick_allocations += allocations() - before;
+    if (tick_time) *tick_time += took;
+    ++ticks_;
+    for (Player& p : players_) read_to_echo(p);
+  }
+
+  // Connects, signs in and spawns players until there are `count`.
+  bool fill(int count) {
+    while (static_cast<int>(players_.size()) < count) {
+      if (!add_player()) return false;
+    }
+    return true;
+  }
+
+  // The players whose entity is a live player now.
+  int players_alive() {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    int alive = 0;
+    for (const Player& p : players_) {
+      const auto found = entity_with_id(w, p.id);
+      const auto* type = found ? w.read<entities::EntityTypeComponent>().get(*found) : nullptr;
+      alive += type != nullptr && type->kind == entities::EntityType::Player;
+    }
+    return alive;
+  }
+
+ private:
+  LoadWorld() {
+    try {
+      set_up();
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
+  }
+
+  void set_up() {
+    port_ = testing::server_port_for_test();
+    if (port_ == 0) throw std::runtime_error("no free port for the world's web server");
+    // Room for every player from one address, no web rate limit.
+    const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+                                              {"VELMORAN__SERVER__IP", "127.0.0.1"},
+                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+                                              {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
+                                              {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
+    auto config = load_configuration_from("settings", std::nullopt, std::nullopt, environment);
+    if (!config) throw std::runtime_error("the bundled settings do not load (run from the repository root): " +
+                                          config.error());
+    secret_ = config->get_string("network.shared_secret").value();
+    mask_ = protos::read_frame_mask(*config).value();
+    CommandLine cmd;
+    cmd.add("config_dir", {"settings"});
+    server::GameWorldOptions options;
+    options.public_ip_lookup = [] { return std::optional<std::string>(); };
+    options.group_directory = "maps/groups/";
+    options.store_path = store_path();
+    // The world lives until the process ends, its store open: the files go then.
+    std::atexit([] {
+      std::error_code ignored;
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store_path() + suffix, ignored);
+    });
+    runtime_ = std::make_unique<RuntimeThread>(start_async_runtime());
+    auto game = runtime_->handle.block_on(
+        [&] { return server::try_create_game_world(std::move(*config), "load", cmd, options); });
+    if (!game) throw std::runtime_error("the world does not set up: " + game.error());
+    game_.emplace(std::move(game).value());
+    if (!testing::wait_until_listening(port_)) throw std::runtime_error("the world's web server does not listen");
+    server::load_map(*game_, VELMORAN_LOAD_MAP_DIR "/map.tmx", true);
+    loop_.emplace(*game_, clock_);
+  }
+
+  static std::string store_path() {
+    return (std::filesystem::temp_directory_path() / ("velmoran_bench_world_" + std::to_string(::getpid()) + ".sqlite"))
+        .string();
+  }
+
+  static std::optional<ecs::Entity> entity_with_id(ecs::World& w, std::uint64_t id) {
+    std::optional<ecs::Entity> found;
+    ecs::join(w.entities(), std::as_const(w.read<modules::id::IdComponent>()))
+        .each([&](ecs::Entity e, const modules::id::IdComponent& c) {
+          if (c.id == id) found = e;
+        });
+    return found;
+  }
+
+  // The connected spectators, in entity order.
+  std::vector<ecs::Entity> spectators(ecs::World& w) {
+    std::vector<ecs::Entity> out;
+    ecs::join(w.entities(), std::as_const(w.read<NetworkComponent>())).each([&](ecs::Entity e, const NetworkComponent& n) {
+      const auto* type = w.read<entities::EntityTypeComponent>().get(e);
+      if (n.connection && !n.retired && type && type->kind == entities::EntityType::Spectator &&
+          w.read<modules::id::IdComponent>().get(e)) {
+        out.push_back(e);
+      }
+    });
+    return out;
+  }
+
+  // Ticks (reading the clients' frames) until `done` holds, for at most ten seconds.
+  template <class F>
+  bool tick_until(F&& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      play_tick();
+      std::lock_guard lock(game_->world->lock);
+      if (done(game_->world->world)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  bool add_player() {
+    const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
+    Player player;
+    player.client = std::make_unique<GameClient>(port_, testing::issue_test_ticket(secret_, next_salt_++), secret_,
+                                                 crypto);
+    const protos::FrameCodec codec(mask_);
+    protos::SetViewportSize viewport;
+    viewport.width = 40.0f;
+    viewport.height = 24.0f;
+    player.client->send_frame(codec.encode_frame(viewport));
+    // Its spectator is the one connected spectator no earlier player has.
+    std::optional<ecs::Entity> spectator;
+    std::string challenge;
+    players_.push_back(std::move(player));
+    Player& p = players_.back();
+    const bool joined = tick_until([&](ecs::World& w) {
+      for (ecs::Entity e : spectators(w)) {
+        const auto& network = *w.read<NetworkComponent>().get(e);
+        if (network.integrity_request.empty()) continue;
+        const std::uint64_t id = w.read<modules::id::IdComponent>().get(e)->id;
+        if (taken_.contains(id)) continue;
+        spectator = e;
+        challenge = network.integrity_request;
+        p.id = id;
+      }
+      return spectator.has_value();
+    });
+    if (!joined) return false;
+    taken_.insert(p.id);
+    {
+      std::lock_guard lock(game_->world->lock);
+      ecs::World& w = game_->world->world;
+      backend::UserData user;
+      user.id = "bench-" + std::to_string(p.id);
+      user.premium_expire_date = backend::UtcTime{4'000'000'000, 0};
+      modules::authentication::auth_cache_insert(w.fetch_mut<modules::authentication::AuthCache>(), user, *spectator);
+      (void)w.write<modules::authentication::AuthenticationComponent>().insert(*spectator, {user.id});
+    }
+    protos::Spawn spawn;
+    spawn.nickname = "bench" + std::to_string(players_.size());
+    spawn.spawn_code = testing::test_spawn_code(secret_, challenge);
+    p.client->send_frame(codec.encode_frame(spawn));
+    return tick_until([&](ecs::World& w) {
+      const auto found = entity_with_id(w, p.id);
+      const auto* type = found ? w.read<entities::EntityTypeComponent>().get(*found) : nullptr;
+      return type != nullptr && type->kind == entities::EntityType::Player;
+    });
+  }
+
+  // A walk that wavers around a heading turned now and then, a look that
+  // sweeps on, and the button held for 10 ticks of every 60.
+  void send_input(Player& p, std::size_t index, const protos::FrameCodec& codec) {
+    const std::uint64_t t = ticks_ + index * 7;
+    if (t % 40 == 0) p.heading += 2.3f;
+    const float waver = 0.3f * std::sin(static_cast<float>(t) * 0.9f);
+    p.look += 0.05f + 0.2f * static_cast<float>((t * 2654435761u) % 100) / 100.0f;
+    protos::InputMsg input;
+    input.move = protos::Vector2Msg{};
+    input.move->x = std::cos(p.heading + waver);
+    input.move->y = std::sin(p.heading + waver);
+    input.look = protos::Vector2Msg{};
+    input.look->x = std::cos(p.look);
+    input.look->y = std::sin(p.look);
+    const bool press = t % 60 < 10;
+    input.primary_action = press;
+    input.primary_action_changed = press != p.pressed;
+    p.pressed = press;
+    p.client->send_frame(codec.encode_frame(input));
+  }
+
+  // Reads what the client was sent, up to its Ping's echo; a batch behind the
+  // echo is read at the next tick.
+  void read_to_echo(Player& p) {
+    const protos::FrameCodec codec(mask_);
+    for (;;) {
+      const WireBytes frame = p.client->read_frame();
+      if (codec.decode_message(frame).type == MessageType::Ping) return;
+    }
+  }
+
+  std::string error_;
+  std::uint16_t port_ = 0;
+  std::string secret_;
+  std::uint8_t mask_ = 0;
+  long long next_salt_ = 1;
+  std::unique_ptr<RuntimeThread> runtime_;
+  InstantClock clock_;
+  std::optional<core::gameworld::GameWorld> game_;
+  std::optional<core::gameworld::GameLoop> loop_;
+  std::vector<Player> players_;
+  std::set<std::uint64_t> taken_;
+  std::uint64_t ticks_ = 0;
+};
+
+void run_ticks(benchmark::State& state, int players) {
+  LoadWorld& world = LoadWorld::get();
+  if (!world.error().empty()) {
+    state.SkipWithError(world.error().c_str());
+    return;
+  }
+  if (!world.fill(players)) {
+    state.SkipWithError("the players did not all join and spawn");
+    return;
+  }
+  for (int i = 0; i < kWarmupTicks; ++i) world.play_tick();
+  std::uint64_t allocated = 0;
+  for (auto _ : state) {
+    std::chrono::nanoseconds took{0};
+    world.play_tick(&took, &allocated);
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  state.counters["allocs/tick"] =
+      benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
+  state.counters["players"] = world.players_alive();
+  if (!utils::allocations_since_start()) state.SetLabel("allocations not counted in this build");
+}
+
+void BM_IdleWorldTick(benchmark::State& state) { run_ticks(state, 0); }
+BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
+// 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
+BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The count of heap allocations: every form of the global operator new adds
+// exactly one, the memory is the allocator's as before (aligned as asked,
+// freed by the matching delete), and a program built without the counting
+// operator new says it does not count rather than reporting zero.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "utils/allocation_count.h"
+
+namespace velmoran::utils {
+namespace allocation_count_test_cases {
+
+struct alignas(128) Wide {
+  char bytes[256];
+};
+
+struct Form {
+  const char* name;
+  std::function<void()> allocate_once;
+};
+
+// Each allocates exactly once and frees what it allocated.
+std::vector<Form> forms() {
+  return {
+      {"new", [] { delete new int(1); }},
+      {"new[]", [] { delete[] new int[16]; }},
+      {"nothrow new", [] { delete new (std::nothrow) int(2); }},
+      {"nothrow new[]", [] { delete[] new (std::nothrow) int[16]; }},
+      {"aligned new",
+       [] {
+         auto* wide = new Wide;
+         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % alignof(Wide), 0u);
+         delete wide;
+       }},
+      {"aligned new[]", [] { delete[] new Wide[3]; }},
+      {"aligned nothrow new",
+       [] {
+         auto* wide = new (std::nothrow) Wide;
+         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % alignof(Wide), 0u);
+         ::operator delete(wide, std::align_val_t{alignof(Wide)}, std::nothrow);
+       }},
+      {"a long string", [] { std::string text(200, 'x'); }},
+      {"a reserved vector", [] { std::vector<double>().reserve(64); }},
+      {"a shared_ptr", [] { (void)std::make_shared<std::string>("shared"); }},
+  };
+}
+
+TEST(AllocationCount, EveryFormOfOperatorNewCountsOnce) {
+#ifdef VELMORAN_COUNTS_ALLOCATIONS
+  ASSERT_TRUE(allocations_since_start().has_value());
+  for (const Form& form : forms()) {
+    const std::uint64_t before = *allocations_since_start();
+    form.allocate_once();
+    EXPECT_EQ(*allocations_since_start() - before, 1u) << form.name;
+  }
+  // Nothing else moves the count: reading it allocates nothing.
+  const std::uint64_t a = *allocations_since_start();
+  EXPECT_EQ(*allocations_since_start(), a);
+#else
+  EXPECT_FALSE(allocations_since_start().has_value()) << "built without the counting operator new";
+  for (const Form& form : forms()) form.allocate_once();
+#endif
+}
+
+}  // namespace allocation_count_test_cases
+}  // namespace velmoran::utils
