@@ -4,6 +4,7 @@
 // lifetime with a single death notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -135,7 +136,11 @@ TEST_F(BotEndToEndEnvironment, ABotOutsideTheMapEdgeIsFlaggedAtOnceAndHitPerTime
   bots.session(bot).steer(BotSteering{});
   const Clock::time_point back = Clock::now();
   bots.run_until([] { return false; }, 2500ms);
-  EXPECT_TRUE(own.drops_since(back).empty());
+  // The border's hits are 10 each; other harm (a creature that finds the bot
+  // near the edge) may still come.
+  const auto later = own.drops_since(back);
+  EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto& hit) { return hit.second == 10.0f; }))
+      << later.size() << " drops after the way back in";
   EXPECT_GT(own.x.value_or(0.0f), 0.0f);
   EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
 }
