@@ -11,7 +11,7 @@ std::chrono::system_clock::time_point read_clock(const Charter& chart) {
   return chart.clock ? chart.clock() : std::chrono::system_clock::now();
 }
 
-void append_frame(std::string& out, const std::unordered_map<std::string, std::int64_t>& data,
+void append_frame(std::string& out, const ChartCounters& data,
                   std::uint64_t timestamp) {
   out += "{\"frame\":{\"data\":{";
   bool first = true;
@@ -50,18 +50,24 @@ ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frame
 void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n) {
   std::lock_guard lock(chart->mutex);
   auto& current = chart->chart.current;
-  std::string name(key);
-  if (!current.contains(name)) {
-    const std::size_t keys = current.size() - (current.contains(std::string(kOverflowKey)) ? 1 : 0);
-    if (keys >= chart->chart.max_keys) name = std::string(kOverflowKey);
+  if (const auto it = current.find(key); it != current.end()) {
+    it->second = wrapping_add(it->second, n);
+    return;
   }
-  auto& slot = current[name];
+  const std::size_t keys = current.size() - (current.contains(kOverflowKey) ? 1 : 0);
+  const std::string_view name = keys >= chart->chart.max_keys ? kOverflowKey : key;
+  auto& slot = current[std::string(name)];
   slot = wrapping_add(slot, n);
 }
 
 void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t value) {
   std::lock_guard lock(chart->mutex);
-  chart->chart.current[std::string(key)] = value;
+  auto& current = chart->chart.current;
+  if (const auto it = current.find(key); it != current.end()) {
+    it->second = value;
+  } else {
+    current.emplace(std::string(key), value);
+  }
 }
 
 void charter_tick(const ChartHandle& chart) {

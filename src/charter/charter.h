@@ -22,8 +22,15 @@ namespace velmoran::charter {
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
+// Looks a key up by any text without building a string.
+struct ChartKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using ChartCounters = std::unordered_map<std::string, std::int64_t, ChartKeyHash, std::equal_to<>>;
+
 struct ChartFrameData {
-  std::unordered_map<std::string, std::int64_t> data;
+  ChartCounters data;
 };
 
 struct ChartFrame {
@@ -40,7 +47,7 @@ inline constexpr std::string_view kOverflowKey = "(other)";
 struct Charter {
   std::deque<ChartFrame> frames;  // closed frames, oldest first
   std::chrono::nanoseconds interval{0};
-  std::unordered_map<std::string, std::int64_t> current;  // the open frame
+  ChartCounters current;  // the open frame
   std::size_t max_frames = 0;
   std::chrono::system_clock::time_point last_roll;
   WallClock clock;  // the system wall clock unless a test gives another

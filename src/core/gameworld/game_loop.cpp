@@ -124,7 +124,7 @@ TickOutcome GameLoop::tick() {
     auto& time = cell.world.fetch_mut<Time>();
     time.delta = std::chrono::duration<double>(delta).count();
     time.total += time.delta;
-    record_system_time(cell.world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+    record_system_time(cell.world.fetch_mut<PerfStatistics>(), timer);
   }
   {  // systems
     std::lock_guard guard(cell.lock);

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace velmoran::core::gameworld {
 
@@ -38,14 +42,98 @@ struct TimerNameHash {
   std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
+// The records of one tick by timer name, read like a map of name to record.
+// Every system records itself every tick, so the records are kept across
+// ticks: `clear` only ends the tick, and a name recorded again later reuses
+// its entry, found by the address of the name's text (the timers' names are
+// constants) before falling back to hashing it. A steady tick neither
+// allocates nor hashes.
+class TimingRecords {
+ public:
+  using value_type = std::pair<const std::string, TimingRecord>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TimingRecords::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = const value_type&;
+
+    const_iterator() = default;
+    reference operator*() const { return (*owner_->entries_[at_]).kv; }
+    pointer operator->() const { return &(*owner_->entries_[at_]).kv; }
+    const_iterator& operator++() {
+      ++at_;
+      skip_stale();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class TimingRecords;
+    const_iterator(const TimingRecords* owner, std::size_t at) : owner_(owner), at_(at) { skip_stale(); }
+    void skip_stale() {
+      while (at_ < owner_->entries_.size() && owner_->entries_[at_]->tick != owner_->tick_) ++at_;
+    }
+    const TimingRecords* owner_ = nullptr;
+    std::size_t at_ = 0;
+  };
+
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, entries_.size()}; }
+  bool empty() const { return live_ == 0; }
+  std::size_t size() const { return live_; }
+  std::size_t count(std::string_view name) const { return find_current(name) != nullptr ? 1 : 0; }
+  bool contains(std::string_view name) const { return find_current(name) != nullptr; }
+  // The record of this tick; throws std::out_of_range for a name not recorded in it.
+  const TimingRecord& at(std::string_view name) const;
+
+  // Stores the time under the name for this tick, replacing an earlier one.
+  void put(std::string_view name, std::uint64_t elapsed_ns);
+  // Ends the tick: the records read as none until names are recorded again.
+  void clear();
+
+ private:
+  struct Entry {
+    value_type kv;
+    std::uint64_t tick = 0;
+  };
+  const Entry* find_current(std::string_view name) const;
+  Entry* find(std::string_view name);
+  // The entry remembered for the address of the name's text, if it holds that name.
+  Entry* by_address(std::string_view name);
+
+  // Entries never move, so the name views of `by_name_` stay valid.
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::unordered_map<std::string_view, std::size_t> by_name_;
+  std::unordered_map<const char*, std::size_t> by_address_;
+  std::uint64_t tick_ = 1;
+  std::size_t live_ = 0;
+};
+
 // The last run time of each system and loop phase of the current tick, by timer name.
 struct PerfStatistics {
-  std::unordered_map<std::string, TimingRecord, TimerNameHash, std::equal_to<>> records;
+  TimingRecords records;
 };
 
 // Sizes of the large tables, by key; refreshed by the game loop every tick.
 struct MemoryStatistics {
-  std::unordered_map<std::string, std::int32_t> counts;
+  std::unordered_map<std::string, std::int32_t, TimerNameHash, std::equal_to<>> counts;
+
+  // Sets the count; a key set before costs no allocation.
+  void set(std::string_view key, std::int32_t value) {
+    if (const auto it = counts.find(key); it != counts.end()) {
+      it->second = value;
+    } else {
+      counts.emplace(std::string(key), value);
+    }
+  }
 };
 
 // Work time of the last ticks in whole milliseconds, oldest first.
@@ -73,18 +161,21 @@ struct Map {
 inline constexpr std::int64_t kFrameDropMs = 65;
 inline constexpr std::int64_t kSlowUpdateLogMs = 100;
 
+// A running timer. The name is not copied: give a constant (a timer name
+// or a literal), which outlives the timer.
 struct SystemTimer {
-  std::string name;
+  std::string_view name;
   std::chrono::steady_clock::time_point start;
 };
 
 SystemTimer start_system_timer(std::string_view name);
 // elapsed = now - start, zero if the clock reads earlier.
 TimingRecord end_system_timer(const SystemTimer& timer);
+// Ends the timer and records its time under its name.
+void record_system_time(PerfStatistics& perf, const SystemTimer& timer);
 // Stores the record under its name, replacing an earlier one of the tick.
 void record_system_time(PerfStatistics& perf, TimingRecord record);
-// The same by name and time: a name recorded before (in this tick or an
-// earlier one whose records were kept) costs no allocation.
+// The same by name and time: a name recorded before costs no allocation.
 void record_system_time(PerfStatistics& perf, std::string_view name, std::uint64_t elapsed_ns);
 
 }  // namespace velmoran::core::gameworld

@@ -15,8 +15,8 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 void record_entity_table_stats(const ecs::World& world, core::gameworld::MemoryStatistics& stats) {
   const auto* table = world.try_fetch<EntityTable>();
   if (!table) return;
-  stats.counts["entity_table:count"] = static_cast<std::int32_t>(table->entity_to_id.size());
-  stats.counts["entity_table:rev_count"] = static_cast<std::int32_t>(table->id_to_entity.size());
+  stats.set("entity_table:count", static_cast<std::int32_t>(table->entity_to_id.size()));
+  stats.set("entity_table:rev_count", static_cast<std::int32_t>(table->id_to_entity.size()));
 }
 
 void remove_dead_entities(ecs::World& world) {

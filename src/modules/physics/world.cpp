@@ -34,11 +34,15 @@ static_assert(kMaxPieceVertices == b2_maxPolygonVertices);
 b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
 Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
 
+constexpr std::uint32_t kNotDynamic = 0xFFFFFFFFu;
+
 struct BodySlot {
   b2Body* body = nullptr;
   std::uint64_t generation = 1;
   float mass = 1.0f;
   std::vector<ColliderHandle> colliders;
+  // Where the body stands in Impl::dynamic_bodies, while it is dynamic.
+  std::uint32_t dynamic_at = kNotDynamic;
 };
 
 struct ColliderSlot {
@@ -99,6 +103,12 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   std::vector<ColliderSlot> colliders;
   std::vector<std::uint32_t> free_colliders;
   std::size_t live_bodies = 0;
+  // The dynamic bodies, in no order: the map's thousands of static bodies
+  // are never walked by a step.
+  std::vector<b2Body*> dynamic_bodies;
+  // Something changed that a step must see (a collider, a placement, a
+  // removal): until it has, a world without dynamic bodies still steps.
+  bool unstepped_changes = true;
   std::size_t live_colliders = 0;
   std::vector<ContactEvent> contact_events;
   std::vector<ProximityEvent> proximity_events;
@@ -138,6 +148,26 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         world.QueryAABB(&waker, box);
       }
     }
+  }
+
+  // Keeps `dynamic_bodies` in step with the body's type.
+  void track_type(BodySlot& s) {
+    const bool dynamic = s.body->GetType() == b2_dynamicBody;
+    if (dynamic == (s.dynamic_at != kNotDynamic)) return;
+    if (dynamic) {
+      s.dynamic_at = static_cast<std::uint32_t>(dynamic_bodies.size());
+      dynamic_bodies.push_back(s.body);
+      return;
+    }
+    untrack(s);
+  }
+  void untrack(BodySlot& s) {
+    if (s.dynamic_at == kNotDynamic) return;
+    b2Body* last = dynamic_bodies.back();
+    dynamic_bodies[s.dynamic_at] = last;
+    bodies[last->GetUserData().pointer].dynamic_at = s.dynamic_at;
+    dynamic_bodies.pop_back();
+    s.dynamic_at = kNotDynamic;
   }
 
   BodySlot* body_slot(BodyHandle h) {
@@ -391,6 +421,8 @@ BodyHandle PhysicsWorld::insert_body(const BodyDesc& desc) {
   s.colliders.clear();
   s.body->GetUserData().pointer = index;
   m.apply_mass(s);
+  m.track_type(s);
+  m.unstepped_changes = true;
   ++m.live_bodies;
   return {index, s.generation};
 }
@@ -455,6 +487,7 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
   bs.colliders.push_back(handle);
   if (bs.colliders.size() == 1) m.apply_mass(bs);
   ++m.live_colliders;
+  m.unstepped_changes = true;
   m.wake_overlapping(b);
   return handle;
 }
@@ -465,6 +498,8 @@ bool PhysicsWorld::remove_body(BodyHandle body) {
   if (s == nullptr) return false;
   // Destroying the body reports the end of its touching pairs while the
   // collider slots still describe them.
+  m.untrack(*s);
+  m.unstepped_changes = true;
   m.world.DestroyBody(s->body);
   s = &m.bodies[body.index];
   for (ColliderHandle ch : s->colliders) {
@@ -504,6 +539,19 @@ std::optional<BodyState> PhysicsWorld::body(BodyHandle body) const {
   return st;
 }
 
+bool PhysicsWorld::awake_dynamic(BodyHandle body) const {
+  const BodySlot* s = impl_->body_slot(body);
+  return s != nullptr && s->dynamic_at != kNotDynamic && s->body->IsAwake();
+}
+
+void PhysicsWorld::awake_dynamic_bodies(std::vector<BodyHandle>& out) const {
+  for (const b2Body* b : impl_->dynamic_bodies) {
+    if (!b->IsAwake()) continue;
+    const auto index = static_cast<std::size_t>(const_cast<b2Body*>(b)->GetUserData().pointer);
+    out.push_back({index, impl_->bodies[index].generation});
+  }
+}
+
 std::span<const ColliderHandle> PhysicsWorld::colliders_of(BodyHandle body) const {
   const BodySlot* s = impl_->body_slot(body);
   if (s == nullptr) return {};
@@ -526,6 +574,7 @@ bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || placement_fault(position, angle)) return false;
   s->body->SetTransform(to_b2(position), angle);
+  impl_->unstepped_changes = true;
   impl_->wake_overlapping(s->body);
   return true;
 }
@@ -551,6 +600,8 @@ bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
   if (s->body->GetType() == type) return true;
   s->body->SetType(type);  // resets mass data from densities, which we do not use
   impl_->apply_mass(*s);
+  impl_->track_type(*s);
+  impl_->unstepped_changes = true;
   impl_->wake_overlapping(s->body);
   return true;
 }
@@ -570,6 +621,7 @@ bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
   const b2Vec2 origin = b->GetWorldCenter() - b2Mul(b2Rot(turned), b->GetLocalCenter());
   if (placement_fault(from_b2(origin), turned)) return false;
   b->SetTransform(origin, turned);
+  impl_->unstepped_changes = true;
   // As after any placement: the turned body and what it now overlaps are
   // awake, so the next step finds what it touches.
   impl_->wake_overlapping(b);
@@ -586,9 +638,13 @@ bool PhysicsWorld::step(float dt) {
     return false;
   }
   Impl& m = *impl_;
+  // Static bodies alone never touch, move or wake: the step would change
+  // nothing once it has seen the last change.
+  if (m.dynamic_bodies.empty() && !m.unstepped_changes) return true;
+  m.unstepped_changes = false;
   float fastest = 0.0f;
-  for (const b2Body* b = m.world.GetBodyList(); b != nullptr; b = b->GetNext()) {
-    if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+  for (const b2Body* b : m.dynamic_bodies) {
+    if (!b->IsAwake()) continue;
     fastest = std::max(fastest, b->GetLinearVelocity().LengthSquared());
   }
   fastest = std::sqrt(fastest);

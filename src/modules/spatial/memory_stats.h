@@ -11,9 +11,9 @@ namespace velmoran::modules::spatial {
 // low 32 bits.
 template <class SpatialHash>
 void record_spatial_memory_stats(const SpatialHash& hash, core::gameworld::MemoryStatistics& stats) {
-  stats.counts["spatial_hash:map"] = static_cast<std::int32_t>(hash.chunk_count());
-  stats.counts["spatial_hash:entity_to_chunk"] = static_cast<std::int32_t>(hash.registered_count());
-  stats.counts["spatial_hash:all_sets"] = static_cast<std::int32_t>(hash.chunk_entries());
+  stats.set("spatial_hash:map", static_cast<std::int32_t>(hash.chunk_count()));
+  stats.set("spatial_hash:entity_to_chunk", static_cast<std::int32_t>(hash.registered_count()));
+  stats.set("spatial_hash:all_sets", static_cast<std::int32_t>(hash.chunk_entries()));
 }
 
 }  // namespace velmoran::modules::spatial

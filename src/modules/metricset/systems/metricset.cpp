@@ -40,8 +40,7 @@ void MetricSetSystem::run(ecs::World& world) {
   const std::uint64_t connected = take_count<network::ConnectedEvent>(world, connected_reader_);
   const std::uint64_t disconnected = take_count<network::DisconnectedEvent>(world, disconnected_reader_);
   if (!handle) {
-    core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(),
-                                        core::gameworld::end_system_timer(timer));
+    core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer);
     return;
   }
 
@@ -58,8 +57,7 @@ void MetricSetSystem::run(ecs::World& world) {
   set.connection_events += connected;
   set.disconnection_events += disconnected;
   set.allocations = utils::allocations_since_start();
-  core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(),
-                                      core::gameworld::end_system_timer(timer));
+  core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer);
 }
 
 }  // namespace velmoran::modules::metricset

@@ -12,7 +12,6 @@
 namespace velmoran::modules::physics {
 namespace {
 
-using core::gameworld::end_system_timer;
 using core::gameworld::PerfStatistics;
 using core::gameworld::record_system_time;
 using core::gameworld::start_system_timer;
@@ -21,7 +20,7 @@ using pathfinding::GridMark;
 using pathfinding::PathFindingGrid;
 
 void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer) {
-  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(timer));
+  record_system_time(world.fetch_mut<PerfStatistics>(), timer);
 }
 
 }  // namespace
@@ -166,10 +165,28 @@ void PhysicsSystem::run(ecs::World& world) {
   {
     const auto phase = start_system_timer("PhysicsSystemProcessFriction");
     const float linear_dt = dt;
-    ecs::join(components.mask(), std::as_const(components)).each([&](std::uint32_t index, const PhysicsComponent& c) {
-      if (!(c.earth_friction > 0.0f || c.angular_friction > 0.0f) || !c.body) return;
+    // Only an awake dynamic body has a velocity to decay: a static body has
+    // none, and a sleeping one rests at zero and was last put to rights
+    // before it fell asleep (a placement or a turn wakes it). They are taken
+    // in entity order, as a walk over every component would take them,
+    // without walking the map's thousands of static bodies.
+    awake_.clear();
+    moving_.clear();
+    physics.awake_dynamic_bodies(awake_);
+    const BodyOwnerMap& owners = world.fetch<BodyOwnerMap>();
+    for (const BodyHandle body : awake_) {
+      const BodyOwner* owner = owners.find(body);
+      if (owner == nullptr || owner->mode != BodyMode::Physics) continue;
+      const std::uint32_t index = owner->entity.index;
+      if (!components.contains_index(index) || std::as_const(components).ref(index).body != body) continue;
+      moving_.push_back(index);
+    }
+    std::sort(moving_.begin(), moving_.end());
+    for (const std::uint32_t index : moving_) {
+      const PhysicsComponent& c = std::as_const(components).ref(index);
+      if (!(c.earth_friction > 0.0f || c.angular_friction > 0.0f)) continue;
       const auto state = physics.body(*c.body);
-      if (!state || state->status == BodyStatus::Static) return;
+      if (!state) continue;
       const float f = friction_factor(c.earth_friction, linear_dt);
       const float g = friction_factor(c.angular_friction, linear_dt);
       if (f != 1.0f && (state->linear_velocity.x != 0.0f || state->linear_velocity.y != 0.0f)) {
@@ -192,7 +209,7 @@ void PhysicsSystem::run(ecs::World& world) {
         const Vec2 centre = state->world_center;
         physics.set_position(*c.body, rotate(state->position - centre, -state->angle) + centre, 0.0f);
       }
-    });
+    }
     record_phase(world, phase);
   }
 
@@ -238,7 +255,7 @@ void PhysicsSystem::run(ecs::World& world) {
     record_phase(world, phase);
   }
 
-  record_system_time(world.fetch_mut<PerfStatistics>(), end_system_timer(total));
+  record_system_time(world.fetch_mut<PerfStatistics>(), total);
 }
 
 }  // namespace velmoran::modules::physics

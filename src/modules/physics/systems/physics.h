@@ -68,6 +68,9 @@ class PhysicsSystem {
   ecs::ChangeSets changes_;
   std::unordered_map<std::uint32_t, Built> body_by_index_;
   RefusalLog refusals_;
+  // Kept between runs so that a steady tick allocates nothing.
+  std::vector<BodyHandle> awake_;
+  std::vector<std::uint32_t> moving_;
 };
 
 }  // namespace velmoran::modules::physics

@@ -47,7 +47,7 @@ template <class F>
 void timed_phase(core::gameworld::PerfStatistics& perf, std::string_view name, F&& body) {
   const core::gameworld::SystemTimer timer = core::gameworld::start_system_timer(name);
   body();
-  core::gameworld::record_system_time(perf, core::gameworld::end_system_timer(timer));
+  core::gameworld::record_system_time(perf, timer);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void ReplicationSystem::run(ecs::World& world) {
   timed_phase(perf, "ReplicationSystem_Replication", [&] { replicate(world); });
   timed_phase(perf, "ReplicationSystem_Cleanup", [&] { clear_change_flags(world); });
 
-  core::gameworld::record_system_time(perf, core::gameworld::end_system_timer(whole));
+  core::gameworld::record_system_time(perf, whole);
 }
 
 ReplicationSystem::EntityFrames& ReplicationSystem::frames_of(ecs::Entity e) {
