@@ -36,6 +36,9 @@ Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
 
 constexpr std::uint32_t kNotDynamic = 0xFFFFFFFFu;
 
+// Tag of the ground body's user data: it stands for no slot.
+constexpr std::uintptr_t kGroundTag = ~std::uintptr_t{0};
+
 struct BodySlot {
   b2Body* body = nullptr;
   std::uint64_t generation = 1;
@@ -43,6 +46,16 @@ struct BodySlot {
   std::vector<ColliderHandle> colliders;
   // Where the body stands in Impl::dynamic_bodies, while it is dynamic.
   std::uint32_t dynamic_at = kNotDynamic;
+  // A static body kept as fixtures of the shared ground body (`body` is the
+  // ground), with what the engine would hold for a body of its own: its
+  // placement and the velocities it was made with (a static body keeps
+  // them, though nothing moves it).
+  bool on_ground = false;
+  b2Transform ground_xf;
+  float ground_angle = 0.0f;
+  b2Vec2 ground_velocity{0.0f, 0.0f};
+  float ground_spin = 0.0f;
+  bool ground_bullet = false;
 };
 
 struct ColliderSlot {
@@ -94,6 +107,20 @@ b2PolygonShape piece_polygon(std::span<const Vec2> piece) {
   return poly;
 }
 
+// Moves a polygon made at the origin to its place in the world.
+void place_polygon(b2PolygonShape& poly, const b2Transform& xf) {
+  for (int32 i = 0; i < poly.m_count; ++i) {
+    poly.m_vertices[i] = b2Mul(xf, poly.m_vertices[i]);
+    poly.m_normals[i] = b2Mul(xf.q, poly.m_normals[i]);
+  }
+  poly.m_centroid = b2Mul(xf, poly.m_centroid);
+}
+
+void place_box(b2PolygonShape& box, float hx, float hy, const b2Transform& xf) {
+  box.SetAsBox(hx, hy);
+  place_polygon(box, xf);
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
@@ -109,6 +136,23 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   // Something changed that a step must see (a collider, a placement, a
   // removal): until it has, a world without dynamic bodies still steps.
   bool unstepped_changes = true;
+  // The static bodies' fixtures, in world coordinates: the engine walks its
+  // list of bodies several times a step, so the map's thousands of static
+  // bodies are fixtures of this one body until something moves one of them
+  // or makes it dynamic, which gives it a body of its own (promote).
+  b2Body* ground = nullptr;
+  // Touching pairs whose contact a promotion ended and the next step starts
+  // again: no stop and no start is reported for them, and a stop only if the
+  // step does not find them touching (or a collider of theirs is removed).
+  struct CarriedTouch {
+    bool proximity = false;
+    ColliderHandle collider_a;
+    BodyHandle body_a;
+    ColliderHandle collider_b;
+    BodyHandle body_b;
+  };
+  std::unordered_map<std::uint64_t, CarriedTouch> carried_touches;
+  bool promoting = false;
   std::size_t live_colliders = 0;
   std::vector<ContactEvent> contact_events;
   std::vector<ProximityEvent> proximity_events;
@@ -132,8 +176,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   // Wakes the body and every dynamic body whose fixtures overlap one of its
   // own: a teleported body, a body carried by its parent, a new sensor or
   // wall over a resting player, a body that turned static or dynamic.
-  void wake_overlapping(b2Body* body) {
-    body->SetAwake(true);  // static bodies ignore it
+  void wake_overlapping(BodySlot& s) {
+    s.body->SetAwake(true);  // static bodies ignore it
     struct Waker : b2QueryCallback {
       bool ReportFixture(b2Fixture* f) override {
         b2Body* other = f->GetBody();
@@ -141,12 +185,121 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         return true;
       }
     } waker;
-    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-        b2AABB box;
-        f->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
-        world.QueryAABB(&waker, box);
+    for (const ColliderHandle h : s.colliders) {
+      for (b2Fixture* f : colliders[h.index].fixtures) {
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+          b2AABB box;
+          f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
+          world.QueryAABB(&waker, box);
+        }
       }
+    }
+  }
+
+  b2Body* ground_body() {
+    if (ground == nullptr) {
+      b2BodyDef def;
+      def.type = b2_staticBody;
+      def.userData.pointer = kGroundTag;
+      ground = world.CreateBody(&def);
+    }
+    return ground;
+  }
+
+  // The body's placement: its own, or the one kept for a ground body.
+  const b2Transform& transform_of(const BodySlot& s) const {
+    return s.on_ground ? s.ground_xf : s.body->GetTransform();
+  }
+
+  // Makes the collider's fixtures on `b`. With `world_xf` the shapes are
+  // placed by it (fixtures of the ground body); without, they sit at the
+  // body's origin.
+  void create_fixtures(std::size_t index, b2Body* b, const b2Transform* world_xf) {
+    ColliderSlot& c = colliders[index];
+    const CollisionShape& shape = *c.shape;
+    b2FixtureDef fd;
+    fd.friction = c.material.friction;
+    fd.restitution = c.material.restitution;
+    fd.density = 0.0f;  // mass comes from the body description alone
+    fd.isSensor = c.is_sensor;
+    fd.userData.pointer = index;
+    switch (shape.kind()) {
+      case ShapeKind::Circle: {
+        b2CircleShape circle;
+        circle.m_radius = std::max(shape.radius(), kMinExtent);
+        if (world_xf != nullptr) circle.m_p = world_xf->p;
+        fd.shape = &circle;
+        c.fixtures.push_back(b->CreateFixture(&fd));
+        break;
+      }
+      case ShapeKind::Rectangle: {
+        b2PolygonShape box;
+        const float hx = std::max(shape.half_extents().x, kMinExtent);
+        const float hy = std::max(shape.half_extents().y, kMinExtent);
+        if (world_xf != nullptr) {
+          place_box(box, hx, hy, *world_xf);
+        } else {
+          box.SetAsBox(hx, hy);
+        }
+        fd.shape = &box;
+        c.fixtures.push_back(b->CreateFixture(&fd));
+        break;
+      }
+      case ShapeKind::ConvexPolygon: {
+        // A hull of more vertices than the engine allows is a fan of pieces.
+        for (const auto& piece : shape.pieces()) {
+          b2PolygonShape poly = piece_polygon(piece);
+          if (world_xf != nullptr) place_polygon(poly, *world_xf);
+          fd.shape = &poly;
+          c.fixtures.push_back(b->CreateFixture(&fd));
+        }
+        break;
+      }
+    }
+  }
+
+  // Gives a static body held by the ground a body of its own, at the same
+  // place and with the same colliders, before it is moved or turned dynamic.
+  void promote(BodySlot& s, std::size_t index) {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = s.ground_xf.p;
+    def.angle = s.ground_angle;
+    def.linearVelocity = s.ground_velocity;
+    def.angularVelocity = s.ground_spin;
+    def.fixedRotation = true;
+    def.bullet = s.ground_bullet;
+    def.userData.pointer = index;
+    b2Body* own = world.CreateBody(&def);
+    promoting = true;
+    for (const ColliderHandle h : s.colliders) {
+      ColliderSlot& c = colliders[h.index];
+      for (b2Fixture* f : c.fixtures) ground->DestroyFixture(f);
+      c.fixtures.clear();
+      create_fixtures(h.index, own, nullptr);
+    }
+    promoting = false;
+    s.body = own;
+    s.on_ground = false;
+  }
+
+  // Reports the stops held back for the pairs still carried: those the last
+  // step did not find touching again, or those of `only` colliders.
+  void release_carried(const std::vector<ColliderHandle>* only) {
+    for (auto it = carried_touches.begin(); it != carried_touches.end();) {
+      const CarriedTouch& t = it->second;
+      if (only != nullptr && std::find(only->begin(), only->end(), t.collider_a) == only->end() &&
+          std::find(only->begin(), only->end(), t.collider_b) == only->end()) {
+        ++it;
+        continue;
+      }
+      if (t.proximity) {
+        proximity_events.push_back({t.collider_a, t.body_a, t.collider_b, t.body_b, false});
+        ++proximity_version;
+      } else {
+        contact_events.push_back({t.collider_a, t.body_a, t.collider_b, t.body_b, false});
+      }
+      it = carried_touches.erase(it);
     }
   }
 
@@ -215,6 +368,12 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     }
     const ColliderHandle ha = handle_of(ia);
     const ColliderHandle hb = handle_of(ib);
+    const std::uint64_t pair = (static_cast<std::uint64_t>(std::min(ia, ib)) << 32) | std::max(ia, ib);
+    if (promoting && !started) {
+      carried_touches.insert_or_assign(pair, CarriedTouch{a.is_sensor || b.is_sensor, ha, a.body, hb, b.body});
+      return;
+    }
+    if (started && !carried_touches.empty() && carried_touches.erase(pair) > 0) return;
     if (a.is_sensor || b.is_sensor) {
       proximity_events.push_back({ha, a.body, hb, b.body, started});
       ++proximity_version;
@@ -228,8 +387,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   }
 
   Aabb collider_aabb(const ColliderSlot& s) const {
-    const b2Body* b = s.fixtures.front()->GetBody();
-    return s.shape->aabb(from_b2(b->GetPosition()), b->GetTransform().q.GetAngle());
+    const b2Transform& xf = transform_of(bodies[s.body.index]);
+    return s.shape->aabb(from_b2(xf.p), xf.q.GetAngle());
   }
 
   void apply_mass(BodySlot& s) {
@@ -416,10 +575,21 @@ BodyHandle PhysicsWorld::insert_body(const BodyDesc& desc) {
     m.bodies.emplace_back();
   }
   BodySlot& s = m.bodies[index];
-  s.body = m.world.CreateBody(&def);
   s.mass = desc.mass;
   s.colliders.clear();
-  s.body->GetUserData().pointer = index;
+  if (def.type == b2_staticBody) {
+    s.body = m.ground_body();
+    s.on_ground = true;
+    s.ground_xf.Set(def.position, def.angle);
+    s.ground_angle = def.angle;
+    s.ground_velocity = def.linearVelocity;
+    s.ground_spin = def.angularVelocity;
+    s.ground_bullet = def.bullet;
+  } else {
+    s.body = m.world.CreateBody(&def);
+    s.on_ground = false;
+    s.body->GetUserData().pointer = index;
+  }
   m.apply_mass(s);
   m.track_type(s);
   m.unstepped_changes = true;
@@ -447,40 +617,8 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
     c.material = desc.material;
   }
 
-  b2FixtureDef fd;
-  fd.friction = desc.material.friction;
-  fd.restitution = desc.material.restitution;
-  fd.density = 0.0f;  // mass comes from the body description alone
-  fd.isSensor = desc.is_sensor;
-  fd.userData.pointer = index;
-
-  b2Body* b = m.bodies[body.index].body;
-  const CollisionShape& shape = desc.shape;
-  switch (shape.kind()) {
-    case ShapeKind::Circle: {
-      b2CircleShape circle;
-      circle.m_radius = std::max(shape.radius(), kMinExtent);
-      fd.shape = &circle;
-      m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
-      break;
-    }
-    case ShapeKind::Rectangle: {
-      b2PolygonShape box;
-      box.SetAsBox(std::max(shape.half_extents().x, kMinExtent), std::max(shape.half_extents().y, kMinExtent));
-      fd.shape = &box;
-      m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
-      break;
-    }
-    case ShapeKind::ConvexPolygon: {
-      // A hull of more vertices than the engine allows is a fan of pieces.
-      for (const auto& piece : shape.pieces()) {
-        b2PolygonShape poly = piece_polygon(piece);
-        fd.shape = &poly;
-        m.colliders[index].fixtures.push_back(b->CreateFixture(&fd));
-      }
-      break;
-    }
-  }
+  BodySlot& owner = m.bodies[body.index];
+  m.create_fixtures(index, owner.body, owner.on_ground ? &owner.ground_xf : nullptr);
   ColliderSlot& c = m.colliders[index];
   BodySlot& bs = m.bodies[body.index];
   const ColliderHandle handle{index, c.generation};
@@ -488,7 +626,7 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
   if (bs.colliders.size() == 1) m.apply_mass(bs);
   ++m.live_colliders;
   m.unstepped_changes = true;
-  m.wake_overlapping(b);
+  m.wake_overlapping(bs);
   return handle;
 }
 
@@ -500,8 +638,15 @@ bool PhysicsWorld::remove_body(BodyHandle body) {
   // collider slots still describe them.
   m.untrack(*s);
   m.unstepped_changes = true;
-  m.world.DestroyBody(s->body);
+  if (s->on_ground) {
+    for (const ColliderHandle ch : s->colliders) {
+      for (b2Fixture* f : m.colliders[ch.index].fixtures) m.ground->DestroyFixture(f);
+    }
+  } else {
+    m.world.DestroyBody(s->body);
+  }
   s = &m.bodies[body.index];
+  if (!m.carried_touches.empty()) m.release_carried(&s->colliders);
   for (ColliderHandle ch : s->colliders) {
     ColliderSlot& c = m.colliders[ch.index];
     c.fixtures.clear();
@@ -512,6 +657,7 @@ bool PhysicsWorld::remove_body(BodyHandle body) {
   }
   s->colliders.clear();
   s->body = nullptr;
+  s->on_ground = false;
   ++s->generation;
   m.free_bodies.push_back(static_cast<std::uint32_t>(body.index));
   --m.live_bodies;
@@ -526,8 +672,19 @@ bool PhysicsWorld::contains(ColliderHandle collider) const { return impl_->colli
 std::optional<BodyState> PhysicsWorld::body(BodyHandle body) const {
   const BodySlot* s = impl_->body_slot(body);
   if (s == nullptr) return std::nullopt;
-  const b2Body* b = s->body;
   BodyState st;
+  if (s->on_ground) {
+    st.position = from_b2(s->ground_xf.p);
+    st.angle = s->ground_xf.q.GetAngle();
+    st.linear_velocity = from_b2(s->ground_velocity);
+    st.angular_velocity = s->ground_spin;
+    st.status = BodyStatus::Static;
+    st.world_center = st.position;
+    st.mass = s->mass;
+    st.awake = true;
+    return st;
+  }
+  const b2Body* b = s->body;
   st.position = from_b2(b->GetPosition());
   st.angle = b->GetTransform().q.GetAngle();
   st.linear_velocity = from_b2(b->GetLinearVelocity());
@@ -573,15 +730,17 @@ std::optional<ColliderBody> PhysicsWorld::collider_body(ColliderHandle collider)
 bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || placement_fault(position, angle)) return false;
+  if (s->on_ground) impl_->promote(*s, body.index);
   s->body->SetTransform(to_b2(position), angle);
   impl_->unstepped_changes = true;
-  impl_->wake_overlapping(s->body);
+  impl_->wake_overlapping(*s);
   return true;
 }
 
 bool PhysicsWorld::set_linear_velocity(BodyHandle body, Vec2 velocity) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || !finite(velocity)) return false;
+  if (s->on_ground) return true;  // the engine ignores it on a static body
   s->body->SetLinearVelocity(to_b2(velocity));
   return true;
 }
@@ -589,6 +748,7 @@ bool PhysicsWorld::set_linear_velocity(BodyHandle body, Vec2 velocity) {
 bool PhysicsWorld::set_angular_velocity(BodyHandle body, float velocity) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || !std::isfinite(velocity)) return false;
+  if (s->on_ground) return true;  // the engine ignores it on a static body
   s->body->SetAngularVelocity(velocity);
   return true;
 }
@@ -598,11 +758,12 @@ bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
   if (s == nullptr) return false;
   const b2BodyType type = status == BodyStatus::Static ? b2_staticBody : b2_dynamicBody;
   if (s->body->GetType() == type) return true;
+  if (s->on_ground) impl_->promote(*s, body.index);
   s->body->SetType(type);  // resets mass data from densities, which we do not use
   impl_->apply_mass(*s);
   impl_->track_type(*s);
   impl_->unstepped_changes = true;
-  impl_->wake_overlapping(s->body);
+  impl_->wake_overlapping(*s);
   return true;
 }
 
@@ -616,6 +777,12 @@ bool PhysicsWorld::wake(BodyHandle body) {
 bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || !std::isfinite(angle)) return false;
+  if (s->on_ground) {
+    // A static body turns about its origin (its centre of mass).
+    const float turned = s->ground_xf.q.GetAngle() + angle;
+    if (placement_fault(from_b2(s->ground_xf.p), turned)) return false;
+    impl_->promote(*s, body.index);
+  }
   b2Body* b = s->body;
   const float turned = b->GetTransform().q.GetAngle() + angle;
   const b2Vec2 origin = b->GetWorldCenter() - b2Mul(b2Rot(turned), b->GetLocalCenter());
@@ -624,7 +791,7 @@ bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
   impl_->unstepped_changes = true;
   // As after any placement: the turned body and what it now overlaps are
   // awake, so the next step finds what it touches.
-  impl_->wake_overlapping(b);
+  impl_->wake_overlapping(*s);
   return true;
 }
 
@@ -654,6 +821,7 @@ bool PhysicsWorld::step(float dt) {
   }
   const float h = dt / static_cast<float>(steps);
   for (int i = 0; i < steps; ++i) m.world.Step(h, kVelocityIterations, kPositionIterations);
+  if (!m.carried_touches.empty()) m.release_carried(nullptr);
   return true;
 }
 

@@ -221,6 +221,54 @@ TEST(PhysicsWorld, RemovingABodyEndsItsContactsAndRetiresItsHandles) {
   EXPECT_TRUE(w.contains(b));
 }
 
+// Static bodies share one engine body until one is moved, turned or made
+// dynamic; what touched it must neither see a stop and a start on the way
+// nor miss a stop where it no longer touches.
+TEST(PhysicsWorld, MovingAStaticBodyKeepsItsTouchesUnbroken) {
+  struct Case {
+    const char* what;
+    Vec2 move_to;          // the wall's new place; the ball rests at (0, 0)
+    bool remove_wall;      // removed before the next step instead
+    int stops;             // stop events after the move and the next step
+  };
+  const Case cases[] = {
+      {"moved a little, still touching", {0.85f, 0.05f}, false, 0},
+      {"moved away", {10.0f, 0.0f}, false, 1},
+      {"moved, then removed", {0.85f, 0.0f}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhysicsWorld w;
+    const auto ball = add_ball(w, {0, 0});
+    const auto wall = add_static(w, {0.9f, 0}, CollisionShape::rectangle(0.5f, 0.5f), kDefault, false, 0.3f);
+    ASSERT_TRUE(w.step(0.05f));
+    ASSERT_EQ(w.contact_events().size(), 1u);
+    ASSERT_TRUE(w.contact_events()[0].started);
+    const auto before = w.body(wall);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->status, BodyStatus::Static);
+    EXPECT_NEAR(before->angle, 0.3f, 1e-6f);
+    EXPECT_EQ(before->world_center, (Vec2{0.9f, 0}));
+    w.clear_events();
+
+    ASSERT_TRUE(w.set_position(wall, c.move_to, 0.0f));
+    EXPECT_TRUE(w.contact_events().empty()) << "no stop while the touch may go on";
+    EXPECT_EQ(w.body(wall)->position, c.move_to);
+    if (c.remove_wall) ASSERT_TRUE(w.remove_body(wall));
+    ASSERT_TRUE(w.step(0.05f));
+    int stops = 0, starts = 0;
+    for (const auto& e : w.contact_events()) (e.started ? starts : stops) += 1;
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(stops, c.stops);
+    if (!c.remove_wall) {
+      std::vector<ColliderHandle> touching;
+      w.colliders_in_contact(w.colliders_of(ball)[0], touching);
+      EXPECT_EQ(touching.size(), c.stops == 0 ? 1u : 0u);
+    }
+    EXPECT_TRUE(w.contains(ball));
+  }
+}
+
 TEST(PhysicsWorld, FastBodiesTravelTheirWholeDistancePerStep) {
   // The engine alone would stop a body at 2 units per step.
   for (float speed : {10.0f, 100.0f, 250.0f}) {
