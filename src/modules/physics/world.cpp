@@ -28,6 +28,9 @@ constexpr float kSafeTravelPerStep = 0.9f * b2_maxTranslation;
 constexpr int kMaxSubSteps = 8;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
+// Up to this many dynamic bodies, waking what a body overlaps tests them one
+// by one rather than querying the broad phase's tree.
+constexpr std::size_t kFewDynamicBodies = 64;
 
 static_assert(kMaxPieceVertices == b2_maxPolygonVertices);
 
@@ -185,12 +188,35 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         return true;
       }
     } waker;
+    // Only sleeping dynamic bodies are woken. While there are few dynamic
+    // bodies, testing their fixtures' broad-phase boxes one by one finds
+    // exactly what a query of the tree would, without walking a tree that
+    // holds every static collider of the map.
+    const bool few = dynamic_bodies.size() <= kFewDynamicBodies;
     for (const ColliderHandle h : s.colliders) {
       for (b2Fixture* f : colliders[h.index].fixtures) {
         for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
           b2AABB box;
           f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
-          world.QueryAABB(&waker, box);
+          if (few) {
+            wake_sleepers_overlapping(box);
+          } else {
+            world.QueryAABB(&waker, box);
+          }
+        }
+      }
+    }
+  }
+
+  void wake_sleepers_overlapping(const b2AABB& box) {
+    for (b2Body* other : dynamic_bodies) {
+      if (other->IsAwake()) continue;
+      for (b2Fixture* f = other->GetFixtureList(); f != nullptr && !other->IsAwake(); f = f->GetNext()) {
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+          if (b2TestOverlap(f->GetAABB(child), box)) {
+            other->SetAwake(true);
+            break;
+          }
         }
       }
     }
