@@ -1,5 +1,6 @@
 #include "core/gameworld/resources.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,45 @@ std::uint64_t elapsed_since(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
+
+namespace {
+std::uint64_t next_records_id() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+}  // namespace
+
+TimingRecords::TimingRecords() : id_(next_records_id()) {}
+
+TimingRecords::TimingRecords(TimingRecords&& other) noexcept
+    : entries_(std::move(other.entries_)),
+      by_name_(std::move(other.by_name_)),
+      by_address_(std::move(other.by_address_)),
+      tick_(other.tick_),
+      live_(other.live_),
+      id_(other.id_) {
+  other.entries_.clear();
+  other.by_name_.clear();
+  other.by_address_.clear();
+  other.live_ = 0;
+  other.id_ = next_records_id();
+}
+
+TimingRecords& TimingRecords::operator=(TimingRecords&& other) noexcept {
+  if (this == &other) return *this;
+  entries_ = std::move(other.entries_);
+  by_name_ = std::move(other.by_name_);
+  by_address_ = std::move(other.by_address_);
+  tick_ = other.tick_;
+  live_ = other.live_;
+  id_ = other.id_;
+  other.entries_.clear();
+  other.by_name_.clear();
+  other.by_address_.clear();
+  other.live_ = 0;
+  other.id_ = next_records_id();
+  return *this;
+}
 
 const TimingRecords::Entry* TimingRecords::find_current(std::string_view name) const {
   const Entry* e = const_cast<TimingRecords*>(this)->find(name);
@@ -61,6 +101,20 @@ void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns) {
     ++live_;
   }
   e->kv.second.elapsed_ns = elapsed_ns;
+}
+
+void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns, Hint& hint) {
+  if (hint.records == id_ && hint.name == name.data() && hint.size == name.size()) {
+    Entry& e = *hint.entry;
+    if (e.tick != tick_) {
+      e.tick = tick_;
+      ++live_;
+    }
+    e.kv.second.elapsed_ns = elapsed_ns;
+    return;
+  }
+  put(name, elapsed_ns);
+  hint = Hint{id_, name.data(), name.size(), find(name)};
 }
 
 void TimingRecords::clear() {

@@ -49,8 +49,26 @@ struct TimerNameHash {
 // constants) before falling back to hashing it. A steady tick neither
 // allocates nor hashes.
 class TimingRecords {
+  struct Entry;
+
  public:
   using value_type = std::pair<const std::string, TimingRecord>;
+
+  // What one call site of a timer remembers of the entry it recorded last,
+  // so that its next record goes straight to it.
+  struct Hint {
+    std::uint64_t records = 0;
+    const char* name = nullptr;
+    std::size_t size = 0;
+    Entry* entry = nullptr;
+  };
+
+  TimingRecords();
+  TimingRecords(TimingRecords&& other) noexcept;
+  TimingRecords& operator=(TimingRecords&& other) noexcept;
+  TimingRecords(const TimingRecords&) = delete;
+  TimingRecords& operator=(const TimingRecords&) = delete;
+  ~TimingRecords() = default;
 
   class const_iterator {
    public:
@@ -96,6 +114,9 @@ class TimingRecords {
 
   // Stores the time under the name for this tick, replacing an earlier one.
   void put(std::string_view name, std::uint64_t elapsed_ns);
+  // The same through the call site's hint: a call site that always gives
+  // the same constant name finds its entry without a lookup.
+  void put(std::string_view name, std::uint64_t elapsed_ns, Hint& hint);
   // Ends the tick: the records read as none until names are recorded again.
   void clear();
 
@@ -115,6 +136,8 @@ class TimingRecords {
   std::unordered_map<const char*, std::size_t> by_address_;
   std::uint64_t tick_ = 1;
   std::size_t live_ = 0;
+  // Names this instance to the hints; a moved-from instance gets a new one.
+  std::uint64_t id_;
 };
 
 // The last run time of each system and loop phase of the current tick, by timer name.

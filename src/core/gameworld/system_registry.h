@@ -59,11 +59,13 @@ void register_system(SystemRegistry& registry) {
 // `PerfStatistics`, which the system declares for writing.
 template <class F>
 void timed_run(ecs::World& world, std::string_view timer_name, F&& body) {
-  // Timed by name view: a system whose record is kept runs without an allocation.
+  // Each call site (each body's type) keeps a hint per thread: its constant
+  // name finds its record without a lookup or an allocation.
+  thread_local TimingRecords::Hint hint;
   const auto start = std::chrono::steady_clock::now();
   body();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  record_system_time(world.fetch_mut<PerfStatistics>(), timer_name, ns > 0 ? static_cast<std::uint64_t>(ns) : 0);
+  world.fetch_mut<PerfStatistics>().records.put(timer_name, ns > 0 ? static_cast<std::uint64_t>(ns) : 0, hint);
 }
 
 }  // namespace velmoran::core::gameworld
