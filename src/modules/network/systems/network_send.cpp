@@ -138,7 +138,9 @@ void NetworkSendSystem::send_to_viewers(ecs::World& world, ecs::Entity entity, c
   // in this tick's replication (an entity hidden by the very event, such as a
   // faked death, would otherwise tell nobody).
   ecs::join(world.read<NetworkComponent>()).each([&](const NetworkComponent& network) {
-    if (network.in_view.contains(entity) || network.previous_in_view.contains(entity)) deliver_copy(network, frame, wakes_);
+    if (network.in_view.contains(entity) || network.previous_in_view.contains(entity)) {
+      deliver_copy(network, frame, wakes_);
+    }
   });
 }
 
