@@ -10,6 +10,14 @@
 //                     and look turning every time, as a game client does;
 //                     each holds the action button (bare-handed punches) for
 //                     half a second of every three, the players out of step.
+//   BM_FloodWorldTick  the full world with one of the 25 players sending all
+//                     the server lets through: the largest viewport the
+//                     viewport limits take (just below width_limit x
+//                     height_limit) and, each tick, as many inputs as the
+//                     message limiter admits at server.fps (its refill of one
+//                     frame per 2.5 ms: 20 frames in a 50 ms tick, the Ping
+//                     included). Its ticks are paced to one server period of
+//                     wall time, as the limiter counts wall time.
 //
 // Timed: `GameLoop::tick` alone (manual time; the loop's sleep takes no
 // time). Outside it: the clients' inputs and a Ping each before the tick,
@@ -29,6 +37,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
@@ -110,7 +119,11 @@ class LoadWorld {
   // tick's own time and allocations are added to the totals.
   void play_tick(std::chrono::nanoseconds* tick_time = nullptr, std::uint64_t* tick_allocations = nullptr) {
     const protos::FrameCodec codec(mask_);
-    for (std::size_t i = 0; i < players_.size(); ++i) send_input(players_[i], i, codec);
+    for (std::size_t i = 0; i < players_.size(); ++i) {
+      // The flooder's extra inputs go first: its last one is the step's own.
+      for (int extra = 1; i == 0 && extra < flood_inputs_; ++extra) send_input(players_[i], i, codec);
+      send_input(players_[i], i, codec);
+    }
     for (Player& p : players_) p.client->send_frame(codec.encode_frame(protos::Ping{}));
     const std::uint64_t before = allocations();
     const auto start = Clock::now();
@@ -128,6 +141,16 @@ class LoadWorld {
       if (!add_player()) return false;
     }
     return true;
+  }
+
+  // From now on the first player sends `inputs` inputs a tick (1: as the
+  // others do) and reports the viewport given.
+  void set_flood(int inputs, float width, float height) {
+    flood_inputs_ = inputs;
+    protos::SetViewportSize viewport;
+    viewport.width = width;
+    viewport.height = height;
+    players_.front().client->send_frame(protos::FrameCodec(mask_).encode_frame(viewport));
   }
 
   // The players whose entity is a live player now.
@@ -319,9 +342,12 @@ class LoadWorld {
   std::vector<Player> players_;
   std::set<std::uint64_t> taken_;
   std::uint64_t ticks_ = 0;
+  int flood_inputs_ = 1;
 };
 
-void run_ticks(benchmark::State& state, int players) {
+// With `pace`, each tick starts one server period after the one before (in
+// wall time, untimed), as a server's ticks do.
+void run_ticks(benchmark::State& state, int players, std::optional<Clock::duration> pace = std::nullopt) {
   LoadWorld& world = LoadWorld::get();
   if (!world.error().empty()) {
     state.SkipWithError(world.error().c_str());
@@ -331,9 +357,19 @@ void run_ticks(benchmark::State& state, int players) {
     state.SkipWithError("the players did not all join and spawn");
     return;
   }
-  for (int i = 0; i < kWarmupTicks; ++i) world.play_tick();
+  auto next_start = Clock::now();
+  const auto wait_turn = [&] {
+    if (!pace) return;
+    std::this_thread::sleep_until(next_start);
+    next_start = Clock::now() + *pace;
+  };
+  for (int i = 0; i < kWarmupTicks; ++i) {
+    wait_turn();
+    world.play_tick();
+  }
   std::uint64_t allocated = 0;
   for (auto _ : state) {
+    wait_turn();
     std::chrono::nanoseconds took{0};
     world.play_tick(&took, &allocated);
     state.SetIterationTime(std::chrono::duration<double>(took).count());
@@ -350,5 +386,28 @@ BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
 // 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
 BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The limits this case pushes to; the bundled settings (server.fps 20,
+// viewport.width_limit 60, viewport.height_limit 40) and the message limiter's
+// defaults (a refill of one frame per 2.5 ms) fix them.
+constexpr int kServerFps = 20;
+constexpr float kWidthLimit = 60.0f;
+constexpr float kHeightLimit = 40.0f;
+
+void BM_FloodWorldTick(benchmark::State& state) {
+  const modules::network::MessageLimiter limiter;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kServerFps;
+  // The frames a tick's refill admits: inputs, and the one Ping each tick.
+  const int inputs = static_cast<int>(period / limiter.interval) - 1;
+  LoadWorld& world = LoadWorld::get();
+  if (world.error().empty() && world.fill(kPlayers)) {
+    // A viewport counts while strictly inside the limits: the largest floats below them.
+    world.set_flood(inputs, std::nextafter(kWidthLimit, 0.0f), std::nextafter(kHeightLimit, 0.0f));
+  }
+  run_ticks(state, kPlayers, period);
+  state.counters["flood_inputs/tick"] = inputs;
+  if (world.error().empty()) world.set_flood(1, 40.0f, 24.0f);
+}
+BENCHMARK(BM_FloodWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,12 @@
 //   later `send` fail, handing the item back.
 // - `try_recv` never waits and tells "nothing yet" from "closed".
 // - `Receiver::wait_ready` registers a one-shot wake-up for a receiver that
-//   waits asynchronously (see channel_asio.h for the Boost.Asio form).
+//   waits asynchronously (see channel_asio.h for the Boost.Asio form);
+//   `Sender::send_deferring_wake` hands it to the sender to call later, so
+//   that one sender feeding many receivers wakes them all in one go.
+// - `Receiver::give_back` returns a few items the receiver is done with, for
+//   `Sender::take_spare` to reuse their storage (buffers) rather than
+//   allocate anew for every item.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -17,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace velmoran::async {
 
@@ -34,8 +40,12 @@ namespace detail {
 
 template <class T>
 struct ChannelCore {
+  // Items given back wait here for reuse; more are dropped.
+  static constexpr std::size_t kMaxSpares = 4;
+
   std::mutex mutex;
   std::deque<T> items;
+  std::vector<T> spares;
   std::size_t senders = 0;
   bool receiver_alive = true;
   std::function<void()> waker;  // one-shot; called outside the lock
@@ -49,6 +59,27 @@ struct ChannelCore {
 };
 
 }  // namespace detail
+
+// The given-back items of a channel alone: takes them as `Sender::take_spare`
+// does without being a sender (the channel closes as if it were not there).
+template <class T>
+class SpareSource {
+ public:
+  SpareSource() = default;
+  explicit SpareSource(std::shared_ptr<detail::ChannelCore<T>> core) : core_(std::move(core)) {}
+
+  std::optional<T> take() const {
+    if (!core_) return std::nullopt;
+    std::lock_guard lock(core_->mutex);
+    if (core_->spares.empty()) return std::nullopt;
+    std::optional<T> spare(std::move(core_->spares.back()));
+    core_->spares.pop_back();
+    return spare;
+  }
+
+ private:
+  std::shared_ptr<detail::ChannelCore<T>> core_;
+};
 
 template <class T>
 class Sender {
@@ -83,6 +114,28 @@ class Sender {
     core_->wake(lock);
     return std::nullopt;
   }
+
+  // Queues the item as `send` does, but moves the receiver's stored wake-up,
+  // if any, to the end of `wakes` instead of calling it: the caller must call
+  // it (any thread) once it has sent what it means to. Later sends find no
+  // wake-up to call until the receiver waits again, which it does only
+  // after it has found the queue empty.
+  std::optional<T> send_deferring_wake(T item, std::vector<std::function<void()>>& wakes) const {
+    if (!core_) return std::optional<T>(std::move(item));
+    std::lock_guard lock(core_->mutex);
+    if (!core_->receiver_alive) return std::optional<T>(std::move(item));
+    core_->items.push_back(std::move(item));
+    if (core_->waker) {
+      wakes.push_back(std::move(core_->waker));
+      core_->waker = nullptr;
+    }
+    return std::nullopt;
+  }
+
+  // An item the receiver gave back, if any, to be refilled and sent.
+  std::optional<T> take_spare() const { return SpareSource<T>(core_).take(); }
+  // Where the given-back items can be taken from without a sender.
+  SpareSource<T> spare_source() const { return SpareSource<T>(core_); }
 
   // True while a receiver can still take what is sent.
   bool receiver_alive() const {
@@ -162,6 +215,16 @@ class Receiver {
     return false;
   }
 
+  // Hands an item taken from the channel back for the senders to reuse
+  // (take_spare); dropped when enough are waiting already.
+  void give_back(T item) {
+    if (!core_) return;
+    std::lock_guard lock(core_->mutex);
+    if (core_->receiver_alive && core_->spares.size() < detail::ChannelCore<T>::kMaxSpares) {
+      core_->spares.push_back(std::move(item));
+    }
+  }
+
   // Forgets a stored waker (the waiting side gave up).
   void cancel_wait() {
     if (!core_) return;
@@ -178,11 +241,13 @@ class Receiver {
   void release() {
     if (!core_) return;
     std::deque<T> dropped;
+    std::vector<T> spares;
     std::function<void()> waker;
     {
       std::lock_guard lock(core_->mutex);
       core_->receiver_alive = false;
       dropped.swap(core_->items);
+      spares.swap(core_->spares);
       waker = std::move(core_->waker);
       core_->waker = nullptr;
     }

@@ -1,8 +1,8 @@
 #pragma once
-// The asynchronous runtime: a pool of worker threads (one per hardware
-// thread, named "velmoran-worker") running every asynchronous task of the
-// server, owned by one thread ("velmoran-runtime") that keeps it alive until
-// it is told to stop. Network code that needs the I/O context includes
+// The asynchronous runtime: one worker thread (named "velmoran-worker")
+// running every asynchronous task of the server, owned by one thread
+// ("velmoran-runtime") that keeps it alive until it is told to stop. Blocking
+// work goes to a pool of its own (sharedio/blocking.h). Network code that needs the I/O context includes
 // "async_runtime/runtime_asio.h".
 #include <chrono>
 #include <functional>
@@ -18,6 +18,13 @@ namespace velmoran {
 
 inline constexpr std::string_view kRuntimeThreadName = "velmoran-runtime";
 inline constexpr std::string_view kRuntimeWorkerName = "velmoran-worker";
+// The runtime's worker threads. A server's tasks (at most a few dozen
+// connections, each a frame or two a tick) keep one thread far from busy,
+// and many servers share a machine's cores: a second worker only adds
+// hand-overs between the two (the I/O context's lock, wake-ups of the idle
+// one) to every frame. With one, work a task posts stays on its thread,
+// queued without the lock.
+inline constexpr unsigned kRuntimeWorkers = 1;
 // How long a stopping runtime waits for work still running on its workers.
 inline constexpr std::chrono::seconds kRuntimeShutdownTimeout{3};
 

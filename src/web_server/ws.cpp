@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crypto/packet.h"
+#include "async_runtime/runtime.h"
 #include "modules/network/client_connection.h"
 #include "sharedio/websocket_asio.h"
 #include "web_server/ws_upgrade.h"
@@ -46,6 +47,10 @@ namespace {
 // A sending wait longer than this ends the connection: a client that reads
 // nothing must not hold the task (and the game's queued batches) forever.
 constexpr std::chrono::seconds kSendTimeLimit{30};
+
+// The largest buffer of a sent frame handed back for reuse: room for a
+// batch of the send pass (a little over 4 KiB).
+constexpr std::size_t kReusedFrameCapacity = 16 * 1024;
 
 std::string debug_text(const boost::system::error_code& ec) {
   return std::string(ec.category().name()) + ":" + std::to_string(ec.value()) + " \"" + ec.message() + "\"";
@@ -94,6 +99,8 @@ struct Connection {
   Signal reader_may_go;  // the reader: its item has been taken
   asio::steady_timer send_deadline;
   std::optional<ReadItem> incoming;
+  // The storage of frames the game has read, for the reader to fill again.
+  async::SpareSource<InboundEvent> inbound_spares;
   bool ended = false;
   bool close_sent = false;  // the game closed: the read that Beast aborts ends the stream
   bool cut = false;         // the reader stopped inside a message over the limit
@@ -104,8 +111,9 @@ struct Connection {
     beast::get_lowest_layer(socket->ws).socket().close(ec);
   }
 
-  // Sends one message (scrambled when binary) and waits until it is written.
-  asio::awaitable<boost::system::error_code> send(WsMessage message) {
+  // Sends one message (scrambled when binary, in place) and waits until it
+  // is written.
+  asio::awaitable<boost::system::error_code> send(WsMessage& message) {
     auto& ws = socket->ws;
     boost::system::error_code ec;
     send_deadline.expires_after(kSendTimeLimit);
@@ -185,6 +193,7 @@ struct Connection {
         // Text messages reach nobody and change no counter.
         continue;
       } else {
+        if (auto spare = inbound_spares.take()) item.bytes = std::move(spare->data);
         item.bytes.assign(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(size));
         item.cut = !ws.is_message_done();
         cut = item.cut;
@@ -231,7 +240,8 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
       }
       // A cut message is no frame to answer.
       if (!item.cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType) {
-        const auto ec = co_await c.send(WsMessage::binary(item.bytes));
+        WsMessage echo = WsMessage::binary(item.bytes);
+        const auto ec = co_await c.send(echo);
         if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
       }
       if (inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
@@ -246,8 +256,13 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
     }
     if (!next.has_item()) continue;
     const bool closing = next.item->kind == WsMessage::Kind::Close;
-    const auto ec = co_await c.send(std::move(*next.item));
+    const auto ec = co_await c.send(*next.item);
     if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
+    // The written frame's buffer goes back to the game for a later frame,
+    // unless it is one of the few large ones (start-up data), not worth keeping.
+    if (next.item->kind == WsMessage::Kind::Binary && next.item->data.capacity() <= kReusedFrameCapacity) {
+      outbound.give_back(std::move(*next.item));
+    }
     // A client cut off inside a message reads no close handshake: done.
     if (closing && c.cut) co_return WsConnectionError{WsConnectionErrorKind::StreamClosed, {}};
   }
@@ -257,12 +272,16 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
                                      IpAddress address) {
   auto out = async::unbounded_channel<WsMessage>();
   auto in = async::unbounded_channel<InboundEvent>();
-  ClientConnection client{to_string(address), std::move(in.receiver), {std::move(out.sender), std::nullopt}};
+  // The connection runs on a worker of the runtime, which the game's send
+  // passes then wake it on.
+  ClientConnection client{to_string(address), std::move(in.receiver),
+                          {std::move(out.sender), std::nullopt, RuntimeHandle::current().value_or(RuntimeHandle{})}};
   if (slot->state()->connection_sender.send(std::move(client))) {
     c->close_socket();
     co_return;  // the game is gone: nothing to report
   }
 
+  c->inbound_spares = in.sender.spare_source();
   asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
   const WsConnectionError reason = co_await message_loop(c, in.sender, out.receiver);
 

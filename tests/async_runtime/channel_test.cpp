@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +64,51 @@ TEST(ChannelTest, WakerFiresOnceOnTheNextItemOrOnClose) {
   tx.reset();
   EXPECT_EQ(wakes, 2);
   EXPECT_TRUE(rx.wait_ready([&] { ++wakes; })) << "closed counts as ready";
+}
+
+TEST(ChannelTest, DeferredSendHandsTheWakeToTheSenderOnceAndStillWakesOnClose) {
+  auto [tx, rx] = unbounded_channel<int>();
+  int wakes = 0;
+  std::vector<std::function<void()>> deferred;
+  EXPECT_FALSE(rx.wait_ready([&] { ++wakes; }));
+  EXPECT_FALSE(tx.send_deferring_wake(1, deferred).has_value());
+  EXPECT_FALSE(tx.send_deferring_wake(2, deferred).has_value());
+  tx.send(3);
+  EXPECT_EQ(wakes, 0) << "the wake is the sender's to run";
+  ASSERT_EQ(deferred.size(), 1u) << "one wake for one wait, however many sends";
+  deferred.front()();
+  EXPECT_EQ(wakes, 1);
+  for (int expected : {1, 2, 3}) EXPECT_EQ(rx.try_recv().item.value(), expected);
+
+  // No wait registered: nothing to defer. A later wait is still woken by the close.
+  deferred.clear();
+  tx.send_deferring_wake(4, deferred);
+  EXPECT_TRUE(deferred.empty());
+  rx.try_recv();
+  EXPECT_FALSE(rx.wait_ready([&] { ++wakes; }));
+  tx.reset();
+  EXPECT_EQ(wakes, 2);
+}
+
+TEST(ChannelTest, GivenBackItemsAreReusedByTheSendersUpToAFewAndDroppedWithTheReceiver) {
+  auto [tx, rx] = unbounded_channel<std::vector<int>>();
+  EXPECT_FALSE(tx.take_spare().has_value());
+  std::vector<int> buffer(100, 7);
+  const int* storage = buffer.data();
+  rx.give_back(std::move(buffer));
+  auto spare = tx.take_spare();
+  ASSERT_TRUE(spare.has_value());
+  EXPECT_EQ(spare->data(), storage) << "the same storage comes back";
+  EXPECT_FALSE(tx.take_spare().has_value()) << "each spare is taken once";
+
+  for (int i = 0; i < 10; ++i) rx.give_back(std::vector<int>(1, i));
+  int kept = 0;
+  while (tx.take_spare()) ++kept;
+  EXPECT_EQ(kept, static_cast<int>(detail::ChannelCore<std::vector<int>>::kMaxSpares));
+
+  rx.give_back(std::vector<int>(1));
+  rx.reset();
+  EXPECT_FALSE(tx.take_spare().has_value()) << "a gone receiver leaves no spares";
 }
 
 TEST(ChannelTest, AsyncReceiveTakesEveryItemFromManyThreadsThenSeesTheClose) {

@@ -5,12 +5,14 @@
 // any network library, so the game's systems can include it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "async_runtime/channel.h"
+#include "async_runtime/runtime.h"
 #include "modules/network/relay/client_handle.h"
 
 namespace velmoran::modules::network {
@@ -64,6 +66,47 @@ struct InboundEvent {
 struct ClientSink {
   async::Sender<WsMessage> websocket;
   std::optional<RelayClientHandle> relay;
+  // The runtime whose worker reads `websocket`, when known: a send pass runs
+  // the wake-ups of its clients' connection tasks there, in one task.
+  RuntimeHandle runtime;
+};
+
+// The wake-ups of the connection tasks one pass of sends has queued frames
+// for, run together once the pass is done: one hand-over to the runtime a
+// pass instead of one a frame. Its list keeps its capacity from pass to pass.
+class DeferredWakes {
+ public:
+  // The list to hand to `Sender::send_deferring_wake` for a client of `sink`.
+  // A sink of another runtime than the pass's first (or of none) has the
+  // wakes gathered so far run first, so every wake runs where it belongs.
+  std::vector<std::function<void()>>& for_sink(const ClientSink& sink) {
+    if (sink.runtime.state() != runtime_.state()) {
+      run();
+      runtime_ = sink.runtime;
+    }
+    return wakes_;
+  }
+
+  // Runs the gathered wakes: in one task on their runtime, or here when
+  // they have none.
+  void run() {
+    if (wakes_.empty()) return;
+    if (!runtime_.valid()) {
+      for (auto& wake : wakes_) wake();
+      wakes_.clear();
+      return;
+    }
+    std::vector<std::function<void()>> batch = std::move(wakes_);
+    wakes_.clear();
+    wakes_.reserve(batch.size());
+    runtime_.post([batch = std::move(batch)] {
+      for (const auto& wake : batch) wake();
+    });
+  }
+
+ private:
+  RuntimeHandle runtime_;
+  std::vector<std::function<void()>> wakes_;
 };
 
 // One accepted client, handed to the game once through the new-connection

@@ -230,11 +230,28 @@ bool has_received(const NetworkComponent& network) {
   return first_received<T>(network) != nullptr;
 }
 
+// Storage for the next frame to the client: the buffer of a frame sent to it
+// before, once its connection task has handed that back; else a new one.
+inline Bytes frame_buffer(const ClientConnection& connection) {
+  if (connection.outbound.relay) return {};
+  std::optional<WsMessage> spare = connection.outbound.websocket.take_spare();
+  if (!spare) return {};
+  spare->data.clear();
+  return std::move(spare->data);
+}
+
 // Hands one encoded frame (a single message or a packed batch) to the
-// client's sink; a client that is gone drops it.
-inline void deliver_frame(const ClientConnection& connection, Bytes frame) {
+// client's sink; a client that is gone drops it. With `wakes` the wake-up of
+// a WebSocket client's connection task is left to `wakes`, to be run with
+// the others of the pass.
+inline void deliver_frame(const ClientConnection& connection, Bytes frame, DeferredWakes* wakes = nullptr) {
   if (connection.outbound.relay) {
     (void)send_to_relay_client(*connection.outbound.relay, std::move(frame));
+    return;
+  }
+  if (wakes) {
+    (void)connection.outbound.websocket.send_deferring_wake(WsMessage::binary(std::move(frame)),
+                                                            wakes->for_sink(connection.outbound));
     return;
   }
   (void)connection.outbound.websocket.send(WsMessage::binary(std::move(frame)));

@@ -12,8 +12,10 @@ namespace velmoran::modules::network {
 // PackedMessage batches of a little over 4 KiB, one delivery each. Both queues
 // are emptied; a client without a connection only has them emptied, unencoded.
 // `batch` is empty before and after (its buffers are kept for the next
-// client). Without `shared` the client's shared frames are dropped.
+// client). Without `shared` the client's shared frames are dropped. With
+// `wakes` the client's connection task is woken with the others of the pass
+// (deliver_frame).
 void send_outgoing(NetworkComponent& network, const protos::FrameCodec& codec, protos::PackedBatch& batch,
-                   const SharedFrames* shared);
+                   const SharedFrames* shared, DeferredWakes* wakes = nullptr);
 
 }  // namespace velmoran::modules::network

@@ -15,6 +15,14 @@ bool PackedBatch::add_message(const FrameCodec& codec, MessageType type, const P
   return pending_.message.size() > kFlushBytes;
 }
 
+Bytes PackedBatch::take_frame(const FrameCodec& codec, Bytes buffer) {
+  buffer.clear();
+  codec.append_frame(buffer, pending_);
+  pending_.sizes.clear();
+  pending_.message.clear();
+  return buffer;
+}
+
 Bytes PackedBatch::take_frame(const FrameCodec& codec) {
   Bytes frame = codec.encode_frame(pending_);
   pending_.sizes.clear();

@@ -32,6 +32,8 @@ class PackedBatch {
 
   // The batch as one PackedMessage frame; the batch is empty afterwards.
   Bytes take_frame(const FrameCodec& codec);
+  // The same frame, written over `buffer` (whose storage it reuses).
+  Bytes take_frame(const FrameCodec& codec, Bytes buffer);
 
  private:
   PackedMessage pending_;

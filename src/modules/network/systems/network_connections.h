@@ -11,6 +11,7 @@
 // Nothing a client sends can stop the tick: a bad frame ends in a kick, a
 // flood is cut at the first frame past the limit and the rest of that
 // client's queue waits for the next tick.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,19 @@ inline constexpr double kPlayerDisconnectDelay = 60.0;
 inline constexpr std::string_view kMessageSizeExceeded = "Message size exceeded";
 inline constexpr std::string_view kMessageCountExceeded = "Message count exceeded";
 inline constexpr std::string_view kCanNotDecodeMessage = "Can not decode message";
+
+// What the inbound pass has read, summed for the network charts until they
+// are handed over: the current client's frames, and every message type's.
+struct InboundTallies {
+  struct TypeSums {
+    std::int64_t bytes = 0;
+    std::int64_t count = 0;
+  };
+  bool client_frames = false;
+  std::int64_t client_bytes = 0;
+  std::array<TypeSums, 256> types{};  // by message type byte
+  std::vector<protos::MessageType> order;  // the types with sums, first read first
+};
 
 class NetworkConnectionsSystem {
  public:
@@ -111,6 +125,7 @@ class NetworkConnectionsSystem {
   core::gameworld::ShutdownNotice shutdown_;
   bool new_connections_closed_ = false;
   std::uint64_t request_record_ = 0;
+  InboundTallies tallies_;
 };
 
 // The final quit of a client whose delayed disconnect has run out: its

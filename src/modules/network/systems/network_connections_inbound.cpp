@@ -16,13 +16,52 @@ struct InboundContext {
   ecs::World& world;
   const protos::FrameCodec& codec;
   ecs::EventChannel<KickEvent>& kicks;
-  const core::gameworld::NetworkPlayerChart* player_chart;
-  const core::gameworld::NetworkSizesChart* sizes_chart;
-  const core::gameworld::NetworkCountsChart* counts_chart;
+  const charter::ChartHandle* player_chart;  // each null unless the chart is live
+  const charter::ChartHandle* sizes_chart;
+  const charter::ChartHandle* counts_chart;
+  InboundTallies& tallies;
 };
 
-void add_to_chart(const charter::ChartHandle* chart, std::string_view key, std::int64_t n) {
-  if (chart != nullptr && *chart) charter::charter_add(*chart, key, n);
+template <class Chart>
+const charter::ChartHandle* live_chart(const Chart* chart) {
+  return chart != nullptr && chart->chart ? &chart->chart : nullptr;
+}
+
+// The pass adds up what it reads and hands the charts their sums: one
+// addition per client (its bytes) and per message type (bytes and count)
+// rather than three per frame, each of which builds and hashes its key under
+// the chart's lock. The charts end with the totals the frame-by-frame
+// additions gave, their keys first added in the same order.
+void count_client_frame(InboundContext& ctx, std::int64_t n) {
+  ctx.tallies.client_frames = true;
+  ctx.tallies.client_bytes += n;
+}
+
+void count_decoded_frame(InboundContext& ctx, protos::MessageType type, std::int64_t n) {
+  auto& entry = ctx.tallies.types[static_cast<std::size_t>(type)];
+  if (entry.count == 0) ctx.tallies.order.push_back(type);
+  entry.bytes += n;
+  ++entry.count;
+}
+
+void chart_client(InboundContext& ctx, const NetworkComponent& network) {
+  if (!ctx.tallies.client_frames) return;
+  if (ctx.player_chart && network.connection) {
+    charter::charter_add(*ctx.player_chart, address_debug_text(network.connection->address), ctx.tallies.client_bytes);
+  }
+  ctx.tallies.client_frames = false;
+  ctx.tallies.client_bytes = 0;
+}
+
+void chart_types(InboundContext& ctx) {
+  for (const protos::MessageType type : ctx.tallies.order) {
+    auto& entry = ctx.tallies.types[static_cast<std::size_t>(type)];
+    const std::string_view type_name = protos::message_type_name(type);
+    if (ctx.sizes_chart) charter::charter_add(*ctx.sizes_chart, type_name, entry.bytes);
+    if (ctx.counts_chart) charter::charter_add(*ctx.counts_chart, type_name, entry.count);
+    entry = {};
+  }
+  ctx.tallies.order.clear();
 }
 
 void kick_for(InboundContext& ctx, ecs::Entity entity, std::string_view reason) {
@@ -38,8 +77,7 @@ bool take_frame(InboundContext& ctx, ecs::Entity entity, NetworkComponent& netwo
     return false;
   }
   const auto n = static_cast<std::int64_t>(frame.size());
-  add_to_chart(ctx.player_chart ? &ctx.player_chart->chart : nullptr,
-               address_debug_text(network.connection->address), n);
+  count_client_frame(ctx, n);
   if (frame.size() > kMaxFrameBytes) {
     report_connection_error(ctx.world, entity, kMessageSizeExceeded);
     kick_for(ctx, entity, kMessageSizeExceeded);
@@ -50,9 +88,7 @@ bool take_frame(InboundContext& ctx, ecs::Entity entity, NetworkComponent& netwo
     kick_for(ctx, entity, kCanNotDecodeMessage);
     return true;
   }
-  const std::string_view type_name = protos::message_type_name(message.type);
-  add_to_chart(ctx.sizes_chart ? &ctx.sizes_chart->chart : nullptr, type_name, n);
-  add_to_chart(ctx.counts_chart ? &ctx.counts_chart->chart : nullptr, type_name, 1);
+  count_decoded_frame(ctx, message.type, n);
   network.received.push_back(std::move(message));
   return true;
 }
@@ -82,6 +118,7 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
     if (next.status == async::RecvStatus::Empty) return;
     if (next.status == async::RecvStatus::Closed || next.item->kind == InboundEvent::Kind::Broken) {
       VLOG_WARN(kConnectionsLogTarget, "Broken client connection, addr: {}", address_debug_text(network.connection->address));
+      chart_client(ctx, network);  // while its address is known
       network.connection.reset();
       // A transport that ends without a close still ends the client: its
       // quit is scheduled as a close would (a close seen before keeps its
@@ -91,9 +128,13 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
     }
     InboundEvent& event = *next.item;
     switch (event.kind) {
-      case InboundEvent::Kind::Data:
-        if (!take_frame(ctx, entity, network, event.data)) return;
+      case InboundEvent::Kind::Data: {
+        const bool more = take_frame(ctx, entity, network, event.data);
+        // Its buffer goes back to the transport for a later frame.
+        network.connection->inbound.give_back(std::move(event));
+        if (!more) return;
         break;
+      }
       case InboundEvent::Kind::Error:
         report_connection_error(ctx.world, entity, event.text);
         break;
@@ -112,18 +153,21 @@ RateLimitStats NetworkConnectionsSystem::inbound_pass(ecs::World& world) {
   InboundContext ctx{world,
                      world.fetch<NetworkCodec>().codec,
                      world.fetch_mut<ecs::EventChannel<KickEvent>>(),
-                     world.try_fetch<core::gameworld::NetworkPlayerChart>(),
-                     world.try_fetch<core::gameworld::NetworkSizesChart>(),
-                     world.try_fetch<core::gameworld::NetworkCountsChart>()};
+                     live_chart(world.try_fetch<core::gameworld::NetworkPlayerChart>()),
+                     live_chart(world.try_fetch<core::gameworld::NetworkSizesChart>()),
+                     live_chart(world.try_fetch<core::gameworld::NetworkCountsChart>()),
+                     tallies_};
   const double now = world.fetch<core::gameworld::Time>().total;
   RateLimitStats totals;
   ecs::join(world.entities(), world.write<NetworkComponent>()).each([&](ecs::Entity entity, NetworkComponent& network) {
     totals += take_request_counts(network.request_limits, now);
     network.received.clear();
     if (network.connection) drain_connection(ctx, entity, network);
+    chart_client(ctx, network);
     // A kicked client's messages never reach the systems.
     if (network.retired) network.received.clear();
   });
+  chart_types(ctx);
   return totals;
 }
 

@@ -13,8 +13,8 @@
 namespace velmoran::modules::network {
 namespace {
 
-void deliver_copy(const NetworkComponent& network, const Bytes& frame) {
-  if (network.connection) deliver_frame(*network.connection, frame);
+void deliver_copy(const NetworkComponent& network, const Bytes& frame, DeferredWakes& wakes) {
+  if (network.connection) deliver_frame(*network.connection, frame, &wakes);
 }
 
 }  // namespace
@@ -32,6 +32,7 @@ void NetworkSendSystem::run(ecs::World& world) {
     move_addressed_messages(world);
     send_batches(world, codec);
     send_broadcasts(world, codec);
+    wakes_.run();
   });
 }
 
@@ -59,7 +60,7 @@ void NetworkSendSystem::send_batches(ecs::World& world, const protos::FrameCodec
   auto& networks = world.write<NetworkComponent>();
   SharedFrames* shared = world.try_fetch_mut<SharedFrames>();
   ecs::join(networks).each(
-      [&](NetworkComponent& network) { send_outgoing(network, codec, pending_, shared); });
+      [&](NetworkComponent& network) { send_outgoing(network, codec, pending_, shared, &wakes_); });
   if (shared) shared->bytes.clear();
 }
 
@@ -81,7 +82,7 @@ void NetworkSendSystem::send_broadcasts(ecs::World& world, const protos::FrameCo
           using To = std::decay_t<decltype(to)>;
           if constexpr (std::is_same_v<To, BroadcastToAll>) {
             ecs::join(world.read<NetworkComponent>()).each([&](const NetworkComponent& network) {
-              deliver_copy(network, frame);
+              deliver_copy(network, frame, wakes_);
             });
           } else if constexpr (std::is_same_v<To, BroadcastToArea>) {
             send_to_area(world, to, frame);
@@ -127,7 +128,7 @@ void NetworkSendSystem::send_to_area(ecs::World& world, const BroadcastToArea& a
     const NetworkComponent* network = transform ? networks.get(candidate) : nullptr;
     if (!network) continue;
     const float d = distance(point, transform->position.value);
-    if (network->viewport.width / 2.0f > d) deliver_copy(*network, frame);
+    if (network->viewport.width / 2.0f > d) deliver_copy(*network, frame, wakes_);
   }
 }
 
@@ -137,7 +138,9 @@ void NetworkSendSystem::send_to_viewers(ecs::World& world, ecs::Entity entity, c
   // in this tick's replication (an entity hidden by the very event, such as a
   // faked death, would otherwise tell nobody).
   ecs::join(world.read<NetworkComponent>()).each([&](const NetworkComponent& network) {
-    if (network.in_view.contains(entity) || network.previous_in_view.contains(entity)) deliver_copy(network, frame);
+    if (network.in_view.contains(entity) || network.previous_in_view.contains(entity)) {
+      deliver_copy(network, frame, wakes_);
+    }
   });
 }
 
@@ -156,7 +159,7 @@ void NetworkSendSystem::send_to_team(ecs::World& world, ecs::Entity entity, cons
   for (const std::uint64_t member : *members) {
     const std::optional<ecs::Entity> member_entity = table.entity_of(member);
     if (!member_entity) continue;
-    if (const NetworkComponent* network = networks.get(*member_entity)) deliver_copy(*network, frame);
+    if (const NetworkComponent* network = networks.get(*member_entity)) deliver_copy(*network, frame, wakes_);
   }
 }
 

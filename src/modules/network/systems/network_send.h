@@ -7,7 +7,8 @@
 //      their places among them, in ascending entity index, into
 //      PackedMessage batches of a little over 4 KiB, one delivery each, then
 //      empties `SharedFrames`;
-//   3. sends every queued broadcast as one unbatched frame per recipient.
+//   3. sends every queued broadcast as one unbatched frame per recipient;
+//   4. wakes the connection tasks of every client sent to, in one go.
 // So a broadcast queued in a tick reaches a client after that tick's batches.
 #include <cstddef>
 #include <string_view>
@@ -67,6 +68,8 @@ class NetworkSendSystem {
   std::vector<NetworkBroadcastMessageType> broadcasts_;
   // Entities of the cells searched by one area broadcast.
   std::vector<ecs::Entity> area_candidates_;
+  // The wake-ups of the connection tasks sent to in the pass, run at its end.
+  DeferredWakes wakes_;
   // Half the widest viewport among connected clients, found at the pass's
   // first area broadcast; negative until then.
   float widest_half_view_ = -1.0f;

@@ -3,15 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <ostream>
 #include <random>
 #include <string>
 
+#include "async_runtime/runtime.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/send/send_fixture.h"
+#include "utils/thread_name.h"
 
 namespace velmoran::modules::network {
 namespace network_send_cases {
@@ -105,6 +109,54 @@ TEST(NetworkSendTest, EachClientGetsItsOwnMessagesInQueueOrderAndBuffersAreReuse
     EXPECT_EQ(ping_time(got_b[0].messages[0]), 40);
   }
   EXPECT_TRUE(w.world.fetch<core::gameworld::PerfStatistics>().records.contains("NetworkSendSystem"));
+}
+
+// The connection tasks wait on their channels; a pass wakes each one it sent
+// to once, after all its sends, on the runtime the connection names (or at
+// once without one), and fills a frame handed back into the same storage.
+TEST(NetworkSendTest, PassWakesEachWaitingConnectionOnceAfterItsSendsAndReusesHandedBackBuffers) {
+  SendWorld w;
+  TestClient a = w.add_client();
+  TestClient b = w.add_client();
+  RuntimeThread runtime = start_async_runtime();
+  w.network(a).connection->outbound.runtime = runtime.handle;
+
+  std::promise<std::string> woken_on;
+  int wakes_a = 0;
+  int wakes_b = 0;
+  ASSERT_FALSE(a.sink.wait_ready([&] {
+    ++wakes_a;
+    woken_on.set_value(current_thread_name());
+  }));
+  ASSERT_FALSE(b.sink.wait_ready([&] { ++wakes_b; }));
+  for (int i = 0; i < 3; ++i) w.queue(a, message_of_frame_size(w.codec, 3000));
+  w.broadcast(BroadcastToAll{}, ping(7));
+  w.pass();
+
+  auto on = woken_on.get_future();
+  ASSERT_EQ(on.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(on.get(), kRuntimeWorkerName);
+  runtime.stop();
+  EXPECT_EQ(wakes_a, 1) << "two batches and a broadcast, one wake";
+  EXPECT_EQ(wakes_b, 1);
+  EXPECT_EQ(w.received(a).size(), 3u);
+  EXPECT_EQ(w.received(b).size(), 1u);
+
+  // B's sink hands a written frame back: the next batch is built in its storage.
+  w.queue(b, ping(1));
+  w.pass();
+  auto sent = b.sink.try_recv();
+  ASSERT_TRUE(sent.has_item());
+  const std::uint8_t* storage = sent.item->data.data();
+  b.sink.give_back(std::move(*sent.item));
+  w.queue(b, ping(2));
+  w.pass();
+  auto next = b.sink.try_recv();
+  ASSERT_TRUE(next.has_item());
+  EXPECT_EQ(next.item->data.data(), storage);
+  const Delivery d = w.decode(next.item->data);
+  ASSERT_EQ(d.messages.size(), 1u);
+  EXPECT_EQ(ping_time(d.messages[0]), 2);
 }
 
 // Shared frames are encoded once (replication) and referenced by several
