@@ -55,7 +55,7 @@ TimingRecords& TimingRecords::operator=(TimingRecords&& other) noexcept {
 }
 
 const TimingRecords::Entry* TimingRecords::find_current(std::string_view name) const {
-  const Entry* e = const_cast<TimingRecords*>(this)->find(name);
+  const Entry* e = const_cast<TimingRecords*>(this)->lookup(name);
   return e != nullptr && e->tick == tick_ ? e : nullptr;
 }
 
@@ -68,10 +68,16 @@ TimingRecords::Entry* TimingRecords::by_address(std::string_view name) {
   return same ? &e : nullptr;
 }
 
-TimingRecords::Entry* TimingRecords::find(std::string_view name) {
+TimingRecords::Entry* TimingRecords::lookup(std::string_view name) {
   if (Entry* e = by_address(name)) return e;
   const auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : entries_[it->second].get();
+}
+
+TimingRecords::const_iterator TimingRecords::find(std::string_view name) const {
+  const auto it = by_name_.find(name);
+  if (it == by_name_.end() || entries_[it->second]->tick != tick_) return end();
+  return {this, it->second};
 }
 
 const TimingRecord& TimingRecords::at(std::string_view name) const {
@@ -114,7 +120,7 @@ void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns, Hint& h
     return;
   }
   put(name, elapsed_ns);
-  hint = Hint{id_, name.data(), name.size(), find(name)};
+  hint = Hint{id_, name.data(), name.size(), lookup(name)};
 }
 
 void TimingRecords::clear() {

@@ -109,6 +109,8 @@ class TimingRecords {
   std::size_t size() const { return live_; }
   std::size_t count(std::string_view name) const { return find_current(name) != nullptr ? 1 : 0; }
   bool contains(std::string_view name) const { return find_current(name) != nullptr; }
+  // The record of this tick under the name, or end().
+  const_iterator find(std::string_view name) const;
   // The record of this tick; throws std::out_of_range for a name not recorded in it.
   const TimingRecord& at(std::string_view name) const;
 
@@ -126,7 +128,7 @@ class TimingRecords {
     std::uint64_t tick = 0;
   };
   const Entry* find_current(std::string_view name) const;
-  Entry* find(std::string_view name);
+  Entry* lookup(std::string_view name);
   // The entry remembered for the address of the name's text, if it holds that name.
   Entry* by_address(std::string_view name);
 
