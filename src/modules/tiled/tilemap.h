@@ -116,10 +116,11 @@ struct Tilemap {
   // Drops what only the loading reads: the objects and their properties
   // (spawned by then) and the layers (read into `cells`). The tile lookups,
   // the map's sizes and its tilesets stay.
+  // (Assigning `{}` would keep the containers' memory.)
   void drop_loading_data() {
-    objects = {};
-    object_properties = {};
-    tiled_map.layers = {};
+    objects = std::vector<MapObject>();
+    object_properties = std::unordered_map<std::uint32_t, PropertyTexts>();
+    tiled_map.layers = std::vector<Layer>();
   }
 };
 
