@@ -4,6 +4,7 @@
 // order the kind inserts them; the two spawn forms below insert them in that
 // order, at once or at the next world maintenance.
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -70,8 +71,11 @@ const Settings& cached_settings(std::string_view prefix, const Config& config, A
   // A vehicle's seats alternate between a few sections; a handful of entries
   // holds them all.
   constexpr std::size_t kEntries = 8;
-  thread_local std::array<Entry, kEntries> entries;
+  // Made on a thread's first use, as the bundles' caches (prefab_impl.h).
+  thread_local std::unique_ptr<std::array<Entry, kEntries>> made;
   thread_local std::size_t next_victim = 0;
+  if (!made) made = std::make_unique<std::array<Entry, kEntries>>();
+  std::array<Entry, kEntries>& entries = *made;
   const std::uint64_t revision = config.revision();
   for (Entry& entry : entries) {
     if (entry.settings && entry.revision == revision && entry.prefix == prefix && entry.args == std::tuple(args...)) {

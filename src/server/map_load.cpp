@@ -312,6 +312,8 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
   auto electricity_grid = modules::electricity::ElectricityTileGrid::create(grid.columns, grid.rows);
   if (!electricity_grid) return fail("Can't load map file from: " + path + ": " + electricity_grid.error());
   world.insert_resource(std::move(*electricity_grid));
+  // The world looks up tiles alone from here on.
+  tilemap->drop_loading_data();
   world.insert_resource(std::move(*tilemap));
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The templates of prefab.h.
 #include <array>
+#include <memory>
 
 #include "core/argconfig/settings_reader.h"
 #include "entities/components.h"
@@ -92,10 +93,14 @@ typename S::Bundle build_kind_cached(const Kind<S>& kind, std::string_view prefi
     std::optional<Bundle> bundle;
   };
   // Kinds of one set share the entries; a handful holds the kinds a world
-  // makes over and over.
+  // makes over and over. Made on a thread's first use: there are a hundred
+  // sets, and entries held in place would make every thread's static block
+  // of thread-locals, which each thread zeroes when it starts, hold them all.
   constexpr std::size_t kEntries = 8;
-  thread_local std::array<Entry, kEntries> entries;
+  thread_local std::unique_ptr<std::array<Entry, kEntries>> made;
   thread_local std::size_t next_victim = 0;
+  if (!made) made = std::make_unique<std::array<Entry, kEntries>>();
+  std::array<Entry, kEntries>& entries = *made;
   const std::uint64_t revision = config.revision();
   Entry* found = nullptr;
   for (Entry& entry : entries) {

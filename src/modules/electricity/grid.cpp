@@ -18,7 +18,7 @@ Expected<ElectricityTileGrid> ElectricityTileGrid::create(std::size_t columns, s
   if (rows != 0 && columns > std::numeric_limits<std::uint32_t>::max() / rows) return refused("too many cells");
   try {
     ElectricityTileGrid grid;
-    grid.cells.resize(columns * rows);
+    grid.cells.assign(columns * rows, CellList{});
     grid.columns = columns;
     grid.rows = rows;
     return grid;

@@ -1,15 +1,16 @@
 #pragma once
 // The electricity grid: the map cut into square cells of 1.28 world units,
 // each listing the electrical parts that stand in it. Map loading puts it in
-// the world; the electricity step fills and empties the cells.
+// the world; the electricity step fills and empties the cells. The lists are
+// kept in pages made where parts stand (paged_cells.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include <boost/container/small_vector.hpp>
 
 #include "core/ecs/entity.h"
+#include "modules/electricity/paged_cells.h"
 #include "modules/transform/vec2.h"
 #include "utils/expected.h"
 
@@ -18,9 +19,11 @@ namespace velmoran::modules::electricity {
 inline constexpr float kElectricityCellSize = 1.28f;
 
 // World resource. Cell (x, y) covers world x from 1.28x (included) to
-// 1.28(x + 1) (excluded), likewise y; it is `cells[x * rows + y]`.
+// 1.28(x + 1) (excluded), likewise y; it is `cells[x * rows + y]` (to read;
+// `cells.edit(x * rows + y)` to change).
 struct ElectricityTileGrid {
-  std::vector<boost::container::small_vector<ecs::Entity, 4>> cells;
+  using CellList = boost::container::small_vector<ecs::Entity, 4>;
+  PagedCells<CellList> cells;
   std::size_t columns = 0;
   std::size_t rows = 0;
   float cell_size = kElectricityCellSize;

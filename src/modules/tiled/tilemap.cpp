@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -187,13 +188,16 @@ CellTiles CellTiles::from_layers(const TiledMap& map) {
   if (sources.empty() || columns > kMaxSide || rows > kMaxSide) return out;
   out.columns_ = static_cast<std::int32_t>(columns);
   out.rows_ = static_cast<std::int32_t>(rows);
-  out.offsets_.resize(columns * rows + 1);
-  out.gids_.reserve(columns * rows);
+  // The list of each cell, numbered in the order the lists first appear.
+  std::vector<std::uint32_t> lists(columns * rows, 0);
+  std::unordered_map<std::u32string, std::uint32_t> numbers{{std::u32string(), 0}};
+  std::u32string ids;
+  std::u32string previous;  // neighbouring cells mostly hold the same list
+  std::uint32_t previous_number = 0;
   std::size_t cell = 0;
   for (std::size_t row = 0; row < rows; ++row) {  // grid rows count from the bottom, Tiled rows from the top
     for (std::size_t column = 0; column < columns; ++column, ++cell) {
-      const std::size_t first = out.gids_.size();
-      out.offsets_[cell] = static_cast<std::uint32_t>(first);
+      ids.clear();
       for (const Source& source : sources) {
         const Layer& layer = *source.layer;
         if (column >= layer.width || row >= layer.height) continue;
@@ -203,15 +207,33 @@ CellTiles CellTiles::from_layers(const TiledMap& map) {
         if (index >= layer.gids.size()) continue;
         const auto tile = map.resolve_gid(layer.gids[index]);
         if (!tile) continue;
-        if (std::find(out.gids_.begin() + std::ptrdiff_t(first), out.gids_.end(), tile->gid) == out.gids_.end()) {
-          out.gids_.push_back(tile->gid);
-        }
+        const auto id = static_cast<char32_t>(tile->gid);
+        if (ids.find(id) == std::u32string::npos) ids.push_back(id);
       }
-      if (out.gids_.size() > first) ++out.filled_;
+      if (ids.empty()) continue;
+      ++out.filled_;
+      if (ids != previous) {
+        const auto [it, added] = numbers.try_emplace(ids, static_cast<std::uint32_t>(numbers.size()));
+        if (added) {
+          for (const char32_t id : ids) out.gids_.push_back(static_cast<std::uint32_t>(id));
+          out.list_starts_.push_back(static_cast<std::uint32_t>(out.gids_.size()));
+        }
+        previous = ids;
+        previous_number = it->second;
+      }
+      lists[cell] = previous_number;
     }
   }
-  out.offsets_[cell] = static_cast<std::uint32_t>(out.gids_.size());
+  const std::size_t count = numbers.size();
+  out.list_width_ = count <= 0x100 ? 1 : count <= 0x10000 ? 2 : 4;
+  out.cell_lists_.resize(lists.size() * out.list_width_);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    for (std::size_t byte = 0; byte < out.list_width_; ++byte) {
+      out.cell_lists_[i * out.list_width_ + byte] = static_cast<std::uint8_t>(lists[i] >> (8 * byte));
+    }
+  }
   out.gids_.shrink_to_fit();
+  out.list_starts_.shrink_to_fit();
   return out;
 }
 

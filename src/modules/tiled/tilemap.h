@@ -6,6 +6,7 @@
 // corner with y up. Tiled's y (down from the top edge) becomes (H − y) × 0.01
 // with H the map height in pixels.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -36,10 +37,11 @@ struct CellCoordHash {
 };
 
 // The global tile ids (flip bits cleared) of every grid cell, in the order the
-// tile layers first put them there, each id once per cell. Stored densely:
-// one offset per cell into one array of ids, so a map of a real server's size
-// (hundreds of thousands of cells) costs a few bytes per cell and is built
-// without an allocation per cell.
+// tile layers first put them there, each id once per cell. A map of a real
+// server's size has hundreds of thousands of cells but few distinct lists of
+// ids (one per combination of tiles its layers stack), so each distinct list
+// is stored once and every cell holds the number of its list in as few bytes
+// as the count of lists needs: one byte per cell on the usual maps.
 class CellTiles {
  public:
   // Reads every tile layer of `map`; the grid spans the widest and tallest layer.
@@ -49,7 +51,8 @@ class CellTiles {
   std::span<const std::uint32_t> at(CellCoord cell) const {
     if (cell.column < 0 || cell.row < 0 || cell.column >= columns_ || cell.row >= rows_) return {};
     const std::size_t i = std::size_t(cell.row) * std::size_t(columns_) + std::size_t(cell.column);
-    return {gids_.data() + offsets_[i], gids_.data() + offsets_[i + 1]};
+    const std::uint32_t list = list_of(i);
+    return {gids_.data() + list_starts_[list], gids_.data() + list_starts_[list + 1]};
   }
   bool contains(CellCoord cell) const { return !at(cell).empty(); }
   // Cells with at least one tile.
@@ -57,9 +60,21 @@ class CellTiles {
   bool empty() const { return filled_ == 0; }
 
  private:
+  std::uint32_t list_of(std::size_t cell) const {
+    const std::uint8_t* at = cell_lists_.data() + cell * list_width_;
+    if (list_width_ == 1) return at[0];
+    if (list_width_ == 2) return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8;
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+  }
+
   std::int32_t columns_ = 0;
   std::int32_t rows_ = 0;
-  std::vector<std::uint32_t> offsets_;  // columns × rows + 1 entries, row by row from the bottom
+  // The list of each cell (columns × rows of them, row by row from the
+  // bottom), little-endian in `list_width_` bytes; list 0 is the empty one.
+  std::vector<std::uint8_t> cell_lists_;
+  std::size_t list_width_ = 1;
+  // List l is gids_[list_starts_[l], list_starts_[l + 1]).
+  std::vector<std::uint32_t> list_starts_{0, 0};
   std::vector<std::uint32_t> gids_;
   std::size_t filled_ = 0;
 };
@@ -97,6 +112,16 @@ struct Tilemap {
 
   // Map height in pixels, as the y flip uses it.
   float pixel_height() const { return float(tiled_map.height) * float(tiled_map.tile_height); }
+
+  // Drops what only the loading reads: the objects and their properties
+  // (spawned by then) and the layers (read into `cells`). The tile lookups,
+  // the map's sizes and its tilesets stay.
+  // (Assigning `{}` would keep the containers' memory.)
+  void drop_loading_data() {
+    objects = std::vector<MapObject>();
+    object_properties = std::unordered_map<std::uint32_t, PropertyTexts>();
+    tiled_map.layers = std::vector<Layer>();
+  }
 };
 
 using TileMap = Tilemap<TileProperties>;

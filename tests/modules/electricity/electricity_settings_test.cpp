@@ -6,10 +6,13 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/argconfig/config.h"
 #include "modules/breakable/settings.h"
 #include "modules/electricity/grid.h"
+#include "modules/electricity/paged_cells.h"
 #include "modules/electricity/systems/electricity.h"
 #include "modules/radiation/settings.h"
 #include "support/entity_settings.h"
@@ -121,6 +124,41 @@ TEST(ElectricityGrid, CellsUnderPointsAndGridsTooLargeToBuild) {
   const auto empty = electricity::ElectricityTileGrid::create(0, 0);
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(empty->cell_at({0.0f, 0.0f}), std::nullopt);
+}
+
+TEST(ElectricityGrid, PagedCellsReadBlankUntilWrittenAndVisitMadePagesInOrder) {
+  // 600 cells: pages of 256, the last one partly past the end.
+  constexpr std::size_t kPage = electricity::PagedCells<int>::kPageSize;
+  electricity::PagedCells<int> cells;
+  cells.assign(600, -1);
+  EXPECT_EQ(cells.size(), 600u);
+  for (std::size_t cell : {std::size_t{0}, kPage, std::size_t{599}}) EXPECT_EQ(cells[cell], -1) << cell;
+  cells.edit(599) = 5;
+  cells.edit(3) = 7;
+  const auto visited = [](const electricity::PagedCells<int>& c) {
+    std::vector<std::pair<std::size_t, int>> out;
+    c.for_each_made([&](std::size_t cell, int value) { out.emplace_back(cell, value); });
+    return out;
+  };
+  // The first and the last page were made, the middle one was not.
+  const auto seen = visited(cells);
+  ASSERT_EQ(seen.size(), kPage + (600 - 2 * kPage));
+  EXPECT_EQ(seen.front(), (std::pair<std::size_t, int>{0, -1}));
+  EXPECT_EQ(seen[3].second, 7);
+  EXPECT_EQ(seen[kPage].first, 2 * kPage);
+  EXPECT_EQ(seen.back(), (std::pair<std::size_t, int>{599, 5}));
+  EXPECT_EQ(cells[kPage + 3], -1);
+
+  // A copy is its own; a new assignment drops every page.
+  electricity::PagedCells<int> copy = cells;
+  copy.edit(3) = 8;
+  EXPECT_EQ(cells[3], 7);
+  EXPECT_EQ(copy[3], 8);
+  EXPECT_EQ(copy[599], 5);
+  cells.assign(10, 0);
+  EXPECT_EQ(cells.size(), 10u);
+  EXPECT_EQ(cells[3], 0);
+  EXPECT_TRUE(visited(cells).empty());
 }
 
 }  // namespace electricity_settings_cases

@@ -2,6 +2,7 @@
 // keyed by global id, property texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,47 @@ TEST(Tilemap, ObjectsWithNumbersThatAreNotFiniteAreRefused) {
     auto tm = build_tile_map(std::move(*map));
     ASSERT_FALSE(tm) << c.what;
     EXPECT_EQ(tm.error().rfind("object 4", 0), 0u) << c.what << ": " << tm.error();
+  }
+}
+
+TEST(Tilemap, CellsKeepTheirListsWhateverTheCountOfDistinctLists) {
+  // Two layers over a square map: the first numbers its cells (gid i % n + 1,
+  // some empty), the second puts a tile on every third cell, sometimes the
+  // first layer's own. n distinct lists need one, two or four bytes a cell.
+  struct Case {
+    std::uint32_t side;
+    std::uint32_t distinct;
+  };
+  const Case cases[] = {{12, 40}, {40, 1500}, {300, 90000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    TiledMap map;
+    map.width = map.height = c.side;
+    map.tile_width = map.tile_height = 32;
+    map.tilesets.push_back(Tileset{.first_gid = 1, .tile_count = c.distinct + 1});
+    Layer first{.kind = LayerKind::Tile, .width = c.side, .height = c.side};
+    Layer second = first;
+    for (std::uint32_t i = 0; i < c.side * c.side; ++i) {
+      first.gids.push_back(i % 97 == 5 ? 0 : i % c.distinct + 1);
+      second.gids.push_back(i % 3 != 0 ? 0 : i % 2 == 0 ? first.gids.back() | kFlipHorizontal : 7);
+    }
+    map.layers = {first, second};
+    const CellTiles cells = CellTiles::from_layers(map);
+    std::size_t filled = 0;
+    for (std::uint32_t y = 0; y < c.side; ++y) {
+      for (std::uint32_t x = 0; x < c.side; ++x) {
+        const std::uint32_t i = y * c.side + x;
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t gid : {first.gids[i], second.gids[i] & ~kGidFlagMask}) {
+          if (gid != 0 && std::find(expected.begin(), expected.end(), gid) == expected.end()) expected.push_back(gid);
+        }
+        filled += expected.empty() ? 0 : 1;
+        const CellCoord cell{std::int32_t(x), std::int32_t(c.side - 1 - y)};  // Tiled rows count from the top
+        const auto ids = cells.at(cell);
+        ASSERT_EQ(std::vector<std::uint32_t>(ids.begin(), ids.end()), expected) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(cells.size(), filled);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "modules/electricity/systems/electricity.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/argconfig/finite_settings.h"
 #include "core/gameworld/system_registry.h"
@@ -67,7 +68,7 @@ void ElectricitySystem::rebuild(ecs::World& world, ElectricityTileGrid& grid) {
     grid_rows_ = grid.rows;
   } else {
     for (const Part& part : parts_) {
-      if (part.filed && part.cell != kNone && part.cell < grid.cells.size()) grid.cells[part.cell].clear();
+      if (part.filed && part.cell != kNone && part.cell < grid.cells.size()) grid.cells.edit(part.cell).clear();
     }
   }
   parts_.clear();
@@ -88,11 +89,11 @@ void ElectricitySystem::rebuild(ecs::World& world, ElectricityTileGrid& grid) {
   });
   // The grid's cells in their order, which is much quicker than in the
   // parts' order on a large grid.
-  for (std::size_t cell = 0; cell < cell_heads_.size(); ++cell) {
-    for (std::uint32_t index = cell_heads_[cell]; index != kNone; index = parts_[index].next_in_cell) {
-      grid.cells[cell].push_back(parts_[index].entity);
+  cell_heads_.for_each_made([&](std::size_t cell, std::uint32_t head) {
+    for (std::uint32_t index = head; index != kNone; index = parts_[index].next_in_cell) {
+      grid.cells.edit(cell).push_back(parts_[index].entity);
     }
-  }
+  });
   rebuild_ = false;
 }
 
@@ -111,7 +112,7 @@ void ElectricitySystem::apply_changes(ecs::World& world, ElectricityTileGrid& gr
     if (known && (!component->state_changed || parts_[index].filed_in == update_)) return;
     if (index < parts_.size() && parts_[index].filed) unfile(index, grid);
     file(index, entity, *component, transforms, grid);
-    if (parts_[index].cell != kNone) grid.cells[parts_[index].cell].push_back(entity);
+    if (parts_[index].cell != kNone) grid.cells.edit(parts_[index].cell).push_back(entity);
     rejoin_.push_back(index);
     if (parts_[index].conducts) touch_around(parts_[index], grid);
   };
@@ -138,17 +139,18 @@ void ElectricitySystem::file(std::uint32_t index, ecs::Entity entity, const Elec
     part.cell = static_cast<std::uint32_t>(place->cell);
     part.column = static_cast<std::uint32_t>(place->column);
     part.row = static_cast<std::uint32_t>(place->row);
-    part.next_in_cell = cell_heads_[place->cell];
-    cell_heads_[place->cell] = index;
+    std::uint32_t& head = cell_heads_.edit(place->cell);
+    part.next_in_cell = head;
+    head = index;
   }
 }
 
 void ElectricitySystem::unfile(std::uint32_t index, ElectricityTileGrid& grid) {
   Part& part = parts_[index];
   if (part.cell != kNone) {
-    auto& cell = grid.cells[part.cell];
+    auto& cell = grid.cells.edit(part.cell);
     if (const auto it = std::find(cell.begin(), cell.end(), part.entity); it != cell.end()) cell.erase(it);
-    for (std::uint32_t* link = &cell_heads_[part.cell]; *link != kNone; link = &parts_[*link].next_in_cell) {
+    for (std::uint32_t* link = &cell_heads_.edit(part.cell); *link != kNone; link = &parts_[*link].next_in_cell) {
       if (*link == index) {
         *link = part.next_in_cell;
         break;
@@ -183,7 +185,7 @@ void ElectricitySystem::for_each_neighbour_cell(const Part& part, const Electric
 
 void ElectricitySystem::touch_around(const Part& part, const ElectricityTileGrid& grid) {
   for_each_neighbour_cell(part, grid, [&](std::uint32_t c) {
-    for (std::uint32_t other = cell_heads_[c]; other != kNone; other = parts_[other].next_in_cell) {
+    for (std::uint32_t other = std::as_const(cell_heads_)[c]; other != kNone; other = parts_[other].next_in_cell) {
       if (parts_[other].network != kNone) touch(parts_[other].network);
     }
   });
@@ -233,7 +235,7 @@ void ElectricitySystem::join_and_settle(ecs::World& world, const ElectricityTile
       produced += parts_[index].produce;
       consumed += parts_[index].consume;
       for_each_neighbour_cell(parts_[index], grid, [&](std::uint32_t c) {
-        for (std::uint32_t next = cell_heads_[c]; next != kNone; next = parts_[next].next_in_cell) {
+        for (std::uint32_t next = std::as_const(cell_heads_)[c]; next != kNone; next = parts_[next].next_in_cell) {
           Part& other = parts_[next];
           if (!other.conducts || other.network != kNone) continue;
           other.network = id;

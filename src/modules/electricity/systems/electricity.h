@@ -33,6 +33,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/electricity/components.h"
 #include "modules/electricity/grid.h"
+#include "modules/electricity/paged_cells.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::electricity {
@@ -115,7 +116,9 @@ class ElectricitySystem {
   std::vector<Part> parts_;  // by entity index
   // The first part filed in each cell (the grid's cells hold the same parts,
   // as entities; these chains are what the joins walk, being much smaller).
-  std::vector<std::uint32_t> cell_heads_;
+  // Read through a const reference, so that looking at an empty
+  // neighbourhood makes no page.
+  PagedCells<std::uint32_t> cell_heads_;
   std::vector<Network> networks_;
   std::vector<std::uint32_t> free_networks_;
   // Scratch of one update.
