@@ -12,6 +12,9 @@ namespace velmoran::modules::health {
 
 struct HealthComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::dense;
+  // Writes are announced: the systems that look for the dead and replication
+  // read the written entities instead of every entity with health.
+  static constexpr bool ecs_tracked = true;
 
   ReplicatedField<float> health{0.0f, true, false};
   ReplicatedField<float> max_health{0.0f, true, false};

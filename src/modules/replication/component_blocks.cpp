@@ -116,6 +116,7 @@ struct TransformBlock {
     }
     put(m.rotation, c.rotation, full);
   }
+  static constexpr bool writes_announced = true;
   static bool changed(const Component& c) { return any_dirty(c.position, c.rotation); }
   static void clear(Component& c) { clear_dirty(c.position, c.rotation); }
 };
@@ -168,6 +169,7 @@ struct HealthBlock {
     put(m.health, c.health, full);
     put(m.max_health, c.max_health, full);
   }
+  static constexpr bool writes_announced = true;
   static bool changed(const Component& c) { return any_dirty(c.health, c.max_health); }
   static void clear(Component& c) { clear_dirty(c.health, c.max_health); }
 };
@@ -540,9 +542,39 @@ constexpr bool tracked() {
   }
 }
 
+// A block whose storage announces every write that can set a change flag
+// (no writer of its component turns the announcements off): the instances
+// written since the last run are the only ones that can have a flag set, so
+// they are all that is tested, not every instance of the world (the map's
+// static entities have a transform and health that never change).
 template <class B>
-void collect_changed(const ecs::World& world, ecs::ReaderId reader, std::vector<std::uint32_t>& indices) {
+constexpr bool writes_announced() {
+  if constexpr (requires { B::writes_announced; }) {
+    return B::writes_announced;
+  } else {
+    return false;
+  }
+}
+
+template <class B>
+void collect_changed(const ecs::World& world, ecs::ReaderId reader, bool every_instance,
+                     std::vector<std::uint32_t>& indices) {
   const auto& storage = world.read<typename B::Component>();
+  if constexpr (writes_announced<B>()) {
+    if (reader.valid()) {
+      const auto events = storage.read_events(reader);
+      if (!every_instance) {
+        for (const ecs::ComponentEvent& event : events) {
+          if (event.kind == ecs::ComponentEventKind::removed) continue;
+          const auto* component = storage.get_index(event.index);
+          if (component != nullptr && B::changed(*component)) indices.push_back(event.index);
+        }
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        return;
+      }
+    }
+  }
   storage.mask().for_each([&](std::uint32_t index) {
     if (B::changed(*storage.get_index(index))) indices.push_back(index);
   });
@@ -557,6 +589,11 @@ void collect_changed(const ecs::World& world, ecs::ReaderId reader, std::vector<
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   }
+}
+
+template <class B>
+constexpr bool reads_changes() {
+  return tracked<B>() || writes_announced<B>();
 }
 
 template <class B>
@@ -578,7 +615,7 @@ void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
 template <class B>
 constexpr ComponentBlock block(std::string_view component) {
   ecs::ReaderId (*reader)(ecs::World&) = nullptr;
-  if constexpr (tracked<B>()) reader = &register_change_reader<B>;
+  if constexpr (reads_changes<B>()) reader = &register_change_reader<B>;
   return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>,
           reader,    &ecs::type_index<typename B::Component>};
 }

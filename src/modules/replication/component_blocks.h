@@ -62,15 +62,19 @@ struct ComponentBlock {
   // The changed form of an entity that collect_changed reported.
   void (*changed)(const ecs::World& world, ecs::Entity entity, FrameSink& sink) = nullptr;
   // Appends, in ascending order, the entity index of every instance in the
-  // world with a change flag set; for a component whose storage announces
-  // its writes (bags), also of every instance added or written since `reader`
-  // last read (the reader is not used for the others).
-  void (*collect_changed)(const ecs::World& world, ecs::ReaderId reader, std::vector<std::uint32_t>& indices) = nullptr;
+  // world with a change flag set; for a component whose writes count as
+  // changes (bags), also of every instance added or written since `reader`
+  // last read. For a component whose storage announces every write that can
+  // set a flag (transforms, health), only the instances written since
+  // `reader` last read are tested, unless `every_instance` (the first run,
+  // for what was made before the reader was registered).
+  void (*collect_changed)(const ecs::World& world, ecs::ReaderId reader, bool every_instance,
+                          std::vector<std::uint32_t>& indices) = nullptr;
   // Clears the change flags of the instances at these indices, without
   // "modified" events: resetting flags changes nothing a tracker must see.
   void (*clear)(ecs::World& world, std::span<const std::uint32_t> indices) = nullptr;
-  // Set for a component whose writes count as changes: registers the reader
-  // that collect_changed is given.
+  // Set for a component whose writes count as changes or are all announced:
+  // registers the reader that collect_changed is given.
   ecs::ReaderId (*register_reader)(ecs::World& world) = nullptr;
   // The component's type index (ecs::type_index), which the replication
   // system's declared access must hold.

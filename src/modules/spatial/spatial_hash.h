@@ -107,7 +107,10 @@ class SpatialHashGenericFlatten {
     } else {
       it->second = append(e, c);
     }
-    VLOG_TRACE(kHashLogTarget, "Entity registered in the hash: {}", debug_text(e));
+    // The entity's text is made only for a line that is written.
+    if (log::enabled(kHashLogTarget, log::Level::trace)) {
+      VLOG_TRACE(kHashLogTarget, "Entity registered in the hash: {}", debug_text(e));
+    }
   }
 
   void update(const EntityT& e, Vec2 position) {
@@ -126,7 +129,10 @@ class SpatialHashGenericFlatten {
     }
     take_out(it->second);
     entity_to_chunk_.erase(it);
-    VLOG_TRACE(kHashLogTarget, "Entity removed from the hash: {}", debug_text(e));
+    // The entity's text is made only for a line that is written.
+    if (log::enabled(kHashLogTarget, log::Level::trace)) {
+      VLOG_TRACE(kHashLogTarget, "Entity removed from the hash: {}", debug_text(e));
+    }
   }
 
   // Entities of the square of chunks within ceil(radius / cell_size) chunks

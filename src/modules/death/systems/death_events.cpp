@@ -127,16 +127,17 @@ DeathEventSendSystem::DeathEventSendSystem(const Config& config) : settings_(rea
 DeathEventSendSystem::DeathEventSendSystem(DeathSettings settings, const inventory::ItemsDatabase& database)
     : settings_(settings), database_(&database) {}
 
-void DeathEventSendSystem::setup(ecs::World&) {
+void DeathEventSendSystem::setup(ecs::World& world) {
+  no_health_.setup(world);
   VLOG_INFO(kTarget, "[STARTUP] Scripts are not built yet: no \"on_death_event\" hook runs at a death");
 }
 
 void DeathEventSendSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     dead_.clear();
-    ecs::join(world.entities(), world.read<health::HealthComponent>(), world.read<id::IdComponent>(),
-              ecs::without(world.read<DeadComponent>()))
-        .each([&](ecs::Entity entity, const health::HealthComponent& health, const id::IdComponent&) {
+    ecs::join(world.entities(), no_health_.update(world), world.read<health::HealthComponent>(),
+              world.read<id::IdComponent>(), ecs::without(world.read<DeadComponent>()))
+        .each([&](ecs::Entity entity, std::uint32_t, const health::HealthComponent& health, const id::IdComponent&) {
           // Not a number is no health either.
           if (!(health.health.value > 0.0f)) dead_.push_back(entity);
         });

@@ -27,6 +27,7 @@
 #include "modules/environment/components.h"
 #include "modules/experience/components.h"
 #include "modules/health/components.h"
+#include "modules/health/no_health.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
@@ -68,6 +69,7 @@ class DeathEventSendSystem {
   DeathEventSendSystem(DeathSettings settings, const inventory::ItemsDatabase& database);
 
   void setup(ecs::World& world);
+  void dispose(ecs::World& world) { no_health_.dispose(world); }
   void run(ecs::World& world);
 
  private:
@@ -77,6 +79,7 @@ class DeathEventSendSystem {
   DeathSettings settings_;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
   std::vector<ecs::Entity> dead_;                       // this run's deaths, reused between runs
+  health::NoHealthSet no_health_;
 };
 
 }  // namespace velmoran::modules::death

@@ -50,8 +50,9 @@ void RecoverSystem::note_deaths(ecs::World& world, double now) {
   const auto& replications = world.read<replication::ReplicationControllerComponent>();
   const auto& minimap_marks = world.read<minimap::StaticMinimapComponent>();
   const auto& dead_marks = world.read<death::DeadComponent>();
-  ecs::join(world.entities(), world.read<RecoverComponent>(), world.read<health::HealthComponent>())
-      .each([&](ecs::Entity e, const RecoverComponent&, const health::HealthComponent& health) {
+  ecs::join(world.entities(), no_health_.update(world), world.read<RecoverComponent>(),
+            world.read<health::HealthComponent>())
+      .each([&](ecs::Entity e, std::uint32_t, const RecoverComponent&, const health::HealthComponent& health) {
         if (!is_dead(health)) return;
         auto [it, inserted] = notes_.try_emplace(e.index, Note{.entity = e, .died_at = now});
         if (!inserted) {

@@ -24,6 +24,7 @@
 #include "modules/death/components.h"
 #include "modules/environment/components.h"
 #include "modules/health/components.h"
+#include "modules/health/no_health.h"
 #include "modules/minimap/components.h"
 #include "modules/network/components.h"
 #include "modules/network/view_boxes.h"
@@ -61,6 +62,8 @@ class RecoverSystem {
                             physics::PhysicsComponent, replication::ReplicationControllerComponent,
                             minimap::StaticMinimapComponent, core::gameworld::PerfStatistics>;
 
+  void setup(ecs::World& world) { no_health_.setup(world); }
+  void dispose(ecs::World& world) { no_health_.dispose(world); }
   void run(ecs::World& world);
 
   // Entities noted dead and not yet revived (tests).
@@ -81,6 +84,7 @@ class RecoverSystem {
   CountdownPair countdown_{10.0, 10.0};
   // By entity index, so that a pass visits (and draws for) them in a fixed order.
   std::map<std::uint32_t, Note> notes_;
+  health::NoHealthSet no_health_;
 };
 
 }  // namespace velmoran::modules::environment

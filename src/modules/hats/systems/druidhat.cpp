@@ -16,7 +16,7 @@ void DruidHatSystem::run(ecs::World& world) {
     const auto& inventories = world.read<inventory::InventoryComponent>();
     const auto& parents = world.read<hierarchy::ParentComponent>();
     const auto& ids = world.read<id::IdComponent>();
-    damage::for_each_character_kill(world, [&](const damage::CharacterKill& kill) {
+    damage::for_each_character_kill(world, no_health_.update(world), [&](const damage::CharacterKill& kill) {
       const inventory::InventoryComponent* inventory = inventories.get(kill.killer);
       if (inventory == nullptr || worn_hat(*inventory) != inventory::item::DruidHat) return;
       const hierarchy::ParentComponent* parent = parents.get(kill.killer);

@@ -13,6 +13,7 @@
 #include "modules/health/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
+#include "modules/health/no_health.h"
 #include "modules/tags/tags.h"
 #include "modules/transform/components.h"
 
@@ -31,9 +32,12 @@ class SantaHatSystem {
   SantaHatSystem(SpawnHatSettings settings, const inventory::ItemsDatabase& database)
       : settings_(settings), database_(&database) {}
 
+  void setup(ecs::World& world) { no_health_.setup(world); }
+  void dispose(ecs::World& world) { no_health_.dispose(world); }
   void run(ecs::World& world);
 
  private:
+  health::NoHealthSet no_health_;
   SpawnHatSettings settings_;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
   bool warned_no_candy_ = false;

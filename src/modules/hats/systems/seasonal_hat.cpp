@@ -18,12 +18,13 @@ constexpr std::string_view kLogTarget = "velmoran::modules::hats";
 
 }  // namespace
 
-void scatter_candy_for_kills(ecs::World& world, const SeasonalHat& hat, const SpawnHatSettings& settings,
-                             const inventory::ItemsDatabase& database, bool& warned) {
+void scatter_candy_for_kills(ecs::World& world, const ecs::BitSet& no_health, const SeasonalHat& hat,
+                             const SpawnHatSettings& settings, const inventory::ItemsDatabase& database,
+                             bool& warned) {
   if (!gameevents::is_game_event_active(world.fetch<gameevents::EventManager>(), hat.event_name)) return;
   const auto& inventories = world.read<inventory::InventoryComponent>();
   auto& drops = world.fetch_mut<ecs::EventChannel<drop::DropEvent>>();
-  damage::for_each_character_kill(world, [&](const damage::CharacterKill& kill) {
+  damage::for_each_character_kill(world, no_health, [&](const damage::CharacterKill& kill) {
     const inventory::InventoryComponent* inventory = inventories.get(kill.killer);
     if (inventory == nullptr || worn_hat(*inventory) != hat.hat) return;
     std::optional<inventory::ItemInfo> candy = inventory::find_item_record_in(database, inventory::item::Candy);

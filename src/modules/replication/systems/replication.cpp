@@ -204,7 +204,8 @@ void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
     indices.clear();
     const ComponentBlock& block = blocks[b];
     if (!block.built() || (block.forms == BlockForms::throttled_changed_only && !scaffold_due)) continue;
-    block.collect_changed(world, b < change_readers_.size() ? change_readers_[b] : ecs::ReaderId{}, indices);
+    block.collect_changed(world, b < change_readers_.size() ? change_readers_[b] : ecs::ReaderId{}, !collected_once_,
+                          indices);
     for (const std::uint32_t index : indices) {
       if (index >= frames_by_index_.size()) frames_by_index_.resize(static_cast<std::size_t>(index) + 1);
       EntityFrames& frames = frames_by_index_[index];
@@ -217,6 +218,7 @@ void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
       changed_now_[index] = 1;
     }
   }
+  collected_once_ = true;
 }
 
 // Every instance with a change flag set was collected at the start of the

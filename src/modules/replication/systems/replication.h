@@ -144,6 +144,8 @@ class ReplicationSystem {
   // Per block of the catalogue: the reader of its storage's change
   // announcements, for the components whose writes count as changes.
   std::vector<ecs::ReaderId> change_readers_;
+  // The first collection tests every instance, later ones what was written.
+  bool collected_once_ = false;
 };
 
 }  // namespace velmoran::modules::replication

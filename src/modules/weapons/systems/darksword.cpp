@@ -17,12 +17,14 @@ constexpr std::size_t kMaxShadowsBeforeRaise = 2;
 
 void DarkSwordSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Brought up to date every tick, night or not, so that its reader holds no announcements back.
+    const ecs::BitSet& no_health = no_health_.update(world);
     if (!environment::is_night(world.fetch<environment::DayTime>())) return;
     const auto& inventories = world.read<inventory::InventoryComponent>();
     const auto& parents = world.read<hierarchy::ParentComponent>();
     const auto& characters = world.read<character::CharacterComponent>();
     const auto& ids = world.read<id::IdComponent>();
-    damage::for_each_character_kill(world, [&](const damage::CharacterKill& kill) {
+    damage::for_each_character_kill(world, no_health, [&](const damage::CharacterKill& kill) {
       const inventory::InventoryComponent* inventory = inventories.get(kill.killer);
       const hierarchy::ParentComponent* parent = parents.get(kill.killer);
       const character::CharacterComponent* character = characters.get(kill.killer);

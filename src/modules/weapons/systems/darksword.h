@@ -17,6 +17,7 @@
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/inventory/components.h"
+#include "modules/health/no_health.h"
 #include "modules/tags/tags.h"
 #include "modules/transform/components.h"
 
@@ -34,9 +35,12 @@ class DarkSwordSystem {
 
   explicit DarkSwordSystem(deathspawn::OwnedUnitSpawner spawn = &deathspawn::spawn_child_entity_at) : spawn_(spawn) {}
 
+  void setup(ecs::World& world) { no_health_.setup(world); }
+  void dispose(ecs::World& world) { no_health_.dispose(world); }
   void run(ecs::World& world);
 
  private:
+  health::NoHealthSet no_health_;
   deathspawn::OwnedUnitSpawner spawn_;
 };
 
