@@ -108,6 +108,7 @@ int run_server(int argc, char** argv) {
 
   mapload::publish_map_archive(game, "maps/" + map_name, *hash, relay_address(game));
   server::load_map(game, *map_file, !command_line.present("nospawn"));
+  server::await_background_start_up(game);
 
   core::gameworld::run_game_loop(game);
 }
