@@ -116,8 +116,20 @@ std::string local_store_key(std::string_view key) {
   return encoded;
 }
 
+namespace {
+std::string open_failure_prefix(const std::string& path) { return "cannot open the local store \"" + path + "\": "; }
+}  // namespace
+
 Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOptions& options) {
-  const std::string where = "cannot open the local store \"" + options.path + "\": ";
+  auto client = open_local_store_file(options);
+  if (!client) return client;
+  auto finished = finish_local_store_open(**client);
+  if (!finished) return fail(finished.error());
+  return client;
+}
+
+Expected<std::unique_ptr<SqliteLocalClient>> open_local_store_file(const LocalStoreOptions& options) {
+  const std::string where = open_failure_prefix(options.path);
   if (options.store_secret.empty()) return fail(where + "the setting server.store_secret is empty");
   if (options.private_data_secret.empty()) return fail(where + "the setting server.private_data_secret is empty");
   auto sealer = ValueSealer::create(options.store_secret);
@@ -133,45 +145,50 @@ Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOp
   }
   sqlite3_extended_result_codes(impl->db, 1);
   sqlite3_busy_timeout(impl->db, static_cast<int>(options.busy_timeout.count()));
+  return std::make_unique<SqliteLocalClient>(std::move(impl));
+}
 
+Expected<bool> finish_local_store_open(SqliteLocalClient& client) {
+  auto& impl = client.impl();
+  const std::string where = open_failure_prefix(impl.path);
   // The journal mode answers with the mode in force; anything but "wal" means the file is not usable as ours.
   sqlite3_stmt* journal = nullptr;
-  if (sqlite3_prepare_v2(impl->db, "PRAGMA journal_mode=WAL", -1, &journal, nullptr) != SQLITE_OK) {
-    return fail(where + sqlite3_errmsg(impl->db));
+  if (sqlite3_prepare_v2(impl.db, "PRAGMA journal_mode=WAL", -1, &journal, nullptr) != SQLITE_OK) {
+    return fail(where + sqlite3_errmsg(impl.db));
   }
   const int journal_rc = sqlite3_step(journal);
   const std::string mode =
       journal_rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(journal, 0)) : std::string();
   sqlite3_finalize(journal);
-  if (journal_rc != SQLITE_ROW) return fail(where + sqlite3_errmsg(impl->db));
+  if (journal_rc != SQLITE_ROW) return fail(where + sqlite3_errmsg(impl.db));
   if (mode != "wal") return fail(where + "the journal cannot be switched to WAL (mode " + mode + ")");
 
   for (const char* sql : {"PRAGMA synchronous=FULL", kCreateTable, kCreateIndex}) {
     char* message = nullptr;
-    if (sqlite3_exec(impl->db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      std::string text = message ? message : sqlite3_errmsg(impl->db);
+    if (sqlite3_exec(impl.db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : sqlite3_errmsg(impl.db);
       sqlite3_free(message);
       return fail(where + text);
     }
   }
   for (std::size_t i = 0; i < kStatementCount; ++i) {
-    if (sqlite3_prepare_v3(impl->db, kStatementTexts[i], -1, SQLITE_PREPARE_PERSISTENT, &impl->statements[i],
+    if (sqlite3_prepare_v3(impl.db, kStatementTexts[i], -1, SQLITE_PREPARE_PERSISTENT, &impl.statements[i],
                            nullptr) != SQLITE_OK) {
-      return fail(where + sqlite3_errmsg(impl->db));
+      return fail(where + sqlite3_errmsg(impl.db));
     }
   }
 
   // A first open of a new file leaves a random `secret_key` row; later opens find it and change nothing.
-  auto sealed_uuid = impl->sealer.seal(random_uuid_text());
+  auto sealed_uuid = impl.sealer.seal(random_uuid_text());
   if (!sealed_uuid) return fail(where + sealed_uuid.error());
   const std::string secret_key = local_store_key("secret_key");
-  auto inserted = impl->transaction<int>([&]() -> Expected<int, StoreError> {
-    impl->bind_key_value(impl->statements[kInsertRow], secret_key, &*sealed_uuid);
-    if (!impl->run(kInsertRow)) return Unexpected{impl->database_error("insert")};
+  auto inserted = impl.transaction<int>([&]() -> Expected<int, StoreError> {
+    impl.bind_key_value(impl.statements[kInsertRow], secret_key, &*sealed_uuid);
+    if (!impl.run(kInsertRow)) return Unexpected{impl.database_error("insert")};
     return 0;
   });
   if (!inserted) return fail(where + inserted.error().message);
-  return std::make_unique<SqliteLocalClient>(std::move(impl));
+  return true;
 }
 
 const BackendEndpoint& local_store_backend(const SqliteLocalClient& client) { return client.impl().backend; }

@@ -53,6 +53,15 @@ class SqliteLocalClient {
 // `secret_key` row exist. Fails with a text naming the file and SQLite's error.
 Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOptions& options);
 
+// The two steps of open_local_store, for a caller that does other work while
+// the second one runs: the checks of the secrets and the open (or creation)
+// of the file; then the journal, settings, table, index and statements (a
+// few disk syncs on a new file) and the offer of the `secret_key` row, whose
+// sealed value costs a key derivation (about a tenth of a second and 64 MiB).
+// The client is not used for anything else before the second step answers.
+Expected<std::unique_ptr<SqliteLocalClient>> open_local_store_file(const LocalStoreOptions& options);
+Expected<bool> finish_local_store_open(SqliteLocalClient& client);
+
 // The backend address and secret handed to the open.
 const BackendEndpoint& local_store_backend(const SqliteLocalClient& client);
 

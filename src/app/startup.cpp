@@ -12,6 +12,7 @@
 #include "core/gameworld/resources.h"
 #include "core/gameworld/termination.h"
 #include "core/mapload/map_startup.h"
+#include "modules/inventory/items_database.h"
 #include "modules/network/server_info.h"
 #include "entities/settings_check.h"
 #include "server/create_game_world.h"
@@ -76,6 +77,9 @@ int run_server(int argc, char** argv) {
 
   print_settings(*config, std::cout);
   std::cout.flush();
+  // The settings check reads item records; the items database is built from
+  // the configuration just loaded rather than from the settings files again.
+  modules::inventory::build_items_database_from(*config);
   if (auto error = entities::check_entity_settings(*config)) panic(*error);
   for (const std::string& warning : entities::entity_settings_warnings(*config)) VLOG_WARN(kLogTarget, "{}", warning);
 
@@ -104,6 +108,7 @@ int run_server(int argc, char** argv) {
 
   mapload::publish_map_archive(game, "maps/" + map_name, *hash, relay_address(game));
   server::load_map(game, *map_file, !command_line.present("nospawn"));
+  server::await_background_start_up(game);
 
   core::gameworld::run_game_loop(game);
 }

@@ -1,11 +1,14 @@
 #include "server/create_game_world.h"
 
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/systems/auth.h"
 #include "modules/metricset/components.h"
 #include "modules/network/server_info/links.h"
 #include "modules/network/server_info/settings.h"
@@ -86,6 +89,19 @@ core::gameworld::GameWorld create_game_world(Config config, const std::string& m
   auto game = try_create_game_world(std::move(config), map_name, cmd);
   if (!game) panic(game.error());
   return std::move(game).value();
+}
+
+void await_background_start_up(core::gameworld::GameWorld& game) {
+  // Waited for outside the world lock, which the web server's threads may take meanwhile.
+  std::optional<modules::authentication::RepositoryStoreOpening> opening;
+  {
+    std::lock_guard guard(game.world->lock);
+    if (const auto* found = game.world->world.try_fetch<modules::authentication::RepositoryStoreOpening>()) {
+      opening = *found;
+    }
+  }
+  if (!opening) return;
+  if (auto error = modules::authentication::await_repository_store(*opening)) panic(*error);
 }
 
 }  // namespace velmoran::server

@@ -31,4 +31,9 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
 // The set-up as start-up runs it: a failure stops the process with its message.
 core::gameworld::GameWorld create_game_world(Config config, const std::string& map_name, const CommandLine& cmd);
 
+// Waits for the start-up work that goes on beside the map load (the local
+// store's first open, a key derivation) and stops the start-up with its
+// error, as create_game_world does. Before the first tick.
+void await_background_start_up(core::gameworld::GameWorld& game);
+
 }  // namespace velmoran::server

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "core/argconfig/config_json.h"
 #include "core/gameworld/game_world.h"
@@ -169,20 +172,45 @@ Expected<bool> equip_map_entity(const tiled::TileMap& tilemap, const tiled::MapO
   return true;
 }
 
-// Creates the entity of one map object through the factory and puts it at the
-// object's place. Nothing of a refused object stays in the world.
-Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tiled::MapObject& object,
-                                       entities::EntityType kind, ecs::World& world) {
-  const auto properties = tilemap.object_properties.find(object.id);
-  auto view = object_settings_view(world.try_fetch<Config>(), object.type,
-                                   properties == tilemap.object_properties.end() ? nullptr : &properties->second);
+// The one-entity configuration of a map object, checked against its kind: an
+// override the kind cannot take stops the load naming its key, as the same
+// value in the settings stops the start-up.
+Expected<Config> checked_settings_view(const tiled::MapObject& object, entities::EntityType kind,
+                                       const Config* settings, const tiled::PropertyTexts* properties) {
+  auto view = object_settings_view(settings, object.type, properties);
   if (!view) return fail(view.error());
-  // An override the kind cannot take stops the load naming its key, as the
-  // same value in the settings stops the start-up.
   try {
     entities::check_prefab_settings(kind, "root", *view);
   } catch (const settings::SettingsError& error) {
     return fail("Map object " + std::to_string(object.id) + " ('" + object.type + "'): " + error.what());
+  }
+  return view;
+}
+
+// The checked views of the map objects without properties, by type text as
+// written: such objects of one type read the same settings, so they share one
+// view, checked once, and the factory's cache builds their kind once.
+using PlainViews = std::unordered_map<std::string, Config>;
+
+// Creates the entity of one map object through the factory and puts it at the
+// object's place. Nothing of a refused object stays in the world.
+Expected<ecs::Entity> spawn_map_entity(const tiled::TileMap& tilemap, const tiled::MapObject& object,
+                                       entities::EntityType kind, ecs::World& world, PlainViews& plain_views) {
+  const auto properties = tilemap.object_properties.find(object.id);
+  std::optional<Config> own_view;
+  const Config* view = nullptr;
+  if (properties == tilemap.object_properties.end() || properties->second.empty()) {
+    auto shared = plain_views.find(object.type);
+    if (shared == plain_views.end()) {
+      auto checked = checked_settings_view(object, kind, world.try_fetch<Config>(), nullptr);
+      if (!checked) return fail(checked.error());
+      shared = plain_views.emplace(object.type, std::move(*checked)).first;
+    }
+    view = &shared->second;
+  } else {
+    auto checked = checked_settings_view(object, kind, world.try_fetch<Config>(), &properties->second);
+    if (!checked) return fail(checked.error());
+    view = &own_view.emplace(std::move(*checked));
   }
   const ecs::Entity entity = entities::create_entity_of_type_with_config(kind, world, "root", *view);
   auto equipped = equip_map_entity(tilemap, object, entity, *view, world);
@@ -226,6 +254,7 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
   if (zones == nullptr) return fail("the ZoneManager resource is missing");
   auto* physics = world.try_fetch_mut<physics::PhysicsWorld>();
   std::vector<ecs::Entity> created;
+  PlainViews plain_views;
   // Type text exactly as written → count, for the closing log lines.
   std::map<std::string, std::uint32_t> spawned;
   for (const tiled::MapObject& object : tilemap.objects) {
@@ -250,7 +279,7 @@ Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& 
       case tiled::ObjectRole::Other: {
         const auto kind = entities::parse_entity_type(object.type);
         if (!kind) break;  // names no kind: skipped without a message
-        auto entity = spawn_map_entity(tilemap, object, *kind, world);
+        auto entity = spawn_map_entity(tilemap, object, *kind, world, plain_views);
         if (!entity) return fail(entity.error());
         created.push_back(*entity);
         ++spawned[object.type];

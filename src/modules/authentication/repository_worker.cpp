@@ -124,6 +124,17 @@ void run_worker(std::unique_ptr<backend::SqliteLocalClient> client, RepositoryWo
 }  // namespace
 
 Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start(RepositoryWorkerOptions options) {
+  auto worker = start_opening(std::move(options));
+  if (!worker) return worker;
+  if (auto error = (*worker)->wait_until_open()) {
+    (*worker)->queue_->close(std::chrono::steady_clock::now());
+    (*worker)->thread_.join();
+    return fail(std::move(*error));
+  }
+  return worker;
+}
+
+Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start_opening(RepositoryWorkerOptions options) {
   std::unique_ptr<RepositoryWorker> worker(new RepositoryWorker());
   worker->queue_ = std::make_shared<RepositoryQueue>();
   worker->drain_limit_ = options.drain_limit;
@@ -133,27 +144,39 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start(RepositoryWo
   auto channel = async::unbounded_channel<RepositoryResponse>();
   worker->answers_ = std::move(channel.receiver);
 
-  // Shared: the thread body must be copyable, a promise is not.
+  // Shared: the thread body must be copyable, a promise is not. The file is
+  // open first; the store is open once its tables, statements and secret row
+  // are in place too.
+  auto file_opened = std::make_shared<std::promise<std::optional<std::string>>>();
   auto opened = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto open_result = opened->get_future();
+  auto file_result = file_opened->get_future();
+  worker->open_ = opened->get_future().share();
   worker->thread_ = spawn_named_thread(
       kRepositoryThreadName, [options = std::move(options), queue = worker->queue_,
-                              answers = std::move(channel.sender), opened]() mutable {
-        auto client = backend::open_local_store(options.store);
+                              answers = std::move(channel.sender), file_opened, opened]() mutable {
+        auto client = backend::open_local_store_file(options.store);
         if (!client) {
           opened->set_value(client.error());
+          file_opened->set_value(client.error());
+          return;
+        }
+        file_opened->set_value(std::nullopt);
+        if (auto finished = backend::finish_local_store_open(**client); !finished) {
+          opened->set_value(finished.error());
           return;
         }
         opened->set_value(std::nullopt);
         run_worker(std::move(*client), std::move(options), std::move(queue), std::move(answers));
       });
-  if (auto error = open_result.get()) {
+  if (auto error = file_result.get()) {
     worker->queue_->close(std::chrono::steady_clock::now());
     worker->thread_.join();
     return fail(std::move(*error));
   }
   return worker;
 }
+
+std::optional<std::string> RepositoryWorker::wait_until_open() const { return open_.get(); }
 
 void RepositoryWorker::stop() {
   if (!thread_.joinable()) return;

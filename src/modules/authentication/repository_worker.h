@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -41,6 +43,15 @@ class RepositoryWorker {
   // Starts the thread, which opens the store; answers once the store is open,
   // or fails with the store's error (the thread has ended then).
   static Expected<std::unique_ptr<RepositoryWorker>> start(RepositoryWorkerOptions options);
+  // The same, answering as soon as the store file is open: the thread then
+  // sets up its journal, table and statements and offers the `secret_key`
+  // row (disk syncs and a key derivation of about a tenth of a second) while
+  // the caller goes on; requests sent meanwhile wait for it.
+  // wait_until_open() tells how that ended.
+  static Expected<std::unique_ptr<RepositoryWorker>> start_opening(RepositoryWorkerOptions options);
+  // Blocks until the store is open: nothing, or the store's error (the
+  // thread has ended then). Any number of calls.
+  std::optional<std::string> wait_until_open() const;
   ~RepositoryWorker();
   RepositoryWorker(const RepositoryWorker&) = delete;
   RepositoryWorker& operator=(const RepositoryWorker&) = delete;
@@ -58,6 +69,7 @@ class RepositoryWorker {
  private:
   RepositoryWorker() = default;
 
+  std::shared_future<std::optional<std::string>> open_;
   std::shared_ptr<RepositoryQueue> queue_;
   async::Receiver<RepositoryResponse> answers_;
   std::chrono::milliseconds drain_limit_{};

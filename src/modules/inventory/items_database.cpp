@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,11 +49,19 @@ std::pair<std::optional<std::vector<std::string>>, std::optional<std::string>> c
   return {overrides, parsed->value("config_dir")};
 }
 
+// The configuration build_items_database_from hands to the first use, set
+// only while that call runs.
+const Config* g_start_up_config = nullptr;
+
 ItemsDatabase build_process_database() {
-  const auto [overrides, config_dir] = command_line_sources();
-  auto config = load_configuration(overrides, config_dir);
-  if (!config) panic(std::string(kUnwrapFailure) + ": " + config.error());
-  auto database = load_items_database(*config);
+  std::optional<Config> loaded;
+  if (g_start_up_config == nullptr) {
+    const auto [overrides, config_dir] = command_line_sources();
+    auto config = load_configuration(overrides, config_dir);
+    if (!config) panic(std::string(kUnwrapFailure) + ": " + config.error());
+    loaded = std::move(*config);
+  }
+  auto database = load_items_database(loaded ? *loaded : *g_start_up_config);
   if (!database) panic(database.error());
   VLOG_INFO(kLogTarget, "Items database loaded: {} item records", database->records.size());
   return std::move(*database);
@@ -114,6 +123,12 @@ Expected<ItemsDatabase> load_items_database(const Config& config) {
 const ItemsDatabase& items_database() {
   static const ItemsDatabase database = build_process_database();
   return database;
+}
+
+void build_items_database_from(const Config& config) {
+  g_start_up_config = &config;
+  (void)items_database();
+  g_start_up_config = nullptr;
 }
 
 const ItemInfo* find_item_info(const ItemsDatabase& database, ItemType type) {

@@ -44,6 +44,13 @@ Expected<ItemsDatabase> load_items_database(const Config& config);
 // The process-wide database; built on first use (see above).
 const ItemsDatabase& items_database();
 
+// Builds the process-wide database from `config` unless it is built already
+// (then nothing changes). For the server's start-up, which has loaded the
+// configuration from the same command line, environment and settings folder
+// just before: the settings are not read and merged a second time. A broken
+// items table stops the process as on first use.
+void build_items_database_from(const Config& config);
+
 // Lookups with the crate and key rule applied. The shared record of a crate or
 // key kind is that of logs, `item_type` included; the owned copies below are
 // made for new stacks and carry the kind asked for, so a crate stays a crate.

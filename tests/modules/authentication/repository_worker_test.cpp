@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "libs/backend_client/fake_backend.h"
 #include "modules/authentication/store_fixture.h"
+#include "modules/authentication/systems/auth.h"
 #include "modules/authentication/user_entities.h"
 #include "utils/thread_name.h"
 
@@ -207,6 +210,41 @@ TEST_F(RepositoryWorkerTest, AStoreThatCannotOpenFailsTheStart) {
   auto worker = RepositoryWorker::start(std::move(o));
   ASSERT_FALSE(worker.has_value());
   EXPECT_NE(worker.error().find("data.sqlite"), std::string::npos) << worker.error();
+}
+
+TEST_F(RepositoryWorkerTest, AStoreFileThatIsNoDatabaseFailsOnceItsOpeningEnds) {
+  // The file opens, its journal cannot be set: start_opening answers at the
+  // open of the file, and the error comes with the end of the opening.
+  { std::ofstream(dir_ / "data.sqlite") << std::string(4096, 'x'); }
+  auto opening = RepositoryWorker::start_opening(options());
+  ASSERT_TRUE(opening.has_value()) << opening.error();
+  const auto error = (*opening)->wait_until_open();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("not a database"), std::string::npos) << *error;
+  EXPECT_EQ((*opening)->wait_until_open(), error) << "asked again, the same answer";
+  const RepositoryStoreOpening held{std::move(*opening), "./data.sqlite"};
+  EXPECT_EQ(await_repository_store(held), "Can't open the local store \"./data.sqlite\": " + *error);
+
+  auto started = RepositoryWorker::start(options());
+  ASSERT_FALSE(started.has_value()) << "start waits for the whole opening";
+  EXPECT_EQ(started.error(), *error);
+}
+
+TEST_F(RepositoryWorkerTest, AnOpeningStoreServesTheRequestsSentMeanwhile) {
+  auto opening = RepositoryWorker::start_opening(options());
+  ASSERT_TRUE(opening.has_value()) << opening.error();
+  const std::shared_ptr<RepositoryWorker> worker = std::move(*opening);
+  ASSERT_EQ(worker->sender().send(request::Ping{"early"}), SendStatus::sent);
+  EXPECT_EQ(await_repository_store(RepositoryStoreOpening{worker, "./data.sqlite"}), std::nullopt);
+  for (int i = 0; i < 2000; ++i) {
+    auto received = worker->answers().try_recv();
+    if (received.has_item()) {
+      EXPECT_EQ(std::get<response::Pong>(*received.item).text, "early");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ADD_FAILURE() << "the request sent while the store opened got no answer";
 }
 
 TEST(RepositoryQueue, AFullQueueRefusesASendAtOnce) {

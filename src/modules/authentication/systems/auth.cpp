@@ -57,6 +57,10 @@ const network::ServerInfo& server_info_of(const ecs::World& world) {
   return shared != nullptr && shared->info != nullptr ? *shared->info : kNone;
 }
 
+std::string store_failure(const std::string& path, const std::string& error) {
+  return fmt::format("Can't open the local store \"{}\": {}", path, error);
+}
+
 }  // namespace
 
 AuthAnswerResult auth_answer_result(const Outcome<backend::UserData>& account) {
@@ -115,6 +119,13 @@ std::optional<std::int32_t> ping_latency_ms(std::string_view text, double total)
   return static_cast<std::int32_t>(ms);
 }
 
+std::optional<std::string> await_repository_store(const RepositoryStoreOpening& opening) {
+  if (!opening.worker) return std::nullopt;
+  auto error = opening.worker->wait_until_open();
+  if (!error) return std::nullopt;
+  return store_failure(opening.path, *error);
+}
+
 AuthSystem::AuthSystem(const Config& config) : AuthSystem(read_auth_settings(config)) {}
 
 AuthSystem::AuthSystem(AuthSettings settings) : settings_(std::move(settings)) {}
@@ -125,9 +136,10 @@ void AuthSystem::setup(ecs::World& world) {
   RepositoryWorkerOptions options = launch->options;
   if (const auto* chart = world.try_fetch<AuthChart>()) options.chart = chart->chart;
   const std::string path = options.store.path;
-  auto started = RepositoryWorker::start(std::move(options));
-  if (!started) panic(fmt::format("Can't open the local store \"{}\": {}", path, started.error()));
+  auto started = RepositoryWorker::start_opening(std::move(options));
+  if (!started) panic(store_failure(path, started.error()));
   worker_ = std::shared_ptr<RepositoryWorker>(std::move(started).value());
+  world.insert_resource(RepositoryStoreOpening{worker_, path});
   world.insert_resource(RepositoryChannel{worker_->sender()});
 
   auto& networks = world.write<NetworkComponent>();

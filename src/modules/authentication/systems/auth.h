@@ -115,6 +115,20 @@ struct RepositoryWorkerLaunch {
   RepositoryWorkerOptions options;
 };
 
+// World resource put in by the system's set-up once the store file is open:
+// the worker offers the store's `secret_key` row (a key derivation) while the
+// start-up goes on with the map, and the start-up waits for it before the
+// first tick (await_repository_store).
+struct RepositoryStoreOpening {
+  std::shared_ptr<const RepositoryWorker> worker;
+  std::string path;
+};
+
+// Waits until the worker's store is open: nothing, or the start-up error
+// "Can't open the local store "<path>": <error>" (the same as when the file
+// itself cannot be opened).
+std::optional<std::string> await_repository_store(const RepositoryStoreOpening& opening);
+
 // "https://<host>:<port>" (or http) with "/by-key/<key>" when the server has
 // a key: the address under which the authentication service reaches this
 // server's web interface.
