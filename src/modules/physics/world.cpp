@@ -69,6 +69,8 @@ struct ColliderSlot {
   bool is_sensor = false;
   std::optional<CollisionShape> shape;
   PhysicsMaterial material;
+  // A collider of the ground whose fixtures are still to be made.
+  bool pending = false;
 };
 
 std::size_t fixture_collider(const b2Fixture* f) {
@@ -119,6 +121,24 @@ void place_polygon(b2PolygonShape& poly, const b2Transform& xf) {
   poly.m_centroid = b2Mul(xf, poly.m_centroid);
 }
 
+// The place of a point on a Z-order curve over the plane, at an eighth of a
+// unit, for sorting colliders so that near ones come together.
+std::uint64_t curve_key(Vec2 p) {
+  constexpr double kOffset = 1 << 20;
+  constexpr double kTop = (1 << 21) - 1;
+  const auto cell = [&](float v) {
+    const double c = std::isfinite(v) ? std::floor(static_cast<double>(v) * 8.0) + kOffset : 0.0;
+    return static_cast<std::uint64_t>(std::clamp(c, 0.0, kTop));
+  };
+  const std::uint64_t x = cell(p.x), y = cell(p.y);
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < 21; ++bit) {
+    key |= ((x >> bit) & 1u) << (2 * bit);
+    key |= ((y >> bit) & 1u) << (2 * bit + 1);
+  }
+  return key;
+}
+
 void place_box(b2PolygonShape& box, float hx, float hy, const b2Transform& xf) {
   box.SetAsBox(hx, hy);
   place_polygon(box, xf);
@@ -155,6 +175,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     BodyHandle body_b;
   };
   std::unordered_map<std::uint64_t, CarriedTouch> carried_touches;
+  // Colliders of the ground whose fixtures are made at the next flush.
+  std::vector<std::uint32_t> pending_ground;
   bool promoting = false;
   std::size_t live_colliders = 0;
   std::vector<ContactEvent> contact_events;
@@ -193,8 +215,21 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     // exactly what a query of the tree would, without walking a tree that
     // holds every static collider of the map.
     const bool few = dynamic_bodies.size() <= kFewDynamicBodies;
+    if (!few) flush_ground();
     for (const ColliderHandle h : s.colliders) {
-      for (b2Fixture* f : colliders[h.index].fixtures) {
+      const ColliderSlot& c = colliders[h.index];
+      if (c.pending) {
+        // Its fixtures are not made yet: the boxes of its shapes where they will be.
+        for_each_shape(c, &s.ground_xf, [&](const b2Shape& shape) {
+          for (int32 child = 0; child < shape.GetChildCount(); ++child) {
+            b2AABB box;
+            shape.ComputeAABB(&box, b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)), child);
+            wake_sleepers_overlapping(box);
+          }
+        });
+        continue;
+      }
+      for (b2Fixture* f : c.fixtures) {
         for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
           b2AABB box;
           f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
@@ -237,25 +272,18 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     return s.on_ground ? s.ground_xf : s.body->GetTransform();
   }
 
-  // Makes the collider's fixtures on `b`. With `world_xf` the shapes are
-  // placed by it (fixtures of the ground body); without, they sit at the
-  // body's origin.
-  void create_fixtures(std::size_t index, b2Body* b, const b2Transform* world_xf) {
-    ColliderSlot& c = colliders[index];
+  // Calls `use` with each engine shape of the collider. With `world_xf`
+  // the shapes are placed by it (fixtures of the ground body); without,
+  // they sit at the body's origin.
+  template <class F>
+  void for_each_shape(const ColliderSlot& c, const b2Transform* world_xf, F&& use) const {
     const CollisionShape& shape = *c.shape;
-    b2FixtureDef fd;
-    fd.friction = c.material.friction;
-    fd.restitution = c.material.restitution;
-    fd.density = 0.0f;  // mass comes from the body description alone
-    fd.isSensor = c.is_sensor;
-    fd.userData.pointer = index;
     switch (shape.kind()) {
       case ShapeKind::Circle: {
         b2CircleShape circle;
         circle.m_radius = std::max(shape.radius(), kMinExtent);
         if (world_xf != nullptr) circle.m_p = world_xf->p;
-        fd.shape = &circle;
-        c.fixtures.push_back(b->CreateFixture(&fd));
+        use(static_cast<const b2Shape&>(circle));
         break;
       }
       case ShapeKind::Rectangle: {
@@ -267,8 +295,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         } else {
           box.SetAsBox(hx, hy);
         }
-        fd.shape = &box;
-        c.fixtures.push_back(b->CreateFixture(&fd));
+        use(static_cast<const b2Shape&>(box));
         break;
       }
       case ShapeKind::ConvexPolygon: {
@@ -276,17 +303,61 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         for (const auto& piece : shape.pieces()) {
           b2PolygonShape poly = piece_polygon(piece);
           if (world_xf != nullptr) place_polygon(poly, *world_xf);
-          fd.shape = &poly;
-          c.fixtures.push_back(b->CreateFixture(&fd));
+          use(static_cast<const b2Shape&>(poly));
         }
         break;
       }
     }
   }
 
+  // Makes the collider's fixtures on `b` (see for_each_shape).
+  void create_fixtures(std::size_t index, b2Body* b, const b2Transform* world_xf) {
+    ColliderSlot& c = colliders[index];
+    b2FixtureDef fd;
+    fd.friction = c.material.friction;
+    fd.restitution = c.material.restitution;
+    fd.density = 0.0f;  // mass comes from the body description alone
+    fd.isSensor = c.is_sensor;
+    fd.userData.pointer = index;
+    for_each_shape(c, world_xf, [&](const b2Shape& shape) {
+      fd.shape = &shape;
+      c.fixtures.push_back(b->CreateFixture(&fd));
+    });
+    c.pending = false;
+  }
+
+  // The ground's fixtures are made in batches, in the order of a curve that
+  // keeps near colliders near each other: the broad phase's tree grows from
+  // the order of insertion, and the map's colliders in the order of its file
+  // make a tree whose every query costs fifteen times as much (load map:
+  // 10 us against 0.7 us for a player-sized box).
+  void flush_ground() {
+    if (pending_ground.empty()) return;
+    struct Order {
+      std::uint64_t key;
+      std::uint32_t collider;
+    };
+    std::vector<Order> order;
+    order.reserve(pending_ground.size());
+    for (const std::uint32_t index : pending_ground) {
+      const ColliderSlot& c = colliders[index];
+      if (!c.pending) continue;  // removed, or made already
+      const Aabb box = collider_aabb(c);
+      order.push_back({curve_key((box.min + box.max) * 0.5f), index});
+    }
+    pending_ground.clear();
+    std::stable_sort(order.begin(), order.end(), [](const Order& a, const Order& b) { return a.key < b.key; });
+    for (const Order& o : order) {
+      if (!colliders[o.collider].pending) continue;  // a reused slot listed twice
+      const BodySlot& owner = bodies[colliders[o.collider].body.index];
+      create_fixtures(o.collider, owner.body, &owner.ground_xf);
+    }
+  }
+
   // Gives a static body held by the ground a body of its own, at the same
   // place and with the same colliders, before it is moved or turned dynamic.
   void promote(BodySlot& s, std::size_t index) {
+    flush_ground();
     b2BodyDef def;
     def.type = b2_staticBody;
     def.position = s.ground_xf.p;
@@ -358,7 +429,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
   ColliderSlot* collider_slot(ColliderHandle h) {
     if (h.index >= colliders.size()) return nullptr;
     ColliderSlot& s = colliders[h.index];
-    return (!s.fixtures.empty() && s.generation == h.generation) ? &s : nullptr;
+    return (s.shape.has_value() && s.generation == h.generation) ? &s : nullptr;
   }
   const ColliderSlot* collider_slot(ColliderHandle h) const { return const_cast<Impl*>(this)->collider_slot(h); }
 
@@ -509,7 +580,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     }
   };
 
-  void touching(ColliderHandle h, bool with_sensor, std::vector<ColliderHandle>& out) const {
+  void touching(ColliderHandle h, bool with_sensor, std::vector<ColliderHandle>& out) {
+    flush_ground();
     const ColliderSlot* s = collider_slot(h);
     if (s == nullptr) return;
     const std::size_t self = h.index;
@@ -644,7 +716,12 @@ ColliderHandle PhysicsWorld::attach_collider(BodyHandle body, const ColliderDesc
   }
 
   BodySlot& owner = m.bodies[body.index];
-  m.create_fixtures(index, owner.body, owner.on_ground ? &owner.ground_xf : nullptr);
+  if (owner.on_ground) {
+    m.colliders[index].pending = true;
+    m.pending_ground.push_back(index);
+  } else {
+    m.create_fixtures(index, owner.body, nullptr);
+  }
   ColliderSlot& c = m.colliders[index];
   BodySlot& bs = m.bodies[body.index];
   const ColliderHandle handle{index, c.generation};
@@ -666,7 +743,9 @@ bool PhysicsWorld::remove_body(BodyHandle body) {
   m.unstepped_changes = true;
   if (s->on_ground) {
     for (const ColliderHandle ch : s->colliders) {
-      for (b2Fixture* f : m.colliders[ch.index].fixtures) m.ground->DestroyFixture(f);
+      ColliderSlot& c = m.colliders[ch.index];
+      c.pending = false;
+      for (b2Fixture* f : c.fixtures) m.ground->DestroyFixture(f);
     }
   } else {
     m.world.DestroyBody(s->body);
@@ -834,6 +913,7 @@ bool PhysicsWorld::step(float dt) {
   // Static bodies alone never touch, move or wake: the step would change
   // nothing once it has seen the last change.
   if (m.dynamic_bodies.empty() && !m.unstepped_changes) return true;
+  m.flush_ground();
   m.unstepped_changes = false;
   float fastest = 0.0f;
   for (const b2Body* b : m.dynamic_bodies) {
@@ -870,6 +950,7 @@ void PhysicsWorld::colliders_in_proximity(ColliderHandle collider, std::vector<C
 }
 
 void PhysicsWorld::query_aabb(const Aabb& box, const QueryFilter& filter, std::vector<ColliderHandle>& out) const {
+  impl_->flush_ground();
   Impl::AabbCollector cb;
   cb.m = impl_.get();
   cb.filter = &filter;
@@ -884,6 +965,7 @@ void PhysicsWorld::query_aabb(const Aabb& box, const QueryFilter& filter, std::v
 }
 
 void PhysicsWorld::query_point(Vec2 point, const QueryFilter& filter, std::vector<ColliderHandle>& out) const {
+  impl_->flush_ground();
   Impl::AabbCollector cb;
   const Aabb box{point, point};
   cb.m = impl_.get();
@@ -900,6 +982,7 @@ void PhysicsWorld::query_point(Vec2 point, const QueryFilter& filter, std::vecto
 
 void PhysicsWorld::query_overlapping(ColliderHandle collider, const QueryFilter& filter,
                                      std::vector<ColliderHandle>& out) const {
+  impl_->flush_ground();
   const ColliderSlot* self = impl_->collider_slot(collider);
   if (self == nullptr) return;
   struct Collector : b2QueryCallback {
@@ -946,6 +1029,7 @@ void PhysicsWorld::query_overlapping(ColliderHandle collider, const QueryFilter&
 
 void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const QueryFilter& filter,
                             std::vector<RayHit>& out) const {
+  impl_->flush_ground();
   const std::size_t first = out.size();
   // The engine does not report a shape to a ray that starts inside it. An
   // actor's own collider holds the origin of its every ray: the list is kept
@@ -979,6 +1063,7 @@ void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const Qu
 bool PhysicsWorld::sweep_circle(Vec2 from, Vec2 to, float radius, const QueryFilter& filter,
                                 std::vector<ColliderHandle>& out) const {
   if (!finite(from) || !finite(to) || !std::isfinite(radius) || radius < 0.0f) return false;
+  impl_->flush_ground();
   // The segment with the circle's radius around it; one point when the
   // circle does not move.
   const b2Vec2 ends[2] = {to_b2(from), to_b2(to)};

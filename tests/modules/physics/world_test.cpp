@@ -269,6 +269,30 @@ TEST(PhysicsWorld, MovingAStaticBodyKeepsItsTouchesUnbroken) {
   }
 }
 
+// Static colliders reach the broad phase in batches; one removed before its
+// batch is made must never appear, and the slot it leaves is made once.
+TEST(PhysicsWorld, StaticColliderRemovedBeforeAnyStepIsNeverFound) {
+  PhysicsWorld w;
+  const auto first = add_static(w, {0, 0}, CollisionShape::circle(1.0f));
+  const auto gone = add_static(w, {0, 0}, CollisionShape::circle(1.0f));
+  ASSERT_TRUE(w.remove_body(first));
+  ASSERT_TRUE(w.remove_body(gone));
+  const auto kept = add_static(w, {10, 0}, CollisionShape::circle(1.0f));
+  EXPECT_EQ(kept.index, gone.index) << "the slot is reused";
+  std::vector<ColliderHandle> found;
+  w.query_aabb({{-2, -2}, {2, 2}}, {}, found);
+  EXPECT_TRUE(found.empty());
+  w.query_aabb({{8, -2}, {12, 2}}, {}, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], w.colliders_of(kept)[0]);
+  const auto ball = add_ball(w, {10, 1.2f}, {0, -1});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.step(0.05f));
+  int starts = 0;
+  for (const auto& e : w.contact_events()) starts += e.started;
+  EXPECT_EQ(starts, 1) << "one contact with the kept wall";
+  EXPECT_TRUE(w.contains(ball));
+}
+
 TEST(PhysicsWorld, FastBodiesTravelTheirWholeDistancePerStep) {
   // The engine alone would stop a body at 2 units per step.
   for (float speed : {10.0f, 100.0f, 250.0f}) {
