@@ -3,9 +3,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -52,21 +49,9 @@ struct RuntimeState {
 
 namespace {
 
-// The game thread hands the worker its frames in the middle of a tick. On a
-// core shared by many servers, a worker woken that way would take the core
-// from the game thread at once (the scheduler favours a thread that slept),
-// stretching the tick by however long the other threads then run. As a
-// batch thread it waits for the game thread's turn to end instead; it still
-// runs at once on an idle core, and its share of the CPU is the same. Best
-// effort: a worker the system refuses it to runs as before.
-void run_as_batch_thread() {
-  sched_param param{};
-  param.sched_priority = 0;
-  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-}
-
 // A task that throws is reported like a panic; the worker and the runtime go on.
 void run_worker(const std::shared_ptr<RuntimeState>& state, std::size_t index) {
+  // The game thread hands the worker its frames in the middle of a tick.
   run_as_batch_thread();
   t_current = state;
   for (;;) {

@@ -1,6 +1,7 @@
 #include "utils/named_thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <string>
 #include <system_error>
@@ -26,6 +27,12 @@ std::thread spawn_named_thread(std::string_view name, std::function<void()> body
   } catch (const std::system_error& e) {
     panic(std::string("failed to spawn thread: ") + e.what());
   }
+}
+
+void run_as_batch_thread() {
+  sched_param param{};
+  param.sched_priority = 0;
+  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 }
 
 }  // namespace velmoran

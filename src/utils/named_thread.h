@@ -17,4 +17,14 @@ namespace velmoran {
 // joinable ends the process, hence [[nodiscard]].
 [[nodiscard]] std::thread spawn_named_thread(std::string_view name, std::function<void()> body);
 
+// Makes the calling thread a batch thread, for a worker that the game thread
+// wakes in the middle of a tick: on a core shared by many servers, a thread
+// woken that way would otherwise take the core from the game thread at once
+// (the scheduler favours a thread that slept), stretching the tick by however
+// long the other threads then run. A batch thread waits for the game thread's
+// turn to end instead; it still runs at once on an idle core, and its share
+// of the CPU is the same. Best effort: where the system refuses, the thread
+// runs as before.
+void run_as_batch_thread();
+
 }  // namespace velmoran

@@ -154,6 +154,8 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start_opening(Repo
   worker->thread_ = spawn_named_thread(
       kRepositoryThreadName, [options = std::move(options), queue = worker->queue_,
                               answers = std::move(channel.sender), file_opened, opened]() mutable {
+        // The authentication system hands it requests in the middle of a tick.
+        run_as_batch_thread();
         auto client = backend::open_local_store_file(options.store);
         if (!client) {
           opened->set_value(client.error());

@@ -167,6 +167,8 @@ void AnnouncementSystem::setup(ecs::World&) {
   auto records = std::make_shared<async::Receiver<AnnouncementData>>(std::move(channel.receiver));
   spawn_named_thread("announcement", [records, url = config_.url, url_mirror = config_.url_mirror,
                                       key = config_.signature_key]() mutable {
+    // The system hands it records in the middle of a tick.
+    run_as_batch_thread();
     announcement_loop(std::move(*records), std::move(url), std::move(url_mirror), std::move(key));
   }).detach();
   attach(std::move(channel.sender));
