@@ -263,7 +263,10 @@ class Server:
 
     def frames(self, a, b):
         """The frame statistics windows logged between two marks, each with
-        the time of its line (`logged_at`, seconds since the epoch)."""
+        the time of its line (`logged_at`, seconds since the epoch). The first
+        line after the mark closes a window that began before it (in the
+        warm-up, while the bots were still connecting), so it is left out
+        unless it is the only one."""
         start_at, end_at = self.marks[a][2], self.marks[b][2]
         out = []
         with open(self.log_path, "rb") as f:
@@ -278,7 +281,7 @@ class Server:
                     out.append(window)
                 except ValueError:
                     pass
-        return out
+        return out[1:] if len(out) > 1 else out
 
 
 def log_time(line):
