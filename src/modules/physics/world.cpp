@@ -356,7 +356,10 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
 
   // Gives a static body held by the ground a body of its own, at the same
   // place and with the same colliders, before it is moved or turned dynamic.
-  void promote(BodySlot& s, std::size_t index) {
+  // With `carry` its touches are held over to the next step, as a body of
+  // its own keeps them when it is moved; without, they end at once, as the
+  // engine ends them when a body changes its type.
+  void promote(BodySlot& s, std::size_t index, bool carry) {
     flush_ground();
     b2BodyDef def;
     def.type = b2_staticBody;
@@ -368,7 +371,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     def.bullet = s.ground_bullet;
     def.userData.pointer = index;
     b2Body* own = world.CreateBody(&def);
-    promoting = true;
+    promoting = carry;
     for (const ColliderHandle h : s.colliders) {
       ColliderSlot& c = colliders[h.index];
       for (b2Fixture* f : c.fixtures) ground->DestroyFixture(f);
@@ -835,7 +838,7 @@ std::optional<ColliderBody> PhysicsWorld::collider_body(ColliderHandle collider)
 bool PhysicsWorld::set_position(BodyHandle body, Vec2 position, float angle) {
   BodySlot* s = impl_->body_slot(body);
   if (s == nullptr || placement_fault(position, angle)) return false;
-  if (s->on_ground) impl_->promote(*s, body.index);
+  if (s->on_ground) impl_->promote(*s, body.index, true);
   s->body->SetTransform(to_b2(position), angle);
   impl_->unstepped_changes = true;
   impl_->wake_overlapping(*s);
@@ -863,7 +866,7 @@ bool PhysicsWorld::set_status(BodyHandle body, BodyStatus status) {
   if (s == nullptr) return false;
   const b2BodyType type = status == BodyStatus::Static ? b2_staticBody : b2_dynamicBody;
   if (s->body->GetType() == type) return true;
-  if (s->on_ground) impl_->promote(*s, body.index);
+  if (s->on_ground) impl_->promote(*s, body.index, false);
   s->body->SetType(type);  // resets mass data from densities, which we do not use
   impl_->apply_mass(*s);
   impl_->track_type(*s);
@@ -886,7 +889,7 @@ bool PhysicsWorld::turn_about_center(BodyHandle body, float angle) {
     // A static body turns about its origin (its centre of mass).
     const float turned = s->ground_xf.q.GetAngle() + angle;
     if (placement_fault(from_b2(s->ground_xf.p), turned)) return false;
-    impl_->promote(*s, body.index);
+    impl_->promote(*s, body.index, true);
   }
   b2Body* b = s->body;
   const float turned = b->GetTransform().q.GetAngle() + angle;

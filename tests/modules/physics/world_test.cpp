@@ -269,6 +269,33 @@ TEST(PhysicsWorld, MovingAStaticBodyKeepsItsTouchesUnbroken) {
   }
 }
 
+// Making a touched static body dynamic ends its touches at once and the next
+// step starts them again, whether the body still shares the ground with the
+// map's other static bodies or has a body of its own since it was moved.
+TEST(PhysicsWorld, MakingATouchedStaticBodyDynamicEndsAndRestartsItsTouches) {
+  for (const bool moved_first : {false, true}) {
+    SCOPED_TRACE(moved_first ? "moved before" : "never moved");
+    PhysicsWorld w;
+    add_ball(w, {0, 0});
+    // Edge to edge: the two stay touching once both can move.
+    const auto wall = add_static(w, {1.0f, 0}, CollisionShape::rectangle(0.5f, 0.5f), kDefault);
+    if (moved_first) ASSERT_TRUE(w.set_position(wall, {1.0f, 0}, 0.0f));
+    ASSERT_TRUE(w.step(0.05f));
+    ASSERT_EQ(w.contact_events().size(), 1u);
+    ASSERT_TRUE(w.contact_events()[0].started);
+    w.clear_events();
+
+    ASSERT_TRUE(w.set_status(wall, BodyStatus::Dynamic));
+    ASSERT_EQ(w.contact_events().size(), 1u);
+    EXPECT_FALSE(w.contact_events()[0].started);
+    w.clear_events();
+    // The engine pairs a body of its own again a step later than new fixtures.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.step(0.05f));
+    ASSERT_EQ(w.contact_events().size(), 1u);
+    EXPECT_TRUE(w.contact_events()[0].started);
+  }
+}
+
 // Static colliders reach the broad phase in batches; one removed before its
 // batch is made must never appear, and the slot it leaves is made once.
 TEST(PhysicsWorld, StaticColliderRemovedBeforeAnyStepIsNeverFound) {
