@@ -211,9 +211,12 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
       }
     } waker;
     // Only sleeping dynamic bodies are woken. While there are few dynamic
-    // bodies, testing their fixtures' broad-phase boxes one by one finds
-    // exactly what a query of the tree would, without walking a tree that
-    // holds every static collider of the map.
+    // bodies, their fixtures' boxes are tested one by one, without walking a
+    // tree that holds every static collider of the map. The tree keeps each
+    // box with a margin (wider still for a body that was moving when it was
+    // last placed); the test widens the fixture's box by that margin, so a
+    // body at rest is woken where the tree would have found it. A body
+    // woken or not outside touching distance changes nothing but its sleep.
     const bool few = dynamic_bodies.size() <= kFewDynamicBodies;
     if (!few) flush_ground();
     for (const ColliderHandle h : s.colliders) {
@@ -248,7 +251,10 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
       if (other->IsAwake()) continue;
       for (b2Fixture* f = other->GetFixtureList(); f != nullptr && !other->IsAwake(); f = f->GetNext()) {
         for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-          if (b2TestOverlap(f->GetAABB(child), box)) {
+          b2AABB fat = f->GetAABB(child);
+          fat.lowerBound -= b2Vec2(b2_aabbExtension, b2_aabbExtension);
+          fat.upperBound += b2Vec2(b2_aabbExtension, b2_aabbExtension);
+          if (b2TestOverlap(fat, box)) {
             other->SetAwake(true);
             break;
           }
