@@ -18,16 +18,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utils/text_hash.h"
+
 namespace velmoran::charter {
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-// Looks a key up by any text without building a string.
-struct ChartKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-};
-using ChartCounters = std::unordered_map<std::string, std::int64_t, ChartKeyHash, std::equal_to<>>;
+// Counters by key, looked up by any text without building a string.
+using ChartCounters = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
 
 struct ChartFrameData {
   ChartCounters data;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/text_hash.h"
+
 namespace velmoran::core::gameworld {
 
 // Seconds of the last tick and of all ticks so far.
@@ -35,19 +37,12 @@ struct TimingRecord {
   std::uint64_t elapsed_ns = 0;
 };
 
-// Hashes a timer name given as text of any kind, so that a record is found
-// by a name view without building a string.
-struct TimerNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
 
 // The records of one tick by timer name, read like a map of name to record.
 // Every system records itself every tick, so the records are kept across
-// ticks: `clear` only ends the tick, and a name recorded again later reuses
-// its entry, found by the address of the name's text (the timers' names are
-// constants) before falling back to hashing it. A steady tick neither
-// allocates nor hashes.
+// ticks: `clear` only ends the tick, and a name recorded again reuses its
+// entry. A call site that keeps a Hint (timed_run does) finds its entry
+// without hashing the name, so a steady tick neither allocates nor hashes.
 class TimingRecords {
   struct Entry;
 
@@ -127,19 +122,19 @@ class TimingRecords {
     value_type kv;
     std::uint64_t tick = 0;
   };
+  Entry* lookup(std::string_view name) const;
   const Entry* find_current(std::string_view name) const;
-  Entry* lookup(std::string_view name);
-  // The entry remembered for the address of the name's text, if it holds that name.
-  Entry* by_address(std::string_view name);
+  // The entry of the name, made when there is none.
+  Entry& entry(std::string_view name);
+  void record(Entry& e, std::uint64_t elapsed_ns);
 
   // Entries never move, so the name views of `by_name_` stay valid.
   std::vector<std::unique_ptr<Entry>> entries_;
   std::unordered_map<std::string_view, std::size_t> by_name_;
-  std::unordered_map<const char*, std::size_t> by_address_;
   std::uint64_t tick_ = 1;
   std::size_t live_ = 0;
   // Names this instance to the hints; a moved-from instance gets a new one.
-  std::uint64_t id_;
+  std::uint64_t id_ = 0;
 };
 
 // The last run time of each system and loop phase of the current tick, by timer name.
@@ -149,7 +144,7 @@ struct PerfStatistics {
 
 // Sizes of the large tables, by key; refreshed by the game loop every tick.
 struct MemoryStatistics {
-  std::unordered_map<std::string, std::int32_t, TimerNameHash, std::equal_to<>> counts;
+  std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> counts;
 
   // Sets the count; a key set before costs no allocation.
   void set(std::string_view key, std::int32_t value) {

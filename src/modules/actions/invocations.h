@@ -17,6 +17,7 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "modules/transform/vec2.h"
+#include "utils/text_hash.h"
 
 namespace velmoran::modules::actions {
 
@@ -49,14 +50,8 @@ struct ActionInvocation {
   bool args_changed = true;
 };
 
-// Looks names up without building a string.
-struct ActionNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
 struct EntityInvocations {
-  std::unordered_map<std::string, ActionInvocation, ActionNameHash, std::equal_to<>> invocations;
+  std::unordered_map<std::string, ActionInvocation, TextHash, std::equal_to<>> invocations;
   std::chrono::steady_clock::time_point created_at;
 };
 

@@ -236,7 +236,6 @@ inline Bytes frame_buffer(const ClientConnection& connection) {
   if (connection.outbound.relay) return {};
   std::optional<WsMessage> spare = connection.outbound.websocket.take_spare();
   if (!spare) return {};
-  spare->data.clear();
   return std::move(spare->data);
 }
 

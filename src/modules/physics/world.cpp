@@ -810,11 +810,6 @@ std::optional<BodyState> PhysicsWorld::body(BodyHandle body) const {
   return st;
 }
 
-bool PhysicsWorld::awake_dynamic(BodyHandle body) const {
-  const BodySlot* s = impl_->body_slot(body);
-  return s != nullptr && s->dynamic_at != kNotDynamic && s->body->IsAwake();
-}
-
 void PhysicsWorld::awake_dynamic_bodies(std::vector<BodyHandle>& out) const {
   for (const b2Body* b : impl_->dynamic_bodies) {
     if (!b->IsAwake()) continue;

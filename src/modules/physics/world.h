@@ -173,10 +173,6 @@ class PhysicsWorld {
   bool contains(BodyHandle body) const;
   bool contains(ColliderHandle collider) const;
   std::optional<BodyState> body(BodyHandle body) const;
-  // A dynamic body that is awake: the only kind whose velocity a step
-  // changes (a sleeping body rests at zero velocity). False for a handle
-  // that names nothing.
-  bool awake_dynamic(BodyHandle body) const;
   // Appends the handles of the dynamic bodies that are awake, in no order.
   void awake_dynamic_bodies(std::vector<BodyHandle>& out) const;
   std::span<const ColliderHandle> colliders_of(BodyHandle body) const;

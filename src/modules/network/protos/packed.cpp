@@ -23,11 +23,6 @@ Bytes PackedBatch::take_frame(const FrameCodec& codec, Bytes buffer) {
   return buffer;
 }
 
-Bytes PackedBatch::take_frame(const FrameCodec& codec) {
-  Bytes frame = codec.encode_frame(pending_);
-  pending_.sizes.clear();
-  pending_.message.clear();
-  return frame;
-}
+Bytes PackedBatch::take_frame(const FrameCodec& codec) { return take_frame(codec, Bytes{}); }
 
 }  // namespace velmoran::protos
