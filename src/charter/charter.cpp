@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "utils/json_text.h"
 
 namespace velmoran::charter {
@@ -47,27 +49,77 @@ ChartHandle charter_new(std::chrono::nanoseconds interval, std::size_t max_frame
   return handle;
 }
 
-void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n) {
-  std::lock_guard lock(chart->mutex);
-  auto& current = chart->chart.current;
+namespace {
+
+// charter_add on a chart whose lock the caller holds; the counter it added to.
+std::int64_t& add_locked(Charter& chart, std::string_view key, std::int64_t n) {
+  auto& current = chart.current;
   if (const auto it = current.find(key); it != current.end()) {
     it->second = wrapping_add(it->second, n);
-    return;
+    return it->second;
   }
   const std::size_t keys = current.size() - (current.contains(kOverflowKey) ? 1 : 0);
-  const std::string_view name = keys >= chart->chart.max_keys ? kOverflowKey : key;
+  const std::string_view name = keys >= chart.max_keys ? kOverflowKey : key;
   auto& slot = current[std::string(name)];
   slot = wrapping_add(slot, n);
+  return slot;
+}
+
+std::int64_t& set_locked(Charter& chart, std::string_view key, std::int64_t value) {
+  auto& current = chart.current;
+  if (const auto it = current.find(key); it != current.end()) {
+    it->second = value;
+    return it->second;
+  }
+  return current.emplace(std::string(key), value).first->second;
+}
+
+}  // namespace
+
+void charter_add(const ChartHandle& chart, std::string_view key, std::int64_t n) {
+  std::lock_guard lock(chart->mutex);
+  add_locked(chart->chart, key, n);
 }
 
 void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t value) {
   std::lock_guard lock(chart->mutex);
-  auto& current = chart->chart.current;
-  if (const auto it = current.find(key); it != current.end()) {
-    it->second = value;
-  } else {
-    current.emplace(std::string(key), value);
+  set_locked(chart->chart, key, value);
+}
+
+// Counters of the open frame are nodes of its map, which stay where they are
+// while the frame is open; a roll moves the frame away and bumps the serial.
+std::int64_t* ChartWriter::known(const Charter& chart, std::size_t slot) {
+  if (chart_ != &chart || frame_ != chart.frame_serial) {
+    chart_ = &chart;
+    frame_ = chart.frame_serial;
+    std::fill(slots_.begin(), slots_.end(), nullptr);
   }
+  return slot < slots_.size() ? slots_[slot] : nullptr;
+}
+
+void ChartWriter::remember(std::size_t slot, std::int64_t* counter) {
+  if (slot >= slots_.size()) slots_.resize(slot + 1, nullptr);
+  slots_[slot] = counter;
+}
+
+bool ChartWriter::add_known(Charter& chart, std::size_t slot, std::int64_t n) {
+  std::int64_t* counter = known(chart, slot);
+  if (counter == nullptr) return false;
+  *counter = wrapping_add(*counter, n);
+  return true;
+}
+
+void ChartWriter::add(Charter& chart, std::size_t slot, std::string_view key, std::int64_t n) {
+  if (add_known(chart, slot, n)) return;
+  remember(slot, &add_locked(chart, key, n));
+}
+
+void ChartWriter::set(Charter& chart, std::size_t slot, std::string_view key, std::int64_t value) {
+  if (std::int64_t* counter = known(chart, slot)) {
+    *counter = value;
+    return;
+  }
+  remember(slot, &set_locked(chart, key, value));
 }
 
 void charter_tick(const ChartHandle& chart) {
@@ -89,6 +141,7 @@ void charter_roll(Charter& chart) {
   closed.timestamp = unix_seconds(read_clock(chart));
   chart.frames.push_back(std::move(closed));
   chart.current.clear();
+  ++chart.frame_serial;
   chart.last_roll = read_clock(chart);
   while (chart.frames.size() > chart.max_frames) chart.frames.pop_front();
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "utils/text_hash.h"
 
@@ -50,6 +51,7 @@ struct Charter {
   std::chrono::system_clock::time_point last_roll;
   WallClock clock;  // the system wall clock unless a test gives another
   std::size_t max_keys = kDefaultMaxKeysPerFrame;  // distinct keys per open frame, the overflow key aside
+  std::uint64_t frame_serial = 1;  // counts the open frames: a roll begins the next
 };
 
 // One chart behind its lock. Callers that roll under their own control
@@ -72,6 +74,33 @@ void charter_set(const ChartHandle& chart, std::string_view key, std::int64_t va
 void charter_tick(const ChartHandle& chart);
 // Closes the open frame when the interval has passed; the caller holds the chart's lock.
 void charter_roll(Charter& chart);
+// Adds or sets under keys that repeat on every call, for a caller that
+// feeds a chart every tick (the game loop). It remembers where each key's
+// counter of the open frame lives, so a steady caller neither hashes nor
+// looks up a key until the frame rolls. Each slot stands for one key: give
+// the same slot the same key every time, or `forget` first. The caller
+// holds the chart's lock; the results are those of charter_add and
+// charter_set.
+class ChartWriter {
+ public:
+  void add(Charter& chart, std::size_t slot, std::string_view key, std::int64_t n);
+  // Adds through the slot alone when it is known in this frame; false (and
+  // nothing added) when the caller must give the key through `add`.
+  bool add_known(Charter& chart, std::size_t slot, std::int64_t n);
+  void set(Charter& chart, std::size_t slot, std::string_view key, std::int64_t value);
+  // The slots stand for other keys from now on.
+  void forget() { slots_.clear(); }
+
+ private:
+  // The slot's counter, when it points into this open frame of this chart.
+  std::int64_t* known(const Charter& chart, std::size_t slot);
+  void remember(std::size_t slot, std::int64_t* counter);
+
+  const Charter* chart_ = nullptr;
+  std::uint64_t frame_ = 0;
+  std::vector<std::int64_t*> slots_;
+};
+
 // The closed frames and then the open frame as one compact JSON array:
 // [{"frame":{"data":{"key":1}},"timestamp":1700000000},...]
 std::string charter_snapshot(const ChartHandle& chart);

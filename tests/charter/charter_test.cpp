@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace velmoran::charter {
 namespace {
@@ -133,6 +134,54 @@ TEST(Charter, ClockSetBackRestartsTheIntervalAndKeepsCounting) {
   charter_tick(chart);
   ASSERT_EQ(chart->chart.frames.size(), 1u);
   EXPECT_EQ(chart->chart.frames.front().frame.data.at("a"), 1);
+}
+
+// A writer must give the frames that plain adds and sets give, across
+// rolls (its counters belong to the frame they were found in), the overflow
+// key and a forget that gives slots new keys.
+TEST(Charter, WriterKeepsInStepWithPlainAddsAcrossRolls) {
+  struct Step {
+    enum Kind { add, set, roll, forget } kind;
+    std::size_t slot = 0;
+    const char* key = "";
+    std::int64_t n = 0;
+  };
+  const std::vector<Step> steps = {
+      {Step::add, 0, "a", 1},  {Step::add, 1, "b", 0},  {Step::set, 2, "m", 7},  {Step::add, 0, "a", 2},
+      {Step::add, 3, "c", 4},  {Step::add, 4, "d", 5},  {Step::add, 4, "d", 1},  {Step::roll},
+      {Step::add, 0, "a", 3},  {Step::set, 2, "m", 9},  {Step::add, 4, "d", 2},  {Step::roll},
+      {Step::forget},          {Step::add, 0, "d", 6},  {Step::add, 1, "a", 1},  {Step::add, 0, "d", 1},
+      {Step::set, 2, "m", 1},  {Step::roll},
+  };
+  FakeWall wall;
+  auto plain = charter_new(10s, 240, wall.clock());
+  auto written = charter_new(10s, 240, wall.clock());
+  plain->chart.max_keys = written->chart.max_keys = 4;
+  ChartWriter writer;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::add:
+        charter_add(plain, step.key, step.n);
+        writer.add(written->chart, step.slot, step.key, step.n);
+        break;
+      case Step::set:
+        charter_set(plain, step.key, step.n);
+        writer.set(written->chart, step.slot, step.key, step.n);
+        break;
+      case Step::roll:
+        wall.now += 10s;
+        charter_tick(plain);
+        charter_tick(written);
+        break;
+      case Step::forget:
+        writer.forget();
+        break;
+    }
+    ASSERT_EQ(written->chart.current, plain->chart.current);
+  }
+  ASSERT_EQ(written->chart.frames.size(), 3u);
+  EXPECT_EQ(charter_snapshot(written), charter_snapshot(plain));
+  EXPECT_EQ(written->chart.frames[0].frame.data.at(std::string(kOverflowKey)), 6);
 }
 
 }  // namespace

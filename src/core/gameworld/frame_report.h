@@ -36,9 +36,24 @@ class FrameReport {
   std::string take_json();
 
  private:
+  struct SystemSum {
+    std::string name;
+    std::uint64_t ns = 0;
+    bool in_window = false;  // recorded since the window began
+  };
+  static constexpr std::size_t kNoSum = static_cast<std::size_t>(-1);
+
+  // The sum of the record's name; the records are those of `records_id`.
+  SystemSum& sum_of(std::uint64_t records_id, const TimingRecords::const_iterator& record);
+
   std::vector<std::uint32_t> work_us_;
   std::uint64_t frame_drops_ = 0;
-  std::unordered_map<std::string, std::uint64_t> systems_ns_;
+  // Sums are kept by name for the report's life and found by the records'
+  // slot, so a steady tick adds without hashing a name.
+  std::vector<SystemSum> sums_;
+  std::unordered_map<std::string, std::size_t> sum_by_name_;
+  std::uint64_t records_id_ = 0;
+  std::vector<std::size_t> sum_by_slot_;
 };
 
 }  // namespace velmoran::core::gameworld

@@ -91,13 +91,33 @@ void GameLoop::run_termination_steps() {
 }
 
 void GameLoop::record_statistics(ecs::World& world) {
-  const auto& perf = world.fetch<PerfStatistics>();
-  for (const auto& [name, record] : perf.records) {
-    charter::charter_add(game_.charts.performance, name, static_cast<std::int64_t>(record.elapsed_ns / 1'000'000));
+  const auto& records = world.fetch<PerfStatistics>().records;
+  if (game_.charts.performance) {
+    if (records.id() != performance_records_id_) {
+      performance_records_id_ = records.id();
+      performance_writer_.forget();
+    }
+    std::lock_guard chart_lock(game_.charts.performance->mutex);
+    auto& chart = game_.charts.performance->chart;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+      const auto ms = static_cast<std::int64_t>(it.elapsed_ns() / 1'000'000);
+      if (!performance_writer_.add_known(chart, it.slot(), ms)) performance_writer_.add(chart, it.slot(), it->first, ms);
+    }
   }
   auto& memory = world.fetch_mut<MemoryStatistics>();
   for (const auto& recorder : game_.memory_recorders) recorder(world, memory);
-  for (const auto& [key, value] : memory.counts) charter::charter_set(game_.charts.memory, key, value);
+  if (game_.charts.memory) {
+    // Counts are only ever added, and an unordered map keeps its order
+    // until one is: while their number stays, each keeps its place.
+    if (memory.counts.size() != memory_keys_) {
+      memory_keys_ = memory.counts.size();
+      memory_writer_.forget();
+    }
+    std::lock_guard chart_lock(game_.charts.memory->mutex);
+    auto& chart = game_.charts.memory->chart;
+    std::size_t place = 0;
+    for (const auto& [key, value] : memory.counts) memory_writer_.set(chart, place++, key, value);
+  }
   for (charter::ChartHandle* chart : game_.charts.all()) {
     if (!*chart) continue;
     std::lock_guard chart_lock((*chart)->mutex);

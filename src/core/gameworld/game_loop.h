@@ -65,6 +65,12 @@ class GameLoop {
   // Present only while the frame report's log target is at debug level.
   std::optional<FrameReport> report_;
   LoopClock::time_point report_start_;
+  // Where the performance chart keeps each timer's counter (by the records'
+  // slot) and the memory chart each count (by its place in the counts).
+  charter::ChartWriter performance_writer_;
+  std::uint64_t performance_records_id_ = 0;
+  charter::ChartWriter memory_writer_;
+  std::size_t memory_keys_ = 0;
 };
 
 // The frame period of `TimeStep` rounded to whole nanoseconds; a period that

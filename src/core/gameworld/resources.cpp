@@ -26,59 +26,63 @@ TimingRecords::TimingRecords(TimingRecords&& other) noexcept { *this = std::move
 
 TimingRecords& TimingRecords::operator=(TimingRecords&& other) noexcept {
   if (this == &other) return *this;
+  times_ = std::exchange(other.times_, {});
   entries_ = std::exchange(other.entries_, {});
   by_name_ = std::exchange(other.by_name_, {});
   tick_ = other.tick_;
   live_ = std::exchange(other.live_, 0);
-  // The hints that named the moved entries follow them here.
+  // The hints that named the moved slots follow them here.
   id_ = std::exchange(other.id_, next_records_id());
   return *this;
 }
 
-TimingRecords::Entry* TimingRecords::lookup(std::string_view name) const {
+std::size_t TimingRecords::lookup(std::string_view name) const {
   const auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : entries_[it->second].get();
-}
-
-const TimingRecords::Entry* TimingRecords::find_current(std::string_view name) const {
-  const Entry* e = lookup(name);
-  return e != nullptr && e->tick == tick_ ? e : nullptr;
+  return it == by_name_.end() ? times_.size() : it->second;
 }
 
 TimingRecords::const_iterator TimingRecords::find(std::string_view name) const {
-  const auto it = by_name_.find(name);
-  if (it == by_name_.end() || entries_[it->second]->tick != tick_) return end();
-  return {this, it->second};
+  const std::size_t slot = lookup(name);
+  if (slot == times_.size() || times_[slot].tick != tick_) return end();
+  return {this, slot};
 }
 
 const TimingRecord& TimingRecords::at(std::string_view name) const {
-  const Entry* e = find_current(name);
-  if (e == nullptr) throw std::out_of_range("no timing record of this tick under that name");
-  return e->kv.second;
+  const auto it = find(name);
+  if (it == end()) throw std::out_of_range("no timing record of this tick under that name");
+  return it->second;
 }
 
-void TimingRecords::record(Entry& e, std::uint64_t elapsed_ns) {
-  if (e.tick != tick_) {
-    e.tick = tick_;
+const TimingRecords::value_type& TimingRecords::kv_at(std::size_t slot) const {
+  value_type& kv = entries_[slot]->kv;
+  kv.second.elapsed_ns = times_[slot].elapsed_ns;
+  return kv;
+}
+
+void TimingRecords::record(std::size_t slot, std::uint64_t elapsed_ns) {
+  Time& t = times_[slot];
+  if (t.tick != tick_) {
+    t.tick = tick_;
     ++live_;
   }
-  e.kv.second.elapsed_ns = elapsed_ns;
+  t.elapsed_ns = elapsed_ns;
 }
 
-TimingRecords::Entry& TimingRecords::entry(std::string_view name) {
-  if (Entry* e = lookup(name)) return *e;
-  entries_.push_back(std::make_unique<Entry>(Entry{{std::string(name), TimingRecord{std::string(name), 0}}, 0}));
-  by_name_.emplace(std::string_view(entries_.back()->kv.first), entries_.size() - 1);
-  return *entries_.back();
+std::size_t TimingRecords::slot_of(std::string_view name) {
+  if (const std::size_t slot = lookup(name); slot != times_.size()) return slot;
+  entries_.push_back(std::make_unique<Entry>(Entry{{std::string(name), TimingRecord{std::string(name), 0}}}));
+  times_.push_back(Time{});
+  by_name_.emplace(std::string_view(entries_.back()->kv.first), times_.size() - 1);
+  return times_.size() - 1;
 }
 
-void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns) { record(entry(name), elapsed_ns); }
+void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns) { record(slot_of(name), elapsed_ns); }
 
 void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns, Hint& hint) {
   if (hint.records != id_ || hint.name != name.data() || hint.size != name.size()) {
-    hint = Hint{id_, name.data(), name.size(), &entry(name)};
+    hint = Hint{id_, name.data(), name.size(), slot_of(name)};
   }
-  record(*hint.entry, elapsed_ns);
+  record(hint.slot, elapsed_ns);
 }
 
 void TimingRecords::clear() {

@@ -41,21 +41,25 @@ struct TimingRecord {
 // The records of one tick by timer name, read like a map of name to record.
 // Every system records itself every tick, so the records are kept across
 // ticks: `clear` only ends the tick, and a name recorded again reuses its
-// entry. A call site that keeps a Hint (timed_run does) finds its entry
+// slot. A call site that keeps a Hint (timed_run does) finds its slot
 // without hashing the name, so a steady tick neither allocates nor hashes.
+// What a tick writes and the readers walk (the tick and the time of each
+// slot) lies in one small array in the order the names were first recorded,
+// which is the order the systems run in; the names lie apart and are read
+// only by those who ask for them.
 class TimingRecords {
   struct Entry;
 
  public:
   using value_type = std::pair<const std::string, TimingRecord>;
 
-  // What one call site of a timer remembers of the entry it recorded last,
+  // What one call site of a timer remembers of the slot it recorded last,
   // so that its next record goes straight to it.
   struct Hint {
     std::uint64_t records = 0;
     const char* name = nullptr;
     std::size_t size = 0;
-    Entry* entry = nullptr;
+    std::size_t slot = 0;
   };
 
   TimingRecords();
@@ -74,8 +78,8 @@ class TimingRecords {
     using reference = const value_type&;
 
     const_iterator() = default;
-    reference operator*() const { return (*owner_->entries_[at_]).kv; }
-    pointer operator->() const { return &(*owner_->entries_[at_]).kv; }
+    reference operator*() const { return owner_->kv_at(at_); }
+    pointer operator->() const { return &owner_->kv_at(at_); }
     const_iterator& operator++() {
       ++at_;
       skip_stale();
@@ -87,23 +91,31 @@ class TimingRecords {
       return before;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+    // The record's place among all names this instance has seen: it stays
+    // the name's for the instance's life, so a reader that sums by name
+    // every tick can keep its sums by slot (see `id`).
+    std::size_t slot() const { return at_; }
+    // The record's time, read without touching its name.
+    std::uint64_t elapsed_ns() const { return owner_->times_[at_].elapsed_ns; }
 
    private:
     friend class TimingRecords;
     const_iterator(const TimingRecords* owner, std::size_t at) : owner_(owner), at_(at) { skip_stale(); }
     void skip_stale() {
-      while (at_ < owner_->entries_.size() && owner_->entries_[at_]->tick != owner_->tick_) ++at_;
+      while (at_ < owner_->times_.size() && owner_->times_[at_].tick != owner_->tick_) ++at_;
     }
     const TimingRecords* owner_ = nullptr;
     std::size_t at_ = 0;
   };
 
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, entries_.size()}; }
+  const_iterator end() const { return {this, times_.size()}; }
   bool empty() const { return live_ == 0; }
   std::size_t size() const { return live_; }
-  std::size_t count(std::string_view name) const { return find_current(name) != nullptr ? 1 : 0; }
-  bool contains(std::string_view name) const { return find_current(name) != nullptr; }
+  // Tells instances apart, so that slots are only compared within one.
+  std::uint64_t id() const { return id_; }
+  std::size_t count(std::string_view name) const { return find(name) != end() ? 1 : 0; }
+  bool contains(std::string_view name) const { return find(name) != end(); }
   // The record of this tick under the name, or end().
   const_iterator find(std::string_view name) const;
   // The record of this tick; throws std::out_of_range for a name not recorded in it.
@@ -112,25 +124,31 @@ class TimingRecords {
   // Stores the time under the name for this tick, replacing an earlier one.
   void put(std::string_view name, std::uint64_t elapsed_ns);
   // The same through the call site's hint: a call site that always gives
-  // the same constant name finds its entry without a lookup.
+  // the same constant name finds its slot without a lookup.
   void put(std::string_view name, std::uint64_t elapsed_ns, Hint& hint);
   // Ends the tick: the records read as none until names are recorded again.
   void clear();
 
  private:
-  struct Entry {
-    value_type kv;
-    std::uint64_t tick = 0;
+  struct Time {
+    std::uint64_t tick = 0;  // the tick the slot was last recorded in
+    std::uint64_t elapsed_ns = 0;
   };
-  Entry* lookup(std::string_view name) const;
-  const Entry* find_current(std::string_view name) const;
-  // The entry of the name, made when there is none.
-  Entry& entry(std::string_view name);
-  void record(Entry& e, std::uint64_t elapsed_ns);
+  struct Entry {
+    // The record as readers see it; its time is brought up to date from
+    // `times_` when it is read.
+    mutable value_type kv;
+  };
+  std::size_t lookup(std::string_view name) const;  // the slot, or times_.size()
+  // The slot of the name, made when there is none.
+  std::size_t slot_of(std::string_view name);
+  void record(std::size_t slot, std::uint64_t elapsed_ns);
+  const value_type& kv_at(std::size_t slot) const;
 
+  std::vector<Time> times_;
   // Entries never move, so the name views of `by_name_` stay valid.
   std::vector<std::unique_ptr<Entry>> entries_;
-  std::unordered_map<std::string_view, std::size_t> by_name_;
+  std::unordered_map<std::string_view, std::size_t, TextHash> by_name_;
   std::uint64_t tick_ = 1;
   std::size_t live_ = 0;
   // Names this instance to the hints; a moved-from instance gets a new one.

@@ -181,11 +181,9 @@ class SpatialHashGenericFlatten {
   // Sizes for the memory statistics.
   std::size_t chunk_count() const { return map_.size(); }
   std::size_t registered_count() const { return entity_to_chunk_.size(); }
-  std::size_t chunk_entries() const {
-    std::size_t n = 0;
-    for (const auto& s : map_) n += s.size();
-    return n;
-  }
+  // The entities of all chunks together, counted as they come and go (the
+  // memory statistics read it every tick; walking the chunks would touch them all).
+  std::size_t chunk_entries() const { return chunk_entries_; }
 
  private:
   // Where an entity sits: its chunk (x * height + y) and its place in it.
@@ -199,6 +197,7 @@ class SpatialHashGenericFlatten {
 
   Place append(const EntityT& e, std::size_t chunk) {
     map_[chunk].push_back(e);
+    ++chunk_entries_;
     return {chunk, map_[chunk].size() - 1};
   }
 
@@ -211,6 +210,7 @@ class SpatialHashGenericFlatten {
       entity_to_chunk_.find(cell[place.slot])->second.slot = place.slot;
     }
     cell.pop_back();
+    --chunk_entries_;
   }
 
   void move_to(Place& place, const EntityT& e, std::size_t chunk) {
@@ -227,6 +227,7 @@ class SpatialHashGenericFlatten {
   }
 
   std::vector<std::vector<EntityT>> map_;
+  std::size_t chunk_entries_ = 0;
   std::unordered_map<EntityT, Place, Hash> entity_to_chunk_;
   std::size_t cell_size_;
   std::size_t width_;

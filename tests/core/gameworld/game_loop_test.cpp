@@ -373,5 +373,30 @@ TEST(FramePeriod, RoundsToNanosecondsAndRejectsUnusableValues) {
   EXPECT_EQ(frame_period(std::numeric_limits<float>::infinity(), 7ns), 7ns);
 }
 
+// The report sums by name: a name missing from a window is absent from its
+// line, and a records instance put in place of another (its slots mean
+// other names) still sums under the right names.
+TEST(FrameReport, SumsByNameAcrossWindowsAndRecordInstances) {
+  FrameReport report;
+  PerfStatistics perf;
+  perf.records.put("A", 1'000);
+  perf.records.put("B", 2'000);
+  report.add_tick(1ms, false, perf);
+  perf.records.clear();
+  perf.records.put("A", 3'000);
+  report.add_tick(1ms, false, perf);
+  EXPECT_EQ(report.take_json(), R"({"ticks":2,"frame_drops":0,"work_us":[1000,1000],"systems_us":{"A":4,"B":2}})");
+
+  PerfStatistics other;  // its first slot holds "B"
+  other.records.put("B", 5'000);
+  other.records.put("C", 6'000);
+  report.add_tick(2ms, true, other);
+  perf = std::move(other);
+  perf.records.clear();
+  perf.records.put("C", 1'000);
+  report.add_tick(2ms, false, perf);
+  EXPECT_EQ(report.take_json(), R"({"ticks":2,"frame_drops":1,"work_us":[2000,2000],"systems_us":{"B":5,"C":7}})");
+}
+
 }  // namespace game_loop_cases
 }  // namespace velmoran::core::gameworld
