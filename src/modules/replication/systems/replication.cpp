@@ -62,6 +62,9 @@ void ReplicationSystem::setup(ecs::World& world) {
     if (blocks[b].register_reader) change_readers_[b] = blocks[b].register_reader(world);
   }
   register_private_storages(world);
+  // The storages are looked up again at the next collection.
+  block_storages_.clear();
+  storages_world_ = nullptr;
   world.register_component<NetworkComponent>();
   world.register_component<ReplicationControllerComponent>();
   world.register_component<entities::EntityTypeComponent>();
