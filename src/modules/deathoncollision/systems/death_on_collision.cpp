@@ -20,8 +20,6 @@ bool wears_magic_hat(const ecs::World& world, ecs::Entity e) {
 void MineDeathOnCollisionSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     pairs_.clear();
-    // Only a mine's contacts count: without one the step's contacts are not even resolved.
-    if (world.read<MineDeathOnCollisionComponent>().size() == 0) return;
     const auto* physics_world = world.try_fetch<physics::PhysicsWorld>();
     const auto* owners = world.try_fetch<physics::BodyOwnerMap>();
     if (physics_world == nullptr || owners == nullptr) return;
