@@ -61,9 +61,12 @@ void apply_row(const CheckRow<typename Pipeline::View, typename Pipeline::Reques
 // Runs one row over every player with something pending.
 template <class Pipeline>
 void run_row(ecs::World& world, const CheckRow<typename Pipeline::View, typename Pipeline::Request>& row) {
+  auto& holders = world.write<typename Pipeline::Holder>();
+  // Requests wait on their holders only: with none, the view is not even built.
+  if (holders.size() == 0) return;
   typename Pipeline::View view(world);
   auto& networks = world.write<network::NetworkComponent>();
-  ecs::join(world.entities(), world.write<typename Pipeline::Holder>(), ecs::maybe(networks))
+  ecs::join(world.entities(), holders, ecs::maybe(networks))
       .each([&](ecs::Entity player, typename Pipeline::Holder& holder, network::NetworkComponent* network) {
         auto& pending = Pipeline::pending(holder);
         if (pending.empty()) return;

@@ -613,16 +613,21 @@ void clear_at(ecs::World& world, std::span<const std::uint32_t> indices) {
 }
 
 template <class B>
+const ecs::StorageBase* storage_of(const ecs::World& world) {
+  return &world.read<typename B::Component>();
+}
+
+template <class B>
 constexpr ComponentBlock block(std::string_view component) {
   ecs::ReaderId (*reader)(ecs::World&) = nullptr;
   if constexpr (reads_changes<B>()) reader = &register_change_reader<B>;
   return {component, BlockForms::full_and_changed, &full_form<B>, &changed_form<B>, &collect_changed<B>, &clear_at<B>,
-          reader,    &ecs::type_index<typename B::Component>};
+          reader,    &ecs::type_index<typename B::Component>, &storage_of<B>};
 }
 template <class B>
 constexpr ComponentBlock throttled_block(std::string_view component) {
   return {component, BlockForms::throttled_changed_only, nullptr, &changed_form<B>, &collect_changed<B>, nullptr,
-          nullptr,   &ecs::type_index<typename B::Component>};
+          nullptr,   &ecs::type_index<typename B::Component>, &storage_of<B>};
 }
 constexpr ComponentBlock not_built(std::string_view component) {
   return {component, BlockForms::full_and_changed, nullptr, nullptr, nullptr, nullptr};

@@ -79,6 +79,9 @@ struct ComponentBlock {
   // The component's type index (ecs::type_index), which the replication
   // system's declared access must hold.
   std::uint32_t (*component_type)() = nullptr;
+  // The component's storage in the world (registered by
+  // register_block_storages).
+  const ecs::StorageBase* (*storage)(const ecs::World& world) = nullptr;
 
   bool built() const { return changed != nullptr; }
 };

@@ -106,6 +106,8 @@ void queue_row(ecs::World& world) {
 }  // namespace
 
 void queue_private_data(ecs::World& world) {
+  // Every row goes to connected owners only.
+  if (world.read<NetworkComponent>().size() == 0) return;
   queue_row<StaminaRow>(world);
   queue_row<TemperatureRow>(world);
   queue_row<RadiationRow>(world);

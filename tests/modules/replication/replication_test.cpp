@@ -515,6 +515,30 @@ TEST(ReplicationTest, ANameChangedAfterEnteringTheViewReachesItsViewersOnce) {
   EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id));
 }
 
+// With nobody connected the changes are still collected and their flags
+// cleared: a client that connects later gets the entity whole, and no update
+// for what changed before it came.
+TEST(ReplicationTest, ChangesWithNobodyConnectedAreClearedAndNotSentToALaterClient) {
+  ReplicationWorld w;
+  const ecs::Entity player = w.spawn({505.0f, 500.0f});
+  w.world.insert(player, teams::NameComponent{{"Ann", true, false}});
+  const std::uint64_t id = w.id_of(player);
+  w.tick();
+  w.world.get_mut<teams::NameComponent>(player)->name.set("Ann the Bold");
+  w.tick();
+  EXPECT_FALSE(w.world.get<teams::NameComponent>(player)->name.dirty) << "cleared with no client there";
+
+  const ecs::Entity viewer = w.add_client({500.0f, 500.0f});
+  w.tick();
+  const auto add = about<protos::ReplicateAdd>(w, viewer, id);
+  ASSERT_TRUE(add);
+  const auto sent = w.component<protos::NameComponentRepl>(*add);
+  ASSERT_TRUE(sent && sent->name);
+  EXPECT_EQ(sent->name->value, "Ann the Bold");
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, viewer, id));
+}
+
 // The bag of a chest the client opened: its whole grid when it comes into
 // view, and the whole grid again after every write access to it (a request
 // takes the bag for writing whether it moves anything or not) or a raised

@@ -10,6 +10,8 @@ namespace velmoran::modules::building {
 
 void BuildZoneSensorSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // The zones are gathered for sensors only: without one there is nothing to do.
+    if (world.read<BuildZoneSensorComponent>().size() == 0) return;
     const auto& transforms = world.read<TransformComponent>();
     struct Zone {
       Vec2 at;

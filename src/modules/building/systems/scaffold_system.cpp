@@ -41,6 +41,8 @@ ScaffoldSystem::ScaffoldSystem(const Config& config)
 
 void ScaffoldSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step is per building site: without one there is nothing to do.
+    if (world.read<ScaffoldComponent>().size() == 0) return;
     const double delta = world.fetch<core::gameworld::Time>().delta;
     const auto* buildings = world.try_fetch<BuildingsConfiguration>();
     const auto* skills = ecs::try_read<progression::SkillTreeComponent>(world);

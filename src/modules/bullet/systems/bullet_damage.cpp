@@ -114,6 +114,8 @@ void BulletDamageSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
     auto& bullets = world.write<BulletComponent>();
+    // Every step works on projectiles: with none in flight there is nothing to do.
+    if (bullets.size() == 0) return;
     const ecs::Entities& entities = world.entities();
     const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto* children = ecs::try_read<hierarchy::ChildComponent>(world);

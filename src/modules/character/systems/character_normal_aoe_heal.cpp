@@ -32,6 +32,8 @@ bool strictly_inside(const tiled::WorldBorders* borders, Vec2 p) {
 
 void CharacterNormalAOEHealSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     const auto* hash = world.try_fetch<spatial::SpatialHash>();
     const auto* borders = world.try_fetch<tiled::WorldBorders>();

@@ -28,6 +28,8 @@ drop::Vec2f at(Vec2 p) { return {p.x, p.y}; }
 
 void CharacterNormalBreakingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     const auto* tag_table = world.try_fetch<tags::Tags>();
     auto* broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>();

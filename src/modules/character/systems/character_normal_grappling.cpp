@@ -39,6 +39,8 @@ void CharacterNormalGrapplingSystem::run(ecs::World& world) {
     auto& clients = world.write<network::NetworkComponent>();
     auto& broken_items = world.fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>();
     const inventory::ItemInfo& bare_hand = hand_.record(timer_name);
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     ecs::join(world.entities(), transforms, world.write<CharacterComponent>(), world.write<InventoryComponent>(),
               world.read<InputComponent>(), world.read<SpeedComponent>(), world.read<id::IdComponent>(),
               world.write<physics::VelocityComponent>(), world.write<stamina::StaminaComponent>(),

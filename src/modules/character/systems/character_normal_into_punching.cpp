@@ -11,6 +11,8 @@ using inventory::InventoryComponent;
 
 void CharacterNormalIntoPunchingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const gamemode::GameMode mode = world.has_resource<gamemode::GameModeResource>()
                                         ? world.fetch<gamemode::GameModeResource>().mode
                                         : gamemode::GameMode::Standard;

@@ -10,6 +10,8 @@ namespace velmoran::modules::character {
 
 void CharacterNormalMoveSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     auto& bodies = world.fetch_mut<physics::PhysicsWorld>();
     const tiled::TileMap* map = world.try_fetch<tiled::TileMap>();

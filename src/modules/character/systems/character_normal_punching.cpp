@@ -36,6 +36,8 @@ void CharacterNormalPunchingSystem::run(ecs::World& world) {
     const physics::CollisionGroups blockable = physics::collision_groups_for(physics::CollisionGroupKind::DefaultGroup);
     const auto& physics_components = world.read<physics::PhysicsComponent>();
     relations_memo_.next_run();
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     std::optional<damage::EntityRelations> relations;
 
     // Stands in the way of a dash: an unrelated, solid body that collides

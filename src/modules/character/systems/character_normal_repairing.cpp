@@ -21,6 +21,8 @@ using inventory::ItemActionKind;
 
 void CharacterNormalRepairingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     const tiled::TileMap* map = world.try_fetch<tiled::TileMap>();
     const auto* tag_table = world.try_fetch<tags::Tags>();

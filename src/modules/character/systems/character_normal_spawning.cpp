@@ -93,6 +93,8 @@ const physics::CollisionShape* CharacterNormalSpawningSystem::shape_of(entities:
 
 void CharacterNormalSpawningSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const Config* config = world.try_fetch<Config>();
     std::optional<damage::EntityRelations> relations;
     SpotView view;

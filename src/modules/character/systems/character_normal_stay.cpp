@@ -9,6 +9,8 @@ namespace velmoran::modules::character {
 
 void CharacterNormalStaySystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     auto& bodies = world.fetch_mut<physics::PhysicsWorld>();
     ecs::join(world.read<InputComponent>(), world.read<physics::PhysicsComponent>(),
               world.write<CharacterComponent>(), world.write<physics::VelocityComponent>())

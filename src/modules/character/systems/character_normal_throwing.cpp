@@ -27,6 +27,8 @@ float throw_damage_hat_factor(const ThrowingSettings& settings, inventory::ItemT
 
 void CharacterNormalThrowingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     const tiled::TileMap* map = world.try_fetch<tiled::TileMap>();
     const auto* platforms = ecs::try_read<environment::PlatformInstigatorComponent>(world);

@@ -45,6 +45,8 @@ double steady_seconds() {
 
 void CharacterNormalUsingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const double delta = world.fetch<core::gameworld::Time>().delta;
     auto& invocations = world.fetch_mut<actions::ActionInvocations>();
     const auto* table = world.try_fetch<id::EntityTable>();

@@ -38,6 +38,8 @@ void CharacterTransportGrapplingSystem::run(ecs::World& world) {
     const auto* platforms = ecs::try_read<environment::PlatformInstigatorComponent>(world);
     const auto& transforms = world.read<TransformComponent>();
     const inventory::ItemInfo& bare_hand = hand_.record(timer_name);
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     ecs::join(world.entities(), transforms, world.write<CharacterComponent>(), world.write<InventoryComponent>(),
               world.read<InputComponent>(), world.read<id::IdComponent>(), world.write<stamina::StaminaComponent>(),
               world.write<GrapplingComponent>(), world.read<buff::BuffComponent>(),

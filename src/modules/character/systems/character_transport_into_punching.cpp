@@ -14,6 +14,8 @@ using inventory::InventoryComponent;
 
 void CharacterTransportIntoPunchingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto* table = world.try_fetch<id::EntityTable>();
     auto* broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>();
     ecs::join(world.entities(), world.read<InputComponent>(), world.write<CharacterComponent>(),

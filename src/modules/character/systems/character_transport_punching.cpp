@@ -21,6 +21,8 @@ void CharacterTransportPunchingSystem::run(ecs::World& world) {
     const auto& time = world.fetch<core::gameworld::Time>();
     random::Generator& random = random_ != nullptr ? *random_ : random::thread_generator();
     const inventory::ItemInfo& bare_hand = hand_.record(name);
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     ecs::join(world.entities(), world.write<CharacterComponent>(), world.read<physics::PhysicsComponent>(),
               world.write<InventoryComponent>(), world.read<TransformComponent>(),
               world.write<network::NetworkComponent>(), world.read<transport::TransportDriverComponent>(),

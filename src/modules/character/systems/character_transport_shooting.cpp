@@ -16,6 +16,8 @@ using inventory::InventoryComponent;
 
 void CharacterTransportShootingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     auto& broken_items = world.fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>();
     ecs::join(world.entities(), world.write<CharacterComponent>(), world.write<InventoryComponent>(),

@@ -12,6 +12,8 @@ namespace velmoran::modules::character {
 
 void CharacterTransportSprayingSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     const auto& time = world.fetch<core::gameworld::Time>();
     const auto* hash = world.try_fetch<spatial::SpatialHash>();
     const auto* fires = ecs::try_read<fire::FireComponent>(world);

@@ -11,6 +11,8 @@ namespace velmoran::modules::character {
 
 void CharacterTransportStaySystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step below is per character: with none there is nothing to do.
+    if (world.read<CharacterComponent>().size() == 0) return;
     ecs::join(world.read<InputComponent>(), world.read<CharacterComponent>(),
               world.read<transport::TransportDriverComponent>(), world.write<TransformComponent>())
         .each([&](const InputComponent& input, const CharacterComponent& character,

@@ -58,6 +58,8 @@ void GrapplingSystem::run(ecs::World& world) {
     };
     const auto& characters = world.read<CharacterComponent>();
     auto& ropes = world.write<GrapplingComponent>();
+    // Both steps are per rope: without one there is nothing to do.
+    if (ropes.size() == 0) return;
 
     // 1. The rope target follows the state.
     ecs::join(characters, ropes).each([&](const CharacterComponent& character, GrapplingComponent& rope) {

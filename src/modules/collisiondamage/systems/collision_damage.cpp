@@ -15,6 +15,8 @@ namespace velmoran::modules::collisiondamage {
 void CollisionDamageSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& hazards = world.write<CollisionDamageComponent>();
+    // Contacts are noted on hazards only: without one there is nothing to do.
+    if (hazards.size() == 0) return;
     const ecs::Entities& entities = world.entities();
     const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {

@@ -40,6 +40,9 @@ void FireSystem::run(ecs::World& world) {
     if (!requests_) requests_ = channel.register_reader();
 
     auto& fires = world.write<FireComponent>();
+    // Every pass works on burning fires or on requests for new ones: with
+    // neither there is nothing to do.
+    if (fires.size() == 0 && channel.pending(*requests_) == 0) return;
     const ecs::Entities& entities = world.entities();
     const auto* transforms = ecs::try_read<TransformComponent>(world);
     const auto position_of = [&](ecs::Entity e) -> const Vec2* {

@@ -39,6 +39,11 @@ void spend_all_stamina(stamina::StaminaComponent& stamina, double now) {
 
 void IllusionHatSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // The timers and the dropped hits need a running effect, a trigger a
+    // wearer with a visibility: with neither there is nothing to do.
+    if (world.read<IllusionHatComponent>().size() == 0 && world.read<visibility::VisibilityComponent>().size() == 0) {
+      return;
+    }
     run_timers(world);
     trigger(world);
 

@@ -14,6 +14,8 @@ InteractInputSystem::InteractInputSystem(const Config& config) : radius_(read_se
 
 void InteractInputSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Presses come from players with an interaction search: with none there is nothing to do.
+    if (world.read<interaction::InteractSearchComponent>().size() == 0) return;
     auto& requests = world.fetch_mut<ecs::EventChannel<interaction::InteractRequestEvent>>();
     auto& broadcasts = world.fetch_mut<network::NetworkBroadcastQueue>();
     const auto& table = world.fetch<id::EntityTable>();

@@ -36,6 +36,7 @@ BagComponent fill_chest_bag(Grid grid, const std::vector<ChestItem>& items, cons
 
 void ChestMaintenanceSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    if (world.read<ChestTemplate>().size() == 0) return;
     std::vector<ecs::Entity> containers;
     ecs::join(world.entities(), std::as_const(world.read<ChestTemplate>())).each([&](ecs::Entity e, const ChestTemplate&) {
       containers.push_back(e);

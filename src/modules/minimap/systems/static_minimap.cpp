@@ -53,8 +53,15 @@ void StaticMinimapSystem::run(ecs::World& world) {
     const ecs::Entities& all = world.entities();
     MapDataHolder& holder = world.fetch_mut<MapDataHolder>();
 
-    static_changes_.collect(statics.read_events(static_reader_));
-    transform_changes_.collect(transforms.read_events(transform_reader_));
+    const auto static_events = statics.read_events(static_reader_);
+    const auto transform_events = transforms.read_events(transform_reader_);
+    // Nothing came, moved or went, and no patch waits: nothing to tell.
+    if (static_events.empty() && transform_events.empty() && holder.added.empty() && holder.updated.empty() &&
+        holder.removed.empty()) {
+      return;
+    }
+    static_changes_.collect(static_events);
+    transform_changes_.collect(transform_events);
 
     // New entries, ascending index. An index still recorded for another
     // entity (or under another id) belonged to an entity that is gone: its

@@ -148,6 +148,12 @@ void PortaSystem::travel(ecs::World& world, const Travel& request) {
 
 void PortaSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // No portal, and none came or went since the last run: nothing to pair,
+    // nobody to carry.
+    if (const auto& all = world.read<PortalComponent>();
+        all.size() == 0 && reader_.valid() && all.channel().pending(reader_) == 0) {
+      return;
+    }
     pair_portals(world);
 
     const ecs::Entities& entities = world.entities();

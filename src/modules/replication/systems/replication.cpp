@@ -62,6 +62,9 @@ void ReplicationSystem::setup(ecs::World& world) {
     if (blocks[b].register_reader) change_readers_[b] = blocks[b].register_reader(world);
   }
   register_private_storages(world);
+  // The storages are looked up again at the next collection.
+  block_storages_.clear();
+  storages_world_ = nullptr;
   world.register_component<NetworkComponent>();
   world.register_component<ReplicationControllerComponent>();
   world.register_component<entities::EntityTypeComponent>();
@@ -103,6 +106,12 @@ void ReplicationSystem::replicate(ecs::World& world) {
   }
 
   collect_changes(world, scaffold_due);
+  // The changes are collected (and cleared afterwards) whether or not anyone
+  // is connected; frames are made for clients only.
+  if (world.read<NetworkComponent>().size() == 0) {
+    if (scaffold_due) scaffold_timer_ = kScaffoldInterval;
+    return;
+  }
 
   const protos::FrameCodec& codec = world.fetch<network::NetworkCodec>().codec;
   const auto& table = world.fetch<id::EntityTable>();
@@ -198,12 +207,26 @@ void ReplicationSystem::replicate(ecs::World& world) {
 void ReplicationSystem::collect_changes(ecs::World& world, bool scaffold_due) {
   const std::span<const ComponentBlock> blocks = component_blocks();
   changed_by_block_.resize(blocks.size());
-  std::fill(changed_now_.begin(), changed_now_.end(), std::uint8_t{0});
+  if (storages_world_ != &world || block_storages_.size() != blocks.size()) {
+    block_storages_.assign(blocks.size(), nullptr);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (blocks[b].built()) block_storages_[b] = blocks[b].storage(world);
+    }
+    storages_world_ = &world;
+  }
+  // The table's marks are exactly the indices collected last run: those go
+  // back to 0, not the whole table.
+  for (const std::vector<std::uint32_t>& indices : changed_by_block_) {
+    for (const std::uint32_t index : indices) changed_now_[index] = 0;
+  }
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     std::vector<std::uint32_t>& indices = changed_by_block_[b];
     indices.clear();
     const ComponentBlock& block = blocks[b];
     if (!block.built() || (block.forms == BlockForms::throttled_changed_only && !scaffold_due)) continue;
+    // A block without a change reader finds changes in its instances only:
+    // with none there is nothing to find.
+    if (!block.register_reader && block_storages_[b]->size() == 0) continue;
     block.collect_changed(world, b < change_readers_.size() ? change_readers_[b] : ecs::ReaderId{}, !collected_once_,
                           indices);
     for (const std::uint32_t index : indices) {

@@ -146,6 +146,11 @@ class ReplicationSystem {
   std::vector<ecs::ReaderId> change_readers_;
   // The first collection tests every instance, later ones what was written.
   bool collected_once_ = false;
+  // Per block of the catalogue: its component's storage in `storages_world_`
+  // (null for a block not built), so that a block whose storage is empty is
+  // passed over without a lookup.
+  std::vector<const ecs::StorageBase*> block_storages_;
+  const ecs::World* storages_world_ = nullptr;
 };
 
 }  // namespace velmoran::modules::replication

@@ -124,9 +124,12 @@ void SerializationSystem::ask_for_saved_inventories(ecs::World& world, std::uint
 }
 
 void SerializationSystem::restore_answers(ecs::World& world, std::uint32_t mode) {
+  const auto& answers = world.fetch<authentication::ResponseQueue>().answers;
+  // The keys are made only on a tick that has answers to match them against.
+  if (answers.empty()) return;
   const std::string key_prefix = inventory::saved_inventory_key(mode);
   const std::string server = server_identity(world);
-  for (const auto& answer : world.fetch<authentication::ResponseQueue>().answers) {
+  for (const auto& answer : answers) {
     const auto* value = std::get_if<authentication::response::UserEntity>(&answer);
     if (value == nullptr || !value->name.starts_with(key_prefix)) continue;
     const std::optional<std::string> owner = owner_of(world, value->entity);

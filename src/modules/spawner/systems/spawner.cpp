@@ -31,6 +31,8 @@ bool player_within(const std::vector<Vec2>& players, Vec2 spot, float distance) 
 
 void SpawnerSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    // Every step is per spawner: without one there is nothing to do.
+    if (world.read<SpawnerComponent>().size() == 0) return;
     const double delta = world.fetch<core::gameworld::Time>().delta;
     const auto& transforms = world.read<TransformComponent>();
     const auto* kinds = ecs::try_read<entities::EntityTypeComponent>(world);

@@ -11,11 +11,14 @@ void TagSystem::setup(ecs::World& world) {
 void TagSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     if (!reader_) setup(world);
+    const auto& components = world.read<TagsComponent>();
+    const auto events = components.read_events(*reader_);
+    // No tags component came, changed or went: the table stands as it is.
+    if (events.empty()) return;
     inserted_.clear();
     modified_.clear();
     removed_.clear();
-    const auto& components = world.read<TagsComponent>();
-    for (const ecs::ComponentEvent& event : components.read_events(*reader_)) {
+    for (const ecs::ComponentEvent& event : events) {
       switch (event.kind) {
         case ecs::ComponentEventKind::inserted: inserted_.add(event.index); break;
         case ecs::ComponentEventKind::modified: modified_.add(event.index); break;

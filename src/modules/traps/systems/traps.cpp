@@ -20,6 +20,8 @@ bool wears_magic_hat(const inventory::InventoryComponent* inventory) {
 void TrapSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& traps = world.write<TrapComponent>();
+    // Release, catch and hold all start from a trap: without one there is nothing to do.
+    if (traps.size() == 0) return;
     auto& trapped = world.fetch_mut<TrappedEntities>();
     auto& trap_events = world.fetch_mut<ecs::EventChannel<TrapEvent>>();
     const ecs::Entities& entities = world.entities();

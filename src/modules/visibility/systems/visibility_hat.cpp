@@ -35,6 +35,8 @@ std::optional<inventory::ItemType> worn_hat(const inventory::InventoryComponent&
 void VisibilityHatSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& visibilities = world.write<VisibilityComponent>();
+    // Every step changes a visibility: with none in the world there is nothing to do.
+    if (visibilities.size() == 0) return;
 
     if (world.fetch<gamemode::GameModeResource>().mode == gamemode::GameMode::Trade) {
       ecs::join(visibilities).each([](VisibilityComponent& v) {
