@@ -1,19 +1,25 @@
 #include "utils/panic.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "utils/log.h"
 #include "utils/logging_setup.h"
@@ -40,22 +46,103 @@ std::string demangle_frame(const char* frame) {
   return text.substr(0, open + 1) + readable.get() + text.substr(plus);
 }
 
+// The server's own functions, named from the executable's symbol table. The
+// executable exports no symbols (a dynamic symbol table of every function
+// would be mapped into each server's memory for the sake of this report), so
+// the dynamic linker cannot name them; the symbol table, which stays in the
+// file unless it is stripped, can.
+class OwnSymbols {
+ public:
+  OwnSymbols() {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&demangle_frame), &self) == 0) return;
+    base_ = reinterpret_cast<std::uintptr_t>(self.dli_fbase);
+    fd_ = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    Elf64_Ehdr header{};
+    if (!read_at(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr)) {
+      return;
+    }
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!read_at(sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff)) return;
+    for (const Elf64_Shdr& section : sections) {
+      if (section.sh_type != SHT_SYMTAB || section.sh_link >= sections.size()) continue;
+      symbols_.resize(section.sh_size / sizeof(Elf64_Sym));
+      if (!read_at(symbols_.data(), symbols_.size() * sizeof(Elf64_Sym), section.sh_offset)) symbols_.clear();
+      names_offset_ = sections[section.sh_link].sh_offset;
+      names_size_ = sections[section.sh_link].sh_size;
+      break;
+    }
+  }
+  ~OwnSymbols() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnSymbols(const OwnSymbols&) = delete;
+  OwnSymbols& operator=(const OwnSymbols&) = delete;
+
+  std::uintptr_t base() const { return base_; }
+
+  // The function holding `address` of the executable and the address's
+  // distance from its start; an empty name when none does.
+  std::pair<std::string, std::uintptr_t> find(std::uintptr_t address) const {
+    const std::uintptr_t offset = address - base_;
+    for (const Elf64_Sym& symbol : symbols_) {
+      if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF) continue;
+      if (offset < symbol.st_value || offset - symbol.st_value >= std::max<std::uint64_t>(symbol.st_size, 1)) continue;
+      if (symbol.st_name >= names_size_) break;
+      char name[1024];
+      const std::size_t most = std::min<std::uint64_t>(sizeof name - 1, names_size_ - symbol.st_name);
+      const auto got = ::pread(fd_, name, most, static_cast<off_t>(names_offset_ + symbol.st_name));
+      if (got <= 0) break;
+      name[got] = '\0';
+      return {std::string(name), offset - symbol.st_value};
+    }
+    return {};
+  }
+
+ private:
+  bool read_at(void* out, std::size_t size, std::uint64_t offset) const {
+    return ::pread(fd_, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+  }
+
+  int fd_ = -1;
+  std::uintptr_t base_ = 0;
+  std::vector<Elf64_Sym> symbols_;
+  std::uint64_t names_offset_ = 0;
+  std::uint64_t names_size_ = 0;
+};
+
+// "binary(mangled+0x1f) [0x...]" as backtrace_symbols writes it, also for the
+// executable's own functions.
+std::string frame_text(void* frame, const char* described, const OwnSymbols& own) {
+  Dl_info info{};
+  if (::dladdr(frame, &info) != 0 && info.dli_sname == nullptr &&
+      reinterpret_cast<std::uintptr_t>(info.dli_fbase) == own.base()) {
+    const auto [name, distance] = own.find(reinterpret_cast<std::uintptr_t>(frame));
+    if (!name.empty()) {
+      char tail[64];
+      std::snprintf(tail, sizeof tail, "+0x%zx) [%p]", static_cast<std::size_t>(distance), frame);
+      return std::string(info.dli_fname != nullptr ? info.dli_fname : "") + "(" + name + tail;
+    }
+  }
+  if (described != nullptr) return described;
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", frame);
+  return address;
+}
+
 std::string backtrace_text(int skip) {
   void* frames[64];
   const int count = ::backtrace(frames, 64);
   std::string out = "stack backtrace:";
   char** symbols = ::backtrace_symbols(frames, count);
+  const OwnSymbols own;
   for (int i = skip; i < count; ++i) {
     out += "\n  ";
     out += std::to_string(i - skip);
     out += ": ";
-    if (symbols) {
-      out += demangle_frame(symbols[i]);
-    } else {
-      char address[32];
-      std::snprintf(address, sizeof address, "%p", frames[i]);
-      out += address;
-    }
+    out += demangle_frame(frame_text(frames[i], symbols != nullptr ? symbols[i] : nullptr, own).c_str());
   }
   std::free(symbols);
   return out;

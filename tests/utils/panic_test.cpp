@@ -100,6 +100,31 @@ TEST(PanicDeathTest, ReportsReachTheLogAndEndTheProcess) {
   }
 }
 
+// The program exports no symbols: its own functions are named from its symbol
+// table, demangled, with the place within them.
+TEST(PanicDeathTest, TheBacktraceNamesTheProgramsOwnFunctions) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = log_file("names");
+  fs::remove(path);
+  EXPECT_EXIT(
+      {
+        set_up_logging(path);
+        panic("named");
+      },
+      ::testing::ExitedWithCode(kPanicExitStatus), "");
+  const std::string text = read(path);
+  const auto trace = text.find("stack backtrace:");
+  ASSERT_NE(trace, std::string::npos) << text;
+  EXPECT_NE(text.find("0: ", trace), std::string::npos) << text;
+  EXPECT_NE(text.find("(velmoran::panic_cases::PanicDeathTest_TheBacktraceNamesTheProgramsOwnFunctions_Test::"
+                      "TestBody()+0x",
+                      trace),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(main+0x", trace), std::string::npos) << text;
+  fs::remove(path);
+}
+
 TEST(PanicDeathTest, WithoutTheHookTheReportGoesToStderr) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(panic("no logger"), ::testing::ExitedWithCode(kPanicExitStatus),

@@ -1,6 +1,9 @@
 #include "modules/dropset/settings.h"
 
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -124,8 +127,50 @@ Expected<DropSet> read_drop_set_entry(const Json& table, std::uint64_t id, const
   return set;
 }
 
+// The lists read for the entities' components, by key, of one configuration
+// (its revision): every entity of a kind gets the same table. The item records
+// come from the process-wide database, which does not change once built.
+class SharedSetLists {
+ public:
+  std::shared_ptr<const std::vector<DropSet>> find(const Config& config, const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    if (revision_ != config.revision()) return nullptr;
+    const auto found = lists_.find(key);
+    return found == lists_.end() ? nullptr : found->second;
+  }
+
+  void keep(const Config& config, const std::string& key, std::shared_ptr<const std::vector<DropSet>> sets) {
+    const std::lock_guard lock(mutex_);
+    // Only the latest configuration's lists are kept.
+    if (revision_ != config.revision()) {
+      lists_.clear();
+      revision_ = config.revision();
+    }
+    lists_[key] = std::move(sets);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t revision_ = 0;
+  std::map<std::string, std::shared_ptr<const std::vector<DropSet>>, std::less<>> lists_;
+};
+
+SharedSetLists& shared_set_lists() {
+  static SharedSetLists lists;
+  return lists;
+}
+
 void read_sets(const Config& config, const std::string& key, DropSetComponent& drops) {
-  if (auto sets = read_drop_set_list(config, key, &inventory::find_item_record)) drops.sets = std::move(*sets);
+  SharedSetLists& shared = shared_set_lists();
+  if (auto known = shared.find(config, key)) {
+    drops.sets = DropSetList(std::move(known));
+    return;
+  }
+  auto sets = read_drop_set_list(config, key, &inventory::find_item_record);
+  if (!sets) return;
+  auto table = std::make_shared<const std::vector<DropSet>>(std::move(*sets));
+  shared.keep(config, key, table);
+  drops.sets = DropSetList(std::move(table));
 }
 
 constexpr settings::Key<DropSetComponent> kKeys[] = {

@@ -249,6 +249,23 @@ TEST(DropSetSystem, DropsFallAtTheDeathWithTheirOwnDirections) {
   EXPECT_EQ(emitted[1].item, item::Log);
 }
 
+// Creatures of a kind share their sets, the stacks' identities with them: the
+// items of two deaths are still items of their own.
+TEST(DropSetSystem, DeathsOfOneKindDropItemsOfTheirOwn) {
+  DropWorld w;
+  const DropSetComponent shared = drops_giving({dropped_stack(item::Sword, 1)});
+  const ecs::Entity first = w.creature(shared);
+  const ecs::Entity second = w.creature(shared);
+  ASSERT_TRUE(w.world.get<DropSetComponent>(first)->sets.shares_table_with(w.world.get<DropSetComponent>(second)->sets));
+  const auto from_first = w.die(first, std::nullopt, Vec2{0.0f, 0.0f});
+  const auto from_second = w.die(second, std::nullopt, Vec2{0.0f, 0.0f});
+  ASSERT_EQ(from_first.size(), 1u);
+  ASSERT_EQ(from_second.size(), 1u);
+  EXPECT_EQ(from_first[0].stack.kind(), item::Sword);
+  EXPECT_NE(from_first[0].stack.uuid, from_second[0].stack.uuid);
+  EXPECT_NE(from_first[0].stack.uuid, shared.sets[0].items[0].uuid);
+}
+
 TEST(DropSetSystem, DeathsThatDropNothing) {
   DropWorld w;
   const ecs::Entity no_position = w.creature(drops_giving({dropped_stack(item::Log, 1)}));

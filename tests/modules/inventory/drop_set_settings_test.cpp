@@ -197,6 +197,39 @@ TEST(DropSetComponentReader, SetsReplaceThePresetOnlyWhole) {
   }
 }
 
+// Entities of one kind read one table; changing one entity's list leaves the
+// others' alone, and another configuration is read anew.
+TEST(DropSetComponentReader, EntitiesOfAKindShareOneTable) {
+  const std::string section = R"({"dropset": {"sets": [{"ty": "allday", "%": 5}, {"ty": "daily", "%": 1}]}})";
+  const Config config = testing::entity_section_config("tree", section);
+  DropSetComponent first;
+  DropSetComponent second;
+  read_dropset_component(first, "entities.tree", config);
+  read_dropset_component(second, "entities.tree", config);
+  ASSERT_EQ(first.sets.size(), 2u);
+  EXPECT_TRUE(first.sets.shares_table_with(second.sets));
+
+  DropSet added;
+  added.chance = 3;
+  second.sets.push_back(added);
+  EXPECT_FALSE(first.sets.shares_table_with(second.sets));
+  ASSERT_EQ(first.sets.size(), 2u);
+  ASSERT_EQ(second.sets.size(), 3u);
+  EXPECT_EQ(second.sets[2].chance, 3);
+  DropSetComponent third;
+  read_dropset_component(third, "entities.tree", config);
+  EXPECT_TRUE(third.sets.shares_table_with(first.sets));
+  ASSERT_EQ(third.sets.size(), 2u);
+
+  const Config other = testing::entity_section_config(
+      "tree", R"({"dropset": {"sets": [{"ty": "nightly", "%": 4}]}})");
+  DropSetComponent changed;
+  read_dropset_component(changed, "entities.tree", other);
+  ASSERT_EQ(changed.sets.size(), 1u);
+  EXPECT_EQ(changed.sets[0].type.schedule, DropSetSchedule::nightly);
+  EXPECT_EQ(first.sets[0].chance, 5);
+}
+
 TEST(ItemPlatformReader, ReadsSetsAndTimeout) {
   const Config config = testing::entity_section_config("itemplatform", R"({"item_platform": {
       "sets": [{"ty": "allday", "%": 1}], "timeout": 12.5},

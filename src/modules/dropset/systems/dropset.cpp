@@ -10,6 +10,7 @@
 #include "modules/drop/drop_rules.h"
 #include "modules/dropset/choosing.h"
 #include "utils/random.h"
+#include "utils/uuid.h"
 
 namespace velmoran::modules::dropset {
 namespace {
@@ -107,6 +108,9 @@ void DropSetSystem::drop_for(ecs::World& world, const death::DeathEvent& death) 
 
   std::vector<ItemStack> result = choose_drop_sets(
       drops->sets, allowance, level, [&](const DropSetType& type) { return drop_set_schedule_matches(type, day, events); });
+  // The entities of a kind share their sets, stacks and identities included:
+  // every stack that drops is an item of its own.
+  for (ItemStack& stack : result) stack.uuid = new_uuid_text();
 
   const double now = world.fetch<core::gameworld::Time>().total;
   const auto& rates = world.fetch<drop::DropRateManager>();
