@@ -84,6 +84,12 @@ std::string address_debug_text(const std::optional<std::string>& address) {
   return optional_debug_text(address ? std::optional<std::string_view>(*address) : std::nullopt);
 }
 
+const std::string& address_debug_text(const ClientConnection& connection) {
+  // Never empty once built: "None" or "Some(...)".
+  if (connection.address_text.empty()) connection.address_text = address_debug_text(connection.address);
+  return connection.address_text;
+}
+
 void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkComponent& network, bool replace) {
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
   if (!replace && delayed.contains(entity)) return;
