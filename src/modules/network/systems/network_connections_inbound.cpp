@@ -150,6 +150,8 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
 }  // namespace
 
 RateLimitStats NetworkConnectionsSystem::inbound_pass(ecs::World& world) {
+  // Without clients there is nothing to read, count or chart.
+  if (world.write<NetworkComponent>().size() == 0) return {};
   InboundContext ctx{world,
                      world.fetch<NetworkCodec>().codec,
                      world.fetch_mut<ecs::EventChannel<KickEvent>>(),
