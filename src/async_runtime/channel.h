@@ -206,12 +206,15 @@ class Receiver {
 
   // True when try_recv would not answer Empty. Otherwise stores `waker`,
   // replacing an earlier one, to be called once (on the sending thread) when
-  // an item arrives or the last sender goes, and returns false.
-  bool wait_ready(std::function<void()> waker) {
+  // an item arrives or the last sender goes, and returns false. The waker
+  // becomes a std::function only when it is stored: a receiver that finds
+  // items waiting builds (and allocates) nothing.
+  template <class F>
+  bool wait_ready(F&& waker) {
     if (!core_) return true;
     std::lock_guard lock(core_->mutex);
     if (!core_->items.empty() || core_->senders == 0) return true;
-    core_->waker = std::move(waker);
+    core_->waker = std::forward<F>(waker);
     return false;
   }
 

@@ -64,19 +64,29 @@ struct ReadItem {
   boost::system::error_code error;
 };
 
-// A level-triggered wake-up on the connection's strand.
+// A level-triggered wake-up on the connection's strand, for one waiter. The
+// timer never expires: it is only cancelled, and only when someone waits, so
+// raising and clearing it costs no timer operation otherwise.
 class Signal {
  public:
   explicit Signal(const asio::any_io_executor& executor) : timer_(executor, asio::steady_timer::time_point::max()) {}
-  void raise() { timer_.expires_at(asio::steady_timer::time_point::min()); }
-  void clear() { timer_.expires_at(asio::steady_timer::time_point::max()); }
+  void raise() {
+    raised_ = true;
+    if (waiting_) timer_.cancel();
+  }
+  void clear() { raised_ = false; }
   asio::awaitable<void> wait() {
+    if (raised_) co_return;
+    waiting_ = true;
     boost::system::error_code ec;
     co_await timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    waiting_ = false;
   }
 
  private:
   asio::steady_timer timer_;
+  bool raised_ = false;
+  bool waiting_ = false;
 };
 
 struct Connection {
@@ -97,7 +107,13 @@ struct Connection {
   crypto::ScramblerState send_state;
   Signal wake;           // the message loop: a read item or an outbound message is ready
   Signal reader_may_go;  // the reader: its item has been taken
+  // One timer a connection checks the send under way: armed for the end of
+  // the current send's time limit (or a whole limit ahead while none is
+  // under way), it closes the socket when a send has lasted the limit. A
+  // send only stamps its start, so no timer is set and cancelled per frame.
   asio::steady_timer send_deadline;
+  bool sending = false;
+  asio::steady_timer::time_point send_started{};
   std::optional<ReadItem> incoming;
   // The storage of frames the game has read, for the reader to fill again.
   async::SpareSource<InboundEvent> inbound_spares;
@@ -116,10 +132,8 @@ struct Connection {
   asio::awaitable<boost::system::error_code> send(WsMessage& message) {
     auto& ws = socket->ws;
     boost::system::error_code ec;
-    send_deadline.expires_after(kSendTimeLimit);
-    send_deadline.async_wait([this](const boost::system::error_code& timer_ec) {
-      if (!timer_ec) close_socket();
-    });
+    send_started = asio::steady_timer::clock_type::now();
+    sending = true;
     switch (message.kind) {
       case WsMessage::Kind::Binary:
         // Every binary message counts, an empty one too: the client's receive counter advances for each.
@@ -158,8 +172,28 @@ struct Connection {
         break;
       }
     }
-    send_deadline.cancel();
+    sending = false;
     co_return ec;
+  }
+
+  // Starts the send watch; it runs until the connection ends.
+  void watch_sends() { arm_send_deadline(asio::steady_timer::clock_type::now() + kSendTimeLimit); }
+
+  void arm_send_deadline(asio::steady_timer::time_point at) {
+    send_deadline.expires_at(at);
+    // The timer belongs to this connection: destroying it aborts the wait,
+    // and an aborted wait touches nothing.
+    send_deadline.async_wait([this](const boost::system::error_code& timer_ec) {
+      if (timer_ec || ended) return;
+      const auto now = asio::steady_timer::clock_type::now();
+      if (!sending) {
+        arm_send_deadline(now + kSendTimeLimit);
+      } else if (now - send_started >= kSendTimeLimit) {
+        close_socket();
+      } else {
+        arm_send_deadline(send_started + kSendTimeLimit);
+      }
+    });
   }
 
   // Reads messages one at a time, in pieces into one buffer of the
@@ -282,6 +316,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
   }
 
   c->inbound_spares = in.sender.spare_source();
+  c->watch_sends();
   asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
   const WsConnectionError reason = co_await message_loop(c, in.sender, out.receiver);
 
@@ -298,6 +333,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
   in.sender.reset();
   out.receiver.reset();
   c->ended = true;
+  c->send_deadline.cancel();
   c->reader_may_go.raise();
   c->close_socket();
   slot.reset();

@@ -115,6 +115,10 @@ struct ClientConnection {
   std::optional<std::string> address;  // IPv4 dotted decimal or canonical IPv6 text; absent when unknown
   async::Receiver<InboundEvent> inbound;
   ClientSink outbound;
+  // The address as the logs and the per-client chart show it, built on first
+  // use (`address` is set before the connection reaches the game and stays):
+  // the inbound pass charts every client every tick.
+  mutable std::string address_text{};
 };
 
 }  // namespace velmoran::modules::network

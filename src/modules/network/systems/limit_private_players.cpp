@@ -1,6 +1,7 @@
 #include "modules/network/systems/limit_private_players.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -27,8 +28,14 @@ void LimitPrivatePlayersSystem::run(ecs::World& world) {
 
     auto& healths = world.write<health::HealthComponent>();
     players_.clear();
-    ecs::join(world.entities(), world.read<entities::EntityTypeComponent>(), std::as_const(healths))
-        .each([&](ecs::Entity entity, const entities::EntityTypeComponent& type, const health::HealthComponent&) {
+    // Every player carries a NetworkComponent (the player bundle has one and
+    // nothing takes it away), so its few bits narrow the walk from every
+    // entity with health (trees, stones, ...) to the clients: the same
+    // players in the same order.
+    ecs::join(world.entities(), world.read<entities::EntityTypeComponent>(), std::as_const(healths),
+              world.read<NetworkComponent>().mask())
+        .each([&](ecs::Entity entity, const entities::EntityTypeComponent& type, const health::HealthComponent&,
+                std::uint32_t) {
           if (type.kind == entities::EntityType::Player) players_.push_back(entity);
         });
     if (players_.size() <= limit) return;

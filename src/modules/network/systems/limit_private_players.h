@@ -9,6 +9,7 @@
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
 #include "modules/health/components.h"
+#include "modules/network/components.h"
 #include "modules/network/server_info.h"
 
 namespace velmoran::modules::network {
@@ -17,7 +18,7 @@ class LimitPrivatePlayersSystem {
  public:
   static constexpr std::string_view name = "limit_private_players";
   static constexpr std::string_view timer_name = "LimitPrivatePlayersSystem";
-  using Reads = ecs::Types<entities::EntityTypeComponent, SharedServerInfo>;
+  using Reads = ecs::Types<entities::EntityTypeComponent, NetworkComponent, SharedServerInfo>;
   using Writes = ecs::Types<health::HealthComponent, core::gameworld::PerfStatistics>;
 
   void run(ecs::World& world);

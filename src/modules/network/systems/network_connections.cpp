@@ -84,6 +84,12 @@ std::string address_debug_text(const std::optional<std::string>& address) {
   return optional_debug_text(address ? std::optional<std::string_view>(*address) : std::nullopt);
 }
 
+const std::string& address_debug_text(const ClientConnection& connection) {
+  // Never empty once built: "None" or "Some(...)".
+  if (connection.address_text.empty()) connection.address_text = address_debug_text(connection.address);
+  return connection.address_text;
+}
+
 void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkComponent& network, bool replace) {
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
   if (!replace && delayed.contains(entity)) return;
@@ -205,6 +211,8 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
 
 void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
   const auto span = world.fetch<ecs::EventChannel<KickEvent>>().read(kick_reader_);
+  // Most ticks kick nobody: nothing else is looked at then.
+  if (span.empty()) return;
   const std::vector<KickEvent> kicks(span.begin(), span.end());
   auto& networks = world.write<NetworkComponent>();
   auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
@@ -252,10 +260,11 @@ void NetworkConnectionsSystem::note_request_totals(const RateLimitStats& totals)
 // ---- 5. delayed disconnects --------------------------------------------
 
 std::vector<ecs::Entity> NetworkConnectionsSystem::count_down_disconnects(ecs::World& world) {
+  std::vector<ecs::Entity> quitting;
+  auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
+  if (delayed.empty()) return quitting;
   const double delta = world.fetch<core::gameworld::Time>().delta;
   const auto& networks = world.read<NetworkComponent>();
-  auto& delayed = world.fetch_mut<DelayedDisconnects>().entries;
-  std::vector<ecs::Entity> quitting;
   for (auto it = delayed.begin(); it != delayed.end();) {
     // An entity that died some other way can never quit: its entry would stay forever.
     if (!world.is_alive(it->first)) {

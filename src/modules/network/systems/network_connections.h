@@ -152,6 +152,8 @@ void report_connection_error(const ecs::World& world, ecs::Entity entity, std::s
 // The client's address in the form the per-client chart keys it by:
 // Some("1.2.3.4"), or None when unknown.
 std::string address_debug_text(const std::optional<std::string>& address);
+// The same text of a connection's address, built once per connection.
+const std::string& address_debug_text(const ClientConnection& connection);
 
 // Schedules the entity's final quit as a client close does: 60 seconds for a
 // spawned player with a session, at once otherwise. An entity already

@@ -47,7 +47,7 @@ void count_decoded_frame(InboundContext& ctx, protos::MessageType type, std::int
 void chart_client(InboundContext& ctx, const NetworkComponent& network) {
   if (!ctx.tallies.client_frames) return;
   if (ctx.player_chart && network.connection) {
-    charter::charter_add(*ctx.player_chart, address_debug_text(network.connection->address), ctx.tallies.client_bytes);
+    charter::charter_add(*ctx.player_chart, address_debug_text(*network.connection), ctx.tallies.client_bytes);
   }
   ctx.tallies.client_frames = false;
   ctx.tallies.client_bytes = 0;
@@ -117,7 +117,7 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
     auto next = network.connection->inbound.try_recv();
     if (next.status == async::RecvStatus::Empty) return;
     if (next.status == async::RecvStatus::Closed || next.item->kind == InboundEvent::Kind::Broken) {
-      VLOG_WARN(kConnectionsLogTarget, "Broken client connection, addr: {}", address_debug_text(network.connection->address));
+      VLOG_WARN(kConnectionsLogTarget, "Broken client connection, addr: {}", address_debug_text(*network.connection));
       chart_client(ctx, network);  // while its address is known
       network.connection.reset();
       // A transport that ends without a close still ends the client: its
@@ -150,6 +150,8 @@ void drain_connection(InboundContext& ctx, ecs::Entity entity, NetworkComponent&
 }  // namespace
 
 RateLimitStats NetworkConnectionsSystem::inbound_pass(ecs::World& world) {
+  // Without clients there is nothing to read, count or chart.
+  if (world.write<NetworkComponent>().size() == 0) return {};
   InboundContext ctx{world,
                      world.fetch<NetworkCodec>().codec,
                      world.fetch_mut<ecs::EventChannel<KickEvent>>(),
