@@ -28,6 +28,15 @@ const char* bin_symbol(Bin op);
 struct FnDef;
 struct Module;
 struct NativeGroup;
+struct Node;
+class Interp;
+struct Frame;
+struct Program;
+// Each node carries the routine that evaluates it, chosen for its shape once
+// it is parsed (an integer compare of a variable and a literal, a call of a
+// known script function, ...), so the frequent shapes skip the general dispatch.
+using Exec = Value (*)(Interp&, const Node*, Frame&);
+using Test = bool (*)(Interp&, const Node*, Frame&);
 
 struct Node {
   N kind;
@@ -45,7 +54,12 @@ struct Node {
   mutable const FnDef* fn = nullptr;
   mutable const NativeGroup* natives = nullptr;
   mutable bool resolved = false;
+  Exec exec = nullptr;
+  Test test = nullptr;  // as a condition
 };
+
+// Chooses every node's routines (after the whole script is parsed).
+void specialize(Program& prog);
 
 struct FnDef {
   std::string name;

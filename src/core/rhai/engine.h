@@ -102,7 +102,8 @@ class Engine;
 struct NativeCall {
   Engine& engine;
   std::span<Value* const> args;
-  void* caller = nullptr;  // the running evaluator
+  void* caller = nullptr;         // the running evaluator
+  const void* program = nullptr;  // the script whose function pointers this call sees
   Value& arg(std::size_t i) const { return *args[i]; }
   // Calls a function pointer value with ARGS (for functions such as `map` and `filter`).
   Value call(const Value& fn_ptr, std::vector<Value> args) const;

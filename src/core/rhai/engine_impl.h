@@ -64,15 +64,23 @@ class Interp {
 
   Value run_main(const Program& prog, std::vector<Value>& frame_out);
   Value call_fn(const FnDef* fn, Value* self, std::span<const Value> args, Scope* visible, const Node* at);
-  Value call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at);
-  Value eval(const Node* n, Frame& fr);
-
- private:
+  Value call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at, const Program* prog);
+  Value eval(const Node* n, Frame& fr) { return n->exec(*this, n, fr); }
+  Value eval_switch(const Node* n, Frame& fr);
+  Value eval_cold(const Node* n, Frame& fr);
   void count(const Node* at) {
     if (++ops > max_ops) too_many_ops(at);
   }
   [[noreturn]] void too_many_ops(const Node* at);
   Value block(const Node* n, Frame& fr);
+  bool test(const Node* n, Frame& fr, const char* what) { return n->test(*this, n, fr); }
+  bool test_slow(const Node* n, Frame& fr, const char* what);
+  const Value* operand(const Node* n, Frame& fr, Value& temp) {
+    if (n->kind == N::Local) return &fr.slots[n->slot];
+    if (n->kind == N::Const) return &n->value;
+    temp = eval(n, fr);
+    return &temp;
+  }
   Value binary(Bin op, const Value& a, const Value& b, const Node* at);
   Value* place(const Node* n, Frame& fr, Value& temp, Value** root);
   const Value* peek(const Node* n, Frame& fr, Value& temp);
@@ -80,11 +88,13 @@ class Interp {
   Value prop_get(Value& base, const std::string& name, const Node* at);
   Value assign(const Node* n, Frame& fr);
   Value call(const Node* n, Frame& fr);
+  Value call_slow(const Node* n, Frame& fr);
   Value method(const Node* n, Frame& fr);
   Value invoke_script(const FnDef* f, const Node* args_from, std::size_t first_arg, Frame& fr, Value* self,
                       Value* const* extra, std::size_t extra_n);
   Value call_native(const NativeGroup* g, const std::string& name, std::span<Value* const> args, const Node* at);
-  bool intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at, Value& out);
+  bool intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at, Value& out,
+                 const Program* prog);
   Value for_loop(const Node* n, Frame& fr);
   Value switch_expr(const Node* n, Frame& fr);
   Value try_catch(const Node* n, Frame& fr);

@@ -6,13 +6,15 @@
 
 #include "core/rhai/cells.h"
 #include "core/rhai/engine_impl.h"
+#include "core/rhai/ops.h"
 
 namespace velmoran::rhai {
 Value NativeCall::call(const Value& fn_ptr, std::vector<Value> call_args) const {
   if (fn_ptr.kind() != Kind::FnPtr) detail::fail(ErrorKind::MismatchDataType, "expecting a function pointer");
   std::vector<Value*> ptrs;
   for (auto& v : call_args) ptrs.push_back(&v);
-  return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, nullptr, nullptr);
+  return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, nullptr, nullptr,
+                                                        static_cast<const detail::Program*>(program));
 }
 }  // namespace velmoran::rhai
 
@@ -43,8 +45,8 @@ struct StackGuard {
   Engine::Impl& E;
   std::size_t base, n;
   StackGuard(Engine::Impl& e, std::size_t count, const Node* at) : E(e), base(e.sp), n(count) {
-    if (E.stack.empty()) E.stack.resize(kStackValues);
-    if (E.sp + n > E.stack.size()) fail(ErrorKind::StackOverflow, "Stack overflow: too many variables in use", at);
+    if (E.sp + n > E.stack.size()) [[unlikely]]
+      fail(ErrorKind::StackOverflow, "Stack overflow: too many variables in use", at);
     E.sp += n;
   }
   Value* slots() { return E.stack.data() + base; }
@@ -65,62 +67,6 @@ struct DepthGuard {
   ~DepthGuard() { --d; }
 };
 
-[[noreturn]] void overflow(const char* what, std::int64_t a, const char* sym, std::int64_t b, const Node* at) {
-  fail(ErrorKind::Arithmetic,
-       std::string(what) + ": " + std::to_string(a) + " " + sym + " " + std::to_string(b), at);
-}
-
-Value int_op(Bin op, std::int64_t a, std::int64_t b, const Node* at) {
-  std::int64_t r;
-  switch (op) {
-    case Bin::Add:
-      if (__builtin_add_overflow(a, b, &r)) overflow("Addition overflow", a, "+", b, at);
-      return Value(r);
-    case Bin::Sub:
-      if (__builtin_sub_overflow(a, b, &r)) overflow("Subtraction overflow", a, "-", b, at);
-      return Value(r);
-    case Bin::Mul:
-      if (__builtin_mul_overflow(a, b, &r)) overflow("Multiplication overflow", a, "*", b, at);
-      return Value(r);
-    case Bin::Div:
-      if (b == 0) overflow("Division by zero", a, "/", b, at);
-      if (a == INT64_MIN && b == -1) overflow("Division overflow", a, "/", b, at);
-      return Value(a / b);
-    case Bin::Mod:
-      if (b == 0) overflow("Modulo division by zero", a, "%", b, at);
-      if (b == -1) return Value(std::int64_t{0});
-      return Value(a % b);
-    case Bin::Pow: {
-      if (b < 0) overflow("Integer raised to a negative power", a, "**", b, at);
-      std::int64_t result = 1, base = a;
-      std::int64_t e = b;
-      while (e > 0) {
-        if (e & 1)
-          if (__builtin_mul_overflow(result, base, &result)) overflow("Exponential overflow", a, "**", b, at);
-        e >>= 1;
-        if (e > 0 && __builtin_mul_overflow(base, base, &base)) overflow("Exponential overflow", a, "**", b, at);
-      }
-      return Value(result);
-    }
-    case Bin::Shl:
-      if (b < 0 || b >= 64) overflow("Left-shift by an invalid number of bits", a, "<<", b, at);
-      return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << b));
-    case Bin::Shr:
-      if (b < 0 || b >= 64) overflow("Right-shift by an invalid number of bits", a, ">>", b, at);
-      return Value(a >> b);
-    case Bin::BitAnd: return Value(a & b);
-    case Bin::BitOr: return Value(a | b);
-    case Bin::BitXor: return Value(a ^ b);
-    case Bin::Eq: return Value(a == b);
-    case Bin::Ne: return Value(a != b);
-    case Bin::Lt: return Value(a < b);
-    case Bin::Le: return Value(a <= b);
-    case Bin::Gt: return Value(a > b);
-    case Bin::Ge: return Value(a >= b);
-  }
-  return {};
-}
-
 Value float_op(Bin op, double a, double b, bool* ok) {
   switch (op) {
     case Bin::Add: return Value(a + b);
@@ -138,8 +84,6 @@ Value float_op(Bin op, double a, double b, bool* ok) {
     default: *ok = false; return {};
   }
 }
-
-bool is_compare(Bin op) { return op >= Bin::Eq; }
 
 template <typename T>
 Value compare(Bin op, const T& a, const T& b) {
@@ -161,18 +105,15 @@ bool is_place(const Node* n) {
   }
 }
 
-bool truthy(const Value& v, const Node* at, const char* what) {
-  if (!v.is_bool()) fail(ErrorKind::MismatchDataType, std::string(what) + " expects a bool, not " + std::string(kind_name(v.kind())), at);
-  return v.as_bool();
-}
-
 }  // namespace
 
 Interp::Interp(Engine::Impl& e, Scope* s)
     : E(e),
       scope(s),
       max_ops(e.limits.max_operations ? e.limits.max_operations : UINT64_MAX),
-      max_depth(e.limits.max_call_depth) {}
+      max_depth(e.limits.max_call_depth) {
+  if (E.stack.empty()) E.stack.resize(kStackValues);
+}
 
 void Interp::too_many_ops(const Node* at) {
   fail(ErrorKind::TooManyOperations, "Too many operations: more than " + std::to_string(max_ops), at);
@@ -220,7 +161,84 @@ const Value& Interp::dynamic(const Node* n) {
   fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
 }
 
-Value Interp::eval(const Node* n, Frame& fr) {
+bool Interp::test_slow(const Node* n, Frame& fr, const char* what) {
+  if (n->kind == N::Binary && is_compare(n->op)) {
+    Value ta, tb;
+    const Value* a = operand(n->kids[0], fr, ta);
+    const Value* b = operand(n->kids[1], fr, tb);
+    if (a->is_int() && b->is_int()) return compare_bool(n->op, a->as_int(), b->as_int());
+    return truthy(binary(n->op, *a, *b, n), n, what);
+  }
+  return truthy(eval(n, fr), n, what);
+}
+
+// The frequent node kinds; the others are in eval_cold.
+Value Interp::eval_switch(const Node* n, Frame& fr) {
+  switch (n->kind) {
+    case N::Const: return n->value;
+    case N::Local: return fr.slots[n->slot];
+    case N::Binary: {
+      Value ta, tb;
+      const Value* a = operand(n->kids[0], fr, ta);
+      const Value* b = operand(n->kids[1], fr, tb);
+      if (a->is_int() && b->is_int()) return int_op(n->op, a->as_int(), b->as_int(), n);
+      return binary(n->op, *a, *b, n);
+    }
+    case N::Call: return call(n, fr);
+    case N::If:
+      if (test(n->kids[0], fr, "'if'")) return block(n->kids[1], fr);
+      if (n->kids.size() > 2) return block(n->kids[2], fr);
+      return {};
+    case N::While:
+      while (true) {
+        count(n);
+        if (!test(n->kids[0], fr, "'while'")) break;
+        block(n->kids[1], fr);
+        if (flow != Flow::None) {
+          if (flow == Flow::Return) return {};
+          bool stop = flow == Flow::Break;
+          flow = Flow::None;
+          if (stop) break;
+        }
+      }
+      return {};
+    case N::OpAssign:
+      if (n->kids[0]->kind == N::Local) {
+        Value tr;
+        const Value* r = operand(n->kids[1], fr, tr);
+        Value& t = fr.slots[n->kids[0]->slot];
+        if (t.is_int() && r->is_int()) {
+          t.set_int(int_op(n->op, t.as_int(), r->as_int(), n).as_int());
+          return {};
+        }
+      }
+      return assign(n, fr);
+    case N::Assign:
+      if (n->kids[0]->kind == N::Local) {
+        fr.slots[n->kids[0]->slot] = eval(n->kids[1], fr);
+        return {};
+      }
+      return assign(n, fr);
+    case N::Let:
+      fr.slots[n->slot] = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      return {};
+    case N::Block: return block(n, fr);
+    case N::Index: {
+      Value tb, ti;
+      const Value* base = operand(n->kids[0], fr, tb);
+      const Value* idx = operand(n->kids[1], fr, ti);
+      if (base->is_array() && idx->is_int()) {
+        const Array& a = base->as_array();
+        std::uint64_t i = static_cast<std::uint64_t>(idx->as_int());
+        if (i < a.size()) return a[i];
+      }
+      return index_get(*base, *idx, n);
+    }
+    default: return eval_cold(n, fr);
+  }
+}
+
+Value Interp::eval_cold(const Node* n, Frame& fr) {
   switch (n->kind) {
     case N::Const: return n->value;
     case N::Local: return fr.slots[n->slot];
@@ -680,7 +698,7 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
       }
       if (!match) continue;
       count(at);
-      NativeCall call{E.self, args, this};
+      NativeCall call{E.self, args, this, cur_program};
       try {
         Value r = e.fn(call);
         if (r.is_heap() && E.size_limited()) E.check_size(r);
@@ -699,13 +717,13 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
 
 // `Fn`, `call` and `curry` work on the interpreter itself.
 bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at,
-                       Value& out) {
+                       Value& out, const Program* prog) {
   if (name == "Fn" && args.size() == 1 && args[0]->is_string()) {
     out = Value::fn_ptr(args[0]->as_string());
     return true;
   }
   if (name == "call" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
-    out = call_ptr(*args[0], args.subspan(1), self, at);
+    out = call_ptr(*args[0], args.subspan(1), self, at, prog);
     return true;
   }
   if (name == "curry" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
@@ -717,30 +735,47 @@ bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Va
   return false;
 }
 
-Value Interp::call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at) {
+Value Interp::call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at,
+                       const Program* prog) {
   const std::string& name = fp.fn_name();
   const Array& curried = fp.fn_curried();
   std::vector<Value> all(curried.begin(), curried.end());
   for (Value* a : args) all.push_back(*a);
   const FnDef* f = nullptr;
   // A function pointer names a function of the script that made it or a native one.
-  if (cur_program) f = cur_program->find(name, all.size());
+  if (prog) f = prog->find(name, all.size());
   if (f) return call_fn(f, self, all, nullptr, at);
   std::vector<Value*> ptrs;
   for (auto& v : all) ptrs.push_back(&v);
   Value out;
-  if (intrinsic(name, ptrs, self, at, out)) return out;
+  if (intrinsic(name, ptrs, self, at, out, prog)) return out;
+  cur_program = prog;
   return call_native(E.group(name), name, ptrs, at);
 }
 
 Value Interp::call(const Node* n, Frame& fr) {
-  const Program* saved = cur_program;
-  cur_program = fr.fn->owner;
-  struct Restore {
-    const Program*& p;
-    const Program* v;
-    ~Restore() { p = v; }
-  } restore{cur_program, saved};
+  if (n->fn && !n->flag) {
+    const FnDef* f = n->fn;
+    DepthGuard dg(depth, max_depth, n);
+    count(n);
+    StackGuard sg(E, f->slots, n);
+    Value* slots = sg.slots();
+    std::size_t argc = n->kids.size();
+    const std::int32_t* where = f->arg_slots.data();
+    Node* const* kids = n->kids.data();
+    for (std::size_t i = 0; i < argc; ++i) slots[where[i]] = kids[i]->exec(*this, kids[i], fr);
+    Frame inner{slots, nullptr, f};
+    Value r = f->body->exec(*this, f->body, inner);
+    if (flow == Flow::Return) [[unlikely]] {
+      r = std::move(ret);
+      flow = Flow::None;
+    }
+    return r;
+  }
+  return call_slow(n, fr);
+}
+
+Value Interp::call_slow(const Node* n, Frame& fr) {
   if (n->flag) {  // through a variable holding a function pointer
     const Value& fp = fr.slots[n->kids[0]->slot];
     if (fp.kind() == Kind::FnPtr) {
@@ -748,7 +783,7 @@ Value Interp::call(const Node* n, Frame& fr) {
       for (std::size_t i = 1; i < n->kids.size(); ++i) vals.push_back(eval(n->kids[i], fr));
       std::vector<Value*> ptrs;
       for (auto& v : vals) ptrs.push_back(&v);
-      return call_ptr(fp, ptrs, nullptr, n);
+      return call_ptr(fp, ptrs, nullptr, n, fr.fn->owner);
     }
   }
   std::size_t first = n->flag ? 1 : 0;
@@ -789,18 +824,12 @@ Value Interp::call(const Node* n, Frame& fr) {
   }
   std::span<Value* const> args(ptrs, argc);
   Value out;
-  if (intrinsic(n->name, args, nullptr, n, out)) return out;
+  if (intrinsic(n->name, args, nullptr, n, out, fr.fn->owner)) return out;
+  cur_program = fr.fn->owner;
   return call_native(n->natives ? n->natives : E.group(n->name), n->name, args, n);
 }
 
 Value Interp::method(const Node* n, Frame& fr) {
-  const Program* saved = cur_program;
-  cur_program = fr.fn->owner;
-  struct Restore {
-    const Program*& p;
-    const Program* v;
-    ~Restore() { p = v; }
-  } restore{cur_program, saved};
   std::size_t argc = n->kids.size() - 1;
   std::vector<Value> vals(argc + 1);
   for (std::size_t i = 0; i < argc; ++i) vals[i + 1] = eval(n->kids[i + 1], fr);
@@ -828,7 +857,7 @@ Value Interp::method(const Node* n, Frame& fr) {
   }
   if (obj->kind() == Kind::FnPtr && (n->name == "call" || n->name == "curry")) {
     Value out;
-    intrinsic(n->name, ptrs, fr.self, n, out);
+    intrinsic(n->name, ptrs, fr.self, n, out, fr.fn->owner);
     return out;
   }
   Value r;
@@ -836,6 +865,7 @@ Value Interp::method(const Node* n, Frame& fr) {
     std::span<const Value> args(vals.data() + 1, argc);
     r = call_fn(n->fn, obj, args, nullptr, n);
   } else {
+    cur_program = fr.fn->owner;
     r = call_native(n->natives, n->name, ptrs, n);
   }
   if (E.size_limited() && obj->is_heap()) {

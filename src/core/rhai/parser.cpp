@@ -824,6 +824,7 @@ std::shared_ptr<Program> parse_program(std::string_view source, std::string name
   top.top = true;
   ps.ctx = &top;
   prog->main.body = ps.statements(nullptr);
+  specialize(*prog);
   return prog;
 }
 

@@ -491,6 +491,15 @@ void register_stdlib(Engine& e) {
     a = std::move(out);
     return Value();
   });
+  reg("pad", {A, I, ANY}, [&E](NativeCall& c) {
+    std::int64_t target = c.arg(1).as_int();
+    if (target <= 0 || static_cast<std::size_t>(target) <= c.arg(0).as_array().size()) return Value();
+    if (E.limits.max_elements && static_cast<std::size_t>(target) > E.limits.max_elements)
+      bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    c.arg(0).array_mut().resize(static_cast<std::size_t>(target), c.arg(2));
+    if (c.arg(2).is_heap()) E.check_size(c.arg(0));
+    return Value();
+  });
   reg("range", {I, I}, [](NativeCall& c) { return Value::range(c.arg(0).as_int(), c.arg(1).as_int(), false); });
 
   // ---- maps ----
