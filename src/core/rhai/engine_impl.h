@@ -68,6 +68,29 @@ class Interp {
   Value eval(const Node* n, Frame& fr) { return n->exec(*this, n, fr); }
   Value eval_switch(const Node* n, Frame& fr);
   Value eval_cold(const Node* n, Frame& fr);
+  // The size checks, with the position of the node that grew the value.
+  void sized(const Value& v, const Node* at) {
+    try {
+      E.check_size(v);
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
+  void sized_length(const Value& v, const Node* at) {
+    try {
+      E.check_length(v);
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
+  static void place_error(Failure& f, const Node* at) {
+    if (f.error.line == 0 && at) {
+      f.error.line = at->line;
+      f.error.column = at->column;
+    }
+  }
   void count(const Node* at) {
     if (++ops > max_ops) too_many_ops(at);
   }

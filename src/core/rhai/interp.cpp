@@ -264,7 +264,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         else out += E.self.to_display(v);
       }
       Value r(std::move(out));
-      E.check_length(r);
+      sized_length(r, n);
       return r;
     }
     case N::ArrayLit: {
@@ -272,14 +272,14 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       items.reserve(n->kids.size());
       for (const Node* k : n->kids) items.push_back(eval(k, fr));
       Value r(std::move(items));
-      if (E.size_limited()) E.check_size(r);
+      if (E.size_limited()) sized(r, n);
       return r;
     }
     case N::MapLit: {
       Map m;
       for (std::size_t i = 0; i < n->kids.size(); ++i) m.insert_or_assign(n->keys[i], eval(n->kids[i], fr));
       Value r(std::move(m));
-      if (E.size_limited()) E.check_size(r);
+      if (E.size_limited()) sized(r, n);
       return r;
     }
     case N::Neg: {
@@ -466,7 +466,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
     std::string out = ka == Kind::String ? a.as_string() : (ka == Kind::Unit ? "" : E.self.to_display(a));
     out += kb == Kind::String ? b.as_string() : (kb == Kind::Unit ? "" : E.self.to_display(b));
     Value r(std::move(out));
-    E.check_length(r);
+    sized_length(r, at);
     return r;
   } else if (ka == kb) {
     switch (ka) {
@@ -495,7 +495,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
           Array out = a.as_array();
           out.insert(out.end(), b.as_array().begin(), b.as_array().end());
           Value r(std::move(out));
-          if (E.size_limited()) E.check_size(r);
+          if (E.size_limited()) sized(r, at);
           return r;
         }
         break;
@@ -504,7 +504,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
           Map out = a.as_map();
           for (auto& [k, v] : b.as_map()) out.insert_or_assign(k, v);
           Value r(std::move(out));
-          if (E.size_limited()) E.check_size(r);
+          if (E.size_limited()) sized(r, at);
           return r;
         }
         break;
@@ -671,7 +671,7 @@ Value Interp::assign(const Node* n, Frame& fr) {
     std::string& s = slot->string_mut();
     if (rhs.is_string()) s += rhs.as_string();
     else if (!rhs.is_unit()) s += E.self.to_display(rhs);
-    E.check_length(*slot);
+    sized_length(*slot, n);
   } else if (slot->is_array() && n->op == Bin::Add && rhs.is_array()) {
     Array& a = slot->array_mut();
     if (E.limits.max_elements && a.size() + rhs.as_array().size() > E.limits.max_elements)
@@ -680,7 +680,7 @@ Value Interp::assign(const Node* n, Frame& fr) {
   } else {
     *slot = binary(n->op, *slot, rhs, n);
   }
-  if (E.size_limited() && root != slot && slot->is_heap()) E.check_size(*root);
+  if (E.size_limited() && root != slot && slot->is_heap()) sized(*root, n);
   return {};
 }
 
@@ -701,7 +701,7 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
       NativeCall call{E.self, args, this, cur_program};
       try {
         Value r = e.fn(call);
-        if (r.is_heap() && E.size_limited()) E.check_size(r);
+        if (r.is_heap() && E.size_limited()) sized(r, at);
         return r;
       } catch (Failure& f) {
         if (f.error.line == 0 && at) {
@@ -869,8 +869,8 @@ Value Interp::method(const Node* n, Frame& fr) {
     r = call_native(n->natives, n->name, ptrs, n);
   }
   if (E.size_limited() && obj->is_heap()) {
-    E.check_length(*obj);
-    if (heap_arg) E.check_size(root && root != obj ? *root : *obj);
+    sized_length(*obj, n);
+    if (heap_arg) sized(root && root != obj ? *root : *obj, n);
   }
   return r;
 }

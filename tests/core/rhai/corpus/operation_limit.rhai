@@ -1,0 +1,9 @@
+// A run has 10,000 operations; past them it stops, and `try` cannot catch that.
+let n = 0;
+while n < 1000 { n += 1; }
+print(n);
+try {
+  loop { n += 1; }
+} catch (e) {
+  print("not caught");
+}
