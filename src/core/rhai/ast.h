@@ -56,6 +56,11 @@ struct Node {
   mutable bool resolved = false;
   Exec exec = nullptr;
   Test test = nullptr;  // as a condition
+  // Operations a statement costs: one per expression node it evaluates, the
+  // nodes of its nested blocks, loops and calls counted where they run. For
+  // a loop, what one iteration costs (its condition's nodes and itself).
+  std::uint32_t weight = 1;
+  std::uint32_t iteration_weight = 1;
 };
 
 // Chooses every node's routines (after the whole script is parsed).

@@ -92,7 +92,18 @@ class Interp {
     }
   }
   void count(const Node* at) {
-    if (++ops > max_ops) too_many_ops(at);
+    ops += at->weight;
+    if (ops > max_ops) [[unlikely]]
+      too_many_ops(at);
+  }
+  void count_iteration(const Node* loop) {
+    ops += loop->iteration_weight;
+    if (ops > max_ops) [[unlikely]]
+      too_many_ops(loop);
+  }
+  void count_one(const Node* at) {
+    if (++ops > max_ops) [[unlikely]]
+      too_many_ops(at);
   }
   [[noreturn]] void too_many_ops(const Node* at);
   Value block(const Node* n, Frame& fr);

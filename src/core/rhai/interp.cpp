@@ -131,7 +131,7 @@ Value Interp::run_main(const Program& prog, std::vector<Value>& frame_out) {
 
 Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, Scope* visible, const Node* at) {
   DepthGuard dg(depth, max_depth, at);
-  count(at);
+  count_one(at);
   StackGuard sg(E, f->slots, at);
   Value* slots = sg.slots();
   for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
@@ -191,7 +191,7 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
       return {};
     case N::While:
       while (true) {
-        count(n);
+        count_iteration(n);
         if (!test(n->kids[0], fr, "'while'")) break;
         block(n->kids[1], fr);
         if (flow != Flow::None) {
@@ -396,7 +396,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::Switch: return switch_expr(n, fr);
     case N::While:
       while (true) {
-        count(n);
+        count_iteration(n);
         if (!truthy(eval(n->kids[0], fr), n, "'while'")) break;
         block(n->kids[1], fr);
         if (flow != Flow::None) {
@@ -409,7 +409,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       return {};
     case N::Loop:
       while (true) {
-        count(n);
+        count_iteration(n);
         block(n->kids[0], fr);
         if (flow != Flow::None) {
           if (flow == Flow::Return) return {};
@@ -421,7 +421,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       return {};
     case N::Do:
       while (true) {
-        count(n);
+        count_iteration(n);
         block(n->kids[0], fr);
         if (flow != Flow::None) {
           if (flow == Flow::Return) return {};
@@ -697,7 +697,7 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
         else if (p.of == Param::Of::HostType) match = v.is_host() && v.host_type() == p.host_type;
       }
       if (!match) continue;
-      count(at);
+      count_one(at);
       NativeCall call{E.self, args, this, cur_program};
       try {
         Value r = e.fn(call);
@@ -757,7 +757,7 @@ Value Interp::call(const Node* n, Frame& fr) {
   if (n->fn && !n->flag) {
     const FnDef* f = n->fn;
     DepthGuard dg(depth, max_depth, n);
-    count(n);
+    count_one(n);
     StackGuard sg(E, f->slots, n);
     Value* slots = sg.slots();
     std::size_t argc = n->kids.size();
@@ -796,7 +796,7 @@ Value Interp::call_slow(const Node* n, Frame& fr) {
   if (n->fn) {
     const FnDef* f = n->fn;
     DepthGuard dg(depth, max_depth, n);
-    count(n);
+    count_one(n);
     StackGuard sg(E, f->slots, n);
     Value* slots = sg.slots();
     for (std::size_t i = 0; i < argc; ++i) slots[f->arg_slots[i]] = eval(n->kids[first + i], fr);
@@ -910,7 +910,7 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
       Value keep = seq;  // the loop walks the array as it was when the loop began
       const Array& items = keep.as_array();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        count(n);
+        count_iteration(n);
         *var = items[i];
         if (!step(static_cast<std::int64_t>(i))) break;
       }
@@ -921,7 +921,7 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
       std::size_t i = 0;
       std::int64_t index = 0;
       while (i < s.size()) {
-        count(n);
+        count_iteration(n);
         auto c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
@@ -941,13 +941,13 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
   if (inclusive) {
     if (lo > hi) return {};
     for (std::int64_t i = lo;; ++i) {
-      count(n);
+      count_iteration(n);
       var->set_int(i);
       if (!step(i - lo) || i == hi) break;
     }
   } else {
     for (std::int64_t i = lo; i < hi; ++i) {
-      count(n);
+      count_iteration(n);
       var->set_int(i);
       if (!step(i - lo)) break;
     }

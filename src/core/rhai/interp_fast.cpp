@@ -1,6 +1,8 @@
 // Routines for the frequent node shapes: each one does its whole node
 // without the general dispatch, and falls back to it for uncommon kinds.
 
+#include <algorithm>
+
 #include "core/rhai/engine_impl.h"
 #include "core/rhai/ops.h"
 
@@ -60,9 +62,16 @@ Value ex_block(Interp& I, const Node* n, Frame& fr) {
   return last;
 }
 
+Value ex_block1(Interp& I, const Node* n, Frame& fr) {
+  const Node* s = n->kids[0];
+  I.count(s);
+  return s->exec(I, s, fr);
+}
+
 Value ex_if(Interp& I, const Node* n, Frame& fr) {
-  if (n->kids[0]->test(I, n->kids[0], fr)) return I.block(n->kids[1], fr);
-  if (n->kids.size() > 2) return I.block(n->kids[2], fr);
+  const Node* const* k = n->kids.data();
+  if (k[0]->test(I, k[0], fr)) return k[1]->exec(I, k[1], fr);
+  if (n->kids.size() > 2) return k[2]->exec(I, k[2], fr);
   return {};
 }
 
@@ -70,7 +79,7 @@ Value ex_while(Interp& I, const Node* n, Frame& fr) {
   const Node* cond = n->kids[0];
   const Node* body = n->kids[1];
   while (true) {
-    I.count(n);
+    I.count_iteration(n);
     if (!cond->test(I, cond, fr)) break;
     body->exec(I, body, fr);
     if (I.flow != Interp::Flow::None) [[unlikely]] {
@@ -138,9 +147,35 @@ Value ex_index(Interp& I, const Node* n, Frame& fr) {
 
 Value ex_call(Interp& I, const Node* n, Frame& fr) { return I.call(n, fr); }
 
+// The nodes an expression evaluates itself; blocks, loops and calls count their own.
+std::uint32_t expression_weight(const Node* n) {
+  switch (n->kind) {
+    case N::Block: case N::While: case N::Loop: case N::Do: case N::For: case N::FnLit: case N::Try:
+    case N::Nop: return 0;
+    case N::If: return 1 + expression_weight(n->kids[0]);
+    case N::Switch: return 1 + expression_weight(n->kids[0]);
+    case N::Call: case N::Method: case N::ModuleCall: {
+      std::uint32_t w = 0;
+      for (const Node* k : n->kids) w += expression_weight(k);
+      return w;
+    }
+    default: {
+      std::uint32_t w = 1;
+      for (const Node* k : n->kids) w += expression_weight(k);
+      return w;
+    }
+  }
+}
+
 }  // namespace
 
 void specialize(Program& prog) {
+  for (auto& owned : prog.nodes) {
+    Node* n = owned.get();
+    n->weight = std::max<std::uint32_t>(1, expression_weight(n));
+    if (n->kind == N::While) n->iteration_weight = 1 + expression_weight(n->kids[0]);
+    if (n->kind == N::Do) n->iteration_weight = 1 + expression_weight(n->kids[1]);
+  }
   for (auto& owned : prog.nodes) {
     Node* n = owned.get();
     n->exec = ex_switch;
@@ -162,7 +197,7 @@ void specialize(Program& prog) {
                       : (c ? t_compare<false, true> : t_compare<false, false>);
         break;
       }
-      case N::Block: n->exec = ex_block; break;
+      case N::Block: n->exec = n->kids.size() == 1 ? ex_block1 : ex_block; break;
       case N::If: n->exec = ex_if; break;
       case N::While: n->exec = ex_while; break;
       case N::OpAssign:

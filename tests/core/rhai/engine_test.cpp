@@ -155,12 +155,12 @@ TEST(RhaiCalls, EachCallStartsAFreshOperationCount) {
     Value arg(n);
     return h.engine.call(script, scope, self, "work", {&arg, 1});
   };
-  EXPECT_TRUE(call(3000).ok());
-  EXPECT_TRUE(call(3000).ok());
+  EXPECT_TRUE(call(1000).ok());
+  EXPECT_TRUE(call(1000).ok());
   auto over = call(20000);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error.kind, ErrorKind::TooManyOperations);
-  EXPECT_TRUE(call(3000).ok());
+  EXPECT_TRUE(call(1000).ok());
 }
 
 TEST(RhaiCalls, MissingFunctionsAndArityFailWithNotFound) {
