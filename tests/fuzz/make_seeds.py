@@ -257,6 +257,8 @@ def rhai_seeds():
         if "import" in text:
             text += section("helpers", helpers)
         write("fuzz_rhai", script.stem, text)
+    # A bare throw raises (), whose error still needs a message.
+    write("fuzz_rhai", "throw_unit", "throw")
 
 
 if __name__ == "__main__":

@@ -36,7 +36,10 @@ std::string Error::text() const {
   return out;
 }
 
-void NativeCall::fail(std::string message) const { detail::fail(ErrorKind::Runtime, std::move(message)); }
+void NativeCall::fail(std::string message) const {
+  Value thrown(message);
+  throw detail::Failure{Error{ErrorKind::Runtime, std::move(message), 0, 0, std::move(thrown)}};
+}
 
 // ---- Scope ----
 
@@ -363,6 +366,23 @@ bool Engine::values_equal(const Value& a, const Value& b) const {
   return false;
 }
 
+namespace {
+// An expression of literals, operators and earlier constants: evaluating it
+// when the script compiles has no effect beyond its value.
+bool pure(const detail::Node* n) {
+  using detail::N;
+  switch (n->kind) {
+    case N::Const: case N::Local: case N::Neg: case N::Not: case N::Binary: case N::And: case N::Or:
+    case N::Coalesce: case N::RangeLit: case N::In: case N::Index: case N::Prop: case N::ArrayLit: case N::MapLit:
+    case N::Interp: case N::If: case N::Block:
+      for (const detail::Node* k : n->kids)
+        if (!pure(k)) return false;
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 Outcome<Script> Engine::compile(std::string_view source, std::string name) {
   Outcome<Script> out;
   try {
@@ -375,6 +395,7 @@ Outcome<Script> Engine::compile(std::string_view source, std::string name) {
     impl_->limits.max_operations = 1000;
     std::vector<Value> frame(program->main.slots);
     for (auto& [cname, decl] : program->const_decls) {
+      if (!pure(decl->kids[0])) continue;
       try {
         detail::Interp interp(*impl_, nullptr);
         detail::Frame fr{frame.data(), nullptr, &program->main};
@@ -416,6 +437,8 @@ Outcome<Value> Engine::run(const Script& script, Scope& scope) {
     out.value = interp.run_main(prog, frame);
   } catch (Failure& f) {
     out.error = std::move(f.error);
+  } catch (const std::exception& e) {
+    out.error = Error{ErrorKind::Runtime, e.what(), 0, 0, {}};
   }
   return out;
 }
@@ -437,6 +460,8 @@ Outcome<Value> Engine::call(const Script& script, Scope& scope, Value& this_valu
     out.value = interp.call_fn(f, &this_value, args, &scope, nullptr);
   } catch (Failure& f) {
     out.error = std::move(f.error);
+  } catch (const std::exception& e) {
+    out.error = Error{ErrorKind::Runtime, e.what(), 0, 0, {}};
   }
   scope.keep_newest();
   return out;

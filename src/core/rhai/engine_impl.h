@@ -116,7 +116,9 @@ class Interp {
     return &temp;
   }
   Value binary(Bin op, const Value& a, const Value& b, const Node* at);
-  Value* place(const Node* n, Frame& fr, Value& temp, Value** root);
+  // CREATE: a missing map entry is added (assignments), or stands for () (method calls).
+  Value* place(const Node* n, Frame& fr, Value& temp, Value** root, bool create = true);
+  Value missing_;
   const Value* peek(const Node* n, Frame& fr, Value& temp);
   Value index_get(const Value& base, const Value& idx, const Node* at);
   Value prop_get(Value& base, const std::string& name, const Node* at);

@@ -21,7 +21,9 @@ Value NativeCall::call(const Value& fn_ptr, std::vector<Value> call_args) const 
 namespace velmoran::rhai::detail {
 
 void fail(ErrorKind kind, std::string message, const Node* at) {
-  throw Failure{Error{kind, std::move(message), at ? at->line : 0, at ? at->column : 0, {}}};
+  // A runtime error reaches `catch` as its text, like a thrown string.
+  Value thrown = kind == ErrorKind::Runtime ? Value(message) : Value();
+  throw Failure{Error{kind, std::move(message), at ? at->line : 0, at ? at->column : 0, std::move(thrown)}};
 }
 
 std::string arg_kinds(const Engine::Impl& E, std::span<Value* const> args) {
@@ -445,7 +447,9 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::Continue: flow = Flow::Continue; return {};
     case N::Throw: {
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
-      Failure f{Error{ErrorKind::Runtime, E.self.to_display(v), n->line, n->column, v}};
+      std::string text = v.is_unit() ? "Runtime error" : E.self.to_display(v);
+      if (text.empty()) text = E.self.to_debug(v);
+      Failure f{Error{ErrorKind::Runtime, std::move(text), n->line, n->column, v}};
       throw f;
     }
     case N::Try: return try_catch(n, fr);
@@ -579,7 +583,7 @@ const Value* Interp::peek(const Node* n, Frame& fr, Value& temp) {
 
 // The storage a place expression names, writable (shared contents are
 // copied first). *ROOT receives the outermost value the path starts from.
-Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root) {
+Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool create) {
   switch (n->kind) {
     case N::Local: return *root = &fr.slots[n->slot];
     case N::Dynamic: {
@@ -594,7 +598,7 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root) {
       return *root = fr.self;
     case N::Index: {
       Value idx = eval(n->kids[1], fr);
-      Value* base = place(n->kids[0], fr, temp, root);
+      Value* base = place(n->kids[0], fr, temp, root, create);
       if (base->is_array()) {
         if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "an array index must be an integer", n);
         Array& a = base->array_mut();
@@ -607,6 +611,10 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root) {
       }
       if (base->is_map()) {
         if (!idx.is_string()) fail(ErrorKind::MismatchDataType, "an object map index must be a string", n);
+        if (!create && !base->as_map().count(idx.as_string())) {
+          missing_ = Value();
+          return &missing_;
+        }
         Map& m = base->map_mut();
         auto it = m.find(idx.as_string());
         if (it == m.end()) {
@@ -620,8 +628,12 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root) {
            "a value of type " + std::string(E.self.type_name(*base)) + " cannot be changed by index", n);
     }
     case N::Prop: {
-      Value* base = place(n->kids[0], fr, temp, root);
+      Value* base = place(n->kids[0], fr, temp, root, create);
       if (base->is_map()) {
+        if (!create && !base->as_map().count(n->name)) {
+          missing_ = Value();
+          return &missing_;
+        }
         Map& m = base->map_mut();
         auto it = m.find(n->name);
         if (it == m.end()) {
@@ -630,6 +642,11 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root) {
           it = m.emplace(n->name, Value()).first;
         }
         return &it->second;
+      }
+      if (!create) {  // a host type's property, read through its getter
+        Value got = prop_get(*base, n->name, n);
+        temp = std::move(got);
+        return &temp;
       }
       fail(ErrorKind::PropertyNotFound, "Unknown property '" + n->name + "' of a value of type " +
                                             std::string(E.self.type_name(*base)), n);
@@ -704,11 +721,12 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
         if (r.is_heap() && E.size_limited()) sized(r, at);
         return r;
       } catch (Failure& f) {
-        if (f.error.line == 0 && at) {
-          f.error.line = at->line;
-          f.error.column = at->column;
-        }
+        place_error(f, at);
         throw;
+      } catch (const std::bad_alloc&) {
+        fail(ErrorKind::DataTooLarge, "Out of memory in " + name, at);
+      } catch (const std::exception& x) {
+        fail(ErrorKind::Runtime, name + ": " + x.what(), at);
       }
     }
   }
@@ -838,7 +856,7 @@ Value Interp::method(const Node* n, Frame& fr) {
   const Node* obj_node = n->kids[0];
   Value* obj;
   if (is_place(obj_node)) {
-    obj = place(obj_node, fr, temp, &root);
+    obj = place(obj_node, fr, temp, &root, false);
   } else {
     vals[0] = eval(obj_node, fr);
     obj = &vals[0];
@@ -873,130 +891,6 @@ Value Interp::method(const Node* n, Frame& fr) {
     if (heap_arg) sized(root && root != obj ? *root : *obj, n);
   }
   return r;
-}
-
-Value Interp::for_loop(const Node* n, Frame& fr) {
-  const Node* src = n->kids[0];
-  const Node* body = n->kids[1];
-  Value* var = &fr.slots[n->slot];
-  Value* counter = n->flag ? &fr.slots[n->slot2] : nullptr;
-  auto step = [&](std::int64_t index) -> bool {  // false: leave the loop
-    if (counter) counter->set_int(index);
-    block(body, fr);
-    if (flow != Flow::None) {
-      if (flow == Flow::Return) return false;
-      bool stop = flow == Flow::Break;
-      flow = Flow::None;
-      if (stop) return false;
-    }
-    return true;
-  };
-  std::int64_t lo, hi;
-  bool inclusive;
-  Value seq;
-  if (src->kind == N::RangeLit) {
-    Value a = eval(src->kids[0], fr), b = eval(src->kids[1], fr);
-    if (!a.is_int() || !b.is_int()) fail(ErrorKind::MismatchDataType, "a range takes integers", src);
-    lo = a.as_int();
-    hi = b.as_int();
-    inclusive = src->flag;
-  } else {
-    seq = eval(src, fr);
-    if (seq.kind() == Kind::Range) {
-      lo = seq.range_start();
-      hi = seq.range_end();
-      inclusive = seq.range_inclusive();
-    } else if (seq.is_array()) {
-      Value keep = seq;  // the loop walks the array as it was when the loop began
-      const Array& items = keep.as_array();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        count_iteration(n);
-        *var = items[i];
-        if (!step(static_cast<std::int64_t>(i))) break;
-      }
-      return {};
-    } else if (seq.is_string()) {
-      Value keep = seq;
-      const std::string& s = keep.as_string();
-      std::size_t i = 0;
-      std::int64_t index = 0;
-      while (i < s.size()) {
-        count_iteration(n);
-        auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += len;
-        *var = Value::character(cp);
-        if (!step(index++)) break;
-      }
-      return {};
-    } else if (seq.is_map()) {
-      fail(ErrorKind::MismatchDataType, "an object map cannot be iterated: use its keys() or values()", src);
-    } else {
-      fail(ErrorKind::MismatchDataType,
-           "a value of type " + std::string(E.self.type_name(seq)) + " cannot be iterated", src);
-    }
-  }
-  if (inclusive) {
-    if (lo > hi) return {};
-    for (std::int64_t i = lo;; ++i) {
-      count_iteration(n);
-      var->set_int(i);
-      if (!step(i - lo) || i == hi) break;
-    }
-  } else {
-    for (std::int64_t i = lo; i < hi; ++i) {
-      count_iteration(n);
-      var->set_int(i);
-      if (!step(i - lo)) break;
-    }
-  }
-  return {};
-}
-
-Value Interp::switch_expr(const Node* n, Frame& fr) {
-  Value v = eval(n->kids[0], fr);
-  for (std::size_t a = 1; a < n->kids.size(); ++a) {
-    const Node* arm = n->kids[a];
-    bool hit = arm->flag;
-    if (!hit) {
-      for (const Value& p : arm->value.as_array()) {
-        if (p.kind() == Kind::Range) {
-          if (v.is_int()) {
-            std::int64_t x = v.as_int();
-            hit = x >= p.range_start() && (p.range_inclusive() ? x <= p.range_end() : x < p.range_end());
-          }
-        } else {
-          hit = v.kind() == p.kind() && E.self.values_equal(v, p);
-        }
-        if (hit) break;
-      }
-    }
-    if (hit && arm->kids.size() > 1) hit = truthy(eval(arm->kids[1], fr), arm, "a switch condition");
-    if (hit) return block(arm->kids[0], fr);
-  }
-  return {};
-}
-
-Value Interp::try_catch(const Node* n, Frame& fr) {
-  std::size_t sp = E.sp;
-  std::uint32_t d = depth;
-  try {
-    return block(n->kids[0], fr);
-  } catch (Failure& f) {
-    if (!is_catchable(f.error.kind)) throw;
-    E.sp = sp;
-    depth = d;
-    flow = Flow::None;
-    if (n->slot >= 0) {
-      Value err = f.error.kind == ErrorKind::Runtime ? f.error.thrown : Value(f.error.message);
-      if (f.error.kind == ErrorKind::Runtime && f.error.thrown.is_unit() && !f.error.message.empty())
-        err = Value(f.error.message);
-      fr.slots[n->slot] = std::move(err);
-    }
-    return block(n->kids[1], fr);
-  }
 }
 
 }  // namespace velmoran::rhai::detail

@@ -818,7 +818,7 @@ std::shared_ptr<Program> parse_program(std::string_view source, std::string name
   prog->source_name = std::move(name);
   prog->main.name = "";
   prog->main.owner = prog.get();
-  Parser ps{lex(source), 0, *prog, limits, load_module};
+  Parser ps{lex(source), 0, *prog, limits, load_module, nullptr, 0, 0, {}, 0};
   FnCtx top;
   top.def = &prog->main;
   top.top = true;

@@ -67,6 +67,23 @@ bool less_than(const Value& a, const Value& b) {
                                        std::string(kind_name(b.kind())));
 }
 
+// A merge sort: unlike std::sort it stays within the array whatever the
+// comparison answers (a script's comparison need not be consistent).
+template <typename Less>
+void merge_sort(Array& a, Less less) {
+  Array buffer(a.size());
+  for (std::size_t width = 1; width < a.size(); width *= 2) {
+    for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
+      std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) buffer[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
+      while (i < mid) buffer[k++] = a[i++];
+      while (j < hi) buffer[k++] = a[j++];
+    }
+    a.swap(buffer);
+  }
+}
+
 bool truth(const Value& v) {
   if (!v.is_bool()) bad(ErrorKind::MismatchDataType, "the function must return a bool");
   return v.as_bool();
@@ -396,14 +413,15 @@ void register_stdlib(Engine& e) {
     return Value();
   });
   reg("sort", {A}, [](NativeCall& c) {
-    Array& a = c.arg(0).array_mut();
-    std::stable_sort(a.begin(), a.end(), less_than);
+    Array items = c.arg(0).as_array();
+    merge_sort(items, less_than);
+    c.arg(0) = Value(std::move(items));
     return Value();
   });
   reg("sort", {A, FP}, [](NativeCall& c) {
     Array items = c.arg(0).as_array();
     Value fp = c.arg(1);
-    std::stable_sort(items.begin(), items.end(), [&](const Value& x, const Value& y) {
+    merge_sort(items, [&](const Value& x, const Value& y) {
       Value r = c.call(fp, {x, y});
       if (!r.is_int()) bad(ErrorKind::MismatchDataType, "the sort function must return an integer");
       return r.as_int() < 0;

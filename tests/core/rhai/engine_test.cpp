@@ -93,7 +93,7 @@ TEST(RhaiHostTypes, PrintCompareAndNameThemselves) {
   auto script = h.compile(R"(
     fn show(e, other) {
       let id = this.engine.id_of(e);
-      [type_of(this.engine), type_of(e), `${e}`, e == other, e == 7, `${id}`, id.to_int() + 1, e.index]
+      [type_of(this.engine), type_of(e), `${e}`, e == other, e == 7, `${id}`, id.to_int() + 1, e.index, e.index.max(9)]
     }
     fn wrong() { this.engine.id_of(5) }
   )");
@@ -105,7 +105,7 @@ TEST(RhaiHostTypes, PrintCompareAndNameThemselves) {
   auto r = h.engine.call(script, scope, self, "show", args);
   ASSERT_TRUE(r.ok()) << r.error.text();
   EXPECT_EQ(h.engine.to_debug(*r.value),
-            "[\"velmoran::core::scripts::GameEngine\", \"Entity\", \"Entity(7)\", true, false, \"107\", 108, 7]");
+            "[\"velmoran::core::scripts::GameEngine\", \"Entity\", \"Entity(7)\", true, false, \"107\", 108, 7, 9]");
   auto bad = h.engine.call(script, scope, self, "wrong", {});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error.kind, ErrorKind::FunctionNotFound);

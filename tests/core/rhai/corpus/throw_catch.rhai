@@ -9,6 +9,8 @@ try {
   print(outer);
 }
 try { throw; } catch { print("caught without a name"); }
+try { throw; } catch (e) { print(type_of(e)); }
+try { parse_int("x"); } catch (e) { print(e); }
 fn fails(x) { if x > 2 { throw `too big: ${x}`; } x }
 print(fails(1));
 fails(3)
