@@ -123,6 +123,8 @@ class Interp {
   Value index_get(const Value& base, const Value& idx, const Node* at);
   Value prop_get(Value& base, const std::string& name, const Node* at);
   Value assign(const Node* n, Frame& fr);
+  // The assignment N with its right side evaluated already.
+  Value assign_with(const Node* n, Frame& fr, Value rhs);
   Value call(const Node* n, Frame& fr);
   Value call_slow(const Node* n, Frame& fr);
   Value method(const Node* n, Frame& fr);

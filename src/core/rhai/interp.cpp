@@ -142,7 +142,8 @@ Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, 
   if (flow == Flow::Return) r = std::move(ret);
   flow = Flow::None;
   if (visible)
-    for (auto& [name, slot] : f->top_lets) visible->set(name, slots[slot]);
+    for (auto& [name, slot] : f->top_lets)
+      if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
   return r;
 }
 
@@ -206,13 +207,13 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
       return {};
     case N::OpAssign:
       if (n->kids[0]->kind == N::Local) {
-        Value tr;
-        const Value* r = operand(n->kids[1], fr, tr);
+        Value r = eval(n->kids[1], fr);
         Value& t = fr.slots[n->kids[0]->slot];
-        if (t.is_int() && r->is_int()) {
-          t.set_int(int_op(n->op, t.as_int(), r->as_int(), n).as_int());
+        if (t.is_int() && r.is_int()) {
+          t.set_int(int_op(n->op, t.as_int(), r.as_int(), n).as_int());
           return {};
         }
+        return assign_with(n, fr, std::move(r));
       }
       return assign(n, fr);
     case N::Assign:
@@ -657,9 +658,10 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
   }
 }
 
-Value Interp::assign(const Node* n, Frame& fr) {
+Value Interp::assign(const Node* n, Frame& fr) { return assign_with(n, fr, eval(n->kids[1], fr)); }
+
+Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
   const Node* target = n->kids[0];
-  Value rhs = eval(n->kids[1], fr);
   // A host type's property goes through its setter.
   if (target->kind == N::Prop) {
     Value t0;

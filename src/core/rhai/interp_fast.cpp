@@ -101,7 +101,7 @@ Value ex_opassign_local(Interp& I, const Node* n, Frame& fr) {
     t.set_int(int_op(n->op, t.as_int(), r->as_int(), n).as_int());
     return {};
   }
-  return I.assign(n, fr);
+  return I.assign_with(n, fr, *r);
 }
 
 Value ex_assign_local(Interp& I, const Node* n, Frame& fr) {
@@ -109,23 +109,21 @@ Value ex_assign_local(Interp& I, const Node* n, Frame& fr) {
   return {};
 }
 
-// `local[index] = value` on an array.
+// `local[index] = value` on an array, the index a variable or a literal.
 Value ex_assign_local_index(Interp& I, const Node* n, Frame& fr) {
   const Node* target = n->kids[0];
+  Value v = I.eval(n->kids[1], fr);
   Value* base = &fr.slots[target->kids[0]->slot];
-  if (base->is_array()) {
-    Value v = I.eval(n->kids[1], fr);
-    Value ti;
-    const Value* idx = I.operand(target->kids[1], fr, ti);
-    if (idx->is_int() && !v.is_heap()) {
-      std::uint64_t i = static_cast<std::uint64_t>(idx->as_int());
-      if (i < base->as_array().size()) {
-        base->array_mut()[i] = std::move(v);
-        return {};
-      }
+  const Node* index = target->kids[1];
+  const Value& idx = index->kind == N::Local ? fr.slots[index->slot] : index->value;
+  if (base->is_array() && idx.is_int() && !v.is_heap()) {
+    std::uint64_t i = static_cast<std::uint64_t>(idx.as_int());
+    if (i < base->as_array().size()) {
+      base->array_mut()[i] = std::move(v);
+      return {};
     }
   }
-  return I.assign(n, fr);
+  return I.assign_with(n, fr, std::move(v));
 }
 
 Value ex_let(Interp& I, const Node* n, Frame& fr) {
@@ -205,7 +203,9 @@ void specialize(Program& prog) {
         break;
       case N::Assign:
         if (local(n->kids[0])) n->exec = ex_assign_local;
-        else if (n->kids[0]->kind == N::Index && local(n->kids[0]->kids[0])) n->exec = ex_assign_local_index;
+        else if (n->kids[0]->kind == N::Index && local(n->kids[0]->kids[0]) &&
+                 (local(n->kids[0]->kids[1]) || konst(n->kids[0]->kids[1])))
+          n->exec = ex_assign_local_index;
         break;
       case N::Let: n->exec = ex_let; break;
       case N::Index: n->exec = ex_index; break;
