@@ -851,7 +851,20 @@ Value Interp::call_slow(const Node* n, Frame& fr) {
 
 Value Interp::method(const Node* n, Frame& fr) {
   std::size_t argc = n->kids.size() - 1;
-  std::vector<Value> vals(argc + 1);
+  // Arguments in place for the usual few, on the heap only for long lists.
+  constexpr std::size_t kInline = 8;
+  Value small_vals[kInline];
+  Value* small_ptrs[kInline];
+  std::vector<Value> big_vals;
+  std::vector<Value*> big_ptrs;
+  Value* vals = small_vals;
+  Value** ptrs = small_ptrs;
+  if (argc + 1 > kInline) {
+    big_vals.resize(argc + 1);
+    big_ptrs.resize(argc + 1);
+    vals = big_vals.data();
+    ptrs = big_ptrs.data();
+  }
   for (std::size_t i = 0; i < argc; ++i) vals[i + 1] = eval(n->kids[i + 1], fr);
   Value temp;
   Value* root = nullptr;
@@ -863,7 +876,6 @@ Value Interp::method(const Node* n, Frame& fr) {
     vals[0] = eval(obj_node, fr);
     obj = &vals[0];
   }
-  std::vector<Value*> ptrs(argc + 1);
   ptrs[0] = obj;
   bool heap_arg = false;
   for (std::size_t i = 1; i <= argc; ++i) {
@@ -877,16 +889,16 @@ Value Interp::method(const Node* n, Frame& fr) {
   }
   if (obj->kind() == Kind::FnPtr && (n->name == "call" || n->name == "curry")) {
     Value out;
-    intrinsic(n->name, ptrs, fr.self, n, out, fr.fn->owner);
+    intrinsic(n->name, {ptrs, argc + 1}, fr.self, n, out, fr.fn->owner);
     return out;
   }
   Value r;
   if (n->fn) {
-    std::span<const Value> args(vals.data() + 1, argc);
+    std::span<const Value> args(vals + 1, argc);
     r = call_fn(n->fn, obj, args, nullptr, n);
   } else {
     cur_program = fr.fn->owner;
-    r = call_native(n->natives, n->name, ptrs, n);
+    r = call_native(n->natives, n->name, {ptrs, argc + 1}, n);
   }
   if (E.size_limited() && obj->is_heap()) {
     sized_length(*obj, n);
