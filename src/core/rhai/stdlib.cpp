@@ -571,6 +571,19 @@ void register_stdlib(Engine& e) {
     return Value();
   });
 
+  // `len` and `is_empty` also read as properties.
+  for (Param p : {S, A, M}) {
+    e.register_fn("get$len", {p}, [](NativeCall& c) {
+      const Value& v = c.arg(0);
+      std::size_t n = v.is_string() ? decode(v.as_string()).size() : v.is_array() ? v.as_array().size() : v.as_map().size();
+      return Value(static_cast<std::int64_t>(n));
+    });
+    e.register_fn("get$is_empty", {p}, [](NativeCall& c) {
+      const Value& v = c.arg(0);
+      return Value(v.is_string() ? v.as_string().empty() : v.is_array() ? v.as_array().empty() : v.as_map().empty());
+    });
+  }
+
   // ---- function pointers ----
   reg("get$name", {FP}, [](NativeCall& c) { return Value(c.arg(0).fn_name()); });
 

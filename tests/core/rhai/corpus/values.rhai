@@ -22,6 +22,8 @@ let n = m;
 n.list.push(2);
 print(m);
 print(n);
+// `len` reads as a property, except on a map, whose properties are its keys.
+print([a.len, "héllo".len, [].is_empty, #{}.len]);
 print(2 in [1, 2]);
 print("x" in "xyz");
 print(3 in 1..3);
