@@ -435,6 +435,9 @@ Outcome<Value> Engine::run(const Script& script, Scope& scope) {
   std::vector<Value> frame;
   try {
     out.value = interp.run_main(prog, frame);
+    for (auto& [name, slot] : prog.main.top_lets)
+      if (!frame[slot].is_unit()) scope.set(name, frame[slot]);
+    scope.keep_newest();
   } catch (Failure& f) {
     out.error = std::move(f.error);
   } catch (const std::exception& e) {

@@ -382,7 +382,9 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::FnLit: {
       Array captured;
       for (const Node* k : n->kids) captured.push_back(eval(k, fr));
-      return Value::fn_ptr(n->name, std::move(captured));
+      Value fp = Value::fn_ptr(n->name, std::move(captured));
+      if (E.size_limited() && !n->kids.empty()) sized(fp, n);
+      return fp;
     }
     case N::Assign:
     case N::OpAssign: return assign(n, fr);

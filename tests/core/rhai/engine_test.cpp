@@ -146,6 +146,17 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
   EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": -1}");
 }
 
+TEST(RhaiCalls, ARunLeavesItsTopLevelVariablesForLaterCalls) {
+  Host h;
+  auto script = h.compile("let speed = 3; let speed = speed * 2; let unused; fn read() { speed + 1 }");
+  Scope scope;
+  Value self;
+  ASSERT_TRUE(h.engine.run(script, scope).ok());
+  ASSERT_EQ(scope.size(), 1u);
+  EXPECT_EQ(scope.name(0), "speed");
+  EXPECT_EQ(h.engine.to_debug(*h.engine.call(script, scope, self, "read", {}).value), "7");
+}
+
 TEST(RhaiCalls, EachCallStartsAFreshOperationCount) {
   Host h;
   auto script = h.compile("fn work(n) { let i = 0; while i < n { i += 1; } i }");
