@@ -49,7 +49,8 @@ struct Error {
   std::string text() const;
 };
 
-// 0 means unlimited everywhere.
+// 0 means unlimited everywhere, except that calls nest at most 256 deep and
+// expressions 200 deep whatever the limits, to keep the native stack safe.
 struct Limits {
   std::uint32_t max_call_depth = 64;
   std::uint32_t max_expr_depth = 64;           // nesting at the top level of a script

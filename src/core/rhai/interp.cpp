@@ -42,6 +42,9 @@ void not_found(const Engine::Impl& E, const std::string& name, std::span<Value* 
 namespace {
 
 constexpr std::size_t kStackValues = 1 << 16;
+// Whatever the configured limit, calls nest no deeper than this, so that a
+// recursion cannot exhaust the native stack.
+constexpr std::uint32_t kHardCallDepth = 256;
 
 struct StackGuard {
   Engine::Impl& E;
@@ -113,7 +116,8 @@ Interp::Interp(Engine::Impl& e, Scope* s)
     : E(e),
       scope(s),
       max_ops(e.limits.max_operations ? e.limits.max_operations : UINT64_MAX),
-      max_depth(e.limits.max_call_depth) {
+      max_depth(e.limits.max_call_depth && e.limits.max_call_depth < kHardCallDepth ? e.limits.max_call_depth
+                                                                                    : kHardCallDepth) {
   if (E.stack.empty()) E.stack.resize(kStackValues);
 }
 

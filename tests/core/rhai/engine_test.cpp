@@ -146,6 +146,18 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
   EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": -1}");
 }
 
+TEST(RhaiCalls, RecursionStopsBeforeTheNativeStackWhateverTheLimit) {
+  Host h;
+  Limits unlimited;
+  unlimited.max_call_depth = 0;
+  h.engine.set_limits(unlimited);
+  auto s = h.compile("fn f(n) { f(n + 1) } f(0)");
+  Scope scope;
+  auto r = h.engine.run(s, scope);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message, "Stack overflow: more than 256 nested function calls");
+}
+
 TEST(RhaiCalls, ARunLeavesItsTopLevelVariablesForLaterCalls) {
   Host h;
   auto script = h.compile("let speed = 3; let speed = speed * 2; let unused; fn read() { speed + 1 }");

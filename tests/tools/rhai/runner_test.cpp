@@ -58,6 +58,9 @@ TEST_F(RhaiRunner, PrintsAndExitsWithTheOutcome) {
        "ErrorTooManyOperations: Too many operations: more than 100 (line 1, position 27)\n"},
       {"let x = ;", "", 1, "", "ErrorParsing: unexpected ';' (line 1, position 9)\n"},
       {"print(1)", "--max-operations", 2, "", "usage: velmoran-rhai FILE [--max-operations N]\n"},
+      // Without a limit of its own, recursion still stops before the native stack runs out.
+      {"fn f(n) { f(n + 1) } f(0)", "", 1, "",
+       "ErrorStackOverflow: Stack overflow: more than 64 nested function calls (line 1, position 11)\n"},
   };
   for (auto& c : cases) {
     Outcome r = run(c.script, c.args);
