@@ -1,7 +1,8 @@
 // velmoran-rhai FILE [--max-operations N]
 // Compiles and runs a Rhai script with the standard library; print and debug
 // go to standard output. A compile or script error goes to standard error
-// and the exit status is 1. `timestamp()` and its `elapsed` property (seconds
+// and the exit status is 1. Modules are imported from the script's folder.
+// `timestamp()` and its `elapsed` property (seconds
 // as a float) let timing scripts run.
 
 #include <chrono>
