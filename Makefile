@@ -4,6 +4,7 @@
 # make test  installs missing packages, builds, runs every test with CTest
 # make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
 # make bench-load SERVERS=K BOTS=N DURATION=S  K servers on the load map, N bots each (bench/load/README.md)
+# make bench-rhai  our Rhai interpreter against Lua 5.4 (installed if missing) and 1,000 hook calls
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -26,7 +27,7 @@ BUILT := $(if $(NO_BUILD),,build)
 # The folder of this Makefile, so that `make -f` works from another working folder.
 ROOT := $(dir $(lastword $(MAKEFILE_LIST)))
 
-.PHONY: all deps configure build run bots test test-sanitize bench bench-load fuzz clean
+.PHONY: all deps configure build run bots test test-sanitize bench bench-load bench-rhai fuzz clean
 
 all: build
 
@@ -69,6 +70,15 @@ bench: build
 bench-load: build
 	python3 bench/load/bench_load.py --build-dir $(BUILD_DIR) --servers $(SERVERS) --bots $(or $(BOTS),25) \
 	  --duration $(DURATION) $(BENCH_LOAD_ARGS)
+
+# Lua 5.4 is the anchor of the interpreter's speed; only this target needs it.
+bench-rhai: configure
+	@command -v lua5.4 >/dev/null || { \
+	  if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends lua5.4 >/dev/null; \
+	  else sudo apt-get install -y -qq --no-install-recommends lua5.4 >/dev/null; fi; }
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velmoran-rhai bench_rhai_calls
+	python3 bench/rhai/compare_lua.py --runner $(BUILD_DIR)/tools/rhai/velmoran-rhai $(if $(CORE),--core $(CORE))
+	$(BUILD_DIR)/bench/rhai/bench_rhai_calls
 
 fuzz: deps
 	scripts/fuzz $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)

@@ -249,10 +249,23 @@ def status_template_seeds():
           "{{ a }} {{b}} {{  c  }} {{\u3000d\u3000}} {{ {{ e }} }} {{ } }} {{ f \xe9 }}" + section("values", "a=1\nb=2"))
 
 
+def rhai_seeds():
+    corpus = ROOT / "tests" / "core" / "rhai" / "corpus"
+    helpers = (corpus / "modules" / "helpers.rhai").read_text()
+    for script in sorted(corpus.glob("*.rhai")):
+        text = script.read_text()
+        if "import" in text:
+            text += section("helpers", helpers)
+        write("fuzz_rhai", script.stem, text)
+    # A bare throw raises (), whose error still needs a message.
+    write("fuzz_rhai", "throw_unit", "throw")
+
+
 if __name__ == "__main__":
     for target in ("fuzz_tmx_reader", "fuzz_settings_loader", "fuzz_logging_settings", "fuzz_formula",
                    "fuzz_command_line", "fuzz_forms", "fuzz_tickets", "fuzz_scrambler", "fuzz_forwarded_address",
-                   "fuzz_backend_answers", "fuzz_stored_records", "fuzz_saved_inventory", "fuzz_status_templates"):
+                   "fuzz_backend_answers", "fuzz_stored_records", "fuzz_saved_inventory", "fuzz_status_templates",
+                   "fuzz_rhai"):
         shutil.rmtree(SEEDS / target, ignore_errors=True)
     tmx_seeds()
     settings_seeds()
@@ -267,3 +280,4 @@ if __name__ == "__main__":
     stored_record_seeds()
     saved_inventory_seeds()
     status_template_seeds()
+    rhai_seeds()

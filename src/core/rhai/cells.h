@@ -1,0 +1,39 @@
+#pragma once
+// The heap cells behind the shared value kinds (internal to the interpreter).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/rhai/value.h"
+
+namespace velmoran::rhai::detail {
+
+struct StringCell : Cell {
+  explicit StringCell(std::string t) : text(std::move(t)) {}
+  std::string text;
+};
+struct ArrayCell : Cell {
+  explicit ArrayCell(Array a) : items(std::move(a)) {}
+  Array items;
+};
+struct MapCell : Cell {
+  explicit MapCell(Map m) : entries(std::move(m)) {}
+  Map entries;
+};
+struct RangeCell : Cell {
+  RangeCell(std::int64_t s, std::int64_t e, bool i) : start(s), end(e), inclusive(i) {}
+  std::int64_t start, end;
+  bool inclusive;
+};
+struct FnPtrCell : Cell {
+  FnPtrCell(std::string n, Array c) : name(std::move(n)), curried(std::move(c)) {}
+  std::string name;
+  Array curried;
+};
+struct SharedCell : Cell {
+  explicit SharedCell(std::shared_ptr<void> o) : object(std::move(o)) {}
+  std::shared_ptr<void> object;
+};
+
+}  // namespace velmoran::rhai::detail

@@ -1,0 +1,473 @@
+#include "core/rhai/engine.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/rhai/engine_impl.h"
+
+namespace velmoran::rhai {
+
+using detail::Failure;
+
+std::string_view error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Parsing: return "ErrorParsing";
+    case ErrorKind::ModuleNotFound: return "ErrorModuleNotFound";
+    case ErrorKind::FunctionNotFound: return "ErrorFunctionNotFound";
+    case ErrorKind::VariableNotFound: return "ErrorVariableNotFound";
+    case ErrorKind::PropertyNotFound: return "ErrorPropertyNotFound";
+    case ErrorKind::MismatchDataType: return "ErrorMismatchDataType";
+    case ErrorKind::Arithmetic: return "ErrorArithmetic";
+    case ErrorKind::ArrayBounds: return "ErrorArrayBounds";
+    case ErrorKind::StringBounds: return "ErrorStringBounds";
+    case ErrorKind::AssignmentToConstant: return "ErrorAssignmentToConstant";
+    case ErrorKind::TooManyOperations: return "ErrorTooManyOperations";
+    case ErrorKind::StackOverflow: return "ErrorStackOverflow";
+    case ErrorKind::DataTooLarge: return "ErrorDataTooLarge";
+    case ErrorKind::Runtime: return "ErrorRuntime";
+  }
+  return "Error";
+}
+
+std::string Error::text() const {
+  std::string out = message;
+  if (line) out += " (line " + std::to_string(line) + ", position " + std::to_string(column) + ")";
+  return out;
+}
+
+void NativeCall::fail(std::string message) const {
+  Value thrown(message);
+  throw detail::Failure{Error{ErrorKind::Runtime, std::move(message), 0, 0, std::move(thrown)}};
+}
+
+// ---- Scope ----
+
+void Scope::push(std::string name, Value value, bool constant) {
+  entries_.push_back({std::move(name), std::move(value), constant});
+}
+Value* Scope::find(std::string_view name) {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->name == name) return &it->value;
+  return nullptr;
+}
+const Value* Scope::find(std::string_view name) const { return const_cast<Scope*>(this)->find(name); }
+bool Scope::is_constant(std::string_view name) const {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->name == name) return it->constant;
+  return false;
+}
+void Scope::set(std::string_view name, Value value) {
+  if (Value* v = find(name)) *v = std::move(value);
+  else push(std::string(name), std::move(value));
+}
+void Scope::keep_newest() {
+  std::vector<Entry> kept;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    bool seen = false;
+    for (auto& k : kept) seen |= k.name == it->name;
+    if (!seen) kept.push_back(std::move(*it));
+  }
+  entries_.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+}
+
+// ---- Script ----
+
+std::vector<std::string> Script::function_names() const {
+  std::vector<std::string> out;
+  for (auto& [name, fn] : impl_->program->by_name)
+    if (!fn->is_closure && (out.empty() || out.back() != name)) out.push_back(name);
+  return out;
+}
+bool Script::has_function(std::string_view name) const {
+  auto it = impl_->program->by_name.find(name);
+  return it != impl_->program->by_name.end() && !it->second->is_closure;
+}
+
+// ---- sizes ----
+
+namespace {
+struct Sizes {
+  std::size_t elements = 0, text = 0;
+};
+void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& s) {
+  const Limits& L = E.limits;
+  if (L.max_nesting && depth > L.max_nesting)
+    detail::fail(ErrorKind::DataTooLarge, "Value nested more than " + std::to_string(L.max_nesting) + " levels deep");
+  switch (v.kind()) {
+    case Kind::String: s.text += v.as_string().size(); break;
+    case Kind::Array:
+      s.elements += v.as_array().size();
+      if (L.max_elements && s.elements > L.max_elements) break;
+      for (const Value& x : v.as_array())
+        if (x.is_heap()) measure(E, x, depth + 1, s);
+      break;
+    case Kind::Map:
+      s.elements += v.as_map().size();
+      if (L.max_elements && s.elements > L.max_elements) break;
+      for (const auto& [k, x] : v.as_map())
+        if (x.is_heap()) measure(E, x, depth + 1, s);
+      break;
+    case Kind::FnPtr:
+      for (const Value& x : v.fn_curried())
+        if (x.is_heap()) measure(E, x, depth + 1, s);
+      break;
+    default: break;
+  }
+  if (L.max_elements && s.elements > L.max_elements)
+    detail::fail(ErrorKind::DataTooLarge, "Value holds more than " + std::to_string(L.max_elements) + " elements");
+  if (L.max_text_bytes && s.text > L.max_text_bytes)
+    detail::fail(ErrorKind::DataTooLarge, "Value holds more than " + std::to_string(L.max_text_bytes) + " bytes of text");
+}
+}  // namespace
+
+void Engine::Impl::check_size(const Value& v) const {
+  if (!size_limited()) return;
+  Sizes s;
+  measure(*this, v, 1, s);
+}
+
+void Engine::Impl::check_length(const Value& v) const {
+  if (v.is_string() && limits.max_text_bytes && v.as_string().size() > limits.max_text_bytes)
+    detail::fail(ErrorKind::DataTooLarge, "String holds more than " + std::to_string(limits.max_text_bytes) + " bytes");
+  std::size_t n = v.is_array() ? v.as_array().size() : v.is_map() ? v.as_map().size() : 0;
+  if (limits.max_elements && n > limits.max_elements)
+    detail::fail(ErrorKind::DataTooLarge, "Value holds more than " + std::to_string(limits.max_elements) + " elements");
+}
+
+// ---- modules ----
+
+std::shared_ptr<const detail::Module> Engine::Impl::load_module(const std::string& path, std::uint32_t line,
+                                                               std::uint32_t column) {
+  auto not_found = [&](const std::string& why) -> Failure {
+    return Failure{Error{ErrorKind::ModuleNotFound, "Module '" + path + "': " + why, line, column, {}}};
+  };
+  if (auto it = modules.find(path); it != modules.end()) return it->second;
+  if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
+    throw not_found("not a module name");
+  if (loading.count(path)) throw not_found("imports itself");
+  std::filesystem::path file = module_folder / (path + ".rhai");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw not_found("no file " + file.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  loading.insert(path);
+  struct Unmark {
+    std::set<std::string>& s;
+    const std::string& p;
+    ~Unmark() { s.erase(p); }
+  } unmark{loading, path};
+  auto module = std::make_shared<detail::Module>();
+  module->path = path;
+  try {
+    auto outcome = self.compile(text.str(), path);
+    if (!outcome.ok()) throw Failure{outcome.error};
+    module->program = outcome.value->impl().program;
+    Scope scope;
+    detail::Interp interp(*this, &scope);
+    std::vector<Value> frame;
+    interp.run_main(*module->program, frame);
+    for (auto& [name, slot] : module->program->exports) module->exports[name] = frame[slot];
+  } catch (Failure& f) {
+    throw not_found(f.error.text());
+  }
+  modules[path] = module;
+  return module;
+}
+
+// ---- Engine ----
+
+Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+  impl_->print_sink = [](std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  impl_->debug_sink = impl_->print_sink;
+  detail::register_stdlib(*this);
+}
+Engine::~Engine() = default;
+
+void Engine::set_limits(const Limits& limits) { impl_->limits = limits; }
+const Limits& Engine::limits() const { return impl_->limits; }
+void Engine::on_print(std::function<void(std::string_view)> sink) { impl_->print_sink = std::move(sink); }
+void Engine::on_debug(std::function<void(std::string_view)> sink) { impl_->debug_sink = std::move(sink); }
+void Engine::print(std::string_view text) { impl_->print_sink(text); }
+void Engine::set_module_folder(std::filesystem::path folder) { impl_->module_folder = std::move(folder); }
+
+std::uint32_t Engine::register_type(std::string name, HostTypeHooks hooks) {
+  impl_->types.push_back({std::move(name), std::move(hooks)});
+  return static_cast<std::uint32_t>(impl_->types.size());
+}
+
+std::string_view Engine::type_name(const Value& v) const {
+  if (v.is_host()) {
+    std::uint32_t t = v.host_type();
+    if (t >= 1 && t <= impl_->types.size()) return impl_->types[t - 1].name;
+    return "?";
+  }
+  return kind_name(v.kind());
+}
+
+void Engine::register_fn(std::string name, std::vector<Param> params, NativeFn fn) {
+  auto& g = impl_->natives[std::move(name)];
+  for (auto& e : g.entries) {
+    bool same = e.params.size() == params.size();
+    for (std::size_t i = 0; same && i < params.size(); ++i)
+      same = e.params[i].of == params[i].of && e.params[i].kind == params[i].kind &&
+             e.params[i].host_type == params[i].host_type;
+    if (same) {
+      e.fn = std::move(fn);
+      return;
+    }
+  }
+  // Exact kinds are tried before "any" parameters, whatever the order of registration.
+  auto specific = [](const std::vector<Param>& ps) {
+    int n = 0;
+    for (auto& p : ps) n += p.of != Param::Of::Any;
+    return n;
+  };
+  auto pos = g.entries.begin();
+  while (pos != g.entries.end() && specific(pos->params) >= specific(params)) ++pos;
+  g.entries.insert(pos, detail::NativeEntry{std::move(params), std::move(fn)});
+}
+
+void Engine::register_getter(std::uint32_t type, std::string name, NativeFn fn) {
+  register_fn("get$" + name, {Param::host(type)}, std::move(fn));
+}
+void Engine::register_setter(std::uint32_t type, std::string name, NativeFn fn) {
+  register_fn("set$" + name, {Param::host(type), Param::any()}, std::move(fn));
+}
+
+namespace {
+void debug_string(std::string& out, const std::string& s) {
+  out += '"';
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+}
+}  // namespace
+
+std::string Engine::to_display(const Value& v) const {
+  switch (v.kind()) {
+    case Kind::Unit: return "";
+    case Kind::Bool: return v.as_bool() ? "true" : "false";
+    case Kind::Int: return std::to_string(v.as_int());
+    case Kind::Float: return format_float(v.as_float());
+    case Kind::Char: {
+      std::string s;
+      append_utf8(s, v.as_char());
+      return s;
+    }
+    case Kind::String: return v.as_string();
+    case Kind::Custom:
+    case Kind::Shared: {
+      std::uint32_t t = v.host_type();
+      if (t >= 1 && t <= impl_->types.size() && impl_->types[t - 1].hooks.to_string)
+        return impl_->types[t - 1].hooks.to_string(v);
+      return std::string(type_name(v));
+    }
+    default: return to_debug(v);
+  }
+}
+
+std::string Engine::to_debug(const Value& v) const {
+  switch (v.kind()) {
+    case Kind::Unit: return "()";
+    case Kind::String: {
+      std::string out;
+      debug_string(out, v.as_string());
+      return out;
+    }
+    case Kind::Char: {
+      std::string s = "'";
+      append_utf8(s, v.as_char());
+      return s + "'";
+    }
+    case Kind::Array: {
+      std::string out = "[";
+      bool first = true;
+      for (const Value& x : v.as_array()) {
+        if (!first) out += ", ";
+        first = false;
+        out += to_debug(x);
+      }
+      return out + "]";
+    }
+    case Kind::Map: {
+      std::string out = "#{";
+      bool first = true;
+      for (const auto& [k, x] : v.as_map()) {
+        if (!first) out += ", ";
+        first = false;
+        debug_string(out, k);
+        out += ": ";
+        out += to_debug(x);
+      }
+      return out + "}";
+    }
+    case Kind::Range:
+      return std::to_string(v.range_start()) + (v.range_inclusive() ? "..=" : "..") + std::to_string(v.range_end());
+    case Kind::FnPtr: {
+      std::string out = "Fn(" + v.fn_name();
+      for (const Value& x : v.fn_curried()) out += ", " + to_debug(x);
+      return out + ")";
+    }
+    default: return to_display(v);
+  }
+}
+
+bool Engine::values_equal(const Value& a, const Value& b) const {
+  Kind ka = a.kind(), kb = b.kind();
+  if (ka == Kind::Int && kb == Kind::Float) return static_cast<double>(a.as_int()) == b.as_float();
+  if (ka == Kind::Float && kb == Kind::Int) return a.as_float() == static_cast<double>(b.as_int());
+  if (ka != kb) return false;
+  switch (ka) {
+    case Kind::Unit: return true;
+    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::Int: return a.as_int() == b.as_int();
+    case Kind::Float: return a.as_float() == b.as_float();
+    case Kind::Char: return a.as_char() == b.as_char();
+    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::Array: {
+      const Array &x = a.as_array(), &y = b.as_array();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!values_equal(x[i], y[i])) return false;
+      return true;
+    }
+    case Kind::Map: {
+      const Map &x = a.as_map(), &y = b.as_map();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+        if (i->first != j->first || !values_equal(i->second, j->second)) return false;
+      return true;
+    }
+    case Kind::Range:
+      return a.range_start() == b.range_start() && a.range_end() == b.range_end() &&
+             a.range_inclusive() == b.range_inclusive();
+    case Kind::FnPtr: return a.fn_name() == b.fn_name() && values_equal(Value(a.fn_curried()), Value(b.fn_curried()));
+    case Kind::Custom:
+    case Kind::Shared: {
+      if (a.host_type() != b.host_type()) return false;
+      std::uint32_t t = a.host_type();
+      if (t >= 1 && t <= impl_->types.size() && impl_->types[t - 1].hooks.equals)
+        return impl_->types[t - 1].hooks.equals(a, b);
+      return ka == Kind::Custom ? a.host_bits() == b.host_bits() : a.host_object() == b.host_object();
+    }
+  }
+  return false;
+}
+
+namespace {
+// An expression of literals, operators and earlier constants: evaluating it
+// when the script compiles has no effect beyond its value.
+bool pure(const detail::Node* n) {
+  using detail::N;
+  switch (n->kind) {
+    case N::Const: case N::Local: case N::Neg: case N::Not: case N::Binary: case N::And: case N::Or:
+    case N::Coalesce: case N::RangeLit: case N::In: case N::Index: case N::Prop: case N::ArrayLit: case N::MapLit:
+    case N::Interp: case N::If: case N::Block:
+      for (const detail::Node* k : n->kids)
+        if (!pure(k)) return false;
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+Outcome<Script> Engine::compile(std::string_view source, std::string name) {
+  Outcome<Script> out;
+  try {
+    detail::ModuleLoader loader = [this](const std::string& path, std::uint32_t line, std::uint32_t column) {
+      return impl_->load_module(path, line, column);
+    };
+    auto program = detail::parse_program(source, std::move(name), impl_->limits, loader);
+    // Top-level constants whose values need no run are known to every function (`global::NAME`).
+    Limits saved = impl_->limits;
+    impl_->limits.max_operations = 1000;
+    std::vector<Value> frame(program->main.slots);
+    for (auto& [cname, decl] : program->const_decls) {
+      if (!pure(decl->kids[0])) continue;
+      try {
+        detail::Interp interp(*impl_, nullptr);
+        detail::Frame fr{frame.data(), nullptr, &program->main};
+        Value v = interp.eval(decl->kids[0], fr);
+        frame[decl->slot] = v;
+        program->constants[cname] = std::move(v);
+      } catch (Failure&) {
+        // Depends on something only a run has: `global::` finds it in the caller's scope instead.
+      }
+    }
+    impl_->limits = saved;
+    auto impl = std::make_shared<Script::Impl>();
+    impl->program = std::move(program);
+    out.value.emplace(std::move(impl));
+  } catch (Failure& f) {
+    out.error = std::move(f.error);
+  }
+  return out;
+}
+
+Outcome<Script> Engine::compile_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Outcome<Script> out;
+    out.error = Error{ErrorKind::ModuleNotFound, "Cannot read script file " + path.string(), 0, 0, {}};
+    return out;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return compile(text.str(), path.string());
+}
+
+Outcome<Value> Engine::run(const Script& script, Scope& scope) {
+  Outcome<Value> out;
+  detail::Interp interp(*impl_, &scope);
+  const detail::Program& prog = *script.impl().program;
+  std::vector<Value> frame;
+  try {
+    out.value = interp.run_main(prog, frame);
+    for (auto& [name, slot] : prog.main.top_lets)
+      if (!frame[slot].is_unit()) scope.set(name, frame[slot]);
+    scope.keep_newest();
+  } catch (Failure& f) {
+    out.error = std::move(f.error);
+  } catch (const std::exception& e) {
+    out.error = Error{ErrorKind::Runtime, e.what(), 0, 0, {}};
+  }
+  return out;
+}
+
+Outcome<Value> Engine::call(const Script& script, Scope& scope, Value& this_value, std::string_view name,
+                            std::span<const Value> args) {
+  Outcome<Value> out;
+  const detail::Program& prog = *script.impl().program;
+  const detail::FnDef* f = prog.find(name, args.size());
+  if (!f || f->is_closure) {
+    std::string kinds;
+    for (std::size_t i = 0; i < args.size(); ++i) kinds += (i ? ", " : "") + std::string(type_name(args[i]));
+    out.error = Error{ErrorKind::FunctionNotFound, "Function not found: " + std::string(name) + " (" + kinds + ")",
+                      0, 0, {}};
+    return out;
+  }
+  detail::Interp interp(*impl_, &scope);
+  try {
+    out.value = interp.call_fn(f, &this_value, args, &scope, nullptr);
+  } catch (Failure& f) {
+    out.error = std::move(f.error);
+  } catch (const std::exception& e) {
+    out.error = Error{ErrorKind::Runtime, e.what(), 0, 0, {}};
+  }
+  scope.keep_newest();
+  return out;
+}
+
+}  // namespace velmoran::rhai

@@ -1,0 +1,148 @@
+#pragma once
+// The engine's state and the evaluator (internal).
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/rhai/internal.h"
+
+namespace velmoran::rhai {
+
+struct Engine::Impl {
+  explicit Impl(Engine& e) : self(e) {}
+  Engine& self;
+  Limits limits;
+  std::function<void(std::string_view)> print_sink, debug_sink;
+  struct HostType {
+    std::string name;
+    HostTypeHooks hooks;
+  };
+  std::vector<HostType> types;  // id - 1
+  std::unordered_map<std::string, detail::NativeGroup> natives;
+  std::filesystem::path module_folder = ".";
+  std::map<std::string, std::shared_ptr<const detail::Module>> modules;
+  std::set<std::string> loading;
+  std::mt19937_64 rng{std::random_device{}()};
+  // The value stack of script function frames, shared by nested runs.
+  std::vector<Value> stack;
+  std::size_t sp = 0;
+
+  const detail::NativeGroup* group(std::string_view name) const {
+    auto it = natives.find(std::string(name));
+    return it == natives.end() ? nullptr : &it->second;
+  }
+  // Throws DataTooLarge when V or its contents pass the size limits.
+  void check_size(const Value& v) const;
+  // The same for the length of V alone (cheap, after an element was added).
+  void check_length(const Value& v) const;
+  bool size_limited() const { return limits.max_elements || limits.max_text_bytes || limits.max_nesting; }
+  std::shared_ptr<const detail::Module> load_module(const std::string& path, std::uint32_t line, std::uint32_t column);
+};
+
+namespace detail {
+
+struct Frame {
+  Value* slots;
+  Value* self;  // `this`, or null
+  const FnDef* fn;
+};
+
+class Interp {
+ public:
+  Interp(Engine::Impl& e, Scope* scope);
+  Engine::Impl& E;
+  Scope* scope;
+  std::uint64_t ops = 0, max_ops;
+  std::uint32_t depth = 0, max_depth;
+  enum class Flow : std::uint8_t { None, Break, Continue, Return } flow = Flow::None;
+  Value ret;
+  const Program* cur_program = nullptr;  // whose functions a function pointer names
+
+  Value run_main(const Program& prog, std::vector<Value>& frame_out);
+  Value call_fn(const FnDef* fn, Value* self, std::span<const Value> args, Scope* visible, const Node* at);
+  Value call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at, const Program* prog);
+  Value eval(const Node* n, Frame& fr) { return n->exec(*this, n, fr); }
+  Value eval_switch(const Node* n, Frame& fr);
+  Value eval_cold(const Node* n, Frame& fr);
+  // The size checks, with the position of the node that grew the value.
+  void sized(const Value& v, const Node* at) {
+    try {
+      E.check_size(v);
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
+  void sized_length(const Value& v, const Node* at) {
+    try {
+      E.check_length(v);
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
+  static void place_error(Failure& f, const Node* at) {
+    if (f.error.line == 0 && at) {
+      f.error.line = at->line;
+      f.error.column = at->column;
+    }
+  }
+  void count(const Node* at) {
+    ops += at->weight;
+    if (ops > max_ops) [[unlikely]]
+      too_many_ops(at);
+  }
+  void count_iteration(const Node* loop) {
+    ops += loop->iteration_weight;
+    if (ops > max_ops) [[unlikely]]
+      too_many_ops(loop);
+  }
+  void count_one(const Node* at) {
+    if (++ops > max_ops) [[unlikely]]
+      too_many_ops(at);
+  }
+  [[noreturn]] void too_many_ops(const Node* at);
+  Value block(const Node* n, Frame& fr);
+  bool test(const Node* n, Frame& fr, const char* what) { return n->test(*this, n, fr); }
+  bool test_slow(const Node* n, Frame& fr, const char* what);
+  const Value* operand(const Node* n, Frame& fr, Value& temp) {
+    if (n->kind == N::Local) return &fr.slots[n->slot];
+    if (n->kind == N::Const) return &n->value;
+    temp = eval(n, fr);
+    return &temp;
+  }
+  Value binary(Bin op, const Value& a, const Value& b, const Node* at);
+  // CREATE: a missing map entry is added (assignments), or stands for () (method calls).
+  Value* place(const Node* n, Frame& fr, Value& temp, Value** root, bool create = true);
+  Value missing_;
+  const Value* peek(const Node* n, Frame& fr, Value& temp);
+  Value index_get(const Value& base, const Value& idx, const Node* at);
+  Value prop_get(Value& base, const std::string& name, const Node* at);
+  Value assign(const Node* n, Frame& fr);
+  // The assignment N with its right side evaluated already.
+  Value assign_with(const Node* n, Frame& fr, Value rhs);
+  Value call(const Node* n, Frame& fr);
+  Value call_slow(const Node* n, Frame& fr);
+  Value method(const Node* n, Frame& fr);
+  Value invoke_script(const FnDef* f, const Node* args_from, std::size_t first_arg, Frame& fr, Value* self,
+                      Value* const* extra, std::size_t extra_n);
+  Value call_native(const NativeGroup* g, const std::string& name, std::span<Value* const> args, const Node* at);
+  bool intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at, Value& out,
+                 const Program* prog);
+  Value for_loop(const Node* n, Frame& fr);
+  Value switch_expr(const Node* n, Frame& fr);
+  Value try_catch(const Node* n, Frame& fr);
+  const Value& dynamic(const Node* n);
+};
+
+std::string arg_kinds(const Engine::Impl& E, std::span<Value* const> args);
+[[noreturn]] void not_found(const Engine::Impl& E, const std::string& name, std::span<Value* const> args,
+                            const Node* at);
+void register_stdlib(Engine& engine);
+
+}  // namespace detail
+}  // namespace velmoran::rhai

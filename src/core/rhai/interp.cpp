@@ -1,0 +1,916 @@
+// The evaluator: walks the nodes with frame slots on one value stack,
+// integer arithmetic checked, one operation counted per statement, loop
+// iteration and call, each against the run's budget with one compare.
+
+#include <cmath>
+
+#include "core/rhai/cells.h"
+#include "core/rhai/engine_impl.h"
+#include "core/rhai/ops.h"
+
+namespace velmoran::rhai {
+Value NativeCall::call(const Value& fn_ptr, std::vector<Value> call_args) const {
+  if (fn_ptr.kind() != Kind::FnPtr) detail::fail(ErrorKind::MismatchDataType, "expecting a function pointer");
+  std::vector<Value*> ptrs;
+  for (auto& v : call_args) ptrs.push_back(&v);
+  return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, nullptr, nullptr,
+                                                        static_cast<const detail::Program*>(program));
+}
+}  // namespace velmoran::rhai
+
+namespace velmoran::rhai::detail {
+
+void fail(ErrorKind kind, std::string message, const Node* at) {
+  // A runtime error reaches `catch` as its text, like a thrown string.
+  Value thrown = kind == ErrorKind::Runtime ? Value(message) : Value();
+  throw Failure{Error{kind, std::move(message), at ? at->line : 0, at ? at->column : 0, std::move(thrown)}};
+}
+
+std::string arg_kinds(const Engine::Impl& E, std::span<Value* const> args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ", ";
+    out += E.self.type_name(*args[i]);
+  }
+  return out;
+}
+
+void not_found(const Engine::Impl& E, const std::string& name, std::span<Value* const> args, const Node* at) {
+  fail(ErrorKind::FunctionNotFound, "Function not found: " + name + " (" + arg_kinds(E, args) + ")", at);
+}
+
+namespace {
+
+constexpr std::size_t kStackValues = 1 << 16;
+// Whatever the configured limit, calls nest no deeper than this, so that a
+// recursion cannot exhaust the native stack.
+constexpr std::uint32_t kHardCallDepth = 256;
+
+struct StackGuard {
+  Engine::Impl& E;
+  std::size_t base, n;
+  StackGuard(Engine::Impl& e, std::size_t count, const Node* at) : E(e), base(e.sp), n(count) {
+    if (E.sp + n > E.stack.size()) [[unlikely]]
+      fail(ErrorKind::StackOverflow, "Stack overflow: too many variables in use", at);
+    E.sp += n;
+  }
+  Value* slots() { return E.stack.data() + base; }
+  ~StackGuard() {
+    for (std::size_t i = base; i < base + n; ++i) E.stack[i] = Value();
+    E.sp = base;
+  }
+};
+
+struct DepthGuard {
+  std::uint32_t& d;
+  DepthGuard(std::uint32_t& depth, std::uint32_t max, const Node* at) : d(depth) {
+    if (max && d >= max)
+      fail(ErrorKind::StackOverflow, "Stack overflow: more than " + std::to_string(max) + " nested function calls",
+           at);
+    ++d;
+  }
+  ~DepthGuard() { --d; }
+};
+
+Value float_op(Bin op, double a, double b, bool* ok) {
+  switch (op) {
+    case Bin::Add: return Value(a + b);
+    case Bin::Sub: return Value(a - b);
+    case Bin::Mul: return Value(a * b);
+    case Bin::Div: return Value(a / b);
+    case Bin::Mod: return Value(std::fmod(a, b));
+    case Bin::Pow: return Value(std::pow(a, b));
+    case Bin::Eq: return Value(a == b);
+    case Bin::Ne: return Value(a != b);
+    case Bin::Lt: return Value(a < b);
+    case Bin::Le: return Value(a <= b);
+    case Bin::Gt: return Value(a > b);
+    case Bin::Ge: return Value(a >= b);
+    default: *ok = false; return {};
+  }
+}
+
+template <typename T>
+Value compare(Bin op, const T& a, const T& b) {
+  switch (op) {
+    case Bin::Eq: return Value(a == b);
+    case Bin::Ne: return Value(a != b);
+    case Bin::Lt: return Value(a < b);
+    case Bin::Le: return Value(a <= b);
+    case Bin::Gt: return Value(a > b);
+    default: return Value(a >= b);
+  }
+}
+
+bool is_place(const Node* n) {
+  switch (n->kind) {
+    case N::Local: case N::Dynamic: case N::This: return true;
+    case N::Index: case N::Prop: return is_place(n->kids[0]);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Interp::Interp(Engine::Impl& e, Scope* s)
+    : E(e),
+      scope(s),
+      max_ops(e.limits.max_operations ? e.limits.max_operations : UINT64_MAX),
+      max_depth(e.limits.max_call_depth && e.limits.max_call_depth < kHardCallDepth ? e.limits.max_call_depth
+                                                                                    : kHardCallDepth) {
+  if (E.stack.empty()) E.stack.resize(kStackValues);
+}
+
+void Interp::too_many_ops(const Node* at) {
+  fail(ErrorKind::TooManyOperations, "Too many operations: more than " + std::to_string(max_ops), at);
+}
+
+Value Interp::run_main(const Program& prog, std::vector<Value>& frame_out) {
+  StackGuard sg(E, prog.main.slots, prog.main.body);
+  Frame fr{sg.slots(), nullptr, &prog.main};
+  Value r = block(prog.main.body, fr);
+  if (flow == Flow::Return) r = std::move(ret);
+  flow = Flow::None;
+  frame_out.assign(fr.slots, fr.slots + prog.main.slots);
+  return r;
+}
+
+Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, Scope* visible, const Node* at) {
+  DepthGuard dg(depth, max_depth, at);
+  count_one(at);
+  StackGuard sg(E, f->slots, at);
+  Value* slots = sg.slots();
+  for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
+  Frame fr{slots, self, f};
+  Value r = block(f->body, fr);
+  if (flow == Flow::Return) r = std::move(ret);
+  flow = Flow::None;
+  if (visible)
+    for (auto& [name, slot] : f->top_lets)
+      if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+  return r;
+}
+
+Value Interp::block(const Node* n, Frame& fr) {
+  if (n->kind != N::Block) return eval(n, fr);
+  Value last;
+  for (const Node* s : n->kids) {
+    count(s);
+    last = eval(s, fr);
+    if (flow != Flow::None) return last;
+  }
+  return last;
+}
+
+const Value& Interp::dynamic(const Node* n) {
+  if (scope)
+    if (const Value* v = scope->find(n->name)) return *v;
+  fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
+}
+
+bool Interp::test_slow(const Node* n, Frame& fr, const char* what) {
+  if (n->kind == N::Binary && is_compare(n->op)) {
+    Value ta, tb;
+    const Value* a = operand(n->kids[0], fr, ta);
+    const Value* b = operand(n->kids[1], fr, tb);
+    if (a->is_int() && b->is_int()) return compare_bool(n->op, a->as_int(), b->as_int());
+    return truthy(binary(n->op, *a, *b, n), n, what);
+  }
+  return truthy(eval(n, fr), n, what);
+}
+
+// The frequent node kinds; the others are in eval_cold.
+Value Interp::eval_switch(const Node* n, Frame& fr) {
+  switch (n->kind) {
+    case N::Const: return n->value;
+    case N::Local: return fr.slots[n->slot];
+    case N::Binary: {
+      Value ta, tb;
+      const Value* a = operand(n->kids[0], fr, ta);
+      const Value* b = operand(n->kids[1], fr, tb);
+      if (a->is_int() && b->is_int()) return int_op(n->op, a->as_int(), b->as_int(), n);
+      return binary(n->op, *a, *b, n);
+    }
+    case N::Call: return call(n, fr);
+    case N::If:
+      if (test(n->kids[0], fr, "'if'")) return block(n->kids[1], fr);
+      if (n->kids.size() > 2) return block(n->kids[2], fr);
+      return {};
+    case N::While:
+      while (true) {
+        count_iteration(n);
+        if (!test(n->kids[0], fr, "'while'")) break;
+        block(n->kids[1], fr);
+        if (flow != Flow::None) {
+          if (flow == Flow::Return) return {};
+          bool stop = flow == Flow::Break;
+          flow = Flow::None;
+          if (stop) break;
+        }
+      }
+      return {};
+    case N::OpAssign:
+      if (n->kids[0]->kind == N::Local) {
+        Value r = eval(n->kids[1], fr);
+        Value& t = fr.slots[n->kids[0]->slot];
+        if (t.is_int() && r.is_int()) {
+          t.set_int(int_op(n->op, t.as_int(), r.as_int(), n).as_int());
+          return {};
+        }
+        return assign_with(n, fr, std::move(r));
+      }
+      return assign(n, fr);
+    case N::Assign:
+      if (n->kids[0]->kind == N::Local) {
+        fr.slots[n->kids[0]->slot] = eval(n->kids[1], fr);
+        return {};
+      }
+      return assign(n, fr);
+    case N::Let:
+      fr.slots[n->slot] = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      return {};
+    case N::Block: return block(n, fr);
+    case N::Index: {
+      Value tb, ti;
+      const Value* base = operand(n->kids[0], fr, tb);
+      const Value* idx = operand(n->kids[1], fr, ti);
+      if (base->is_array() && idx->is_int()) {
+        const Array& a = base->as_array();
+        std::uint64_t i = static_cast<std::uint64_t>(idx->as_int());
+        if (i < a.size()) return a[i];
+      }
+      return index_get(*base, *idx, n);
+    }
+    default: return eval_cold(n, fr);
+  }
+}
+
+Value Interp::eval_cold(const Node* n, Frame& fr) {
+  switch (n->kind) {
+    case N::Const: return n->value;
+    case N::Local: return fr.slots[n->slot];
+    case N::Dynamic: return dynamic(n);
+    case N::This:
+      if (!fr.self) fail(ErrorKind::VariableNotFound, "'this' is not bound here", n);
+      return *fr.self;
+    case N::GlobalConst: {
+      const Program* prog = fr.fn->owner;
+      auto it = prog->constants.find(n->name);
+      if (it != prog->constants.end()) return it->second;
+      if (scope)
+        if (const Value* v = scope->find(n->name)) return *v;
+      fail(ErrorKind::VariableNotFound, "Variable not found: global::" + n->name, n);
+    }
+    case N::ModuleVar: return n->value;
+    case N::Interp: {
+      std::string out;
+      for (const Node* k : n->kids) {
+        Value v = k->kind == N::Const ? k->value : block(k, fr);
+        if (flow != Flow::None) return {};
+        if (v.is_string()) out += v.as_string();
+        else out += E.self.to_display(v);
+      }
+      Value r(std::move(out));
+      sized_length(r, n);
+      return r;
+    }
+    case N::ArrayLit: {
+      Array items;
+      items.reserve(n->kids.size());
+      for (const Node* k : n->kids) items.push_back(eval(k, fr));
+      Value r(std::move(items));
+      if (E.size_limited()) sized(r, n);
+      return r;
+    }
+    case N::MapLit: {
+      Map m;
+      for (std::size_t i = 0; i < n->kids.size(); ++i) m.insert_or_assign(n->keys[i], eval(n->kids[i], fr));
+      Value r(std::move(m));
+      if (E.size_limited()) sized(r, n);
+      return r;
+    }
+    case N::Neg: {
+      Value v = eval(n->kids[0], fr);
+      if (v.is_int()) {
+        if (v.as_int() == INT64_MIN) fail(ErrorKind::Arithmetic, "Negation overflow: -" + std::to_string(v.as_int()), n);
+        return Value(-v.as_int());
+      }
+      if (v.is_float()) return Value(-v.as_float());
+      Value* a = &v;
+      if (auto* g = E.group("-")) return call_native(g, "-", {&a, 1}, n);
+      not_found(E, "-", {&a, 1}, n);
+    }
+    case N::Not: return Value(!truthy(eval(n->kids[0], fr), n, "'!'"));
+    case N::Binary: {
+      Value a = eval(n->kids[0], fr);
+      Value b = eval(n->kids[1], fr);
+      if (a.is_int() && b.is_int()) return int_op(n->op, a.as_int(), b.as_int(), n);
+      return binary(n->op, a, b, n);
+    }
+    case N::And: return Value(truthy(eval(n->kids[0], fr), n, "'&&'") && truthy(eval(n->kids[1], fr), n, "'&&'"));
+    case N::Or: return Value(truthy(eval(n->kids[0], fr), n, "'||'") || truthy(eval(n->kids[1], fr), n, "'||'"));
+    case N::Coalesce: {
+      Value a = eval(n->kids[0], fr);
+      return a.is_unit() ? eval(n->kids[1], fr) : a;
+    }
+    case N::RangeLit: {
+      Value a = eval(n->kids[0], fr), b = eval(n->kids[1], fr);
+      if (!a.is_int() || !b.is_int()) fail(ErrorKind::MismatchDataType, "a range takes integers", n);
+      return Value::range(a.as_int(), b.as_int(), n->flag);
+    }
+    case N::In: {
+      Value a = eval(n->kids[0], fr);
+      Value b = eval(n->kids[1], fr);
+      switch (b.kind()) {
+        case Kind::Array:
+          for (const Value& v : b.as_array())
+            if (E.self.values_equal(a, v)) return Value(true);
+          return Value(false);
+        case Kind::Map:
+          if (a.is_string()) return Value(b.as_map().count(a.as_string()) > 0);
+          if (a.kind() == Kind::Char) {
+            std::string k;
+            append_utf8(k, a.as_char());
+            return Value(b.as_map().count(k) > 0);
+          }
+          break;
+        case Kind::String:
+          if (a.is_string()) return Value(b.as_string().find(a.as_string()) != std::string::npos);
+          if (a.kind() == Kind::Char) {
+            std::string k;
+            append_utf8(k, a.as_char());
+            return Value(b.as_string().find(k) != std::string::npos);
+          }
+          break;
+        case Kind::Range:
+          if (a.is_int()) {
+            std::int64_t x = a.as_int();
+            return Value(x >= b.range_start() && (b.range_inclusive() ? x <= b.range_end() : x < b.range_end()));
+          }
+          break;
+        default: break;
+      }
+      Value* args[] = {&b, &a};
+      if (auto* g = E.group("contains")) return call_native(g, "contains", args, n);
+      not_found(E, "in", args, n);
+    }
+    case N::Index: {
+      Value temp;
+      const Value* base = peek(n->kids[0], fr, temp);
+      Value idx = eval(n->kids[1], fr);
+      return index_get(*base, idx, n);
+    }
+    case N::Prop: {
+      Value temp;
+      const Value* base = peek(n->kids[0], fr, temp);
+      if (base->is_map()) {
+        auto it = base->as_map().find(n->name);
+        return it == base->as_map().end() ? Value() : it->second;
+      }
+      Value copy = *base;
+      return prop_get(copy, n->name, n);
+    }
+    case N::Call: return call(n, fr);
+    case N::ModuleCall: {
+      const FnDef* f = n->module->program->find(n->name, n->kids.size());
+      std::vector<Value> args;
+      for (const Node* k : n->kids) args.push_back(eval(k, fr));
+      if (!f || f->is_private) {
+        std::vector<Value*> ptrs;
+        for (auto& a : args) ptrs.push_back(&a);
+        not_found(E, n->name, ptrs, n);
+      }
+      return call_fn(f, nullptr, args, nullptr, n);
+    }
+    case N::Method: return method(n, fr);
+    case N::FnLit: {
+      Array captured;
+      for (const Node* k : n->kids) captured.push_back(eval(k, fr));
+      Value fp = Value::fn_ptr(n->name, std::move(captured));
+      if (E.size_limited() && !n->kids.empty()) sized(fp, n);
+      return fp;
+    }
+    case N::Assign:
+    case N::OpAssign: return assign(n, fr);
+    case N::Let: {
+      Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      fr.slots[n->slot] = std::move(v);
+      return {};
+    }
+    case N::If: {
+      if (truthy(eval(n->kids[0], fr), n, "'if'")) return block(n->kids[1], fr);
+      if (n->kids.size() > 2) return block(n->kids[2], fr);
+      return {};
+    }
+    case N::Switch: return switch_expr(n, fr);
+    case N::While:
+      while (true) {
+        count_iteration(n);
+        if (!truthy(eval(n->kids[0], fr), n, "'while'")) break;
+        block(n->kids[1], fr);
+        if (flow != Flow::None) {
+          if (flow == Flow::Return) return {};
+          bool stop = flow == Flow::Break;
+          flow = Flow::None;
+          if (stop) break;
+        }
+      }
+      return {};
+    case N::Loop:
+      while (true) {
+        count_iteration(n);
+        block(n->kids[0], fr);
+        if (flow != Flow::None) {
+          if (flow == Flow::Return) return {};
+          bool stop = flow == Flow::Break;
+          flow = Flow::None;
+          if (stop) break;
+        }
+      }
+      return {};
+    case N::Do:
+      while (true) {
+        count_iteration(n);
+        block(n->kids[0], fr);
+        if (flow != Flow::None) {
+          if (flow == Flow::Return) return {};
+          bool stop = flow == Flow::Break;
+          flow = Flow::None;
+          if (stop) break;
+        }
+        if (truthy(eval(n->kids[1], fr), n, "'do'") == n->flag) break;
+      }
+      return {};
+    case N::For: return for_loop(n, fr);
+    case N::Block: {
+      Value r = block(n, fr);
+      return r;
+    }
+    case N::Return:
+      ret = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      if (flow == Flow::None) flow = Flow::Return;
+      return {};
+    case N::Break: flow = Flow::Break; return {};
+    case N::Continue: flow = Flow::Continue; return {};
+    case N::Throw: {
+      Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      std::string text = v.is_unit() ? "Runtime error" : E.self.to_display(v);
+      if (text.empty()) text = E.self.to_debug(v);
+      Failure f{Error{ErrorKind::Runtime, std::move(text), n->line, n->column, v}};
+      throw f;
+    }
+    case N::Try: return try_catch(n, fr);
+    case N::Nop: return {};
+  }
+  return {};
+}
+
+Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
+  Kind ka = a.kind(), kb = b.kind();
+  if ((ka == Kind::Float || ka == Kind::Int) && (kb == Kind::Float || kb == Kind::Int)) {
+    double x = ka == Kind::Int ? static_cast<double>(a.as_int()) : a.as_float();
+    double y = kb == Kind::Int ? static_cast<double>(b.as_int()) : b.as_float();
+    bool ok = true;
+    Value r = float_op(op, x, y, &ok);
+    if (ok) return r;
+  } else if (op == Bin::Add && (ka == Kind::String || kb == Kind::String)) {
+    std::string out = ka == Kind::String ? a.as_string() : (ka == Kind::Unit ? "" : E.self.to_display(a));
+    out += kb == Kind::String ? b.as_string() : (kb == Kind::Unit ? "" : E.self.to_display(b));
+    Value r(std::move(out));
+    sized_length(r, at);
+    return r;
+  } else if (ka == kb) {
+    switch (ka) {
+      case Kind::String:
+        if (is_compare(op)) return compare(op, a.as_string(), b.as_string());
+        break;
+      case Kind::Char:
+        if (is_compare(op)) return compare(op, a.as_char(), b.as_char());
+        if (op == Bin::Add) {
+          std::string out;
+          append_utf8(out, a.as_char());
+          append_utf8(out, b.as_char());
+          return Value(std::move(out));
+        }
+        break;
+      case Kind::Bool:
+        if (op == Bin::Eq || op == Bin::Ne) return compare(op, a.as_bool(), b.as_bool());
+        if (op == Bin::BitAnd) return Value(a.as_bool() && b.as_bool());
+        if (op == Bin::BitOr) return Value(a.as_bool() || b.as_bool());
+        if (op == Bin::BitXor) return Value(a.as_bool() != b.as_bool());
+        break;
+      case Kind::Array:
+        if (op == Bin::Add) {
+          if (E.limits.max_elements && a.as_array().size() + b.as_array().size() > E.limits.max_elements)
+            fail(ErrorKind::DataTooLarge, "Array is too large", at);
+          Array out = a.as_array();
+          out.insert(out.end(), b.as_array().begin(), b.as_array().end());
+          Value r(std::move(out));
+          if (E.size_limited()) sized(r, at);
+          return r;
+        }
+        break;
+      case Kind::Map:
+        if (op == Bin::Add) {
+          Map out = a.as_map();
+          for (auto& [k, v] : b.as_map()) out.insert_or_assign(k, v);
+          Value r(std::move(out));
+          if (E.size_limited()) sized(r, at);
+          return r;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (op == Bin::Eq || op == Bin::Ne) {
+    bool eq = E.self.values_equal(a, b);
+    if (ka == kb || !(a.is_host() || b.is_host()) || !E.group(bin_symbol(op)))
+      return Value(op == Bin::Eq ? eq : !eq);
+  }
+  Value* args[] = {const_cast<Value*>(&a), const_cast<Value*>(&b)};
+  if (auto* g = E.group(bin_symbol(op))) return call_native(g, bin_symbol(op), args, at);
+  if (is_compare(op) && ka != kb) return Value(false);
+  not_found(E, bin_symbol(op), args, at);
+}
+
+Value Interp::index_get(const Value& base, const Value& idx, const Node* at) {
+  switch (base.kind()) {
+    case Kind::Array: {
+      if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "an array index must be an integer", at);
+      const Array& a = base.as_array();
+      std::int64_t i = idx.as_int(), n = static_cast<std::int64_t>(a.size());
+      std::int64_t k = i < 0 ? n + i : i;
+      if (k < 0 || k >= n)
+        fail(ErrorKind::ArrayBounds,
+             "Array index " + std::to_string(i) + " out of bounds: only " + std::to_string(n) + " elements", at);
+      return a[static_cast<std::size_t>(k)];
+    }
+    case Kind::Map: {
+      if (!idx.is_string()) fail(ErrorKind::MismatchDataType, "an object map index must be a string", at);
+      auto it = base.as_map().find(idx.as_string());
+      return it == base.as_map().end() ? Value() : it->second;
+    }
+    case Kind::String: {
+      if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a string index must be an integer", at);
+      Value s = base;
+      Value i = idx;
+      Value* args[] = {&s, &i};
+      return call_native(E.group("get"), "get", args, at);
+    }
+    default: {
+      Value b = base, i = idx;
+      Value* args[] = {&b, &i};
+      if (auto* g = E.group("index$get")) return call_native(g, "index$get", args, at);
+      fail(ErrorKind::MismatchDataType, "a value of type " + std::string(E.self.type_name(base)) + " cannot be indexed",
+           at);
+    }
+  }
+}
+
+Value Interp::prop_get(Value& base, const std::string& name, const Node* at) {
+  if (base.is_map()) {
+    auto it = base.as_map().find(name);
+    return it == base.as_map().end() ? Value() : it->second;
+  }
+  std::string getter = "get$" + name;
+  if (auto* g = E.group(getter)) {
+    Value* args[] = {&base};
+    return call_native(g, getter, args, at);
+  }
+  fail(ErrorKind::PropertyNotFound, "Unknown property '" + name + "' of a value of type " +
+                                        std::string(E.self.type_name(base)), at);
+}
+
+const Value* Interp::peek(const Node* n, Frame& fr, Value& temp) {
+  if (n->kind == N::Local) return &fr.slots[n->slot];
+  if (n->kind == N::This && fr.self) return fr.self;
+  temp = eval(n, fr);
+  return &temp;
+}
+
+// The storage a place expression names, writable (shared contents are
+// copied first). *ROOT receives the outermost value the path starts from.
+Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool create) {
+  switch (n->kind) {
+    case N::Local: return *root = &fr.slots[n->slot];
+    case N::Dynamic: {
+      Value* v = scope ? scope->find(n->name) : nullptr;
+      if (!v) fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
+      if (scope->is_constant(n->name))
+        fail(ErrorKind::AssignmentToConstant, "cannot change constant '" + n->name + "'", n);
+      return *root = v;
+    }
+    case N::This:
+      if (!fr.self) fail(ErrorKind::VariableNotFound, "'this' is not bound here", n);
+      return *root = fr.self;
+    case N::Index: {
+      Value idx = eval(n->kids[1], fr);
+      Value* base = place(n->kids[0], fr, temp, root, create);
+      if (base->is_array()) {
+        if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "an array index must be an integer", n);
+        Array& a = base->array_mut();
+        std::int64_t i = idx.as_int(), len = static_cast<std::int64_t>(a.size());
+        std::int64_t k = i < 0 ? len + i : i;
+        if (k < 0 || k >= len)
+          fail(ErrorKind::ArrayBounds,
+               "Array index " + std::to_string(i) + " out of bounds: only " + std::to_string(len) + " elements", n);
+        return &a[static_cast<std::size_t>(k)];
+      }
+      if (base->is_map()) {
+        if (!idx.is_string()) fail(ErrorKind::MismatchDataType, "an object map index must be a string", n);
+        if (!create && !base->as_map().count(idx.as_string())) {
+          missing_ = Value();
+          return &missing_;
+        }
+        Map& m = base->map_mut();
+        auto it = m.find(idx.as_string());
+        if (it == m.end()) {
+          if (E.limits.max_elements && m.size() + 1 > E.limits.max_elements)
+            fail(ErrorKind::DataTooLarge, "Object map is too large", n);
+          it = m.emplace(idx.as_string(), Value()).first;
+        }
+        return &it->second;
+      }
+      fail(ErrorKind::MismatchDataType,
+           "a value of type " + std::string(E.self.type_name(*base)) + " cannot be changed by index", n);
+    }
+    case N::Prop: {
+      Value* base = place(n->kids[0], fr, temp, root, create);
+      if (base->is_map()) {
+        if (!create && !base->as_map().count(n->name)) {
+          missing_ = Value();
+          return &missing_;
+        }
+        Map& m = base->map_mut();
+        auto it = m.find(n->name);
+        if (it == m.end()) {
+          if (E.limits.max_elements && m.size() + 1 > E.limits.max_elements)
+            fail(ErrorKind::DataTooLarge, "Object map is too large", n);
+          it = m.emplace(n->name, Value()).first;
+        }
+        return &it->second;
+      }
+      if (!create) {  // a host type's property, read through its getter
+        Value got = prop_get(*base, n->name, n);
+        temp = std::move(got);
+        return &temp;
+      }
+      fail(ErrorKind::PropertyNotFound, "Unknown property '" + n->name + "' of a value of type " +
+                                            std::string(E.self.type_name(*base)), n);
+    }
+    default:
+      temp = eval(n, fr);
+      return *root = &temp;
+  }
+}
+
+Value Interp::assign(const Node* n, Frame& fr) { return assign_with(n, fr, eval(n->kids[1], fr)); }
+
+Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
+  const Node* target = n->kids[0];
+  // A host type's property goes through its setter.
+  if (target->kind == N::Prop) {
+    Value t0;
+    Value* r0;
+    Value* obj = place(target->kids[0], fr, t0, &r0);
+    if (!obj->is_map()) {
+      Value v = rhs;
+      if (n->kind == N::OpAssign) v = binary(n->op, prop_get(*obj, target->name, target), rhs, n);
+      std::string setter = "set$" + target->name;
+      auto* g = E.group(setter);
+      Value* args[] = {obj, &v};
+      if (!g) fail(ErrorKind::PropertyNotFound, "Cannot set property '" + target->name + "' of a value of type " +
+                                                    std::string(E.self.type_name(*obj)), target);
+      call_native(g, setter, args, target);
+      return {};
+    }
+  }
+  Value temp;
+  Value* root = nullptr;
+  Value* slot = place(target, fr, temp, &root);
+  if (n->kind == N::Assign) {
+    *slot = std::move(rhs);
+  } else if (slot->is_int() && rhs.is_int()) {
+    *slot = int_op(n->op, slot->as_int(), rhs.as_int(), n);
+  } else if (slot->is_string() && n->op == Bin::Add) {
+    std::string& s = slot->string_mut();
+    if (rhs.is_string()) s += rhs.as_string();
+    else if (!rhs.is_unit()) s += E.self.to_display(rhs);
+    sized_length(*slot, n);
+  } else if (slot->is_array() && n->op == Bin::Add && rhs.is_array()) {
+    Array& a = slot->array_mut();
+    if (E.limits.max_elements && a.size() + rhs.as_array().size() > E.limits.max_elements)
+      fail(ErrorKind::DataTooLarge, "Array is too large", n);
+    a.insert(a.end(), rhs.as_array().begin(), rhs.as_array().end());
+  } else {
+    *slot = binary(n->op, *slot, rhs, n);
+  }
+  if (E.size_limited() && root != slot && slot->is_heap()) sized(*root, n);
+  return {};
+}
+
+Value Interp::call_native(const NativeGroup* g, const std::string& name, std::span<Value* const> args,
+                          const Node* at) {
+  if (g) {
+    for (const NativeEntry& e : g->entries) {
+      if (e.params.size() != args.size()) continue;
+      bool match = true;
+      for (std::size_t i = 0; i < args.size() && match; ++i) {
+        const Param& p = e.params[i];
+        const Value& v = *args[i];
+        if (p.of == Param::Of::Kind) match = v.kind() == p.kind;
+        else if (p.of == Param::Of::HostType) match = v.is_host() && v.host_type() == p.host_type;
+      }
+      if (!match) continue;
+      count_one(at);
+      NativeCall call{E.self, args, this, cur_program};
+      try {
+        Value r = e.fn(call);
+        if (r.is_heap() && E.size_limited()) sized(r, at);
+        return r;
+      } catch (Failure& f) {
+        place_error(f, at);
+        throw;
+      } catch (const std::bad_alloc&) {
+        fail(ErrorKind::DataTooLarge, "Out of memory in " + name, at);
+      } catch (const std::exception& x) {
+        fail(ErrorKind::Runtime, name + ": " + x.what(), at);
+      }
+    }
+  }
+  not_found(E, name, args, at);
+}
+
+// `Fn`, `call` and `curry` work on the interpreter itself.
+bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at,
+                       Value& out, const Program* prog) {
+  if (name == "Fn" && args.size() == 1 && args[0]->is_string()) {
+    out = Value::fn_ptr(args[0]->as_string());
+    return true;
+  }
+  if (name == "call" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
+    out = call_ptr(*args[0], args.subspan(1), self, at, prog);
+    return true;
+  }
+  if (name == "curry" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
+    Array curried = args[0]->fn_curried();
+    for (std::size_t i = 1; i < args.size(); ++i) curried.push_back(*args[i]);
+    out = Value::fn_ptr(args[0]->fn_name(), std::move(curried));
+    return true;
+  }
+  return false;
+}
+
+Value Interp::call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at,
+                       const Program* prog) {
+  const std::string& name = fp.fn_name();
+  const Array& curried = fp.fn_curried();
+  std::vector<Value> all(curried.begin(), curried.end());
+  for (Value* a : args) all.push_back(*a);
+  const FnDef* f = nullptr;
+  // A function pointer names a function of the script that made it or a native one.
+  if (prog) f = prog->find(name, all.size());
+  if (f) return call_fn(f, self, all, nullptr, at);
+  std::vector<Value*> ptrs;
+  for (auto& v : all) ptrs.push_back(&v);
+  Value out;
+  if (intrinsic(name, ptrs, self, at, out, prog)) return out;
+  cur_program = prog;
+  return call_native(E.group(name), name, ptrs, at);
+}
+
+Value Interp::call(const Node* n, Frame& fr) {
+  if (n->fn && !n->flag) {
+    const FnDef* f = n->fn;
+    DepthGuard dg(depth, max_depth, n);
+    count_one(n);
+    StackGuard sg(E, f->slots, n);
+    Value* slots = sg.slots();
+    std::size_t argc = n->kids.size();
+    const std::int32_t* where = f->arg_slots.data();
+    Node* const* kids = n->kids.data();
+    for (std::size_t i = 0; i < argc; ++i) slots[where[i]] = kids[i]->exec(*this, kids[i], fr);
+    Frame inner{slots, nullptr, f};
+    Value r = f->body->exec(*this, f->body, inner);
+    if (flow == Flow::Return) [[unlikely]] {
+      r = std::move(ret);
+      flow = Flow::None;
+    }
+    return r;
+  }
+  return call_slow(n, fr);
+}
+
+Value Interp::call_slow(const Node* n, Frame& fr) {
+  if (n->flag) {  // through a variable holding a function pointer
+    const Value& fp = fr.slots[n->kids[0]->slot];
+    if (fp.kind() == Kind::FnPtr) {
+      std::vector<Value> vals;
+      for (std::size_t i = 1; i < n->kids.size(); ++i) vals.push_back(eval(n->kids[i], fr));
+      std::vector<Value*> ptrs;
+      for (auto& v : vals) ptrs.push_back(&v);
+      return call_ptr(fp, ptrs, nullptr, n, fr.fn->owner);
+    }
+  }
+  std::size_t first = n->flag ? 1 : 0;
+  std::size_t argc = n->kids.size() - first;
+  if (!n->resolved) {
+    n->fn = fr.fn->owner->find(n->name, argc);
+    n->natives = E.group(n->name);
+    n->resolved = n->fn || n->natives;
+  }
+  if (n->fn) {
+    const FnDef* f = n->fn;
+    DepthGuard dg(depth, max_depth, n);
+    count_one(n);
+    StackGuard sg(E, f->slots, n);
+    Value* slots = sg.slots();
+    for (std::size_t i = 0; i < argc; ++i) slots[f->arg_slots[i]] = eval(n->kids[first + i], fr);
+    Frame inner{slots, nullptr, f};
+    Value r = block(f->body, inner);
+    if (flow == Flow::Return) r = std::move(ret);
+    flow = Flow::None;
+    return r;
+  }
+  Value vals[8];
+  std::vector<Value> more;
+  Value* ptrs_small[8];
+  std::vector<Value*> ptrs_more;
+  Value** ptrs = ptrs_small;
+  if (argc <= 8) {
+    for (std::size_t i = 0; i < argc; ++i) {
+      vals[i] = eval(n->kids[first + i], fr);
+      ptrs_small[i] = &vals[i];
+    }
+  } else {
+    more.reserve(argc);
+    for (std::size_t i = 0; i < argc; ++i) more.push_back(eval(n->kids[first + i], fr));
+    for (auto& v : more) ptrs_more.push_back(&v);
+    ptrs = ptrs_more.data();
+  }
+  std::span<Value* const> args(ptrs, argc);
+  Value out;
+  if (intrinsic(n->name, args, nullptr, n, out, fr.fn->owner)) return out;
+  cur_program = fr.fn->owner;
+  return call_native(n->natives ? n->natives : E.group(n->name), n->name, args, n);
+}
+
+Value Interp::method(const Node* n, Frame& fr) {
+  std::size_t argc = n->kids.size() - 1;
+  // Arguments in place for the usual few, on the heap only for long lists.
+  constexpr std::size_t kInline = 8;
+  Value small_vals[kInline];
+  Value* small_ptrs[kInline];
+  std::vector<Value> big_vals;
+  std::vector<Value*> big_ptrs;
+  Value* vals = small_vals;
+  Value** ptrs = small_ptrs;
+  if (argc + 1 > kInline) {
+    big_vals.resize(argc + 1);
+    big_ptrs.resize(argc + 1);
+    vals = big_vals.data();
+    ptrs = big_ptrs.data();
+  }
+  for (std::size_t i = 0; i < argc; ++i) vals[i + 1] = eval(n->kids[i + 1], fr);
+  Value temp;
+  Value* root = nullptr;
+  const Node* obj_node = n->kids[0];
+  Value* obj;
+  if (is_place(obj_node)) {
+    obj = place(obj_node, fr, temp, &root, false);
+  } else {
+    vals[0] = eval(obj_node, fr);
+    obj = &vals[0];
+  }
+  ptrs[0] = obj;
+  bool heap_arg = false;
+  for (std::size_t i = 1; i <= argc; ++i) {
+    ptrs[i] = &vals[i];
+    heap_arg |= vals[i].is_heap();
+  }
+  if (!n->resolved) {
+    n->fn = fr.fn->owner->find(n->name, argc);
+    n->natives = E.group(n->name);
+    n->resolved = n->fn || n->natives;
+  }
+  if (obj->kind() == Kind::FnPtr && (n->name == "call" || n->name == "curry")) {
+    Value out;
+    intrinsic(n->name, {ptrs, argc + 1}, fr.self, n, out, fr.fn->owner);
+    return out;
+  }
+  Value r;
+  if (n->fn) {
+    std::span<const Value> args(vals + 1, argc);
+    r = call_fn(n->fn, obj, args, nullptr, n);
+  } else {
+    cur_program = fr.fn->owner;
+    r = call_native(n->natives, n->name, {ptrs, argc + 1}, n);
+  }
+  if (E.size_limited() && obj->is_heap()) {
+    sized_length(*obj, n);
+    if (heap_arg) sized(root && root != obj ? *root : *obj, n);
+  }
+  return r;
+}
+
+}  // namespace velmoran::rhai::detail

@@ -1,0 +1,129 @@
+// Loops over ranges, arrays and strings, `switch`, and `try`/`catch`.
+
+#include "core/rhai/engine_impl.h"
+#include "core/rhai/ops.h"
+
+namespace velmoran::rhai::detail {
+
+Value Interp::for_loop(const Node* n, Frame& fr) {
+  const Node* src = n->kids[0];
+  const Node* body = n->kids[1];
+  Value* var = &fr.slots[n->slot];
+  Value* counter = n->flag ? &fr.slots[n->slot2] : nullptr;
+  auto step = [&](std::int64_t index) -> bool {  // false: leave the loop
+    if (counter) counter->set_int(index);
+    block(body, fr);
+    if (flow != Flow::None) {
+      if (flow == Flow::Return) return false;
+      bool stop = flow == Flow::Break;
+      flow = Flow::None;
+      if (stop) return false;
+    }
+    return true;
+  };
+  std::int64_t lo, hi;
+  bool inclusive;
+  Value seq;
+  if (src->kind == N::RangeLit) {
+    Value a = eval(src->kids[0], fr), b = eval(src->kids[1], fr);
+    if (!a.is_int() || !b.is_int()) fail(ErrorKind::MismatchDataType, "a range takes integers", src);
+    lo = a.as_int();
+    hi = b.as_int();
+    inclusive = src->flag;
+  } else {
+    seq = eval(src, fr);
+    if (seq.kind() == Kind::Range) {
+      lo = seq.range_start();
+      hi = seq.range_end();
+      inclusive = seq.range_inclusive();
+    } else if (seq.is_array()) {
+      Value keep = seq;  // the loop walks the array as it was when the loop began
+      const Array& items = keep.as_array();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        count_iteration(n);
+        *var = items[i];
+        if (!step(static_cast<std::int64_t>(i))) break;
+      }
+      return {};
+    } else if (seq.is_string()) {
+      Value keep = seq;
+      const std::string& s = keep.as_string();
+      std::size_t i = 0;
+      std::int64_t index = 0;
+      while (i < s.size()) {
+        count_iteration(n);
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += len;
+        *var = Value::character(cp);
+        if (!step(index++)) break;
+      }
+      return {};
+    } else if (seq.is_map()) {
+      fail(ErrorKind::MismatchDataType, "an object map cannot be iterated: use its keys() or values()", src);
+    } else {
+      fail(ErrorKind::MismatchDataType,
+           "a value of type " + std::string(E.self.type_name(seq)) + " cannot be iterated", src);
+    }
+  }
+  if (inclusive) {
+    if (lo > hi) return {};
+    for (std::int64_t i = lo;; ++i) {
+      count_iteration(n);
+      var->set_int(i);
+      if (!step(i - lo) || i == hi) break;
+    }
+  } else {
+    for (std::int64_t i = lo; i < hi; ++i) {
+      count_iteration(n);
+      var->set_int(i);
+      if (!step(i - lo)) break;
+    }
+  }
+  return {};
+}
+
+Value Interp::switch_expr(const Node* n, Frame& fr) {
+  Value v = eval(n->kids[0], fr);
+  for (std::size_t a = 1; a < n->kids.size(); ++a) {
+    const Node* arm = n->kids[a];
+    bool hit = arm->flag;
+    if (!hit) {
+      for (const Value& p : arm->value.as_array()) {
+        if (p.kind() == Kind::Range) {
+          if (v.is_int()) {
+            std::int64_t x = v.as_int();
+            hit = x >= p.range_start() && (p.range_inclusive() ? x <= p.range_end() : x < p.range_end());
+          }
+        } else {
+          hit = v.kind() == p.kind() && E.self.values_equal(v, p);
+        }
+        if (hit) break;
+      }
+    }
+    if (hit && arm->kids.size() > 1) hit = truthy(eval(arm->kids[1], fr), arm, "a switch condition");
+    if (hit) return block(arm->kids[0], fr);
+  }
+  return {};
+}
+
+Value Interp::try_catch(const Node* n, Frame& fr) {
+  std::size_t sp = E.sp;
+  std::uint32_t d = depth;
+  try {
+    return block(n->kids[0], fr);
+  } catch (Failure& f) {
+    if (!is_catchable(f.error.kind)) throw;
+    E.sp = sp;
+    depth = d;
+    flow = Flow::None;
+    if (n->slot >= 0) {
+      fr.slots[n->slot] = f.error.kind == ErrorKind::Runtime ? f.error.thrown : Value(f.error.message);
+    }
+    return block(n->kids[1], fr);
+  }
+}
+
+}  // namespace velmoran::rhai::detail

@@ -1,0 +1,636 @@
+// The standard library: core, conversions, math, strings, arrays, maps and
+// the random package, each function registered with exact parameter kinds.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "core/rhai/engine_impl.h"
+
+namespace velmoran::rhai::detail {
+namespace {
+
+using P = Param;
+const P I = P::of_kind(Kind::Int), F = P::of_kind(Kind::Float), S = P::of_kind(Kind::String),
+        B = P::of_kind(Kind::Bool), A = P::of_kind(Kind::Array), M = P::of_kind(Kind::Map),
+        C = P::of_kind(Kind::Char), FP = P::of_kind(Kind::FnPtr), R = P::of_kind(Kind::Range), ANY = P::any();
+
+[[noreturn]] void bad(ErrorKind k, std::string m) { fail(k, std::move(m)); }
+
+std::u32string decode(const std::string& s) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += cp;
+    i += n;
+  }
+  return out;
+}
+std::string encode(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) append_utf8(out, c);
+  return out;
+}
+std::string char_text(char32_t c) {
+  std::string s;
+  append_utf8(s, c);
+  return s;
+}
+std::int64_t int_of(double f) {
+  if (!std::isfinite(f) || f >= 9223372036854775808.0 || f < -9223372036854775808.0)
+    bad(ErrorKind::Arithmetic, "Integer overflow: " + format_float(f) + " has no integer value");
+  return static_cast<std::int64_t>(f);
+}
+// A character position: negative counts from the end; clamped to [0, len].
+std::size_t clamp_pos(std::int64_t i, std::size_t len) {
+  std::int64_t n = static_cast<std::int64_t>(len);
+  if (i < 0) i = std::max<std::int64_t>(0, n + i);
+  return static_cast<std::size_t>(std::min(i, n));
+}
+
+bool less_than(const Value& a, const Value& b) {
+  if (a.is_int() && b.is_int()) return a.as_int() < b.as_int();
+  if ((a.is_int() || a.is_float()) && (b.is_int() || b.is_float())) {
+    double x = a.is_int() ? static_cast<double>(a.as_int()) : a.as_float();
+    double y = b.is_int() ? static_cast<double>(b.as_int()) : b.as_float();
+    return x < y;
+  }
+  if (a.is_string() && b.is_string()) return a.as_string() < b.as_string();
+  if (a.kind() == Kind::Char && b.kind() == Kind::Char) return a.as_char() < b.as_char();
+  if (a.is_bool() && b.is_bool()) return a.as_bool() < b.as_bool();
+  bad(ErrorKind::MismatchDataType, "cannot sort values of kinds " + std::string(kind_name(a.kind())) + " and " +
+                                       std::string(kind_name(b.kind())));
+}
+
+// A merge sort: unlike std::sort it stays within the array whatever the
+// comparison answers (a script's comparison need not be consistent).
+template <typename Less>
+void merge_sort(Array& a, Less less) {
+  Array buffer(a.size());
+  for (std::size_t width = 1; width < a.size(); width *= 2) {
+    for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
+      std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) buffer[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
+      while (i < mid) buffer[k++] = a[i++];
+      while (j < hi) buffer[k++] = a[j++];
+    }
+    a.swap(buffer);
+  }
+}
+
+bool truth(const Value& v) {
+  if (!v.is_bool()) bad(ErrorKind::MismatchDataType, "the function must return a bool");
+  return v.as_bool();
+}
+
+}  // namespace
+
+void register_stdlib(Engine& e) {
+  auto& E = e.impl();
+  auto reg = [&](const char* name, std::vector<Param> ps, NativeFn fn) { e.register_fn(name, std::move(ps), std::move(fn)); };
+
+  // ---- core ----
+  reg("print", {ANY}, [&E](NativeCall& c) {
+    E.print_sink(c.engine.to_display(c.arg(0)));
+    return Value();
+  });
+  reg("debug", {ANY}, [&E](NativeCall& c) {
+    E.debug_sink(c.engine.to_debug(c.arg(0)));
+    return Value();
+  });
+  reg("type_of", {ANY}, [](NativeCall& c) { return Value(std::string(c.engine.type_name(c.arg(0)))); });
+  reg("to_string", {ANY}, [](NativeCall& c) { return Value(c.engine.to_display(c.arg(0))); });
+  reg("to_debug", {ANY}, [](NativeCall& c) { return Value(c.engine.to_debug(c.arg(0))); });
+
+  // ---- conversions ----
+  reg("to_int", {I}, [](NativeCall& c) { return c.arg(0); });
+  reg("to_int", {F}, [](NativeCall& c) { return Value(int_of(c.arg(0).as_float())); });
+  reg("to_int", {C}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_char())); });
+  reg("to_float", {I}, [](NativeCall& c) { return Value(static_cast<double>(c.arg(0).as_int())); });
+  reg("to_float", {F}, [](NativeCall& c) { return c.arg(0); });
+  reg("to_char", {I}, [](NativeCall& c) {
+    std::int64_t v = c.arg(0).as_int();
+    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) c.fail("no character has the code " + std::to_string(v));
+    return Value::character(static_cast<char32_t>(v));
+  });
+  auto parse_int = [](const std::string& s, int radix) {
+    std::string t(s);
+    t.erase(0, t.find_first_not_of(" \t\n"));
+    t.erase(t.find_last_not_of(" \t\n") + 1);
+    std::int64_t v = 0;
+    const char* b = t.data();
+    if (!t.empty() && t[0] == '+') ++b;
+    auto r = std::from_chars(b, t.data() + t.size(), v, radix);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+      bad(ErrorKind::Runtime, "Error parsing integer number '" + s + "'");
+    return Value(v);
+  };
+  reg("parse_int", {S}, [parse_int](NativeCall& c) { return parse_int(c.arg(0).as_string(), 10); });
+  reg("parse_int", {S, I}, [parse_int](NativeCall& c) {
+    std::int64_t radix = c.arg(1).as_int();
+    if (radix < 2 || radix > 36) c.fail("invalid radix " + std::to_string(radix));
+    return parse_int(c.arg(0).as_string(), static_cast<int>(radix));
+  });
+  reg("parse_float", {S}, [](NativeCall& c) {
+    const std::string& s = c.arg(0).as_string();
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+      c.fail("Error parsing floating-point number '" + s + "'");
+    return Value(v);
+  });
+
+  // ---- math ----
+  reg("abs", {I}, [](NativeCall& c) {
+    std::int64_t v = c.arg(0).as_int();
+    if (v == INT64_MIN) bad(ErrorKind::Arithmetic, "Negation overflow: -" + std::to_string(v));
+    return Value(v < 0 ? -v : v);
+  });
+  reg("abs", {F}, [](NativeCall& c) { return Value(std::fabs(c.arg(0).as_float())); });
+  reg("sign", {I}, [](NativeCall& c) {
+    std::int64_t v = c.arg(0).as_int();
+    return Value(std::int64_t{v > 0 ? 1 : v < 0 ? -1 : 0});
+  });
+  reg("sign", {F}, [](NativeCall& c) {
+    double v = c.arg(0).as_float();
+    return Value(std::int64_t{v > 0 ? 1 : v < 0 ? -1 : 0});
+  });
+  reg("min", {I, I}, [](NativeCall& c) { return Value(std::min(c.arg(0).as_int(), c.arg(1).as_int())); });
+  reg("max", {I, I}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_int(), c.arg(1).as_int())); });
+  reg("min", {F, F}, [](NativeCall& c) { return Value(std::min(c.arg(0).as_float(), c.arg(1).as_float())); });
+  reg("max", {F, F}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_float(), c.arg(1).as_float())); });
+  using F1 = double (*)(double);
+  static const std::pair<const char*, F1> unary[] = {
+      {"floor", [](double x) { return std::floor(x); }}, {"ceiling", [](double x) { return std::ceil(x); }},
+      {"round", [](double x) { return std::round(x); }}, {"int", [](double x) { return std::trunc(x); }},
+      {"fraction", [](double x) { return x - std::trunc(x); }}, {"sqrt", [](double x) { return std::sqrt(x); }},
+      {"exp", [](double x) { return std::exp(x); }},     {"ln", [](double x) { return std::log(x); }},
+      {"log", [](double x) { return std::log10(x); }},   {"sin", [](double x) { return std::sin(x); }},
+      {"cos", [](double x) { return std::cos(x); }},     {"tan", [](double x) { return std::tan(x); }},
+      {"asin", [](double x) { return std::asin(x); }},   {"acos", [](double x) { return std::acos(x); }},
+      {"atan", [](double x) { return std::atan(x); }},   {"sinh", [](double x) { return std::sinh(x); }},
+      {"cosh", [](double x) { return std::cosh(x); }},   {"tanh", [](double x) { return std::tanh(x); }},
+      {"to_degrees", [](double x) { return x * 180.0 / std::numbers::pi; }},
+      {"to_radians", [](double x) { return x * std::numbers::pi / 180.0; }},
+  };
+  for (auto& [name, f] : unary) {
+    F1 fn = f;
+    reg(name, {F}, [fn](NativeCall& c) { return Value(fn(c.arg(0).as_float())); });
+  }
+  reg("atan", {F, F}, [](NativeCall& c) { return Value(std::atan2(c.arg(0).as_float(), c.arg(1).as_float())); });
+  reg("log", {F, F}, [](NativeCall& c) { return Value(std::log(c.arg(0).as_float()) / std::log(c.arg(1).as_float())); });
+  reg("hypot", {F, F}, [](NativeCall& c) { return Value(std::hypot(c.arg(0).as_float(), c.arg(1).as_float())); });
+  reg("PI", {}, [](NativeCall&) { return Value(std::numbers::pi); });
+  reg("E", {}, [](NativeCall&) { return Value(std::numbers::e); });
+  reg("is_nan", {F}, [](NativeCall& c) { return Value(std::isnan(c.arg(0).as_float())); });
+  reg("is_finite", {F}, [](NativeCall& c) { return Value(std::isfinite(c.arg(0).as_float())); });
+  reg("is_infinite", {F}, [](NativeCall& c) { return Value(std::isinf(c.arg(0).as_float())); });
+  reg("is_odd", {I}, [](NativeCall& c) { return Value(c.arg(0).as_int() % 2 != 0); });
+  reg("is_even", {I}, [](NativeCall& c) { return Value(c.arg(0).as_int() % 2 == 0); });
+  reg("is_zero", {I}, [](NativeCall& c) { return Value(c.arg(0).as_int() == 0); });
+  reg("is_zero", {F}, [](NativeCall& c) { return Value(c.arg(0).as_float() == 0.0); });
+
+  // ---- strings ----
+  reg("len", {S}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(decode(c.arg(0).as_string()).size())); });
+  reg("is_empty", {S}, [](NativeCall& c) { return Value(c.arg(0).as_string().empty()); });
+  reg("bytes", {S}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_string().size())); });
+  reg("to_upper", {S}, [](NativeCall& c) {
+    std::string s = c.arg(0).as_string();
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return Value(std::move(s));
+  });
+  reg("to_lower", {S}, [](NativeCall& c) {
+    std::string s = c.arg(0).as_string();
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return Value(std::move(s));
+  });
+  reg("to_upper", {C}, [](NativeCall& c) {
+    char32_t ch = c.arg(0).as_char();
+    return Value::character(ch < 128 ? static_cast<char32_t>(std::toupper(static_cast<int>(ch))) : ch);
+  });
+  reg("to_lower", {C}, [](NativeCall& c) {
+    char32_t ch = c.arg(0).as_char();
+    return Value::character(ch < 128 ? static_cast<char32_t>(std::tolower(static_cast<int>(ch))) : ch);
+  });
+  reg("trim", {S}, [](NativeCall& c) {
+    std::string& s = c.arg(0).string_mut();
+    s.erase(0, s.find_first_not_of(" \t\r\n"));
+    s.erase(s.find_last_not_of(" \t\r\n") + 1);
+    return Value();
+  });
+  reg("contains", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().find(c.arg(1).as_string()) != std::string::npos); });
+  reg("contains", {S, C}, [](NativeCall& c) { return Value(c.arg(0).as_string().find(char_text(c.arg(1).as_char())) != std::string::npos); });
+  reg("starts_with", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().starts_with(c.arg(1).as_string())); });
+  reg("ends_with", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().ends_with(c.arg(1).as_string())); });
+  auto index_of = [](const std::string& hay, const std::string& needle, std::int64_t from) {
+    std::u32string h = decode(hay), n = decode(needle);
+    auto pos = h.find(n, clamp_pos(from, h.size()));
+    return Value(pos == std::u32string::npos ? std::int64_t{-1} : static_cast<std::int64_t>(pos));
+  };
+  reg("index_of", {S, S}, [index_of](NativeCall& c) { return index_of(c.arg(0).as_string(), c.arg(1).as_string(), 0); });
+  reg("index_of", {S, C}, [index_of](NativeCall& c) { return index_of(c.arg(0).as_string(), char_text(c.arg(1).as_char()), 0); });
+  reg("index_of", {S, S, I}, [index_of](NativeCall& c) {
+    return index_of(c.arg(0).as_string(), c.arg(1).as_string(), c.arg(2).as_int());
+  });
+  auto sub = [](const std::string& s, std::int64_t start, std::int64_t len) {
+    std::u32string u = decode(s);
+    std::size_t b = clamp_pos(start, u.size());
+    std::size_t n = len < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(len), u.size() - b);
+    return Value(encode(std::u32string_view(u).substr(b, n)));
+  };
+  reg("sub_string", {S, I, I}, [sub](NativeCall& c) { return sub(c.arg(0).as_string(), c.arg(1).as_int(), c.arg(2).as_int()); });
+  reg("sub_string", {S, I}, [sub](NativeCall& c) { return sub(c.arg(0).as_string(), c.arg(1).as_int(), INT64_MAX); });
+  reg("sub_string", {S, R}, [sub](NativeCall& c) {
+    const Value& r = c.arg(1);
+    std::int64_t end = r.range_end() + (r.range_inclusive() ? 1 : 0);
+    return sub(c.arg(0).as_string(), r.range_start(), end - r.range_start());
+  });
+  reg("get", {S, I}, [](NativeCall& c) {
+    std::u32string u = decode(c.arg(0).as_string());
+    std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(u.size());
+    std::int64_t k = i < 0 ? n + i : i;
+    if (k < 0 || k >= n)
+      bad(ErrorKind::StringBounds, "String index " + std::to_string(i) + " out of bounds: only " + std::to_string(n) + " characters");
+    return Value::character(u[static_cast<std::size_t>(k)]);
+  });
+  reg("split", {S, S}, [](NativeCall& c) {
+    const std::string& s = c.arg(0).as_string();
+    const std::string& sep = c.arg(1).as_string();
+    Array out;
+    if (sep.empty()) {
+      for (char32_t ch : decode(s)) out.emplace_back(char_text(ch));
+      return Value(std::move(out));
+    }
+    std::size_t start = 0;
+    while (true) {
+      auto pos = s.find(sep, start);
+      out.emplace_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+      if (pos == std::string::npos) break;
+      start = pos + sep.size();
+    }
+    return Value(std::move(out));
+  });
+  reg("split", {S}, [](NativeCall& c) {
+    const std::string& s = c.arg(0).as_string();
+    Array out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      std::size_t b = i;
+      while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      if (i > b) out.emplace_back(s.substr(b, i - b));
+    }
+    return Value(std::move(out));
+  });
+  reg("replace", {S, S, S}, [&E](NativeCall& c) {
+    const std::string from = c.arg(1).as_string(), to = c.arg(2).as_string();
+    if (from.empty()) return Value();
+    std::string& s = c.arg(0).string_mut();
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+      auto pos = s.find(from, start);
+      if (pos == std::string::npos) break;
+      out.append(s, start, pos - start);
+      out += to;
+      start = pos + from.size();
+      if (E.limits.max_text_bytes && out.size() > E.limits.max_text_bytes) break;
+    }
+    out.append(s, start, std::string::npos);
+    s = std::move(out);
+    E.check_length(c.arg(0));
+    return Value();
+  });
+  reg("chars", {S}, [](NativeCall& c) {
+    Array out;
+    for (char32_t ch : decode(c.arg(0).as_string())) out.push_back(Value::character(ch));
+    return Value(std::move(out));
+  });
+  auto pad = [&E](NativeCall& c, const std::string& fill) {
+    std::int64_t target = c.arg(1).as_int();
+    if (fill.empty() || target <= 0) return Value();
+    std::size_t have = decode(c.arg(0).as_string()).size();
+    if (static_cast<std::size_t>(target) <= have) return Value();
+    std::size_t add = static_cast<std::size_t>(target) - have;
+    if (E.limits.max_text_bytes && c.arg(0).as_string().size() + add * fill.size() > E.limits.max_text_bytes)
+      bad(ErrorKind::DataTooLarge, "String would hold more than " + std::to_string(E.limits.max_text_bytes) + " bytes");
+    std::string& s = c.arg(0).string_mut();
+    for (std::size_t k = 0; k < add; ++k) s += fill;
+    return Value();
+  };
+  reg("pad", {S, I, C}, [pad](NativeCall& c) { return pad(c, char_text(c.arg(2).as_char())); });
+  reg("pad", {S, I, S}, [pad](NativeCall& c) { return pad(c, c.arg(2).as_string()); });
+  reg("truncate", {S, I}, [](NativeCall& c) {
+    std::u32string u = decode(c.arg(0).as_string());
+    std::size_t n = clamp_pos(std::max<std::int64_t>(0, c.arg(1).as_int()), u.size());
+    if (n < u.size()) c.arg(0).string_mut() = encode(std::u32string_view(u).substr(0, n));
+    return Value();
+  });
+
+  // ---- arrays ----
+  reg("len", {A}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_array().size())); });
+  reg("is_empty", {A}, [](NativeCall& c) { return Value(c.arg(0).as_array().empty()); });
+  reg("push", {A, ANY}, [&E](NativeCall& c) {
+    if (E.limits.max_elements && c.arg(0).as_array().size() >= E.limits.max_elements)
+      bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    c.arg(0).array_mut().push_back(c.arg(1));
+    return Value();
+  });
+  reg("append", {A, A}, [&E](NativeCall& c) {
+    Array add = c.arg(1).as_array();
+    if (E.limits.max_elements && c.arg(0).as_array().size() + add.size() > E.limits.max_elements)
+      bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    Array& a = c.arg(0).array_mut();
+    a.insert(a.end(), add.begin(), add.end());
+    return Value();
+  });
+  reg("insert", {A, I, ANY}, [&E](NativeCall& c) {
+    if (E.limits.max_elements && c.arg(0).as_array().size() >= E.limits.max_elements)
+      bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    Array& a = c.arg(0).array_mut();
+    std::size_t at = clamp_pos(c.arg(1).as_int(), a.size());
+    a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), c.arg(2));
+    return Value();
+  });
+  reg("pop", {A}, [](NativeCall& c) {
+    if (c.arg(0).as_array().empty()) return Value();
+    Array& a = c.arg(0).array_mut();
+    Value v = std::move(a.back());
+    a.pop_back();
+    return v;
+  });
+  reg("shift", {A}, [](NativeCall& c) {
+    if (c.arg(0).as_array().empty()) return Value();
+    Array& a = c.arg(0).array_mut();
+    Value v = std::move(a.front());
+    a.erase(a.begin());
+    return v;
+  });
+  reg("remove", {A, I}, [](NativeCall& c) {
+    std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(c.arg(0).as_array().size());
+    std::int64_t k = i < 0 ? n + i : i;
+    if (k < 0 || k >= n) return Value();
+    Array& a = c.arg(0).array_mut();
+    Value v = std::move(a[static_cast<std::size_t>(k)]);
+    a.erase(a.begin() + k);
+    return v;
+  });
+  reg("clear", {A}, [](NativeCall& c) {
+    c.arg(0).array_mut().clear();
+    return Value();
+  });
+  reg("truncate", {A, I}, [](NativeCall& c) {
+    std::size_t n = clamp_pos(std::max<std::int64_t>(0, c.arg(1).as_int()), c.arg(0).as_array().size());
+    if (n < c.arg(0).as_array().size()) c.arg(0).array_mut().resize(n);
+    return Value();
+  });
+  reg("contains", {A, ANY}, [](NativeCall& c) {
+    for (const Value& v : c.arg(0).as_array())
+      if (c.engine.values_equal(v, c.arg(1))) return Value(true);
+    return Value(false);
+  });
+  reg("index_of", {A, ANY}, [](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (c.engine.values_equal(a[i], c.arg(1))) return Value(static_cast<std::int64_t>(i));
+    return Value(std::int64_t{-1});
+  });
+  reg("get", {A, I}, [](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(a.size());
+    std::int64_t k = i < 0 ? n + i : i;
+    return k < 0 || k >= n ? Value() : a[static_cast<std::size_t>(k)];
+  });
+  reg("reverse", {A}, [](NativeCall& c) {
+    Array& a = c.arg(0).array_mut();
+    std::reverse(a.begin(), a.end());
+    return Value();
+  });
+  reg("sort", {A}, [](NativeCall& c) {
+    Array items = c.arg(0).as_array();
+    merge_sort(items, less_than);
+    c.arg(0) = Value(std::move(items));
+    return Value();
+  });
+  reg("sort", {A, FP}, [](NativeCall& c) {
+    Array items = c.arg(0).as_array();
+    Value fp = c.arg(1);
+    merge_sort(items, [&](const Value& x, const Value& y) {
+      Value r = c.call(fp, {x, y});
+      if (!r.is_int()) bad(ErrorKind::MismatchDataType, "the sort function must return an integer");
+      return r.as_int() < 0;
+    });
+    c.arg(0) = Value(std::move(items));
+    return Value();
+  });
+  reg("map", {A, FP}, [](NativeCall& c) {
+    Array out;
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array()) out.push_back(c.call(fp, {v}));
+    return Value(std::move(out));
+  });
+  reg("filter", {A, FP}, [](NativeCall& c) {
+    Array out;
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array())
+      if (truth(c.call(fp, {v}))) out.push_back(v);
+    return Value(std::move(out));
+  });
+  reg("retain", {A, FP}, [](NativeCall& c) {
+    Array out;
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array())
+      if (truth(c.call(fp, {v}))) out.push_back(v);
+    c.arg(0) = Value(std::move(out));
+    return Value();
+  });
+  reg("for_each", {A, FP}, [](NativeCall& c) {
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array()) c.call(fp, {v});
+    return Value();
+  });
+  reg("reduce", {A, FP, ANY}, [](NativeCall& c) {
+    Value acc = c.arg(2), src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array()) acc = c.call(fp, {acc, v});
+    return acc;
+  });
+  reg("reduce", {A, FP}, [](NativeCall& c) {
+    Value acc, src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array()) acc = c.call(fp, {acc, v});
+    return acc;
+  });
+  reg("some", {A, FP}, [](NativeCall& c) {
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array())
+      if (truth(c.call(fp, {v}))) return Value(true);
+    return Value(false);
+  });
+  reg("all", {A, FP}, [](NativeCall& c) {
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array())
+      if (!truth(c.call(fp, {v}))) return Value(false);
+    return Value(true);
+  });
+  reg("find", {A, FP}, [](NativeCall& c) {
+    Value src = c.arg(0), fp = c.arg(1);
+    for (const Value& v : src.as_array())
+      if (truth(c.call(fp, {v}))) return v;
+    return Value();
+  });
+  reg("extract", {A, I, I}, [](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    std::size_t b = clamp_pos(c.arg(1).as_int(), a.size());
+    std::size_t n = c.arg(2).as_int() < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(c.arg(2).as_int()), a.size() - b);
+    return Value(Array(a.begin() + static_cast<std::ptrdiff_t>(b), a.begin() + static_cast<std::ptrdiff_t>(b + n)));
+  });
+  reg("extract", {A, I}, [](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    std::size_t b = clamp_pos(c.arg(1).as_int(), a.size());
+    return Value(Array(a.begin() + static_cast<std::ptrdiff_t>(b), a.end()));
+  });
+  reg("split", {A, I}, [](NativeCall& c) {
+    std::size_t at = clamp_pos(c.arg(1).as_int(), c.arg(0).as_array().size());
+    Array& a = c.arg(0).array_mut();
+    Array tail(a.begin() + static_cast<std::ptrdiff_t>(at), a.end());
+    a.resize(at);
+    return Value(std::move(tail));
+  });
+  reg("dedup", {A}, [](NativeCall& c) {
+    Array& a = c.arg(0).array_mut();
+    Array out;
+    for (Value& v : a)
+      if (out.empty() || !c.engine.values_equal(out.back(), v)) out.push_back(std::move(v));
+    a = std::move(out);
+    return Value();
+  });
+  reg("pad", {A, I, ANY}, [&E](NativeCall& c) {
+    std::int64_t target = c.arg(1).as_int();
+    if (target <= 0 || static_cast<std::size_t>(target) <= c.arg(0).as_array().size()) return Value();
+    if (E.limits.max_elements && static_cast<std::size_t>(target) > E.limits.max_elements)
+      bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    c.arg(0).array_mut().resize(static_cast<std::size_t>(target), c.arg(2));
+    if (c.arg(2).is_heap()) E.check_size(c.arg(0));
+    return Value();
+  });
+  reg("range", {I, I}, [](NativeCall& c) { return Value::range(c.arg(0).as_int(), c.arg(1).as_int(), false); });
+
+  // ---- maps ----
+  reg("len", {M}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_map().size())); });
+  reg("is_empty", {M}, [](NativeCall& c) { return Value(c.arg(0).as_map().empty()); });
+  reg("keys", {M}, [](NativeCall& c) {
+    Array out;
+    for (auto& [k, v] : c.arg(0).as_map()) out.emplace_back(k);
+    return Value(std::move(out));
+  });
+  reg("values", {M}, [](NativeCall& c) {
+    Array out;
+    for (auto& [k, v] : c.arg(0).as_map()) out.push_back(v);
+    return Value(std::move(out));
+  });
+  reg("contains", {M, S}, [](NativeCall& c) { return Value(c.arg(0).as_map().count(c.arg(1).as_string()) > 0); });
+  reg("get", {M, S}, [](NativeCall& c) {
+    auto it = c.arg(0).as_map().find(c.arg(1).as_string());
+    return it == c.arg(0).as_map().end() ? Value() : it->second;
+  });
+  reg("set", {M, S, ANY}, [&E](NativeCall& c) {
+    Map& m = c.arg(0).map_mut();
+    m.insert_or_assign(c.arg(1).as_string(), c.arg(2));
+    E.check_length(c.arg(0));
+    return Value();
+  });
+  reg("remove", {M, S}, [](NativeCall& c) {
+    if (!c.arg(0).as_map().count(c.arg(1).as_string())) return Value();
+    Map& m = c.arg(0).map_mut();
+    auto it = m.find(c.arg(1).as_string());
+    Value v = std::move(it->second);
+    m.erase(it);
+    return v;
+  });
+  reg("clear", {M}, [](NativeCall& c) {
+    c.arg(0).map_mut().clear();
+    return Value();
+  });
+  reg("mixin", {M, M}, [&E](NativeCall& c) {
+    Map add = c.arg(1).as_map();
+    Map& m = c.arg(0).map_mut();
+    for (auto& [k, v] : add) m.insert_or_assign(k, v);
+    E.check_length(c.arg(0));
+    return Value();
+  });
+  reg("fill_with", {M, M}, [&E](NativeCall& c) {
+    Map add = c.arg(1).as_map();
+    Map& m = c.arg(0).map_mut();
+    for (auto& [k, v] : add) m.emplace(k, v);
+    E.check_length(c.arg(0));
+    return Value();
+  });
+
+  // `len` and `is_empty` also read as properties.
+  for (Param p : {S, A, M}) {
+    e.register_fn("get$len", {p}, [](NativeCall& c) {
+      const Value& v = c.arg(0);
+      std::size_t n = v.is_string() ? decode(v.as_string()).size() : v.is_array() ? v.as_array().size() : v.as_map().size();
+      return Value(static_cast<std::int64_t>(n));
+    });
+    e.register_fn("get$is_empty", {p}, [](NativeCall& c) {
+      const Value& v = c.arg(0);
+      return Value(v.is_string() ? v.as_string().empty() : v.is_array() ? v.as_array().empty() : v.as_map().empty());
+    });
+  }
+
+  // ---- function pointers ----
+  reg("get$name", {FP}, [](NativeCall& c) { return Value(c.arg(0).fn_name()); });
+
+  // ---- random ----
+  reg("rand", {}, [&E](NativeCall&) { return Value(static_cast<std::int64_t>(E.rng())); });
+  auto rand_between = [&E](std::int64_t lo, std::int64_t hi) {
+    if (lo > hi) bad(ErrorKind::Runtime, "rand: empty range " + std::to_string(lo) + ".." + std::to_string(hi));
+    std::uniform_int_distribution<std::int64_t> d(lo, hi);
+    return Value(d(E.rng));
+  };
+  reg("rand", {I, I}, [rand_between](NativeCall& c) { return rand_between(c.arg(0).as_int(), c.arg(1).as_int()); });
+  reg("rand", {R}, [rand_between](NativeCall& c) {
+    const Value& r = c.arg(0);
+    if (!r.range_inclusive() && r.range_end() <= r.range_start()) c.fail("rand: empty range");
+    return rand_between(r.range_start(), r.range_inclusive() ? r.range_end() : r.range_end() - 1);
+  });
+  reg("rand_float", {}, [&E](NativeCall&) { return Value(std::uniform_real_distribution<double>(0.0, 1.0)(E.rng)); });
+  reg("rand_float", {F, F}, [&E](NativeCall& c) {
+    double lo = c.arg(0).as_float(), hi = c.arg(1).as_float();
+    if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) c.fail("rand_float: invalid range");
+    if (lo == hi) return Value(lo);
+    return Value(std::uniform_real_distribution<double>(lo, hi)(E.rng));
+  });
+  reg("rand_bool", {}, [&E](NativeCall&) { return Value((E.rng() & 1) != 0); });
+  reg("rand_bool", {F}, [&E](NativeCall& c) {
+    double p = c.arg(0).as_float();
+    if (!(p >= 0.0 && p <= 1.0)) c.fail("rand_bool: the probability must lie in 0.0..=1.0");
+    return Value(std::uniform_real_distribution<double>(0.0, 1.0)(E.rng) < p);
+  });
+  reg("shuffle", {A}, [&E](NativeCall& c) {
+    Array& a = c.arg(0).array_mut();
+    std::shuffle(a.begin(), a.end(), E.rng);
+    return Value();
+  });
+  reg("sample", {A}, [&E](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    if (a.empty()) return Value();
+    return a[std::uniform_int_distribution<std::size_t>(0, a.size() - 1)(E.rng)];
+  });
+  reg("sample", {A, I}, [&E](NativeCall& c) {
+    const Array& a = c.arg(0).as_array();
+    std::int64_t n = std::clamp<std::int64_t>(c.arg(1).as_int(), 0, static_cast<std::int64_t>(a.size()));
+    Array out;
+    std::sample(a.begin(), a.end(), std::back_inserter(out), n, E.rng);
+    std::shuffle(out.begin(), out.end(), E.rng);
+    return Value(std::move(out));
+  });
+}
+
+}  // namespace velmoran::rhai::detail

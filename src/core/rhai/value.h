@@ -1,0 +1,167 @@
+#pragma once
+// Script values of the Rhai interpreter. A value is 16 bytes: unit, bool,
+// integer, float, char and small host values (a type id and 64 bits) live
+// inline, so arithmetic never allocates; strings, arrays, maps, ranges,
+// function pointers and shared host objects live in reference-counted heap
+// cells that are copied when written while shared (copy on write).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmoran::rhai {
+
+enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared };
+
+class Value;
+using Array = std::vector<Value>;
+using Map = std::map<std::string, Value, std::less<>>;
+
+namespace detail {
+struct Cell {
+  std::uint32_t refs = 1;
+  virtual ~Cell() = default;
+};
+struct StringCell;
+struct ArrayCell;
+struct MapCell;
+struct RangeCell;
+struct FnPtrCell;
+struct SharedCell;
+}  // namespace detail
+
+class Value {
+ public:
+  Value() noexcept : kind_(Kind::Unit), type_(0), bits_(0) {}
+  Value(bool b) noexcept : kind_(Kind::Bool), type_(0), bits_(0) { b_ = b; }
+  Value(std::int64_t i) noexcept : kind_(Kind::Int), type_(0) { i_ = i; }
+  Value(int i) noexcept : Value(static_cast<std::int64_t>(i)) {}
+  Value(double f) noexcept : kind_(Kind::Float), type_(0) { f_ = f; }
+  Value(std::string_view s);
+  Value(const char* s) : Value(std::string_view(s)) {}
+  Value(std::string s);
+  Value(Array a);
+  Value(Map m);
+
+  static Value character(char32_t c) noexcept {
+    Value v;
+    v.kind_ = Kind::Char;
+    v.c_ = c;
+    return v;
+  }
+  // A host value held inline: the registered type id and 64 bits of payload.
+  static Value custom(std::uint32_t type, std::uint64_t bits) noexcept {
+    Value v;
+    v.kind_ = Kind::Custom;
+    v.type_ = type;
+    v.u_ = bits;
+    return v;
+  }
+  // A host value held by a shared pointer (copies share the object).
+  static Value shared(std::uint32_t type, std::shared_ptr<void> object);
+  static Value range(std::int64_t start, std::int64_t end, bool inclusive);
+  static Value fn_ptr(std::string name, Array curried = {});
+
+  Value(const Value& o) noexcept : kind_(o.kind_), type_(o.type_), bits_(o.bits_) {
+    if (o.is_heap()) ++cell_->refs;
+  }
+  Value(Value&& o) noexcept : kind_(o.kind_), type_(o.type_), bits_(o.bits_) { o.kind_ = Kind::Unit; }
+  Value& operator=(const Value& o) noexcept {
+    if (o.is_heap()) ++o.cell_->refs;
+    release();
+    kind_ = o.kind_;
+    type_ = o.type_;
+    bits_ = o.bits_;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      release();
+      kind_ = o.kind_;
+      type_ = o.type_;
+      bits_ = o.bits_;
+      o.kind_ = Kind::Unit;
+    }
+    return *this;
+  }
+  ~Value() { release(); }
+
+  Kind kind() const noexcept { return kind_; }
+  bool is_unit() const noexcept { return kind_ == Kind::Unit; }
+  bool is_heap() const noexcept { return kind_ >= Kind::String; }
+  bool is_int() const noexcept { return kind_ == Kind::Int; }
+  bool is_float() const noexcept { return kind_ == Kind::Float; }
+  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  bool is_string() const noexcept { return kind_ == Kind::String; }
+  bool is_array() const noexcept { return kind_ == Kind::Array; }
+  bool is_map() const noexcept { return kind_ == Kind::Map; }
+  // Host values of either form carry their registered type id.
+  bool is_host() const noexcept { return kind_ == Kind::Custom || kind_ == Kind::Shared; }
+
+  bool as_bool() const noexcept { return b_; }
+  std::int64_t as_int() const noexcept { return i_; }
+  double as_float() const noexcept { return f_; }
+  char32_t as_char() const noexcept { return c_; }
+  std::uint32_t host_type() const noexcept { return type_; }
+  std::uint64_t host_bits() const noexcept { return u_; }
+  const std::shared_ptr<void>& host_object() const;
+
+  const std::string& as_string() const;
+  const Array& as_array() const;
+  const Map& as_map() const;
+  // Writable contents: the cell is copied first when another value shares it.
+  std::string& string_mut();
+  Array& array_mut();
+  Map& map_mut();
+
+  std::int64_t range_start() const;
+  std::int64_t range_end() const;
+  bool range_inclusive() const;
+  const std::string& fn_name() const;
+  const Array& fn_curried() const;
+
+  void set_int(std::int64_t i) noexcept {
+    release();
+    kind_ = Kind::Int;
+    i_ = i;
+  }
+
+ private:
+  void release() noexcept {
+    if (is_heap() && --cell_->refs == 0) delete cell_;
+  }
+  template <typename C>
+  C& cell() const {
+    return *static_cast<C*>(cell_);
+  }
+  template <typename C>
+  C& unique_cell();
+
+  Kind kind_;
+  std::uint32_t type_;
+  union {
+    std::uint64_t bits_;
+    bool b_;
+    std::int64_t i_;
+    double f_;
+    char32_t c_;
+    std::uint64_t u_;
+    detail::Cell* cell_;
+  };
+};
+
+// The name `type_of` gives for the built-in kinds ("i64", "f64", "string", ...).
+std::string_view kind_name(Kind kind);
+
+// Shortest text that reads back to the same double, as the engine prints
+// floats: always with a decimal point or an exponent ("1.0", "0.1", "1e20").
+std::string format_float(double f);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace velmoran::rhai

@@ -1,0 +1,1 @@
+import "broken" as b;

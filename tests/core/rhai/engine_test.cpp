@@ -1,0 +1,237 @@
+// The interpreter's host interface: typed native overloads, host types with
+// their names, printing and equality, and calls with `this` and a scope.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/rhai/engine.h"
+
+namespace engine_test_cases {
+
+using namespace velmoran::rhai;
+
+struct Host {
+  Engine engine;
+  std::vector<std::string> printed;
+  Host() {
+    Limits l;
+    l.max_call_depth = 16;
+    l.max_operations = 10'000;
+    engine.set_limits(l);
+    engine.on_print([this](std::string_view s) { printed.emplace_back(s); });
+  }
+  Script compile(std::string_view src) {
+    auto s = engine.compile(src);
+    EXPECT_TRUE(s.ok()) << s.error.text();
+    return *s.value;
+  }
+  // The run's value printed in debug form, or the error's kind name.
+  std::string eval(std::string_view src) {
+    auto s = engine.compile(src);
+    if (!s.ok()) return std::string(error_kind_name(s.error.kind));
+    Scope scope;
+    auto r = engine.run(*s.value, scope);
+    return r.ok() ? engine.to_debug(*r.value) : std::string(error_kind_name(r.error.kind));
+  }
+};
+
+TEST(RhaiNatives, OverloadsAreChosenByTheExactKindOfEachArgument) {
+  Host h;
+  h.engine.register_fn("pick", {Param::of_kind(Kind::Int)}, [](NativeCall&) { return Value("integer"); });
+  h.engine.register_fn("pick", {Param::of_kind(Kind::Float)}, [](NativeCall&) { return Value("float"); });
+  h.engine.register_fn("pick", {Param::of_kind(Kind::Int), Param::any()}, [](NativeCall& c) {
+    return Value("integer and " + std::string(c.engine.type_name(c.arg(1))));
+  });
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"pick(2)", "\"integer\""},
+      {"pick(2.0)", "\"float\""},
+      {"2.pick()", "\"integer\""},
+      {"(2.5).pick()", "\"float\""},
+      {"pick(1, [])", "\"integer and array\""},
+      {"pick(\"2\")", "ErrorFunctionNotFound"},
+      {"pick(true)", "ErrorFunctionNotFound"},
+      {"pick(1.0, 2)", "ErrorFunctionNotFound"},
+  };
+  for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
+}
+
+TEST(RhaiNatives, MethodFormChangesTheReceiverAndFailuresCarryThePosition) {
+  Host h;
+  h.engine.register_fn("grow", {Param::of_kind(Kind::Map), Param::of_kind(Kind::Int)}, [](NativeCall& c) {
+    c.arg(0).map_mut()["size"] = Value(c.arg(1).as_int());
+    return Value();
+  });
+  h.engine.register_fn("refuse", {}, [](NativeCall& c) -> Value { c.fail("refused"); });
+  EXPECT_EQ(h.eval("let m = #{}; m.grow(3); m"), "#{\"size\": 3}");
+  EXPECT_EQ(h.eval("let m = #{}; grow(m, 3); m"), "#{}");  // function form gets a copy
+  auto s = h.compile("let a = 1;\n  refuse()");
+  Scope scope;
+  auto r = h.engine.run(s, scope);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.kind, ErrorKind::Runtime);
+  EXPECT_EQ(r.error.text(), "refused (line 2, position 3)");
+}
+
+TEST(RhaiHostTypes, PrintCompareAndNameThemselves) {
+  Host h;
+  std::uint32_t entity = h.engine.register_type(
+      "Entity", {[](const Value& v) { return "Entity(" + std::to_string(v.host_bits()) + ")"; }, nullptr});
+  std::uint32_t u64 = h.engine.register_type(
+      "u64", {[](const Value& v) { return std::to_string(v.host_bits()); }, nullptr});
+  std::uint32_t handle = h.engine.register_type("velmoran::core::scripts::GameEngine");
+  h.engine.register_fn("to_int", {Param::host(u64)},
+                       [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).host_bits())); });
+  h.engine.register_fn("id_of", {Param::host(handle), Param::host(entity)},
+                       [u64](NativeCall& c) { return Value::custom(u64, c.arg(1).host_bits() + 100); });
+  h.engine.register_getter(entity, "index", [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).host_bits())); });
+
+  auto script = h.compile(R"(
+    fn show(e, other) {
+      let id = this.engine.id_of(e);
+      [type_of(this.engine), type_of(e), `${e}`, e == other, e == 7, `${id}`, id.to_int() + 1, e.index, e.index.max(9)]
+    }
+    fn wrong() { this.engine.id_of(5) }
+  )");
+  Scope scope;
+  Map state;
+  state["engine"] = Value::shared(handle, std::make_shared<int>(0));
+  Value self(std::move(state));
+  Value args[] = {Value::custom(entity, 7), Value::custom(entity, 7)};
+  auto r = h.engine.call(script, scope, self, "show", args);
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(h.engine.to_debug(*r.value),
+            "[\"velmoran::core::scripts::GameEngine\", \"Entity\", \"Entity(7)\", true, false, \"107\", 108, 7, 9]");
+  auto bad = h.engine.call(script, scope, self, "wrong", {});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error.kind, ErrorKind::FunctionNotFound);
+  EXPECT_EQ(bad.error.message, "Function not found: id_of (velmoran::core::scripts::GameEngine, i64)");
+}
+
+TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
+  Host h;
+  auto script = h.compile(R"(
+    fn step(n) {
+      this.total += n;
+      let last = n;
+      let seen = seen + 1;
+      offset + this.total;
+    }
+    fn fail_after_change() { this.total = -1; throw "late"; }
+  )");
+  Scope scope;
+  scope.push("offset", Value(std::int64_t{1000}));
+  scope.push("seen", Value(std::int64_t{0}));
+  Value self(Map{{"total", Value(std::int64_t{0})}});
+  for (std::int64_t n : {1, 2, 3}) {
+    Value arg(n);
+    auto r = h.engine.call(script, scope, self, "step", {&arg, 1});
+    ASSERT_TRUE(r.ok()) << r.error.text();
+  }
+  Value arg(std::int64_t{4});
+  auto r = h.engine.call(script, scope, self, "step", {&arg, 1});
+  EXPECT_EQ(h.engine.to_debug(*r.value), "1010");
+  EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": 10}");
+  // One entry per name, the newest value.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < scope.size(); ++i) names.push_back(scope.name(i) + "=" + h.engine.to_debug(scope.value(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"offset=1000", "seen=4", "last=4"}));
+
+  auto failed = h.engine.call(script, scope, self, "fail_after_change", {});
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": -1}");
+}
+
+TEST(RhaiCalls, RecursionStopsBeforeTheNativeStackWhateverTheLimit) {
+  Host h;
+  Limits unlimited;
+  unlimited.max_call_depth = 0;
+  h.engine.set_limits(unlimited);
+  auto s = h.compile("fn f(n) { f(n + 1) } f(0)");
+  Scope scope;
+  auto r = h.engine.run(s, scope);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message, "Stack overflow: more than 256 nested function calls");
+}
+
+TEST(RhaiCalls, ARunLeavesItsTopLevelVariablesForLaterCalls) {
+  Host h;
+  auto script = h.compile("let speed = 3; let speed = speed * 2; let unused; fn read() { speed + 1 }");
+  Scope scope;
+  Value self;
+  ASSERT_TRUE(h.engine.run(script, scope).ok());
+  ASSERT_EQ(scope.size(), 1u);
+  EXPECT_EQ(scope.name(0), "speed");
+  EXPECT_EQ(h.engine.to_debug(*h.engine.call(script, scope, self, "read", {}).value), "7");
+}
+
+TEST(RhaiCalls, EachCallStartsAFreshOperationCount) {
+  Host h;
+  auto script = h.compile("fn work(n) { let i = 0; while i < n { i += 1; } i }");
+  Scope scope;
+  Value self;
+  auto call = [&](std::int64_t n) {
+    Value arg(n);
+    return h.engine.call(script, scope, self, "work", {&arg, 1});
+  };
+  EXPECT_TRUE(call(1000).ok());
+  EXPECT_TRUE(call(1000).ok());
+  auto over = call(20000);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error.kind, ErrorKind::TooManyOperations);
+  EXPECT_TRUE(call(1000).ok());
+}
+
+TEST(RhaiCalls, MissingFunctionsAndArityFailWithNotFound) {
+  Host h;
+  auto script = h.compile("fn one(a) { a } fn one(a, b) { a + b } fn two() { let f = |x| x; f }");
+  EXPECT_EQ(script.function_names(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(script.has_function("one"));
+  EXPECT_FALSE(script.has_function("init"));
+  Scope scope;
+  Value self;
+  auto none = h.engine.call(script, scope, self, "init", {});
+  EXPECT_EQ(none.error.kind, ErrorKind::FunctionNotFound);
+  Value args[] = {Value(std::int64_t{1}), Value(std::int64_t{2}), Value(std::int64_t{3})};
+  EXPECT_EQ(h.engine.call(script, scope, self, "one", {args, 3}).error.kind, ErrorKind::FunctionNotFound);
+  EXPECT_EQ(h.engine.to_debug(*h.engine.call(script, scope, self, "one", {args, 2}).value), "3");
+}
+
+TEST(RhaiCompile, ErrorsNameTheConstructAndItsPosition) {
+  Host h;
+  struct Case {
+    const char* source;
+    const char* text;
+  } cases[] = {
+      {"let x = 1;\nlet y = x +;", "unexpected ';' (line 2, position 12)"},
+      {"m?.a", "optional chaining ('?.') is not supported (line 1, position 2)"},
+      {"fn f() { fn g() {} }", "functions can only be defined at the top level of a script (line 1, position 10)"},
+      {"break;", "'break' outside a loop (line 1, position 1)"},
+      {"let s = \"open", "unterminated string (line 1, position 14)"},
+      {"fn f(a) {} fn f(b) {}", "function 'f' with 1 parameters is already defined (line 1, position 12)"},
+      {"\xff", "script text is not valid UTF-8"},
+  };
+  for (auto& c : cases) {
+    auto s = h.engine.compile(c.source);
+    ASSERT_FALSE(s.ok()) << c.source;
+    EXPECT_EQ(s.error.kind, ErrorKind::Parsing) << c.source;
+    EXPECT_EQ(s.error.text(), c.text) << c.source;
+  }
+}
+
+TEST(RhaiModules, AModuleIsLoadedOnceAndCached) {
+  Host h;
+  h.engine.set_module_folder("core/rhai/corpus/modules");
+  auto a = h.compile("import \"helpers\" as h; h::double(2)");
+  auto b = h.compile("import \"helpers\" as x; x::double(3)");
+  Scope scope;
+  EXPECT_EQ(h.engine.to_debug(*h.engine.run(a, scope).value), "4");
+  EXPECT_EQ(h.engine.to_debug(*h.engine.run(b, scope).value), "6");
+  EXPECT_EQ(h.printed, (std::vector<std::string>{"helpers loaded"}));
+}
+
+}  // namespace engine_test_cases
