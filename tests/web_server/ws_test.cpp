@@ -1,5 +1,7 @@
 // WebSocket admission and connection task end to end: a Beast client on
 // loopback, the game's side played by the test through the channels.
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/gameworld/log_capture.h"
@@ -460,6 +462,33 @@ TEST(WsAdmissionTest, TicketTextDropsLeadingAndTrailingSlashes) {
   EXPECT_EQ(ticket_text_of("//abc"), "abc");
   EXPECT_EQ(ticket_text_of("a/b"), "a/b");
   EXPECT_EQ(ticket_text_of("///"), "");
+}
+
+// A peer that stops reading is cut once one send has waited the send limit
+// (30 s), not before, also when the send began between two rounds of the
+// connection's send watch (here 12 s after the connection opened).
+TEST(WsConnectionTest, APeerThatReadsNothingIsCutWhenOneSendHasWaitedTheLimit) {
+  WebServerFixture server;
+  GameClient client(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  // Far more than the loopback buffers hold: the client never reads.
+  const auto stalled_from = std::chrono::steady_clock::now();
+  for (int i = 0; i < 96; ++i) {
+    ASSERT_FALSE(connection->outbound.websocket.send(WsMessage::binary(Bytes(1 << 20, 7))).has_value());
+  }
+  std::optional<InboundEvent> end;
+  while (!end && std::chrono::steady_clock::now() - stalled_from < std::chrono::seconds(45)) {
+    auto r = connection->inbound.try_recv();
+    if (r.has_item()) end = std::move(r.item);
+    if (!end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto waited = std::chrono::steady_clock::now() - stalled_from;
+  ASSERT_TRUE(end) << "not cut within 45 s";
+  EXPECT_EQ(end->kind, InboundEvent::Kind::Error) << end->text;
+  EXPECT_GE(waited, std::chrono::seconds(30)) << "cut before the limit";
+  EXPECT_LT(waited, std::chrono::seconds(33)) << "cut late: " << std::chrono::duration<double>(waited).count();
 }
 
 }  // namespace
