@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -177,21 +178,26 @@ struct Connection {
   }
 
   // Starts the send watch; it runs until the connection ends.
-  void watch_sends() { arm_send_deadline(asio::steady_timer::clock_type::now() + kSendTimeLimit); }
+  static void watch_sends(const std::shared_ptr<Connection>& self) {
+    arm_send_deadline(self, asio::steady_timer::clock_type::now() + kSendTimeLimit);
+  }
 
-  void arm_send_deadline(asio::steady_timer::time_point at) {
-    send_deadline.expires_at(at);
-    // The timer belongs to this connection: destroying it aborts the wait,
-    // and an aborted wait touches nothing.
-    send_deadline.async_wait([this](const boost::system::error_code& timer_ec) {
-      if (timer_ec || ended) return;
+  // The handler holds the connection weakly: a wait that had already fired
+  // when the connection ended may still run after the connection is gone,
+  // and then finds nothing to touch.
+  static void arm_send_deadline(const std::shared_ptr<Connection>& self, asio::steady_timer::time_point at) {
+    self->send_deadline.expires_at(at);
+    self->send_deadline.async_wait([weak = std::weak_ptr<Connection>(self)](const boost::system::error_code& timer_ec) {
+      if (timer_ec) return;
+      const std::shared_ptr<Connection> c = weak.lock();
+      if (!c || c->ended) return;
       const auto now = asio::steady_timer::clock_type::now();
-      if (!sending) {
-        arm_send_deadline(now + kSendTimeLimit);
-      } else if (now - send_started >= kSendTimeLimit) {
-        close_socket();
+      if (!c->sending) {
+        arm_send_deadline(c, now + kSendTimeLimit);
+      } else if (now - c->send_started >= kSendTimeLimit) {
+        c->close_socket();
       } else {
-        arm_send_deadline(send_started + kSendTimeLimit);
+        arm_send_deadline(c, c->send_started + kSendTimeLimit);
       }
     });
   }
@@ -316,7 +322,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_
   }
 
   c->inbound_spares = in.sender.spare_source();
-  c->watch_sends();
+  Connection::watch_sends(c);
   asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
   const WsConnectionError reason = co_await message_loop(c, in.sender, out.receiver);
 
