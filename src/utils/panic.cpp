@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,7 +69,12 @@ class OwnSymbols {
     if (!read_at(sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff)) return;
     for (const Elf64_Shdr& section : sections) {
       if (section.sh_type != SHT_SYMTAB || section.sh_link >= sections.size()) continue;
-      symbols_.resize(section.sh_size / sizeof(Elf64_Sym));
+      // A report written when memory has run out names addresses only.
+      try {
+        symbols_.resize(section.sh_size / sizeof(Elf64_Sym));
+      } catch (const std::bad_alloc&) {
+        return;
+      }
       if (!read_at(symbols_.data(), symbols_.size() * sizeof(Elf64_Sym), section.sh_offset)) symbols_.clear();
       names_offset_ = sections[section.sh_link].sh_offset;
       names_size_ = sections[section.sh_link].sh_size;
