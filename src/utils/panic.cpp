@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
