@@ -165,6 +165,17 @@ TEST(HookRequests, AnInitRequestForAnUnregisteredScriptDoesNothing) {
   EXPECT_EQ(capture.text(), "");
 }
 
+TEST(HookRequests, AScriptThatReplacesItsThisKeepsRunning) {
+  ScriptWorld w;
+  const ScriptId id = w.compile("fn init() { this = entity; } fn seen() { print(`${this} ${entity}`); }");
+  for (int i = 0; i < 2; ++i) {
+    w.ecs().fetch<gameworld::ScriptExecutionQueue>().push(init_request(w.cell, "x", {3, 1}, id));
+    w.run_requests();
+  }
+  EXPECT_EQ(w.call(id, "seen"), "ok");
+  EXPECT_EQ(w.printed, (std::vector<std::string>{"Entity(3, Generation(1)) Entity(3, Generation(1))"}));
+}
+
 TEST(QueuedCallPass, TakesTheImmediateCallsThenTheDueTimedOnesInQueueOrder) {
   ScriptWorld w;
   w.ecs().fetch_mut<gameworld::Time>().total = 10.0;
