@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/gameworld/game_loop.h"
+#include "core/scripts/store.h"
 #include "utils/log.h"
 
 namespace velmoran::core::scripts {
