@@ -12,6 +12,7 @@
 #include "core/gameworld/resources.h"
 #include "core/gameworld/termination.h"
 #include "core/mapload/map_startup.h"
+#include "core/scripts/context.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/server_info.h"
 #include "entities/settings_check.h"
@@ -85,8 +86,14 @@ int run_server(int argc, char** argv) {
 
   const std::string map_name = settle_map_name(command_line);
 
-  VLOG_INFO(kLogTarget, "[STARTUP] Script engine not built yet: no script module folder for \"maps/{}/scripts/\"",
-            map_name);
+  {  // The script engine is built on this first use; `import` reads the map's script folder.
+    core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
+    std::lock_guard guard(scripts.lock);
+    core::scripts::set_script_module_folder(*scripts.context.engine, "maps/" + map_name + "/scripts/");
+  }
+  VLOG_INFO(kLogTarget,
+            "[STARTUP] Script functions are not built yet: scripts run, but reach neither the world nor the global "
+            "values");
 
   // Held for the whole run: the game loop never returns and ends the process
   // with exit(), so the runtime is never stopped while the server runs.

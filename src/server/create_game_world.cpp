@@ -1,5 +1,6 @@
 #include "server/create_game_world.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "core/gameworld/create_world.h"
 #include "core/gameworld/world_setup.h"
+#include "core/scripts/calls.h"
+#include "core/scripts/context.h"
 #include "modules/authentication/components.h"
 #include "modules/authentication/systems/auth.h"
 #include "modules/metricset/components.h"
@@ -58,6 +61,14 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();
+  // Scripts compiled from now on reach this world through their engine
+  // handle, and the game loop runs their queued calls after each dispatch.
+  core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
+  {
+    std::lock_guard guard(scripts.lock);
+    core::scripts::install_world(scripts.context, game->world);
+  }
+  game->script_calls = std::make_unique<core::scripts::ScriptCalls>(scripts);
   // The connection system signals the game loop through a copy of the
   // game world's shutdown notice when the channel of new clients closes.
   game->world->world.insert_resource(game->shutdown);

@@ -186,8 +186,7 @@ TEST_F(ServerBinaryTest, StartsOnTheBundledMapAndTicksUntilStopped) {
   ASSERT_NE(hash_at, std::string::npos) << text;
   const std::string hash = text.substr(hash_at + 53, 32);
   EXPECT_TRUE(fs::exists(dir_ / "archives" / (hash + ".zip"))) << hash;
-  // The loop announces what it can't run yet once it has started.
-  EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
+  EXPECT_NE(text.find("info|velmoran::core::gameworld|Game loop started\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
 }
 
@@ -221,7 +220,7 @@ TEST_F(ServerBinaryTest, MakeRunSpawnsEveryEntityObjectOfTheBundledMap) {
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     const std::string text = log();
     if (text.find(spawned_line) != std::string::npos &&
-        text.find("queued script calls are not run") != std::string::npos) {
+        text.find("Game loop started") != std::string::npos) {
       break;
     }
     ended = ::waitpid(child, &raw, WNOHANG) == child;
@@ -266,7 +265,7 @@ TEST_F(ServerBinaryTest, RunsOnWhenStandardOutputIsClosed) {
   EXPECT_EQ(r.err, "");
   const std::string text = log();
   EXPECT_NE(text.find("[STARTUP] Map standard (maps/standard/map.tmx), hash "), std::string::npos) << text;
-  EXPECT_NE(text.find("queued script calls are not run"), std::string::npos) << text;
+  EXPECT_NE(text.find("Game loop started"), std::string::npos) << text;
   EXPECT_EQ(text.find("error|"), std::string::npos) << text;
 }
 
@@ -323,7 +322,7 @@ TEST_F(ServerBinaryTest, StopsOnSigtermOrSigintEndingByThatSignal) {
     bool looping = false;
     for (int i = 0; i < 400 && !looping; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      looping = log().find("queued script calls are not run") != std::string::npos;
+      looping = log().find("Game loop started") != std::string::npos;
     }
     ::kill(child, signal);
     int raw = 0;

@@ -185,7 +185,7 @@ TEST(GadgetPrefabs, EveryKindFromAnEmptySectionHoldsTheBuildersDefaults) {
     }
     if (const auto* script = w.world.get<ScriptComponent>(e)) {
       EXPECT_TRUE(script->script.empty());
-      EXPECT_FALSE(script->compiled_script.has_value());
+      EXPECT_FALSE(script->script_id.has_value());
     }
     EXPECT_EQ(testing::count_of(log.text(), std::string("trace|velmoran::entities|Entity spawned: ") +
                                                 std::string(entity_type_display_name(c.kind)) + "\n"),
@@ -229,7 +229,7 @@ TEST(GadgetPrefabs, TheScriptableEntityKeepsItsScriptTextAsWritten) {
     const ecs::Entity e =
         create_entity_of_type(EntityType::ScriptableEntity, w.world, "entities.scriptableentity");
     EXPECT_EQ(w.world.get<ScriptComponent>(e)->script, c.script);
-    EXPECT_FALSE(w.world.get<ScriptComponent>(e)->compiled_script.has_value());
+    EXPECT_FALSE(w.world.get<ScriptComponent>(e)->script_id.has_value());
     EXPECT_EQ(w.component_count(e), 6u);
   }
 }

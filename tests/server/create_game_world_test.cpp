@@ -16,6 +16,9 @@
 #include "core/gameworld/log_capture.h"
 #include "core/gameworld/game_loop.h"
 #include "core/gameworld/instant_clock.h"
+#include "core/scripts/calls.h"
+#include "core/scripts/context.h"
+#include "core/scripts/store.h"
 #include "modules/grouploader/group_loader.h"
 #include "modules/guid/components.h"
 #include "modules/hierarchy/components.h"
@@ -215,6 +218,33 @@ TEST(CreateGameWorld, ATickRegistersIdsAndFeedsTheMemoryChart) {
   EXPECT_TRUE(game->charts.performance->chart.current.contains("UpdateEntityTableSystem"));
   EXPECT_TRUE(game->charts.performance->chart.current.contains("HierarchySystem"));
   EXPECT_TRUE(game->charts.performance->chart.current.contains("GUIDTrackSystem"));
+}
+
+TEST(CreateGameWorld, ScriptsReachTheBuiltWorldAndTheTickRunsTheirQueuedCalls) {
+  auto game = create_in_runtime(config_with(), "standard", CommandLine{}, test_options());
+  ASSERT_TRUE(game.has_value()) << game.error();
+  ASSERT_NE(game->script_calls, nullptr);
+  core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
+  core::scripts::ScriptId id = 0;
+  {
+    std::lock_guard guard(scripts.lock);
+    ASSERT_EQ(scripts.context.world, game->world);
+    auto compiled = core::scripts::compile_script(scripts.context, "fn poke(n) { this.poked = n; }");
+    ASSERT_TRUE(compiled.has_value()) << compiled.error();
+    id = *compiled;
+  }
+  ecs::World& w = game->world->world;
+  w.fetch_mut<core::scripts::ImmediateScriptCalls>().messages.push_back({"poke", {rhai::Value(7)}, id});
+  w.fetch_mut<core::scripts::TimedScriptCalls>().push(1e9, {"poke", {rhai::Value(8)}, id});
+
+  velmoran::testing::InstantClock clock;
+  GameLoop loop(*game, clock);
+  loop.tick();
+  std::lock_guard guard(scripts.lock);
+  EXPECT_EQ(scripts.context.states.at(id).as_map().at("poked").as_int(), 7);
+  EXPECT_TRUE(w.fetch<core::scripts::ImmediateScriptCalls>().messages.empty());
+  EXPECT_EQ(w.fetch<core::scripts::TimedScriptCalls>().entries.size(), 1u) << "not due for a long time";
+  core::scripts::unregister_entity_script(scripts.context, id);
 }
 
 TEST(RunGameLoop, ShutdownNoticeEndsTheProcessWithExitCodeOne) {

@@ -194,9 +194,7 @@ TickOutcome GameLoop::tick() {
 }
 
 void run_game_loop(GameWorld& game) {
-  if (!game.script_calls) {
-    VLOG_INFO(kLogTarget, "[STARTUP] Script engine not built yet: queued script calls are not run");
-  }
+  VLOG_INFO(kLogTarget, "Game loop started");
   MonotonicLoopClock clock;
   GameLoop loop(game, clock);
   for (;;) {

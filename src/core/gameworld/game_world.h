@@ -19,8 +19,8 @@
 
 namespace velmoran::core::gameworld {
 
-// The queued script calls of a tick. The script engine fills this in; until
-// it does, no script call is run.
+// The queued script calls of a tick, run by the script engine (the
+// composition root installs them; without them no queued call runs).
 class ScriptCallHooks {
  public:
   virtual ~ScriptCallHooks() = default;

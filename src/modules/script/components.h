@@ -12,9 +12,9 @@ namespace velmoran::modules::script {
 struct ScriptComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
-  // The handle of the entity's compiled script in the script engine. There is
-  // no engine yet, so it stays absent.
-  std::optional<std::uint64_t> compiled_script;
+  // The id of the entity's registered script in the script engine; absent
+  // until its registration succeeds.
+  std::optional<std::uint64_t> script_id;
   std::string script;
 };
 

@@ -128,8 +128,8 @@ void DamageReceiveSystem::run(ecs::World& world) {
               record_recent_hit(*collector, now, event.item, event.second_item, event.damage);
             }
           }
-          // The target's "on_damage_event" script hook is not called: the
-          // server runs no scripts yet.
+          // The target's "on_damage_event" script hook is not raised: no
+          // entity's script is registered yet.
           if (event.action && random::uniform_draw() < event.action->chance) {
             actions::ActionInvocation& invocation =
                 invocations.queue_if_absent(from, event.action->action, event.action->args,

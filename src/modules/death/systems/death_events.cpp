@@ -129,7 +129,7 @@ DeathEventSendSystem::DeathEventSendSystem(DeathSettings settings, const invento
 
 void DeathEventSendSystem::setup(ecs::World& world) {
   no_health_.setup(world);
-  VLOG_INFO(kTarget, "[STARTUP] Scripts are not built yet: no \"on_death_event\" hook runs at a death");
+  VLOG_INFO(kTarget, "[STARTUP] Script hooks are not built yet: no \"on_death_event\" hook runs at a death");
 }
 
 void DeathEventSendSystem::run(ecs::World& world) {

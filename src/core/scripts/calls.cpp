@@ -1,0 +1,146 @@
+#include "core/scripts/calls.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <utility>
+
+#include "core/gameworld/game_loop.h"
+#include "core/scripts/store.h"
+#include "utils/log.h"
+
+namespace velmoran::core::scripts {
+
+std::optional<std::string> call_script_function(ScriptContext& context, ScriptId id, std::string_view name,
+                                                std::span<const rhai::Value> args) {
+  if (!script_has_function(context, id, name)) return fmt::format("Can't find script {} or func: {}", id, name);
+  const auto script = context.asts.find(id);
+  if (script == context.asts.end()) return fmt::format("Missing script: {}", id);
+  // Registration creates all four entries together; a script without its
+  // scope or state is as good as missing.
+  const auto scope = context.scopes.find(id);
+  const auto state = context.states.find(id);
+  if (scope == context.scopes.end() || state == context.states.end()) return fmt::format("Missing script: {}", id);
+
+  auto result = context.engine->call(script->second, scope->second, state->second, name, args);
+  if (!result.ok()) return result.error.text();
+  if (!result.value->is_unit()) return fmt::format("Can't execute: {}", id);
+  return std::nullopt;
+}
+
+std::optional<std::string> call_script_init(ScriptContext& context, ScriptId id) {
+  return call_script_function(context, id, "init", {});
+}
+
+namespace {
+
+// Sets "entity" of the script's state object and its scope variable `entity`;
+// false when the script is not registered.
+bool set_script_entity(ScriptContext& context, ScriptId id, ecs::Entity entity) {
+  const auto state = context.states.find(id);
+  if (state == context.states.end()) return false;
+  const rhai::Value value = entity_value(context.types, entity);
+  // A script may have replaced `this` by something else than a map.
+  if (state->second.is_map()) state->second.map_mut()["entity"] = value;
+  if (auto scope = context.scopes.find(id); scope != context.scopes.end()) scope->second.set("entity", value);
+  return true;
+}
+
+// Reads the script hook's name, locks the context and, when the script
+// defines the hook (or ALWAYS is set), calls it with the arguments that
+// MAKE_ARGS builds from the context's types.
+template <class MakeArgs>
+gameworld::ScriptExecutionQueue::Closure hook_request(ScriptContextCell& cell, ScriptId id, std::string_view hook,
+                                                      bool always, std::string_view target, std::string_view prefix,
+                                                      MakeArgs make_args) {
+  return [&cell, id, hook, always, target, prefix, make_args = std::move(make_args)](gameworld::SharedWorld) {
+    std::lock_guard guard(cell.lock);
+    ScriptContext& context = cell.context;
+    if (!always && !script_has_function(context, id, hook)) return;
+    const std::vector<rhai::Value> args = make_args(context.types);
+    if (auto error = call_script_function(context, id, hook, args)) VLOG_ERROR(target, "{}{}", prefix, *error);
+  };
+}
+
+}  // namespace
+
+gameworld::ScriptExecutionQueue::Closure init_request(ScriptContextCell& cell, std::string script_text,
+                                                      ecs::Entity entity, ScriptId id) {
+  return [&cell, script_text = std::move(script_text), entity, id](gameworld::SharedWorld) {
+    std::lock_guard guard(cell.lock);
+    if (!set_script_entity(cell.context, id, entity)) return;
+    if (auto error = call_script_init(cell.context, id)) {
+      VLOG_ERROR(kScriptLogTarget, "Can't initialize script: {} {}", *error, script_text);
+    }
+  };
+}
+
+gameworld::ScriptExecutionQueue::Closure reload_init_request(ScriptContextCell& cell, ecs::Entity entity, ScriptId id) {
+  return [&cell, entity, id](gameworld::SharedWorld) {
+    std::lock_guard guard(cell.lock);
+    if (!set_script_entity(cell.context, id, entity)) return;
+    if (auto error = call_script_init(cell.context, id)) VLOG_ERROR(kReloadLogTarget, "Can't initialize script: {}", *error);
+  };
+}
+
+gameworld::ScriptExecutionQueue::Closure damage_request(ScriptContextCell& cell, ecs::Entity source, ScriptId id,
+                                                        float amount) {
+  return hook_request(cell, id, "on_damage_event", false, kDamageLogTarget, "Can't execute on_damage_event: ",
+                      [source, amount](const ScriptTypes& types) {
+                        return std::vector<rhai::Value>{entity_value(types, source), float32_value(types, amount)};
+                      });
+}
+
+gameworld::ScriptExecutionQueue::Closure death_request(ScriptContextCell& cell, std::optional<ecs::Entity> killer,
+                                                       ScriptId id) {
+  return hook_request(cell, id, "on_death_event", false, kDeathLogTarget, "Can't execute on_death_event: ",
+                      [killer](const ScriptTypes& types) {
+                        return std::vector<rhai::Value>{killer ? entity_value(types, *killer) : rhai::Value()};
+                      });
+}
+
+gameworld::ScriptExecutionQueue::Closure interaction_request(ScriptContextCell& cell, ecs::Entity player, ScriptId id) {
+  return hook_request(cell, id, "on_interact_event", true, kInteractLogTarget, "Can't execute script: ",
+                      [player](const ScriptTypes& types) {
+                        return std::vector<rhai::Value>{entity_value(types, player)};
+                      });
+}
+
+std::vector<ScriptMessage> take_due_script_calls(ecs::World& world, double now) {
+  std::vector<ScriptMessage> taken;
+  if (auto* immediate = world.try_fetch_mut<ImmediateScriptCalls>()) taken.swap(immediate->messages);
+  if (auto* timed = world.try_fetch_mut<TimedScriptCalls>(); timed && !timed->entries.empty()) {
+    auto split = gameworld::split_due_script_messages(std::move(timed->entries), now);
+    timed->entries = std::move(split.waiting);
+    taken.reserve(taken.size() + split.due.size());
+    for (auto& [due, message] : split.due) taken.push_back(std::move(message));
+  }
+  return taken;
+}
+
+void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages) {
+  for (const ScriptMessage& message : messages) {
+    if (auto error = call_script_function(context, message.script_id, message.function, message.args)) {
+      VLOG_TRACE(kQueuedCallsLogTarget, "{}", *error);
+    }
+  }
+}
+
+void ScriptCalls::take_due_calls(ecs::World& world, double now) {
+  std::vector<ScriptMessage> more = take_due_script_calls(world, now);
+  if (taken_.empty()) {
+    taken_ = std::move(more);
+  } else {
+    for (auto& message : more) taken_.push_back(std::move(message));
+  }
+}
+
+void ScriptCalls::run_taken_calls() {
+  std::vector<ScriptMessage> messages;
+  messages.swap(taken_);
+  if (messages.empty()) return;
+  std::lock_guard guard(cell_.lock);
+  run_script_calls(cell_.context, messages);
+}
+
+}  // namespace velmoran::core::scripts

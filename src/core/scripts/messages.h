@@ -1,0 +1,45 @@
+#pragma once
+// Queued script calls. Systems and script functions put them into two world
+// resources; the game loop takes them out after the dispatch and calls them
+// (calls.h), the immediate ones in the same tick, the timed ones once `Time`
+// total reaches their due time.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/rhai/value.h"
+#include "core/scripts/context.h"
+
+namespace velmoran::core::scripts {
+
+// One queued call: the function to call, its arguments in call order, the script.
+struct ScriptMessage {
+  std::string function;
+  std::vector<rhai::Value> args;
+  ScriptId script_id = 0;
+};
+
+// Calls for the queued-call pass of this tick (when added before the pass
+// takes them) or of the next one (when added during it).
+struct ImmediateScriptCalls {
+  std::vector<ScriptMessage> messages;
+};
+
+// Calls that wait for a time: (due time in seconds of `Time` total, call),
+// in the order they were added.
+struct TimedScriptCalls {
+  // Beyond this many waiting calls a new one is refused (a script error).
+  static constexpr std::size_t kMaxEntries = 100'000;
+
+  std::vector<std::pair<double, ScriptMessage>> entries;
+
+  // False, adding nothing, when the queue is full.
+  bool push(double due, ScriptMessage message) {
+    if (entries.size() >= kMaxEntries) return false;
+    entries.emplace_back(due, std::move(message));
+    return true;
+  }
+};
+
+}  // namespace velmoran::core::scripts
