@@ -59,6 +59,15 @@ class Interp {
   std::uint64_t ops = 0, max_ops;
   std::uint32_t depth = 0, max_depth;
   enum class Flow : std::uint8_t { None, Break, Continue, Return } flow = Flow::None;
+  // After a loop body ran: true when the loop ends here (a break, which is
+  // consumed, or a return, which stays for the caller); a continue is consumed.
+  bool leaves_loop() {
+    if (flow == Flow::None) return false;
+    if (flow == Flow::Return) return true;
+    const bool stop = flow == Flow::Break;
+    flow = Flow::None;
+    return stop;
+  }
   Value ret;
   const Program* cur_program = nullptr;  // whose functions a function pointer names
 

@@ -201,12 +201,7 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!test(n->kids[0], fr, "'while'")) break;
         block(n->kids[1], fr);
-        if (flow != Flow::None) {
-          if (flow == Flow::Return) return {};
-          bool stop = flow == Flow::Break;
-          flow = Flow::None;
-          if (stop) break;
-        }
+        if (leaves_loop()) break;
       }
       return {};
     case N::OpAssign:
@@ -408,36 +403,21 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!truthy(eval(n->kids[0], fr), n, "'while'")) break;
         block(n->kids[1], fr);
-        if (flow != Flow::None) {
-          if (flow == Flow::Return) return {};
-          bool stop = flow == Flow::Break;
-          flow = Flow::None;
-          if (stop) break;
-        }
+        if (leaves_loop()) break;
       }
       return {};
     case N::Loop:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (flow != Flow::None) {
-          if (flow == Flow::Return) return {};
-          bool stop = flow == Flow::Break;
-          flow = Flow::None;
-          if (stop) break;
-        }
+        if (leaves_loop()) break;
       }
       return {};
     case N::Do:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (flow != Flow::None) {
-          if (flow == Flow::Return) return {};
-          bool stop = flow == Flow::Break;
-          flow = Flow::None;
-          if (stop) break;
-        }
+        if (leaves_loop()) break;
         if (truthy(eval(n->kids[1], fr), n, "'do'") == n->flag) break;
       }
       return {};

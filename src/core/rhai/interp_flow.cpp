@@ -13,13 +13,7 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
   auto step = [&](std::int64_t index) -> bool {  // false: leave the loop
     if (counter) counter->set_int(index);
     block(body, fr);
-    if (flow != Flow::None) {
-      if (flow == Flow::Return) return false;
-      bool stop = flow == Flow::Break;
-      flow = Flow::None;
-      if (stop) return false;
-    }
-    return true;
+    return !leaves_loop();
   };
   std::int64_t lo, hi;
   bool inclusive;
