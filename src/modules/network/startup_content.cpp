@@ -1,11 +1,7 @@
 #include "modules/network/startup_content.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,6 +9,7 @@
 
 #include "modules/network/protos/wire.h"
 #include "utils/text.h"
+#include "utils/text_file.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -48,29 +45,6 @@ bool is_utf8(std::string_view text) {
 std::string describe_path(const std::filesystem::path& path) {
   const std::string text = path.string();
   return optional_debug_text(is_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
-}
-
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
-
-Expected<std::string> read_text_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error(errno));
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return fail(os_error(code));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!is_utf8(bytes)) return fail("stream did not contain valid UTF-8");
-  return bytes;
 }
 
 std::filesystem::path content_path(const std::filesystem::path& config_dir, std::string_view name) {
