@@ -18,6 +18,7 @@
 #include "entities/settings_check.h"
 #include "server/create_game_world.h"
 #include "server/map_load.h"
+#include "server/world_modules.h"
 #include "utils/log.h"
 #include "utils/logging_setup.h"
 #include "utils/map_hash.h"
@@ -86,14 +87,14 @@ int run_server(int argc, char** argv) {
 
   const std::string map_name = settle_map_name(command_line);
 
-  {  // The script engine is built on this first use; `import` reads the map's script folder.
+  // The script engine is built on this first use, with the server's script
+  // functions; `import` reads the map's script folder.
+  core::scripts::set_script_api(server::script_functions());
+  {
     core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
     std::lock_guard guard(scripts.lock);
     core::scripts::set_script_module_folder(*scripts.context.engine, "maps/" + map_name + "/scripts/");
   }
-  VLOG_INFO(kLogTarget,
-            "[STARTUP] Script functions are not built yet: scripts run, but reach neither the world nor the global "
-            "values");
 
   // Held for the whole run: the game loop never returns and ends the process
   // with exit(), so the runtime is never stopped while the server runs.

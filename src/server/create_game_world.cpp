@@ -68,6 +68,7 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     std::lock_guard guard(scripts.lock);
     core::scripts::install_world(scripts.context, game->world);
   }
+  game->world->world.insert_resource(core::scripts::ScriptContextRef{&scripts});
   game->script_calls = std::make_unique<core::scripts::ScriptCalls>(scripts);
   // The connection system signals the game loop through a copy of the
   // game world's shutdown notice when the channel of new clients closes.

@@ -83,6 +83,7 @@
 #include "modules/pathfinding/module.h"
 #include "modules/platform/module.h"
 #include "modules/portal/module.h"
+#include "modules/script/api/api.h"
 #include "modules/script/module.h"
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
@@ -229,5 +230,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
 void register_module_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_module_systems(registry, world_modules());
 }
+
+core::scripts::ScriptApiTable script_functions() { return modules::script::api::script_api(); }
 
 }  // namespace velmoran::server

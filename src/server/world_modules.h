@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gameworld/system_registry.h"
+#include "core/scripts/context.h"
 #include "core/gameworld/world_module.h"
 #include "modules/metricset/components.h"
 
@@ -22,6 +23,9 @@ inline constexpr std::string_view kStorePath = "./data.sqlite";
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory),
                                                         std::string store_path = std::string(kStorePath),
                                                         modules::metricset::MetricSetHandle metric_set = {});
+
+// The functions the script engine gives map and entity scripts.
+core::scripts::ScriptApiTable script_functions();
 
 // Every module's systems, for the dispatcher.
 void register_module_systems(core::gameworld::SystemRegistry& registry);

@@ -43,6 +43,13 @@ std::optional<std::string> call_script_function(ScriptContext& context, ScriptId
                                                 std::span<const rhai::Value> args);
 std::optional<std::string> call_script_init(ScriptContext& context, ScriptId id);
 
+// The script context whose scripts the world's entities run, as a world
+// resource: systems put hook requests for it into ScriptExecutionQueue. A
+// world without it (tests of other systems) raises no hooks.
+struct ScriptContextRef {
+  ScriptContextCell* cell = nullptr;
+};
+
 // Hook requests for ScriptExecutionQueue. Each locks the context for its own
 // call when it runs and logs a failure at error level.
 //

@@ -1,0 +1,7 @@
+#include "modules/script/api/common.h"
+
+namespace velmoran::modules::script::api {
+
+void add_inventory_functions(FunctionList&, const ScriptTypes&) {}
+
+}  // namespace velmoran::modules::script::api
