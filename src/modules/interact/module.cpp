@@ -9,6 +9,7 @@
 #include "modules/interact/systems/interact_producers.h"
 #include "modules/interact/systems/interact_search.h"
 #include "modules/interact/systems/interact_transport.h"
+#include "modules/interact/systems/interact_script.h"
 #include "modules/interact/systems/interact_setlabel.h"
 #include "modules/interact/systems/interact_switch_unit.h"
 #include "modules/interact/systems/replication_current_target.h"
@@ -26,6 +27,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<InteractConsumersSystem>(registry);
   core::gameworld::register_system<InteractSwitchElectricStateSystem>(registry);
   core::gameworld::register_system<InteractSetLabelSystem>(registry);
+  core::gameworld::register_system<InteractScriptSystem>(registry);
   core::gameworld::register_system<InteractProducersSystem>(registry);
   core::gameworld::register_system<SwitchAIUnitStateSystem>(registry);
   core::gameworld::register_system<ReplicationCurrentInteractTargetSystem>(registry);

@@ -88,6 +88,9 @@ std::optional<bool> plate_test(const OfferView& view, ecs::Entity player, ecs::E
   return false;
 }
 
+// An entity made interactable for its script; always the one label.
+std::optional<bool> script_test(const OfferView&, ecs::Entity, ecs::Entity) { return false; }
+
 using interaction::InteractKind;
 constexpr KindRow kKindRows[] = {
     {InteractKind::Item, "interact_collect", &item_test, 0, 0},
@@ -99,7 +102,7 @@ constexpr KindRow kKindRows[] = {
     {InteractKind::Producer, "interact_producers", &producer_test, 10, 10},
     {InteractKind::ElectricSwitch, "interact_electric", &switch_test, 11, 12},
     {InteractKind::Label, "interact_setlabel", &plate_test, 13, 13},
-    {InteractKind::Script, "interact_script", nullptr, 14, 14},
+    {InteractKind::Script, "interact_script", &script_test, 14, 14},
     {InteractKind::SlotMachine, "interact_casino", nullptr, 15, 15},
     {InteractKind::PremiumSlotMachine, "interact_casino", nullptr, 16, 16},
 };

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "core/ecs/component.h"
+#include "core/ecs/entity.h"
+#include "core/ecs/world.h"
+#include "core/gameworld/shared_world.h"
+#include "core/scripts/calls.h"
 
 namespace velmoran::modules::script {
 
@@ -17,5 +21,21 @@ struct ScriptComponent {
   std::optional<std::uint64_t> script_id;
   std::string script;
 };
+
+// Queues for ENTITY's registered script the hook request that
+// MAKE(context cell, script id) builds, to run after the dispatch. Nothing
+// happens (false) in a world that runs no scripts (no script context, queue
+// or script storage) or when the entity has no registered script.
+template <class Make>
+bool queue_script_hook(const ecs::World& world, ecs::Entity entity, Make&& make) {
+  const auto* context = world.try_fetch<core::scripts::ScriptContextRef>();
+  const auto* requests = world.try_fetch<core::gameworld::ScriptExecutionQueue>();
+  if (context == nullptr || context->cell == nullptr || requests == nullptr) return false;
+  if (!world.has_storage<ScriptComponent>()) return false;
+  const ScriptComponent* script = world.get<ScriptComponent>(entity);
+  if (script == nullptr || !script->script_id) return false;
+  requests->push(make(*context->cell, *script->script_id));
+  return true;
+}
 
 }  // namespace velmoran::modules::script

@@ -7,6 +7,7 @@
 
 #include "modules/damage/damage_world.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/script/hook_scripts.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::damage {
@@ -421,6 +422,28 @@ TEST(DamageReceive, TargetWithoutHealthStillKeepsItsRecordAndIsPushed) {
   EXPECT_EQ(w.world.get<physics::VelocityComponent>(post)->impulse, (Vec2{2, 0}));
   EXPECT_EQ(w.experience_events().size(), 1u);  // the dead target earned nothing
   EXPECT_TRUE(w.losses().empty());
+}
+
+// The hook runs after the dispatch, once per applied hit, with the attacker
+// and the amount taken; a target whose script is not registered raises none.
+TEST(DamageReceive, AScriptedTargetHearsOfEachAppliedHit) {
+  ReceiveWorld w;
+  script::hook_scripts::HookScripts scripts;
+  const ecs::Entity attacker = w.attacker();
+  const ecs::Entity target = w.receiver(30.0f);
+  scripts.attach(w.world, target, "fn on_damage_event(from, amount) { print(`${from} ${amount}`); }");
+  const ecs::Entity unregistered = w.receiver();
+  w.world.insert(unregistered, script::ScriptComponent{std::nullopt, "fn on_damage_event(a, b) { print(1); }"});
+
+  w.hit(attacker, target, 12.5f);
+  w.hit(attacker, target, 50.0f);  // applied as 50, health stops at 0
+  w.hit(attacker, unregistered, 5.0f);
+  w.run();
+  EXPECT_TRUE(scripts.printed.empty()) << "no script runs during the dispatch";
+  scripts.run_requests(w.world);
+  const std::string from = fmt::format("Entity({}, Generation({}))", attacker.index, attacker.generation);
+  // Requests run newest first.
+  EXPECT_EQ(scripts.printed, (std::vector<std::string>{from + " 50.0", from + " 12.5"}));
 }
 
 }  // namespace damage_receive_cases

@@ -11,6 +11,7 @@
 
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/death/test_world.h"
+#include "modules/script/hook_scripts.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::death {
@@ -328,6 +329,29 @@ TEST(DeathEvents, InventoryFallsAtTheDeath) {
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].stack.count, 4u);
   EXPECT_EQ(dropped[0].position.x, 3.0f);
+}
+
+// A scripted entity's death calls its "on_death_event" after the dispatch,
+// with its killer or () without one; a script that does not define the hook
+// is not called at all (no error).
+TEST(DeathEvents, AScriptedEntitysDeathCallsItsHookWithTheKiller) {
+  DeathWorld w;
+  script::hook_scripts::HookScripts scripts;
+  const ecs::Entity killer = w.player();
+  const ecs::Entity killed = w.entity(EntityType::Wolf, 10.0f);
+  const ecs::Entity lonely = w.entity(EntityType::Wolf, 10.0f);
+  const ecs::Entity silent = w.entity(EntityType::Wolf, 10.0f);
+  scripts.attach(w.world, killed, "fn on_death_event(by) { print(`killed by ${by}`); }");
+  scripts.attach(w.world, lonely, "fn on_death_event(by) { print(`died of ${type_of(by)}`); }");
+  scripts.attach(w.world, silent, "fn init() { }");
+  w.hit(killed, killer);
+  w.run();
+  for (const ecs::Entity e : {killed, lonely, silent}) w.kill(e);
+  w.run();
+  EXPECT_TRUE(scripts.printed.empty()) << "no script runs during the dispatch";
+  scripts.run_requests(w.world);
+  const std::string by = fmt::format("Entity({}, Generation({}))", killer.index, killer.generation);
+  EXPECT_EQ(scripts.printed, (std::vector<std::string>{"died of ()", "killed by " + by}));
 }
 
 }  // namespace

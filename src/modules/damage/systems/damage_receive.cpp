@@ -9,6 +9,7 @@
 #include "modules/damage/relation.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/script/components.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::damage {
@@ -128,8 +129,10 @@ void DamageReceiveSystem::run(ecs::World& world) {
               record_recent_hit(*collector, now, event.item, event.second_item, event.damage);
             }
           }
-          // The target's "on_damage_event" script hook is not raised: no
-          // entity's script is registered yet.
+          // A scripted target hears of each hit applied to it, after the dispatch.
+          script::queue_script_hook(world, to, [&](core::scripts::ScriptContextCell& cell, std::uint64_t id) {
+            return core::scripts::damage_request(cell, from, id, amount);
+          });
           if (event.action && random::uniform_draw() < event.action->chance) {
             actions::ActionInvocation& invocation =
                 invocations.queue_if_absent(from, event.action->action, event.action->args,

@@ -16,6 +16,7 @@
 #include "modules/inventory/item_kinds.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/progression/damage_sources.h"
+#include "modules/script/components.h"
 #include "utils/log.h"
 #include "utils/random.h"
 
@@ -129,7 +130,6 @@ DeathEventSendSystem::DeathEventSendSystem(DeathSettings settings, const invento
 
 void DeathEventSendSystem::setup(ecs::World& world) {
   no_health_.setup(world);
-  VLOG_INFO(kTarget, "[STARTUP] Script hooks are not built yet: no \"on_death_event\" hook runs at a death");
 }
 
 void DeathEventSendSystem::run(ecs::World& world) {
@@ -156,6 +156,9 @@ void DeathEventSendSystem::announce(ecs::World& world, ecs::Entity dead) {
   if (const auto* receiver = world.get<damage::DamageReceiverComponent>(dead)) killer = receiver->last_attacker;
   const bool recovers = world.has<environment::RecoverComponent>(dead);
   world.fetch_mut<ecs::EventChannel<DeathEvent>>().write(DeathEvent{position, dead, killer, recovers});
+  script::queue_script_hook(world, dead, [&](core::scripts::ScriptContextCell& cell, std::uint64_t id) {
+    return core::scripts::death_request(cell, killer, id);
+  });
 
   if (killer) credit_killer(world, dead, *killer);
 
