@@ -306,7 +306,7 @@ TEST(CreateDispatcher, LeftOutRowsAreListedInScheduleOrder) {
   // Every row is either built or listed as left out, never both.
   EXPECT_GE(built->built, 3u);
   EXPECT_EQ(built->built + built->left_out.size(), system_schedule().size());
-  EXPECT_EQ(built->left_out.front(), "script_register");
+  EXPECT_EQ(built->left_out.front(), "zone_dependency_system");
   std::size_t next_row = 0;
   for (const std::string& name : built->left_out) {
     while (next_row < system_schedule().size() && system_schedule()[next_row].dispatcher_name != name) ++next_row;

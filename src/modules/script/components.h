@@ -15,6 +15,8 @@ namespace velmoran::modules::script {
 
 struct ScriptComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+  // Registration follows insertions and removals.
+  static constexpr bool ecs_tracked = true;
 
   // The id of the entity's registered script in the script engine; absent
   // until its registration succeeds.

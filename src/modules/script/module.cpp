@@ -2,6 +2,7 @@
 
 #include "core/scripts/messages.h"
 #include "modules/script/components.h"
+#include "modules/script/systems/script_register.h"
 
 namespace velmoran::modules::script {
 namespace {
@@ -16,10 +17,14 @@ Expected<bool> set_up_world(ecs::World& world, const core::gameworld::WorldSetup
   return true;
 }
 
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<ScriptRegisterSystem>(registry);
+}
+
 }  // namespace
 
 core::gameworld::WorldModule world_module() {
-  return {.name = "script", .component_kinds = kKinds, .set_up_world = set_up_world};
+  return {.name = "script", .component_kinds = kKinds, .register_systems = register_systems, .set_up_world = set_up_world};
 }
 
 }  // namespace velmoran::modules::script
