@@ -1,8 +1,8 @@
 // Interacting with the world end to end: players of the server's own world
 // (bundled settings and map), connected over loopback WebSocket, open a
 // chest, pick up an item, get into a car and out (once while spraying),
-// toggle a door, label their plate and live through a day, and each check
-// reads what the clients are really sent. Doors are built as the owner builds them; chests and plates
+// toggle a door, label their plate, live through a day and watch a scripted
+// entity, and each check reads what the clients are really sent. Doors are built as the owner builds them; chests and plates
 // come from the entity factory.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,9 @@
 #include "modules/inventory/items_database.h"
 #include "modules/network/protos/inventory.msg.h"
 #include "modules/score/components.h"
+#include "modules/script/components.h"
 #include "modules/transport/components.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::server {
 namespace {
@@ -650,6 +652,86 @@ TEST_F(InteractionFlow, TheBundledMapsCircuitIsPoweredThroughItsSwitch) {
   }
   for (int i = 0; i < 40 && !settled(false); ++i) tick_once();
   EXPECT_TRUE(settled(false)) << "switched off: nothing past the switch powered, the door open";
+}
+
+// A scriptable entity beside a player runs its script through the real game
+// loop: its "init" sets a timeout, on which it says a long chat line (the
+// whole text reaches the player), steps one unit to the east (the player sees
+// it move), shows an image and becomes interactable; the player's press
+// calls its interaction hook, which ends in a number: the call fails with
+// "Can't execute: <id>".
+TEST_F(InteractionFlow, AScriptedEntitySpeaksMovesAndShowsAnImageOnATimeout) {
+  velmoran::testing::MemoryLogCapture log;
+  auto watcher = enter("script-watcher");
+  ASSERT_TRUE(watcher->id);
+  const std::vector<Player*> only{watcher.get()};
+  const Vec2 at = position_of(watcher->entity);
+  const std::string line = "A line of several hundred characters, " + std::string(300, 'x') + " spoken whole.";
+  const std::string source = R"(
+fn init() {
+  this.engine.register_timeout(entity, "speak", 0.3);
+}
+fn speak() {
+  let e = this.entity;
+  this.engine.broadcast_chat_message(e, ")" + line + R"(");
+  let p = this.engine.get_entity_position(e);
+  this.engine.set_entity_position(e, #{x: p.x + 1.0, y: p.y});
+  this.engine.set_entity_image(e, "statue.png", 2, "objects");
+  this.engine.set_entity_interactable(e, true);
+}
+fn on_interact_event(player) {
+  42
+}
+)";
+  ecs::Entity statue;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    statue = entities::create_entity_of_type(entities::EntityType::ScriptableEntity, w, "entities.scriptableentity");
+    w.get_mut<TransformComponent>(statue)->position.set({at.x + 2.0f, at.y});
+    // Its text is read when the registration runs, at the start of the next tick.
+    w.get_mut<modules::script::ScriptComponent>(statue)->script = source;
+  }
+  const std::uint64_t statue_id = id_of(statue);
+  auto said = [&] {
+    const auto lines = all_of<protos::ChatMessage>(watcher->heard);
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& m) { return m.id == statue_id; });
+  };
+  run(only, 2);
+  EXPECT_FALSE(said()) << "nothing is said before the timeout";
+  ASSERT_TRUE(run_until(only, said)) << log.text();
+  for (const auto& m : all_of<protos::ChatMessage>(watcher->heard)) {
+    if (m.id == statue_id) EXPECT_EQ(m.message, line);
+  }
+
+  EXPECT_FLOAT_EQ(position_of(statue).x, at.x + 3.0f);
+  auto moved = [&] {
+    for (const auto& t : component_about<protos::TransformComponentRepl>(watcher->heard, statue_id)) {
+      if (t.position.size() == 2 && std::abs(t.position[0] - (at.x + 3.0f)) < 1e-4f) return true;
+    }
+    return false;
+  };
+  auto imaged = [&] {
+    for (const auto& image : component_about<protos::ImageComponentRepl>(watcher->heard, statue_id)) {
+      if (image.image && image.image->value == "statue.png" && image.layer && image.layer->value == "objects" &&
+          image.scale_x && image.scale_x->value == 2.0f && image.scale_y && image.scale_y->value == 2.0f) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_until(only, [&] { return moved() && imaged(); })) << "the watcher sees it move and its image";
+
+  ASSERT_TRUE(run_until(only, [&] { return offered(*watcher, statue_id, 14); })) << "offered once interactable";
+  std::uint64_t script_id = 0;
+  {
+    std::lock_guard lock(game_->world->lock);
+    script_id = game_->world->world.get<modules::script::ScriptComponent>(statue)->script_id.value_or(0);
+  }
+  ASSERT_NE(script_id, 0u);
+  send(*watcher, protos::InputInteract{});
+  const std::string failure = "Can't execute script: Can't execute: " + std::to_string(script_id);
+  EXPECT_TRUE(run_until(only, [&] { return log.contains(failure); })) << log.text();
 }
 
 }  // namespace

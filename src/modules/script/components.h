@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "core/ecs/component.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/world.h"
 #include "core/gameworld/shared_world.h"
+#include "core/rhai/value.h"
 #include "core/scripts/calls.h"
+#include "modules/transform/vec2.h"
 
 namespace velmoran::modules::script {
 
@@ -22,6 +26,26 @@ struct ScriptComponent {
   // until its registration succeeds.
   std::optional<std::uint64_t> script_id;
   std::string script;
+};
+
+// A request to call FUNCTION with ARGS in many scripts at once, turned into
+// one queued call per receiving script by `script_broadcast_system`.
+struct ScriptBroadcastAll {
+  std::string function;
+  std::vector<rhai::Value> args;
+};
+// Only the scripts of living entities strictly closer than RADIUS to POSITION.
+struct ScriptBroadcastInRadius {
+  Vec2 position;
+  float radius = 0.0f;
+  std::string function;
+  std::vector<rhai::Value> args;
+};
+using ScriptBroadcastMessageType = std::variant<ScriptBroadcastAll, ScriptBroadcastInRadius>;
+
+// World resource: the broadcast requests waiting for `script_broadcast_system`.
+struct ScriptBroadcasts {
+  std::vector<ScriptBroadcastMessageType> requests;
 };
 
 // Queues for ENTITY's registered script the hook request that

@@ -2,6 +2,8 @@
 
 #include "core/scripts/messages.h"
 #include "modules/script/components.h"
+#include "modules/script/systems/script_broadcast_system.h"
+#include "modules/script/systems/script_proximity_event_system.h"
 #include "modules/script/systems/script_register.h"
 
 namespace velmoran::modules::script {
@@ -14,11 +16,14 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 Expected<bool> set_up_world(ecs::World& world, const core::gameworld::WorldSetupContext&) {
   world.insert_resource(core::scripts::ImmediateScriptCalls{});
   world.insert_resource(core::scripts::TimedScriptCalls{});
+  world.insert_resource(ScriptBroadcasts{});
   return true;
 }
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<ScriptRegisterSystem>(registry);
+  core::gameworld::register_system<ScriptBroadcastSystem>(registry);
+  core::gameworld::register_system<ScriptProximityEventSystem>(registry);
 }
 
 }  // namespace
