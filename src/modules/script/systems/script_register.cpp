@@ -73,6 +73,12 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
       continue;
     }
     scripts.get_mut(entity)->script_id = *id;
+    // A handle still held for this index (its removal never reached us)
+    // would otherwise stay registered for the rest of the run.
+    if (const auto held = registrations_.find(index); held != registrations_.end() && held->second != *id) {
+      std::lock_guard guard(cell.lock);
+      core::scripts::unregister_entity_script(cell.context, held->second);
+    }
     registrations_[index] = *id;
     requests.push(core::scripts::init_request(cell, text, entity, *id));
   }
