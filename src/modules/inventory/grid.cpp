@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace velmoran::modules::inventory {
@@ -73,7 +74,46 @@ void clear_field(ReplicatedField<Slot>& field) {
   field.is_setted = true;
 }
 
+bool holds_kind(const ReplicatedField<Slot>& field, ItemType kind) {
+  return field.value.stack && field.value.stack->kind() == kind;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
 }  // namespace
+
+bool take_items_of_kind(InventoryComponent& inventory, ItemType kind, std::uint64_t count) {
+  std::uint64_t held = 0;
+  if (holds_kind(inventory.hat_slot, kind)) ++held;
+  if (holds_kind(inventory.shield_slot, kind)) ++held;
+  for (const Slot& slot : inventory.grid.slots) {
+    if (slot.stack && slot.stack->kind() == kind) held = saturating_add(held, slot.stack->count);
+  }
+  if (held < count) return false;
+  if (count == 0) return true;
+
+  std::uint64_t left = count;
+  for (ReplicatedField<Slot>* field : {&inventory.hat_slot, &inventory.shield_slot}) {
+    if (!holds_kind(*field, kind)) continue;
+    clear_field(*field);
+    if (--left == 0) return true;
+  }
+  inventory.grid.is_dirty = true;
+  for (Slot& slot : inventory.grid.slots) {
+    if (!slot.stack || slot.stack->kind() != kind) continue;
+    slot.is_dirty = true;
+    if (slot.stack->count > left) {
+      slot.stack->count -= left;
+      return true;
+    }
+    left -= slot.stack->count;
+    slot.stack.reset();
+    if (left == 0) return true;
+  }
+  return true;
+}
 
 std::optional<ItemStack> add_stack_to_grid(Grid& grid, ItemStack stack) {
   return add_to_slots(grid, std::move(stack), 0, false);

@@ -4,6 +4,7 @@
 // hands back what did not fit, never stores a stack of count 0 in a grid slot
 // and only flags what it changes (the inventory replication sends it).
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "modules/inventory/components.h"
@@ -31,6 +32,16 @@ std::optional<ItemStack> put_items_into_inventory(InventoryComponent& inventory,
 // Empties the grid, cursor, hat and shield slots and resets the shown kinds to
 // no item and the item skin to 0; the active index stays.
 void clear_inventory(InventoryComponent& inventory);
+
+// Takes COUNT items of KIND, all or nothing. The hat and shield slots count
+// one item each when they hold the kind (whatever their stack's count), the
+// grid stacks their counts; the cursor does not count. With enough, it takes
+// the hat slot's stack, then the shield slot's, then grid stacks in index
+// order (whole stacks, and part of the last one touched), stopping at COUNT,
+// and flags every slot it empties or reduces, and the grid once it reaches
+// it. False, changing nothing, when the inventory holds fewer; true at once
+// for a count of 0.
+bool take_items_of_kind(InventoryComponent& inventory, ItemType kind, std::uint64_t count);
 
 // Takes the smaller half (all of a stack below 2) out of the slot.
 std::optional<ItemStack> take_half_from_slot(Slot& slot);

@@ -182,5 +182,62 @@ TEST(ClearAndTakeHalf, ClearResetsShownKindsAndTakeHalfLeavesTheLargerHalf) {
   }
 }
 
+TEST(TakeItemsOfKind, TakesHatThenShieldThenGridStacksInOrderAllOrNothing) {
+  // The logs kind stands in for a kind found in special slots too: the
+  // count rule does not look at the item's action.
+  struct Case {
+    const char* name;
+    bool hat;     // the hat slot holds 4 logs (counts 1)
+    bool shield;  // the shield slot holds 1 log
+    std::map<std::size_t, std::uint64_t> before;  // logs in the grid
+    std::uint64_t count;
+    bool taken;
+    bool hat_after, shield_after;
+    std::map<std::size_t, std::uint64_t> after;
+    bool grid_flagged;
+  };
+  const std::vector<Case> cases = {
+      {"10 of 7 takes nothing", false, false, {{0, 7}}, 10, false, false, false, {{0, 7}}, false},
+      {"5 of 7 leaves 2", false, false, {{0, 7}}, 5, true, false, false, {{0, 2}}, true},
+      {"3 from hat and 2 in the grid", true, false, {{4, 2}}, 3, true, false, false, {}, true},
+      {"a stack of exactly the need is emptied", false, false, {{1, 3}, {6, 5}}, 3, true, false, false, {{6, 5}}, true},
+      {"whole stacks, then part of the next", false, false, {{1, 3}, {6, 5}, {9, 5}}, 6, true, false, false,
+       {{6, 2}, {9, 5}}, true},
+      {"hat alone is enough: the grid is left unflagged", true, true, {{0, 7}}, 1, true, false, true, {{0, 7}}, false},
+      {"hat and shield count one each", true, true, {}, 2, true, false, false, {}, false},
+      {"hat and shield are not enough for 3", true, true, {}, 3, false, true, true, {}, false},
+      {"0 of nothing is taken at once", false, false, {}, 0, true, false, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InventoryComponent inventory;
+    for (const auto& [index, count] : c.before) inventory.grid.slots[index].stack = logs(count);
+    inventory.grid.slots[2].stack = grid_stack(item::Rock, 20, 9);
+    if (c.hat) inventory.hat_slot.value.stack = logs(4);
+    if (c.shield) inventory.shield_slot.value.stack = logs(1);
+    inventory.cursor.value.stack = logs(20);  // never counted
+    clean(inventory.grid);
+    inventory.hat_slot = {inventory.hat_slot.value, false, false};
+    inventory.shield_slot = {inventory.shield_slot.value, false, false};
+
+    EXPECT_EQ(take_items_of_kind(inventory, item::Log, c.count), c.taken);
+    std::map<std::size_t, std::uint64_t> after = counts(inventory.grid);
+    EXPECT_EQ(after[2], 9u) << "other kinds stay";
+    after.erase(2);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(inventory.grid.is_dirty, c.grid_flagged);
+    EXPECT_EQ(inventory.hat_slot.value.stack.has_value(), c.hat_after);
+    EXPECT_EQ(inventory.shield_slot.value.stack.has_value(), c.shield_after);
+    // A special slot emptied is flagged for replication; one left alone is not.
+    EXPECT_EQ(inventory.hat_slot.dirty && inventory.hat_slot.value.is_dirty, c.hat && !c.hat_after);
+    EXPECT_EQ(inventory.shield_slot.dirty && inventory.shield_slot.value.is_dirty, c.shield && !c.shield_after);
+    EXPECT_EQ(inventory.cursor.value.stack->count, 20u);
+    for (std::size_t i = 0; i < inventory.grid.slots.size(); ++i) {
+      const bool touched = c.before.count(i) != 0 && (!c.after.count(i) || c.after.at(i) != c.before.at(i));
+      EXPECT_EQ(inventory.grid.slots[i].is_dirty, touched) << "slot " << i;
+    }
+  }
+}
+
 }  // namespace grid_cases
 }  // namespace velmoran::modules::inventory

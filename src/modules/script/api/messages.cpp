@@ -1,7 +1,75 @@
+// Scripts talking: a call of a named function in another entity's script,
+// queued for the next queued-call pass, and a line of chat said by an entity
+// to every player who sees it, as a player's chat line goes out.
+#include <string>
+#include <utility>
+
+#include "core/scripts/messages.h"
+#include "modules/guid/components.h"
+#include "modules/id/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/codec.h"
+#include "modules/network/protos/main.msg.h"
 #include "modules/script/api/common.h"
+#include "modules/script/components.h"
 
 namespace velmoran::modules::script::api {
+namespace message_functions {
 
-void add_message_functions(FunctionList&, const ScriptTypes&) {}
+using rhai::Value;
+
+// Queues NAME(VALUE) for the script of ENTITY; nothing when the entity is not
+// alive, has no script or its script has no id.
+void queue_message(ecs::World& world, ecs::Entity entity, const std::string& name, const Value& value) {
+  if (!world.has_storage<ScriptComponent>()) return;
+  const ScriptComponent* script = world.get<ScriptComponent>(entity);
+  if (script == nullptr || !script->script_id) return;
+  auto* immediate = world.try_fetch_mut<core::scripts::ImmediateScriptCalls>();
+  if (immediate == nullptr) return;
+  immediate->messages.push_back({name, {value}, *script->script_id});
+}
+
+}  // namespace message_functions
+
+void add_message_functions(FunctionList& list, const ScriptTypes& types) {
+  using rhai::Kind;
+  using rhai::NativeCall;
+  using rhai::Value;
+
+  list.push_back({"broadcast_chat_message", {entity_param(types), kind_param(Kind::String)},
+                  [types](NativeCall& call) {
+                    LockedWorld world(call, types);
+                    const ecs::Entity speaker = entity_arg(call, types, 1);
+                    // A speaker that is gone, or has no id to name it by, says nothing.
+                    if (!world->has_storage<id::IdComponent>()) return Value();
+                    const id::IdComponent* id = world->get<id::IdComponent>(speaker);
+                    auto* broadcasts = world->try_fetch_mut<network::NetworkBroadcastQueue>();
+                    if (id == nullptr || broadcasts == nullptr) return Value();
+                    protos::ChatMessage chat;
+                    chat.id = id->id;
+                    chat.message = call.arg(2).as_string();
+                    broadcasts->push(network::BroadcastToViewers{speaker}, protos::make_message(std::move(chat)));
+                    return Value();
+                  }});
+
+  list.push_back({"send_message", {entity_param(types), kind_param(Kind::String), rhai::Param::any()},
+                  [types](NativeCall& call) {
+                    LockedWorld world(call, types);
+                    message_functions::queue_message(*world, entity_arg(call, types, 1), call.arg(2).as_string(),
+                                                     call.arg(3));
+                    return Value();
+                  }});
+
+  list.push_back({"send_message_by_guid", {kind_param(Kind::String), kind_param(Kind::String), rhai::Param::any()},
+                  [types](NativeCall& call) {
+                    LockedWorld world(call, types);
+                    const auto* table = world->try_fetch<guid::GUIDTable>();
+                    if (table == nullptr) return Value();
+                    const auto it = table->entities.find(call.arg(1).as_string());
+                    if (it == table->entities.end()) return Value();
+                    message_functions::queue_message(*world, it->second, call.arg(2).as_string(), call.arg(3));
+                    return Value();
+                  }});
+}
 
 }  // namespace velmoran::modules::script::api
