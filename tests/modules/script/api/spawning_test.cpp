@@ -2,12 +2,14 @@
 // holding every component kind of the server and a small settings fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "api_test_world.h"
 #include "core/argconfig/config.h"
+#include "core/ecs/component.h"
 #include "entities/components.h"
 #include "modules/damage/components.h"
 #include "modules/guid/components.h"
@@ -113,13 +115,19 @@ TEST(SpawnEntityTest, ThePositionMapPlacesTheEntityAndItsInitialPosition) {
       {"#{}", {0.0f, 0.0f}},
       {"#{y: -3, z: 9}", {0.0f, -3.0f}},
       {"#{X: 4, x: true}", {0.0f, 0.0f}},
+      {"#{x: 1e308 * 10.0, y: 1}", {0.0f, 1.0f}},  // an infinite float is no number
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     SpawnWorld w;
+    auto reader = w.ecs().write<TransformComponent>().register_reader();
     const ecs::Entity e = w.spawn("wolf", c.position, "#{}");
     const auto* transform = w.component<TransformComponent>(e);
     ASSERT_NE(transform, nullptr);
+    // The placing is a tracked write, seen by the systems that follow moves.
+    const auto events = w.ecs().read<TransformComponent>().read_events(reader);
+    EXPECT_NE(std::find(events.begin(), events.end(), ecs::ComponentEvent{ecs::ComponentEventKind::modified, e.index}),
+              events.end());
     EXPECT_EQ(transform->position.value.x, c.at.x);
     EXPECT_EQ(transform->position.value.y, c.at.y);
     EXPECT_TRUE(transform->position.is_setted);
