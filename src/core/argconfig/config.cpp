@@ -56,6 +56,29 @@ std::optional<double> parse_float(std::string_view text) {
   return value;
 }
 
+// As the signed reads: the nearest whole number, halves away from zero. A
+// negative number stays an error, even one that would round to 0.
+std::optional<std::uint64_t> float_to_uint(double value) {
+  const double rounded = std::round(value);
+  // 2^64 is exactly representable; anything from it upwards does not fit.
+  if (value >= 0.0 && rounded < 18446744073709551616.0) return static_cast<std::uint64_t>(rounded);
+  return std::nullopt;
+}
+
+// A number or boolean as text: "true", "42", and a float in its shortest
+// exact form, with ".0" when it would read as a whole number ("3.0").
+std::optional<std::string> printed_text(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
+  if (!value.is_number_float()) return std::nullopt;
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
+  if (ec != std::errc()) return std::nullopt;
+  std::string text(buffer, end);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
 constexpr std::string_view kExpectString = "a string";
 constexpr std::string_view kExpectInteger = "an integer";
 constexpr std::string_view kExpectUnsigned = "an unsigned integer";
@@ -223,6 +246,9 @@ Expected<std::string> Config::get_string(std::string_view key) const {
   const ConfigNode* n = node(k);
   if (!n) return fail(not_found(k));
   if (n->kind() == ConfigNode::Kind::text) return n->value.get<std::string>();
+  if (impl_->printed_forms) {
+    if (auto text = printed_text(n->value)) return *std::move(text);
+  }
   return fail(invalid_type(*n, kExpectString, k));
 }
 
@@ -258,6 +284,11 @@ Expected<std::int64_t> Config::get_int(std::string_view key) const {
   const ConfigNode* n = node(k);
   if (!n) return fail(not_found(k));
   if (auto value = json_to_int(n->value)) return *value;
+  if (impl_->printed_forms && n->kind() == ConfigNode::Kind::text) {
+    if (auto number = parse_float(n->value.get_ref<const std::string&>())) {
+      if (auto value = json_to_int(nlohmann::json(*number))) return *value;
+    }
+  }
   return fail(invalid_type(*n, kExpectInteger, k));
 }
 
@@ -270,14 +301,15 @@ Expected<std::uint64_t> Config::get_uint(std::string_view key) const {
     const auto value = n->value.get<std::int64_t>();
     if (value >= 0) return static_cast<std::uint64_t>(value);
   } else if (n->value.is_number_float()) {
-    // As the signed reads: the nearest whole number, halves away from zero. A
-    // negative number stays an error, even one that would round to 0.
-    const double value = n->value.get<double>();
-    const double rounded = std::round(value);
-    // 2^64 is exactly representable; anything from it upwards does not fit.
-    if (value >= 0.0 && rounded < 18446744073709551616.0) return static_cast<std::uint64_t>(rounded);
+    if (auto value = float_to_uint(n->value.get<double>())) return *value;
   } else if (n->kind() == ConfigNode::Kind::text) {
-    if (auto parsed = parse_integer<std::uint64_t>(n->value.get_ref<const std::string&>())) return *parsed;
+    const std::string& text = n->value.get_ref<const std::string&>();
+    if (auto parsed = parse_integer<std::uint64_t>(text)) return *parsed;
+    if (impl_->printed_forms) {
+      if (auto number = parse_float(text)) {
+        if (auto value = float_to_uint(*number)) return *value;
+      }
+    }
   }
   return fail(invalid_type(*n, kExpectUnsigned, k));
 }

@@ -47,6 +47,11 @@ struct Config::Impl {
   ConfigNode root;
   // Unique over the process: a new tree and every change get a new number.
   std::uint64_t revision;
+  // Set for a configuration built from overrides (config_overrides.h): its
+  // values are texts as a script or a tool printed them, so typed reads also
+  // take a fraction's text as a whole number and give numbers and booleans
+  // as text. The server's own settings keep the plain conversions.
+  bool printed_forms = false;
 
   Impl();
   // Merges one source: tables merge name by name, any other value replaces

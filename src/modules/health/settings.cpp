@@ -20,4 +20,12 @@ void read_health_component(HealthComponent& health, std::string_view prefix, con
   settings::read_keys(std::span(kHealthKeys), health, prefix, config);
 }
 
+HealthComponent read_script_health_component(const Config& config, std::string_view prefix) {
+  HealthComponent health;
+  health.health = {0.0f, true, false};
+  health.max_health = {0.0f, true, false};
+  read_health_component(health, prefix, config);
+  return health;
+}
+
 }  // namespace velmoran::modules::health

@@ -11,4 +11,9 @@ namespace velmoran::modules::health {
 // so a new entity starts at full health. Absent or unreadable: unchanged.
 void read_health_component(HealthComponent& health, std::string_view prefix, const Config& config);
 
+// The health a script gives an entity: health and maximum both from
+// "<prefix>.health.start_health", set and clean; absent or unreadable, both 0,
+// set and clean. Nothing is logged.
+HealthComponent read_script_health_component(const Config& config, std::string_view prefix);
+
 }  // namespace velmoran::modules::health
