@@ -23,6 +23,12 @@ struct ScriptMessage {
 // Calls for the queued-call pass of this tick (when added before the pass
 // takes them) or of the next one (when added during it).
 struct ImmediateScriptCalls {
+  // Beyond this many waiting calls a script's message is refused (a script
+  // error): a handler that sends several messages on each call would else
+  // grow the queue every pass until memory runs out. The systems' own calls
+  // (hooks, broadcasts) are always queued.
+  static constexpr std::size_t kMaxScriptEntries = 100'000;
+
   std::vector<ScriptMessage> messages;
 };
 

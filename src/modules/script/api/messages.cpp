@@ -19,13 +19,18 @@ namespace message_functions {
 using rhai::Value;
 
 // Queues NAME(VALUE) for the script of ENTITY; nothing when the entity is not
-// alive, has no script or its script has no id.
-void queue_message(ecs::World& world, ecs::Entity entity, const std::string& name, const Value& value) {
+// alive, has no script or its script has no id. A full queue fails the script.
+void queue_message(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity, const std::string& name,
+                   const Value& value) {
   if (!world.has_storage<ScriptComponent>()) return;
   const ScriptComponent* script = world.get<ScriptComponent>(entity);
   if (script == nullptr || !script->script_id) return;
   auto* immediate = world.try_fetch_mut<core::scripts::ImmediateScriptCalls>();
   if (immediate == nullptr) return;
+  if (immediate->messages.size() >= core::scripts::ImmediateScriptCalls::kMaxScriptEntries) {
+    call.fail("Too many script messages are waiting: at most " +
+              std::to_string(core::scripts::ImmediateScriptCalls::kMaxScriptEntries));
+  }
   immediate->messages.push_back({name, {value}, *script->script_id});
 }
 
@@ -55,7 +60,7 @@ void add_message_functions(FunctionList& list, const ScriptTypes& types) {
   list.push_back({"send_message", {entity_param(types), kind_param(Kind::String), rhai::Param::any()},
                   [types](NativeCall& call) {
                     LockedWorld world(call, types);
-                    message_functions::queue_message(*world, entity_arg(call, types, 1), call.arg(2).as_string(),
+                    message_functions::queue_message(call, *world, entity_arg(call, types, 1), call.arg(2).as_string(),
                                                      call.arg(3));
                     return Value();
                   }});
@@ -67,7 +72,7 @@ void add_message_functions(FunctionList& list, const ScriptTypes& types) {
                     if (table == nullptr) return Value();
                     const auto it = table->entities.find(call.arg(1).as_string());
                     if (it == table->entities.end()) return Value();
-                    message_functions::queue_message(*world, it->second, call.arg(2).as_string(), call.arg(3));
+                    message_functions::queue_message(call, *world, it->second, call.arg(2).as_string(), call.arg(3));
                     return Value();
                   }});
 }

@@ -140,6 +140,20 @@ TEST(SendMessage, ReceiversWithoutAScriptIdAndUnknownGuidsGetNothing) {
   EXPECT_EQ(w.received(id), (std::vector<std::string>{"got [1, 2]"}));
 }
 
+// A handler that sends two messages on each call would double the queue
+// every pass: at 100,000 waiting calls a script's message fails the script.
+TEST(SendMessage, AFullQueueFailsTheScriptThatSends) {
+  MessageWorld w;
+  const auto [receiver, id] = w.scripted(kReceiver);
+  w.queued().resize(core::scripts::ImmediateScriptCalls::kMaxScriptEntries - 1, ScriptMessage{"got", {}, id});
+  EXPECT_EQ(w.value("this.engine.send_message(this.entity, \"got\", 1)", receiver), "()");
+  const auto refused = w.run("this.engine.send_message(this.entity, \"got\", 2)", receiver);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error.text().find("Too many script messages are waiting"), std::string::npos)
+      << refused.error.text();
+  EXPECT_EQ(w.queued().size(), core::scripts::ImmediateScriptCalls::kMaxScriptEntries);
+}
+
 TEST(BroadcastChatMessage, QueuesTheWholeLineForTheSpeakersViewersOnlyWhenItHasAnId) {
   MessageWorld w;
   ecs::World& ecs = w.ecs();
