@@ -357,6 +357,11 @@ TEST(MapLoad, EntityObjectsKeepTheirObjectIdAndTileObjectsTheirTileImage) {
       {16, {0.16f, -0.32f}, Image{0, 2, false, true, false, "Default", 0.01f, 0.02f}},
   };
   l.world.maintain();
+  // The objects' property texts stay with the map for the scripts to read.
+  const auto& kept = l.world.fetch<tiled::TileMap>().object_properties;
+  ASSERT_TRUE(kept.contains(14));
+  EXPECT_EQ(kept.at(14).at("image.layer"), "Top");
+  EXPECT_EQ(kept.at(14).at("image.scale_x"), "1.5");
   ASSERT_EQ(l.world.entities().alive_count(), std::size(cases));
   for (std::uint32_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

@@ -29,6 +29,7 @@
 #include "modules/progression/components.h"
 #include "modules/replication/components.h"
 #include "modules/sacrifices/components.h"
+#include "modules/script/components.h"
 #include "modules/teams/components.h"
 #include "modules/tiled/components.h"
 #include "modules/visibility/components.h"
@@ -431,6 +432,19 @@ struct CasinoBlock {
   }
 };
 
+struct ImageBlock {
+  using Component = script::ImageComponent;
+  using Message = protos::ImageComponentRepl;
+  static void fill(const Component& c, Message& m, bool full, FrameSink&) {
+    put(m.image, c.image, full);
+    put(m.layer, c.layer, full);
+    put(m.scale_x, c.scale_x, full);
+    put(m.scale_y, c.scale_y, full);
+  }
+  static bool changed(const Component& c) { return any_dirty(c.image, c.layer, c.scale_x, c.scale_y); }
+  static void clear(Component& c) { clear_dirty(c.image, c.layer, c.scale_x, c.scale_y); }
+};
+
 struct TileImageBlock {
   using Component = tiled::TileImageComponent;
   using Message = protos::TileImageComponentRepl;
@@ -660,7 +674,7 @@ constexpr ComponentBlock kBlocks[] = {
     block<ElectricalBlock>("ElectricalComponent"),
     block<PlateBlock>("PlateComponent"),
     block<CasinoBlock>("CasinoComponent"),
-    not_built("ImageComponent"),
+    block<ImageBlock>("ImageComponent"),
     block<TileImageBlock>("TileImageComponent"),
     block<BuffBlock>("BuffComponent"),
     block<MonumentPoweredBlock>("MonumentPoweredComponent"),
@@ -698,7 +712,7 @@ void register_block_storages(ecs::World& world) {
                     DoorBlock, TeamBlock, ChildBlock, AppearanceBlock, BadgeBlock, BagBlock, FireTowerBlock,
                     TransportBlock,
                     CharacterBlock, ConsumerBlock, VisibilityBlock, ProducerBlock, KillCounterBlock, GrapplingBlock,
-                    ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, TileImageBlock, BuffBlock,
+                    ProgressBarBlock, ElectricalBlock, PlateBlock, CasinoBlock, ImageBlock, TileImageBlock, BuffBlock,
                     SkillTreeBlock, SacrificesBlock, SmelterBlock, PortalBlock, MonumentPoweredBlock,
                     ScaffoldBlock>(world);
 }

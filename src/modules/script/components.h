@@ -1,6 +1,7 @@
 #pragma once
-// The script an entity runs: a text that begins with "@" names a script file
-// (the rest of the text), any other text is the script's source.
+// The records of scripted entities: the script an entity runs, the image a
+// script gives it, the broadcast requests to many scripts, and the helper
+// with which systems raise an entity's script hooks.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +14,13 @@
 #include "core/gameworld/shared_world.h"
 #include "core/rhai/value.h"
 #include "core/scripts/calls.h"
+#include "modules/transform/replicated_field.h"
 #include "modules/transform/vec2.h"
 
 namespace velmoran::modules::script {
 
+// The script an entity runs: a text that begins with "@" names a script file
+// (the rest of the text), any other text is the script's source.
 struct ScriptComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
   // Registration follows insertions and removals.
@@ -63,5 +67,16 @@ bool queue_script_hook(const ecs::World& world, ecs::Entity entity, Make&& make)
   requests->push(make(*context->cell, *script->script_id));
   return true;
 }
+
+// The picture a script shows on its entity (`set_entity_image`): an image
+// name drawn on a layer at a scale; replicated to the entity's viewers.
+struct ImageComponent {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+
+  ReplicatedField<std::string> image;
+  ReplicatedField<std::string> layer;
+  ReplicatedField<float> scale_x;
+  ReplicatedField<float> scale_y;
+};
 
 }  // namespace velmoran::modules::script

@@ -11,6 +11,7 @@ namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"ScriptComponent", &core::gameworld::register_kind<ScriptComponent>},
+    {"ImageComponent", &core::gameworld::register_kind<ImageComponent>},
 };
 
 Expected<bool> set_up_world(ecs::World& world, const core::gameworld::WorldSetupContext&) {

@@ -113,13 +113,13 @@ struct Tilemap {
   // Map height in pixels, as the y flip uses it.
   float pixel_height() const { return float(tiled_map.height) * float(tiled_map.tile_height); }
 
-  // Drops what only the loading reads: the objects and their properties
-  // (spawned by then) and the layers (read into `cells`). The tile lookups,
-  // the map's sizes and its tilesets stay.
+  // Drops what only the loading reads: the objects (spawned by then) and the
+  // layers (read into `cells`). The tile lookups, the map's sizes, its
+  // tilesets and the objects' properties stay: scripts read the properties
+  // of the object their entity was made from (`get_tiled_parameter`).
   // (Assigning `{}` would keep the containers' memory.)
   void drop_loading_data() {
     objects = std::vector<MapObject>();
-    object_properties = std::unordered_map<std::uint32_t, PropertyTexts>();
     tiled_map.layers = std::vector<Layer>();
   }
 };

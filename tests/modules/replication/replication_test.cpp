@@ -29,6 +29,7 @@
 #include "modules/portal/components.h"
 #include "modules/replication/component_blocks.h"
 #include "modules/sacrifices/components.h"
+#include "modules/script/components.h"
 #include "modules/stamina/components.h"
 #include "modules/traps/components.h"
 #include "modules/replication/replication_world.h"
@@ -278,6 +279,48 @@ TEST(ReplicationTest, ADoorShowsItsStateThenItsToggle) {
   const auto flipped = w.component<protos::DoorComponentRepl>(*update);
   ASSERT_TRUE(flipped && flipped->is_opened);
   EXPECT_TRUE(flipped->is_opened->value);
+}
+
+// A script's image: given to an entity the client already sees, it arrives
+// as a change (a new image is flagged changed); a client that comes later
+// gets it with the entity; a new picture goes out alone.
+TEST(ReplicationTest, AScriptsImageReachesViewersAlreadyThereAndLaterOnes) {
+  ReplicationWorld w;
+  const ecs::Entity early = w.add_client({500.0f, 500.0f});
+  const ecs::Entity sign = w.spawn({503.0f, 500.0f});
+  const std::uint64_t id = w.id_of(sign);
+  w.tick();
+  ASSERT_TRUE(about<protos::ReplicateAdd>(w, early, id));
+
+  w.world.insert(sign, script::ImageComponent{.image = {"sign.png", true, true},
+                                              .layer = {"top", true, true},
+                                              .scale_x = {1.5f, true, true},
+                                              .scale_y = {1.5f, true, true}});
+  w.tick();
+  const auto update = about<protos::ReplicateUpdate>(w, early, id);
+  ASSERT_TRUE(update) << "the viewer already there gets the new image";
+  const auto shown = w.component<protos::ImageComponentRepl>(*update);
+  ASSERT_TRUE(shown && shown->image && shown->layer && shown->scale_x && shown->scale_y);
+  EXPECT_EQ(shown->image->value, "sign.png");
+  EXPECT_EQ(shown->layer->value, "top");
+  EXPECT_EQ(shown->scale_x->value, 1.5f);
+  EXPECT_EQ(shown->scale_y->value, 1.5f);
+
+  const ecs::Entity late = w.add_client({505.0f, 500.0f});
+  w.tick();
+  EXPECT_FALSE(about<protos::ReplicateUpdate>(w, early, id)) << "an unchanged image is not sent again";
+  const auto add = about<protos::ReplicateAdd>(w, late, id);
+  ASSERT_TRUE(add);
+  const auto whole = w.component<protos::ImageComponentRepl>(*add);
+  ASSERT_TRUE(whole && whole->image && whole->scale_y);
+  EXPECT_EQ(whole->image->value, "sign.png");
+
+  w.world.get_mut<script::ImageComponent>(sign)->image.set("open.png");
+  w.tick();
+  const auto changed = w.component<protos::ImageComponentRepl>(*about<protos::ReplicateUpdate>(w, early, id));
+  ASSERT_TRUE(changed && changed->image);
+  EXPECT_EQ(changed->image->value, "open.png");
+  EXPECT_FALSE(changed->layer || changed->scale_x || changed->scale_y) << "only what changed";
 }
 
 // A circle of sacrifices: its target's id when it takes one, and no id once
@@ -920,7 +963,8 @@ TEST(ComponentBlocksTest, TableKeepsTheBlockOrderAndNamesTheComponentsNotBuiltYe
   EXPECT_EQ(blocks[12].component, "BagComponent");
   EXPECT_EQ(blocks.back().component, "ScaffoldComponent");
   EXPECT_EQ(blocks.back().forms, BlockForms::throttled_changed_only);
-  EXPECT_THAT(missing_block_components(), ElementsAre("ImageComponent"));
+  EXPECT_EQ(blocks[26].component, "ImageComponent");
+  EXPECT_THAT(missing_block_components(), IsEmpty());
 }
 
 // The dispatcher orders replication against the writers of what it declares;

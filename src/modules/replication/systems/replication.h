@@ -51,6 +51,7 @@
 #include "modules/replication/components.h"
 #include "modules/replication/view_lists.h"
 #include "modules/sacrifices/components.h"
+#include "modules/script/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/stamina/components.h"
 #include "modules/teams/components.h"
@@ -81,7 +82,7 @@ class ReplicationSystem {
                  consumer::ConsumerComponent, portal::PortalComponent, visibility::VisibilityComponent,
                  producer::ProducerComponent, progression::KillCounterComponent, character::GrapplingComponent,
                  interaction::ProgressBarComponent, environment::ElectricalComponent, environment::PlateComponent,
-                 interaction::CasinoComponent, tiled::TileImageComponent, buff::BuffComponent,
+                 interaction::CasinoComponent, script::ImageComponent, tiled::TileImageComponent, buff::BuffComponent,
                  environment::MonumentPoweredComponent, progression::SkillTreeComponent,
                  sacrifices::SacrificesComponent, crafting::SmelterComponent, stamina::StaminaComponent,
                  environment::TemperatureComponent, environment::RadiationComponent,
