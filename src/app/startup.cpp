@@ -89,9 +89,8 @@ int run_server(int argc, char** argv) {
 
   // The script engine is built on this first use, with the server's script
   // functions; `import` reads the map's script folder.
-  core::scripts::set_script_api(server::script_functions());
   {
-    core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
+    core::scripts::ScriptContextCell& scripts = server::server_script_context();
     std::lock_guard guard(scripts.lock);
     core::scripts::set_script_module_folder(*scripts.context.engine, "maps/" + map_name + "/scripts/");
   }

@@ -63,7 +63,7 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   game->world = std::move(world).value();
   // Scripts compiled from now on reach this world through their engine
   // handle, and the game loop runs their queued calls after each dispatch.
-  core::scripts::ScriptContextCell& scripts = core::scripts::shared_script_context();
+  core::scripts::ScriptContextCell& scripts = server_script_context();
   {
     std::lock_guard guard(scripts.lock);
     core::scripts::install_world(scripts.context, game->world);

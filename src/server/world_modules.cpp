@@ -231,6 +231,10 @@ void register_module_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_module_systems(registry, world_modules());
 }
 
-core::scripts::ScriptApiTable script_functions() { return modules::script::api::script_api(); }
+core::scripts::ScriptContextCell& server_script_context() {
+  // Refused (and not needed) once the engine exists: the table is the same.
+  core::scripts::set_script_api(modules::script::api::script_api());
+  return core::scripts::shared_script_context();
+}
 
 }  // namespace velmoran::server

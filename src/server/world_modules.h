@@ -24,8 +24,9 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
                                                         std::string store_path = std::string(kStorePath),
                                                         modules::metricset::MetricSetHandle metric_set = {});
 
-// The functions the script engine gives map and entity scripts.
-core::scripts::ScriptApiTable script_functions();
+// The process-wide script context, its engine built on first use with the
+// functions the server gives map and entity scripts.
+core::scripts::ScriptContextCell& server_script_context();
 
 // Every module's systems, for the dispatcher.
 void register_module_systems(core::gameworld::SystemRegistry& registry);

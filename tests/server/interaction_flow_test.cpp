@@ -657,7 +657,7 @@ TEST_F(InteractionFlow, TheBundledMapsCircuitIsPoweredThroughItsSwitch) {
 // A scriptable entity beside a player runs its script through the real game
 // loop: its "init" sets a timeout, on which it says a long chat line (the
 // whole text reaches the player), steps one unit to the east (the player sees
-// it move), shows an image and becomes interactable; the player's press
+// it move, still within reach), shows an image and becomes interactable; the player's press
 // calls its interaction hook, which ends in a number: the call fails with
 // "Can't execute: <id>".
 TEST_F(InteractionFlow, AScriptedEntitySpeaksMovesAndShowsAnImageOnATimeout) {
@@ -688,7 +688,7 @@ fn on_interact_event(player) {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
     statue = entities::create_entity_of_type(entities::EntityType::ScriptableEntity, w, "entities.scriptableentity");
-    w.get_mut<TransformComponent>(statue)->position.set({at.x + 2.0f, at.y});
+    w.get_mut<TransformComponent>(statue)->position.set({at.x + 1.0f, at.y});
     // Its text is read when the registration runs, at the start of the next tick.
     w.get_mut<modules::script::ScriptComponent>(statue)->script = source;
   }
@@ -704,10 +704,10 @@ fn on_interact_event(player) {
     if (m.id == statue_id) EXPECT_EQ(m.message, line);
   }
 
-  EXPECT_FLOAT_EQ(position_of(statue).x, at.x + 3.0f);
+  EXPECT_FLOAT_EQ(position_of(statue).x, at.x + 2.0f);
   auto moved = [&] {
     for (const auto& t : component_about<protos::TransformComponentRepl>(watcher->heard, statue_id)) {
-      if (t.position.size() == 2 && std::abs(t.position[0] - (at.x + 3.0f)) < 1e-4f) return true;
+      if (t.position.size() == 2 && std::abs(t.position[0] - (at.x + 2.0f)) < 1e-4f) return true;
     }
     return false;
   };

@@ -114,6 +114,7 @@ TEST(ScriptRegister, AFailureIsLoggedOnceAndLeavesNoId) {
 // that fails is logged and the script stays registered.
 TEST(ScriptRegister, AFileScriptOfTheMapAndAFailingInit) {
   const std::filesystem::path folder = "maps/registermap/scripts";
+  const bool had_maps = std::filesystem::exists("maps");
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "register_test_greeter.rhai") << kGreeter;
   velmoran::testing::MemoryLogCapture log;
@@ -121,7 +122,7 @@ TEST(ScriptRegister, AFileScriptOfTheMapAndAFailingInit) {
   const ecs::Entity from_file = w.scripted("@register_test_greeter.rhai");
   const ecs::Entity failing = w.scripted("fn init() { throw \"no\"; }");
   w.tick();
-  std::filesystem::remove_all("maps/registermap");
+  std::filesystem::remove_all(had_maps ? "maps/registermap" : "maps");
   EXPECT_EQ(w.printed, std::vector<std::string>{"init " + entity_text(from_file) + " true"});
   ASSERT_TRUE(w.id_of(failing));
   EXPECT_TRUE(w.cell.context.asts.count(*w.id_of(failing)));

@@ -28,7 +28,7 @@ namespace item = inventory::item;
 // The process-wide items database of this test program: logs and rocks (20 a
 // stack), a hat and a shield. Built before any test runs, so that whichever
 // test looks first finds these records.
-class ItemsEnvironment final : public testing::Environment {
+class ItemsEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
     auto config = Config::from_json_text(R"({"items": {
@@ -42,7 +42,7 @@ class ItemsEnvironment final : public testing::Environment {
     inventory::build_items_database_from(*config);
   }
 };
-testing::Environment* const items_environment = testing::AddGlobalTestEnvironment(new ItemsEnvironment);
+::testing::Environment* const items_environment = ::testing::AddGlobalTestEnvironment(new ItemsEnvironment);
 
 inventory::ItemStack stack_of(ItemType kind, std::uint64_t count) {
   return inventory::make_item_stack(inventory::item_info_cloned(kind), count);
