@@ -291,7 +291,7 @@ TEST(GadgetPrefabs, TheBundledGadgetsAreUsable) {
                                                                  "entities.scriptableentity", *bundled);
   const std::string& script = b.world.get<ScriptComponent>(scripted)->script;
   ASSERT_TRUE(script.starts_with("@")) << script;
-  EXPECT_TRUE(std::filesystem::exists("../scripts/" + script.substr(1))) << script;
+  EXPECT_TRUE(std::filesystem::exists("../maps/standard/scripts/" + script.substr(1))) << script;
 }
 
 // Two bundled portals placed under one parent link to each other and turn
