@@ -19,6 +19,7 @@
 #include "core/scripts/messages.h"
 #include "core/scripts/store.h"
 #include "modules/script/api/api.h"
+#include "modules/script/components.h"
 
 namespace velmoran::modules::script::api_test_world {
 
@@ -67,6 +68,18 @@ struct ApiWorld {
   }
 
   core::scripts::ScriptId last_script = 0;
+
+  // A new entity running SOURCE: compiled, its ScriptComponent holding the
+  // id, `this.entity` set (the script storage is registered on first use).
+  std::pair<ecs::Entity, core::scripts::ScriptId> scripted(const std::string& source) {
+    if (!ecs().has_storage<ScriptComponent>()) ecs().register_component<ScriptComponent>();
+    auto id = core::scripts::compile_script(context(), source);
+    EXPECT_TRUE(id) << id.error();
+    const ecs::Entity entity = ecs().create_entity();
+    ecs().insert(entity, ScriptComponent{*id, source});
+    context().states.at(*id).map_mut()["entity"] = value_of(entity);
+    return {entity, *id};
+  }
 };
 
 }  // namespace velmoran::modules::script::api_test_world

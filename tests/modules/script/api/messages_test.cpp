@@ -35,15 +35,6 @@ struct MessageWorld : ApiWorld {
     ecs().insert_resource(network::NetworkBroadcastQueue{});
   }
 
-  std::pair<ecs::Entity, ScriptId> scripted(const std::string& source) {
-    auto id = core::scripts::compile_script(context(), source);
-    EXPECT_TRUE(id) << id.error();
-    const ecs::Entity entity = ecs().create_entity();
-    ecs().insert(entity, ScriptComponent{*id, source});
-    context().states.at(*id).map_mut()["entity"] = value_of(entity);
-    return {entity, *id};
-  }
-
   std::vector<ScriptMessage>& queued() { return ecs().fetch_mut<core::scripts::ImmediateScriptCalls>().messages; }
 
   // The queued-call pass of one tick.

@@ -30,16 +30,6 @@ struct TimerWorld : ApiWorld {
     ecs().insert_resource(environment::DayTime{});
   }
 
-  // An entity running SOURCE: registered, `this.entity` set.
-  std::pair<ecs::Entity, ScriptId> scripted(const std::string& source) {
-    auto id = core::scripts::compile_script(context(), source);
-    EXPECT_TRUE(id) << id.error();
-    const ecs::Entity entity = ecs().create_entity();
-    ecs().insert(entity, ScriptComponent{*id, source});
-    context().states.at(*id).map_mut()["entity"] = value_of(entity);
-    return {entity, *id};
-  }
-
   // One tick's script work at TOTAL: the hook requests (newest first), then
   // the queued-call pass.
   void tick(double total) {
