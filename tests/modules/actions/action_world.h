@@ -14,6 +14,7 @@
 #include "modules/actions/invocations.h"
 #include "modules/actions/systems/native_actions.h"
 #include "modules/inventory/item_stack.h"
+#include "modules/spatial/resources.h"
 
 namespace velmoran::modules::actions::testing {
 
@@ -32,6 +33,7 @@ inline std::size_t occurrences(const std::string& text, std::string_view needle)
 struct ActionWorld {
   ecs::World world;
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  std::uint64_t next_id = 1;
   NativeActionsSystem system{[this] { return now; }};
 
   ActionWorld() { ecs::ensure_access<NativeActionsSystem>(world); }
@@ -61,6 +63,29 @@ struct ActionWorld {
     return slot.stack ? slot.stack->count : 0;
   }
   float health(ecs::Entity e) const { return world.get<health::HealthComponent>(e)->health.value; }
+
+  // Puts `e` at `at`, in the spatial hash too.
+  void place(ecs::Entity e, Vec2 at) {
+    world.insert(e, TransformComponent(at, 0.0f));
+    if (!world.has_resource<spatial::SpatialHash>()) world.insert_resource(spatial::make_game_spatial_hash());
+    world.fetch_mut<spatial::SpatialHash>().insert(e, at);
+  }
+  void give_buffs(ecs::Entity e) { world.insert(e, buff::BuffComponent{}); }
+  void give_id(ecs::Entity e) {
+    if (!world.has_resource<id::EntityTable>()) world.insert_resource(id::EntityTable{});
+    id::register_in_entity_table(world.fetch_mut<id::EntityTable>(), next_id++, e);
+  }
+  // A living entity with a position, buffs and an id.
+  ecs::Entity buffable(Vec2 at) {
+    const ecs::Entity e = world.create_entity();
+    place(e, at);
+    give_buffs(e);
+    give_id(e);
+    return e;
+  }
+  const buff::BuffTime* buff_time(ecs::Entity e, buff::BuffKind kind) const {
+    return world.get<buff::BuffComponent>(e)->buffs.find(kind);
+  }
 
   ActionInvocations& invocations() { return world.fetch_mut<ActionInvocations>(); }
   ActionInvocation* pending(ecs::Entity e, std::string_view action) {
