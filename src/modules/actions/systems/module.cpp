@@ -1,11 +1,15 @@
 #include "modules/actions/systems/module.h"
 
+#include "modules/actions/systems/action_spawn_limit.h"
+#include "modules/actions/systems/native_actions.h"
+
 namespace velmoran::modules::actions {
 namespace {
 
-// `native_actions` (systems/native_actions.h) is built and tested; it joins
-// the dispatcher once the actions that items, hits and emitters name are built.
-void register_systems(core::gameworld::SystemRegistry&) {}
+void register_systems(core::gameworld::SystemRegistry& registry) {
+  core::gameworld::register_system<ActionSpawnLimitSystem>(registry);
+  core::gameworld::register_system<NativeActionsSystem>(registry);
+}
 
 }  // namespace
 
