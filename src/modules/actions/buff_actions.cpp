@@ -111,10 +111,15 @@ bool AOEBuffAction::prepare(NativeActionContext& context, ecs::Entity invoker, c
     if (context.spatial_hash == nullptr) return false;
     nearby.clear();
     context.spatial_hash->query_into(at->point, args.radius, nearby);
+    const float radius_squared = args.radius * args.radius;
     for (const ecs::Entity e : nearby) {
-      if (!placed(e)) continue;
-      if (!((context.transforms->get(e)->position.value - at->point).length() < args.radius)) continue;
-      if (buffable(e) && e != invoker && has_id(e)) kept.push_back(e);
+      if (context.transforms == nullptr || e == invoker) continue;
+      const TransformComponent* transform = context.transforms->get(e);
+      if (transform == nullptr) continue;
+      const Vec2 offset = transform->position.value - at->point;
+      // Strictly inside: an entity exactly at the radius is out.
+      if (!(args.radius > 0.0f && offset.x * offset.x + offset.y * offset.y < radius_squared)) continue;
+      if (buffable(e) && has_id(e)) kept.push_back(e);
     }
   } else {
     for (const ecs::Entity e : std::get<ActionTargetEntities>(invocation.target).entities) {
