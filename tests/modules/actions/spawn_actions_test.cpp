@@ -70,7 +70,7 @@ TEST(SpawnAction, CountAtEachLivingPlacedTargetInListOrder) {
   w.world.delete_entity(dead);
   list.insert(list.begin() + 1, dead);
   list.push_back(w.world.create_entity());  // no position
-  w.queue(invoker, "spawn", args(R"({"ty": "pig", "count": 2})"), ActionTargetEntities{list});
+  w.queue(invoker, "spawn", args(R"({"ty": "pig", "count": 2})"), ActionTargetEntities{{list.begin(), list.end()}});
   w.tick();
   EXPECT_TRUE(w.spawned().empty()) << "made at the maintenance after the walk";
   w.world.maintain();
