@@ -49,7 +49,9 @@ struct ActionInvocation {
   bool dry_run = false;
   // How many more runs the invocation may take.
   std::int32_t energy = 1;
-  // `args` is new: the handler parses it again.
+  // `args` is new (every creator sets it). The handlers key the record they
+  // parsed by the argument value itself, so a new value is always read and
+  // the same value is never read twice.
   bool args_changed = true;
 };
 
