@@ -16,6 +16,7 @@
 #include "entities/module.h"
 #include "modules/accounts/module.h"
 #include "modules/actions/module.h"
+#include "modules/actions/systems/module.h"
 #include "modules/activity/module.h"
 #include "modules/admin/module.h"
 #include "modules/ai/module.h"
@@ -153,6 +154,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::illusionhat::world_module(),
       modules::weapons::world_module(),
       modules::actions::world_module(),
+      modules::actions::systems_module(),
       modules::ai::world_module(),
       modules::ai::systems_module(),
       modules::ai_unit::world_module(),

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/argconfig/config_json.h"
+#include "core/argconfig/record_reader.h"
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::actions {
@@ -20,7 +21,9 @@ Expected<std::optional<std::string>> action_name(const Config& config, std::stri
   const ConfigNode* node = config.node(name_key);
   if (node == nullptr || node->kind() == ConfigNode::Kind::nil) return std::optional<std::string>{};
   if (node->kind() != ConfigNode::Kind::text) return fail(name_key + ": not a text");
-  return std::optional(node->value.get<std::string>());
+  std::string name = node->value.get<std::string>();
+  if (name.empty()) return std::optional<std::string>{};
+  return std::optional(std::move(name));
 }
 
 }  // namespace
@@ -44,6 +47,21 @@ Expected<std::optional<FreeFormChanceAction>> read_chance_action_config(const Co
     chance = static_cast<float>(*value);
   }
   return std::optional(FreeFormChanceAction{chance, std::move(**name), args_at(config, key)});
+}
+
+Expected<std::optional<FreeFormChanceAction>> read_free_form_chance_action(const ConfigNode& value) {
+  if (value.kind() == ConfigNode::Kind::nil) return std::optional<FreeFormChanceAction>{};
+  auto fields = records::record_fields<3>(value.value, "FreeFormChanceAction", {"chance", "action", "args"},
+                                          {true, true, true});
+  if (!fields) return fail(fields.error());
+  const auto& [chance, name, args] = *fields;
+  auto chance_value = records::read_f32(*chance);
+  if (!chance_value) return fail(chance_value.error());
+  auto text = records::read_text(*name);
+  if (!text) return fail(text.error());
+  FreeFormChanceAction action{.chance = *chance_value, .action = std::move(*text), .args = nullptr};
+  if (!args->is_null()) action.args = std::make_shared<const ConfigNode>(records::node_of(*args, value.source));
+  return std::optional(std::move(action));
 }
 
 }  // namespace velmoran::modules::actions

@@ -19,12 +19,20 @@ struct ActionEntry {
 };
 
 // "<key>.action" (text) and "<key>.args" (any value, nil when missing). No
-// action name gives none; an action that is not text fails.
+// action name, a nil one or an empty text gives none; an action that is not
+// text fails.
 Expected<std::optional<ActionEntry>> read_action_entries(const Config& config, std::string_view key);
 
 // "<key>.action", "<key>.args" and "<key>.chance" (a number; absent reads as
-// 0). No action name gives none; an action that is not text or a chance that
-// is not a number fails the whole entry.
+// 0, so the action never fires). No action name (or an empty one) gives none;
+// an action that is not text or a chance that is not a number fails the whole
+// entry.
 Expected<std::optional<FreeFormChanceAction>> read_chance_action_config(const Config& config, std::string_view key);
+
+// A chance action written as one value: nil gives none; otherwise a table
+// with all of "chance" (a number), "action" (text) and "args" (any value;
+// nil is the empty value), other keys ignored, or an array of the three in
+// that order. A missing field fails, naming it.
+Expected<std::optional<FreeFormChanceAction>> read_free_form_chance_action(const ConfigNode& value);
 
 }  // namespace velmoran::modules::actions

@@ -12,7 +12,8 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
-#include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
@@ -27,8 +28,10 @@ struct ActionTargetThis {};
 struct ActionTargetPosition {
   Vec2 point;
 };
+// Up to four entities are held inline: most targets need no allocation.
+using ActionTargetList = boost::container::small_vector<ecs::Entity, 4>;
 struct ActionTargetEntities {
-  std::vector<ecs::Entity> entities;
+  ActionTargetList entities;
 };
 using ActionTarget = std::variant<ActionTargetThis, ActionTargetPosition, ActionTargetEntities>;
 
@@ -46,7 +49,9 @@ struct ActionInvocation {
   bool dry_run = false;
   // How many more runs the invocation may take.
   std::int32_t energy = 1;
-  // `args` is new: the handler parses it again.
+  // `args` is new (every creator sets it). The handlers key the record they
+  // parsed by the argument value itself, so a new value is always read and
+  // the same value is never read twice.
   bool args_changed = true;
 };
 

@@ -7,6 +7,7 @@ namespace {
 
 constexpr core::gameworld::ComponentKind kKinds[] = {
     {"AOEEmitter", &core::gameworld::register_kind<AOEEmitter>},
+    {"ActionSpawnMarker", &core::gameworld::register_kind<ActionSpawnMarker>},
 };
 
 }  // namespace

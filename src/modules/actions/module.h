@@ -2,6 +2,6 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::actions {
-// AOEEmitter.
+// AOEEmitter and ActionSpawnMarker.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::actions

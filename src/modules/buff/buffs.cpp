@@ -78,20 +78,24 @@ void tick_buffs(BuffComponent& component, double elapsed) {
 }
 
 void rebuild_buff_lists(BuffComponent& component) {
-  std::vector<BuffKind> kinds;
-  std::vector<std::int32_t> timeouts;
-  std::vector<std::int32_t> max_timeouts;
-  kinds.reserve(component.buffs.size());
-  timeouts.reserve(component.buffs.size());
-  max_timeouts.reserve(component.buffs.size());
+  // The lists are refilled in place: once they have grown, a rebuild allocates nothing.
+  auto& kinds = component.replicated_buffs.value;
+  auto& timeouts = component.replicated_timeouts.value;
+  auto& max_timeouts = component.replicated_max_timeouts.value;
+  kinds.clear();
+  timeouts.clear();
+  max_timeouts.clear();
   for (const auto& [kind, time] : component.buffs) {
     kinds.push_back(kind);
     timeouts.push_back(whole_seconds(time.remaining));
     max_timeouts.push_back(whole_seconds(time.total));
   }
-  component.replicated_buffs.set(std::move(kinds));
-  component.replicated_timeouts.set(std::move(timeouts));
-  component.replicated_max_timeouts.set(std::move(max_timeouts));
+  for (auto* field : {&component.replicated_timeouts, &component.replicated_max_timeouts}) {
+    field->is_setted = true;
+    field->dirty = true;
+  }
+  component.replicated_buffs.is_setted = true;
+  component.replicated_buffs.dirty = true;
 }
 
 }  // namespace velmoran::modules::buff

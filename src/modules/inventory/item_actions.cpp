@@ -11,6 +11,7 @@
 
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
+#include "modules/actions/entries.h"
 #include "modules/tags/settings.h"
 
 namespace velmoran::modules::inventory {
@@ -440,21 +441,14 @@ Expected<SettingValue> action_args(const Config& config, const std::string& key)
   return SettingValue(ActionArgs(std::make_shared<const ConfigNode>(*node)));
 }
 
-// {chance, action, args}: all three present, a numeric chance and a text action.
+// {chance, action, args}: all three present, a numeric chance and a text
+// action; nil is no chance action.
 Expected<SettingValue> chance_action(const Config& config, const std::string& key) {
   const ConfigNode* node = config.node(key);
   if (node == nullptr) return fail(not_found(key));
-  const ConfigNode* chance = node->is_table() ? node->child("chance") : nullptr;
-  const ConfigNode* action = node->is_table() ? node->child("action") : nullptr;
-  const ConfigNode* arguments = node->is_table() ? node->child("args") : nullptr;
-  if (chance == nullptr || action == nullptr || arguments == nullptr) return fail(key + ": not a chance action");
-  const auto chance_value = json_to_f64(chance->value);
-  if (!chance_value || action->kind() != ConfigNode::Kind::text) return fail(key + ": not a chance action");
-  return SettingValue(std::optional(actions::FreeFormChanceAction{
-      .chance = static_cast<float>(*chance_value),
-      .action = action->value.get<std::string>(),
-      .args = arguments->kind() == ConfigNode::Kind::nil ? nullptr : std::make_shared<const ConfigNode>(*arguments),
-  }));
+  auto action = actions::read_free_form_chance_action(*node);
+  if (!action) return fail(key + ": " + action.error());
+  return SettingValue(std::move(*action));
 }
 
 Expected<SettingValue> read_setting(const Config& config, const std::string& key, SettingType type) {

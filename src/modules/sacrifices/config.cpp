@@ -2,116 +2,25 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <type_traits>
 #include <utility>
 
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/finite_settings.h"
+#include "core/argconfig/record_reader.h"
 
 namespace velmoran::modules::sacrifices {
 namespace {
 
-using Json = nlohmann::json;
-
-// ---- the record reader -------------------------------------------------
-
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::object: return "map";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    default: return "unit value";
-  }
-}
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
-}
-
-// The values of a record's fields, in declaration order: from a table by
-// name (keys that name no field are ignored; an optional field may be
-// missing) or from an array of exactly one value per field.
-template <std::size_t N>
-Expected<std::array<const Json*, N>> record_fields(const Json& value, std::string_view record,
-                                                   const std::array<std::string_view, N>& names,
-                                                   const std::array<bool, N>& required) {
-  std::array<const Json*, N> fields{};
-  const std::string expected = "struct " + std::string(record);
-  if (value.is_object()) {
-    for (std::size_t i = 0; i < N; ++i) {
-      const auto found = value.find(names[i]);
-      if (found != value.end()) {
-        fields[i] = &*found;
-      } else if (required[i]) {
-        return fail("missing field `" + std::string(names[i]) + "` of " + expected);
-      }
-    }
-    return fields;
-  }
-  if (value.is_array()) {
-    if (value.size() != N) {
-      return fail("invalid length " + std::to_string(value.size()) + ", expected " + expected + " with " +
-                  std::to_string(N) + (N == 1 ? " element" : " elements"));
-    }
-    for (std::size_t i = 0; i < N; ++i) fields[i] = &value[i];
-    return fields;
-  }
-  return fail(invalid_type(value, expected));
-}
-
-Expected<std::string> read_text(const Json& value) {
-  if (!value.is_string()) return fail(invalid_type(value, "a string"));
-  return value.get<std::string>();
-}
-
-// Numbers and numeric texts, as the configuration converts them.
-Expected<double> read_number(const Json& value) {
-  if (auto number = json_to_f64(value)) return *number;
-  return fail(invalid_type(value, "a floating point number"));
-}
-
-Expected<std::uint64_t> read_count(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (auto number = json_to_int(value); number && *number >= 0) return static_cast<std::uint64_t>(*number);
-  return fail(invalid_type(value, "an unsigned integer"));
-}
-
-template <class T, class ReadOne>
-Expected<std::vector<T>> read_list(const Json& value, ReadOne&& read_one) {
-  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
-  std::vector<T> out;
-  out.reserve(value.size());
-  for (const Json& element : value) {
-    auto one = read_one(element);
-    if (!one) return fail(one.error());
-    out.push_back(std::move(*one));
-  }
-  return out;
-}
-
-// The value as a configuration node of its own: tables carry their entries
-// by name, as the configuration's own nodes do.
-ConfigNode node_of(const Json& value, const std::shared_ptr<const std::string>& source) {
-  ConfigNode node;
-  node.value = value;
-  node.source = source;
-  if (value.is_object()) {
-    for (const auto& [name, child] : value.items()) node.entries.emplace(name, node_of(child, source));
-  }
-  return node;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+using records::Json;
+using records::invalid_type;
+using records::lower;
+using records::node_of;
+using records::read_count;
+using records::read_list;
+using records::read_number;
+using records::read_text;
+using records::record_fields;
 
 // ---- the records -------------------------------------------------------
 
@@ -148,15 +57,6 @@ Expected<SacrificesAction> read_action(const Json& value, const std::shared_ptr<
 
 constexpr std::array<std::string_view, 6> kVariants = {"EntityTypes", "MinPlayers", "OnlyNight",
                                                        "OnlyDay",     "Cooldown",   "Tags"};
-
-std::string unknown_variant(std::string_view name) {
-  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
-  for (std::size_t i = 0; i < kVariants.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += "`" + std::string(kVariants[i]) + "`";
-  }
-  return text;
-}
 
 Expected<SacrificesRequirement> read_variant(std::string_view name, const Json* data) {
   const auto needs_data = [&](std::string_view kind) -> std::optional<std::string> {
@@ -208,13 +108,13 @@ Expected<SacrificesRequirement> read_variant(std::string_view name, const Json* 
     if (!list) return fail(list.error());
     return SacrificesRequirement{requirement::Tags{std::move(*list)}};
   }
-  return fail(unknown_variant(name));
+  return fail(records::unknown_variant(name, kVariants));
 }
 
 Expected<SacrificesRequirement> read_requirement(const Json& value) {
   if (value.is_string()) return read_variant(value.get_ref<const std::string&>(), nullptr);
   if (value.is_object() && value.size() == 1) return read_variant(value.begin().key(), &value.begin().value());
-  return fail("value of enum SacrificesRequirement should be represented by either string or table with exactly one key");
+  return fail(records::enum_shape_error("SacrificesRequirement"));
 }
 
 Expected<SacrificesDescription> read_description(const Json& value, const std::shared_ptr<const std::string>& source) {

@@ -48,7 +48,8 @@ struct EmitterWorld {
   std::optional<std::vector<ecs::Entity>> targets(ecs::Entity e) {
     const auto* call = actions::get_action_invocation(calls(), e, "damage");
     if (call == nullptr) return std::nullopt;
-    return std::get<ActionTargetEntities>(call->target).entities;
+    const auto& list = std::get<ActionTargetEntities>(call->target).entities;
+    return std::vector<ecs::Entity>(list.begin(), list.end());
   }
 };
 
@@ -124,13 +125,13 @@ TEST(QueueActionCallIfAbsent, ThreeTargetFormsFirstCallStays) {
     EXPECT_FALSE(call.dry_run) << names[i];
   }
   const auto& list = std::get<ActionTargetEntities>(actions::get_action_invocation(calls, e, "list")->target);
-  EXPECT_EQ(list.entities, (std::vector{t}));
+  EXPECT_EQ(list.entities, (actions::ActionTargetList{t}));
   EXPECT_TRUE(std::get<ActionTargetEntities>(actions::get_action_invocation(calls, e, "empty")->target).entities.empty());
 
   // Same name again: the pending record stays, the new data is dropped.
   calls.queue_if_absent(e, "list", nullptr, ActionTargetEntities{});
   EXPECT_EQ(std::get<ActionTargetEntities>(actions::get_action_invocation(calls, e, "list")->target).entities,
-            (std::vector{t}));
+            (actions::ActionTargetList{t}));
   EXPECT_EQ(actions::get_action_invocation(calls, e, "list")->args, args);
 }
 

@@ -296,7 +296,7 @@ TEST(BulletDamage, ADamagingHitCarriesTheShotAndTellsWhereItLanded) {
   const auto& pending = w.world.fetch<actions::ActionInvocations>().entities.at(owner).invocations;
   const auto* targets = std::get_if<actions::ActionTargetEntities>(&pending.at("mark").target);
   ASSERT_NE(targets, nullptr);
-  EXPECT_EQ(targets->entities, std::vector<ecs::Entity>{target});
+  EXPECT_EQ(targets->entities, actions::ActionTargetList{target});
   const auto* spot = std::get_if<actions::ActionTargetPosition>(&pending.at("spawn").target);
   ASSERT_NE(spot, nullptr);
   EXPECT_EQ(spot->point, (Vec2{0, 0}));

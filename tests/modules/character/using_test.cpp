@@ -9,6 +9,10 @@
 #include "broadcast_fixtures.h"
 #include "core/argconfig/config_json.h"
 #include "character_fixtures.h"
+#include "core/argconfig/record_reader.h"
+#include "core/ecs/system.h"
+#include "modules/actions/systems/native_actions.h"
+#include "modules/health/components.h"
 
 namespace velmoran::modules::character {
 namespace using_cases {
@@ -309,6 +313,36 @@ TEST(ActionInvocationQueries, AReusedIndexDoesNotSeeItsPredecessorsInvocations) 
   EXPECT_EQ(actions::get_action_invocation(all, successor, "heal"), nullptr);
   EXPECT_FALSE(actions::take_action_invocation(all, successor, "heal"));
   EXPECT_TRUE(actions::has_action_invocation(all, ecs::Entity{3, 1}, "heal"));
+}
+
+// A whole use of a healing item, with the native-action walk after the use
+// step as the dispatcher orders them: the health rises once the wind-up is
+// over, the item is used up and the use ends. At full health the use ends at
+// once and keeps its item.
+TEST(Using, AHealingItemHealsUsesItselfUpAndEnds) {
+  for (const float start : {50.0f, 100.0f}) {
+    UseWorld w;
+    ecs::ensure_access<actions::NativeActionsSystem>(w.world);
+    actions::NativeActionsSystem walk;
+    inventory::UseAction use;
+    use.action = "heal";
+    use.args = std::make_shared<const ConfigNode>(records::node_of(nlohmann::json::parse(R"({"heal": 30})"), nullptr));
+    use.pre_timeout = 0.5;
+    const ecs::Entity u = w.user(record(330, ItemActionKind::use, use));
+    health::HealthComponent health;
+    health.health.value = start;
+    health.max_health.value = 100.0f;
+    w.world.insert(u, health);
+    for (int i = 0; i < 10; ++i) {
+      w.tick();
+      walk.run(w.world);
+    }
+    const bool wounded = start < 100.0f;
+    EXPECT_EQ(w.world.get<health::HealthComponent>(u)->health.value, wounded ? 80.0f : 100.0f) << start;
+    EXPECT_EQ(w.world.get<InventoryComponent>(u)->grid.slots[0].stack.has_value(), !wounded) << start;
+    EXPECT_EQ(w.state(u).action, NormalAction::Stay) << start;
+    EXPECT_EQ(actions::get_action_invocation(w.invocations(), u, "heal"), nullptr) << start;
+  }
 }
 
 }  // namespace using_cases

@@ -377,7 +377,7 @@ TEST(DamageReceive, ChanceActionQueuesOneInvocationWithEachTargetOnce) {
   const auto& invocation = pending.at(attacker).invocations.at("trap");
   const auto* targets = std::get_if<actions::ActionTargetEntities>(&invocation.target);
   ASSERT_NE(targets, nullptr);
-  EXPECT_EQ(targets->entities, (std::vector{a, b}));
+  EXPECT_EQ(targets->entities, (actions::ActionTargetList{a, b}));
 }
 
 TEST(DamageReceive, StatisticsRecordWeaponHitsBetweenTrackedPlayers) {

@@ -190,7 +190,7 @@ TEST(SacrificesOutcome, ModeThisShowsTheCircleEffectThreeThenTwoAndInvokesOnTheC
   ASSERT_NE(invocation, nullptr);
   const auto* targets = std::get_if<actions::ActionTargetEntities>(&invocation->target);
   ASSERT_NE(targets, nullptr);
-  EXPECT_EQ(targets->entities, std::vector<ecs::Entity>{circle});
+  EXPECT_EQ(targets->entities, actions::ActionTargetList{circle});
   EXPECT_EQ(invocation->energy, 1);
   EXPECT_FALSE(invocation->dry_run);
   EXPECT_EQ(invocation->active_item, actions::kNoActiveItem);
@@ -219,7 +219,8 @@ TEST(SacrificesOutcome, ModeAllWithSixPlayersTargetsEveryOne) {
   EXPECT_EQ(shown, player_ids);
   const auto* invocation = actions::get_action_invocation(w.invocations(), circle, "buff");
   ASSERT_NE(invocation, nullptr);
-  auto targets = std::get<actions::ActionTargetEntities>(invocation->target).entities;
+  const auto& list = std::get<actions::ActionTargetEntities>(invocation->target).entities;
+  std::vector<ecs::Entity> targets(list.begin(), list.end());
   EXPECT_EQ(targets.size(), 6u);
   std::sort(targets.begin(), targets.end(), [](ecs::Entity a, ecs::Entity b) { return a.index < b.index; });
   EXPECT_EQ(targets, players);
@@ -287,7 +288,7 @@ TEST(SacrificesOutcome, TheRadiusZeroSearchCoversTheCirclesOwnCellOnly) {
   sacrifice(w, circle);
   const auto* invocation = actions::get_action_invocation(w.invocations(), circle, "heal");
   ASSERT_NE(invocation, nullptr);
-  EXPECT_EQ(std::get<actions::ActionTargetEntities>(invocation->target).entities, std::vector<ecs::Entity>{near});
+  EXPECT_EQ(std::get<actions::ActionTargetEntities>(invocation->target).entities, actions::ActionTargetList{near});
 }
 
 // Each case completes one sacrifice in the described state; the outcome is

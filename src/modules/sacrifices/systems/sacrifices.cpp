@@ -187,7 +187,7 @@ void SacrificesSystem::run(ecs::World& world) {
       // left alone and this one dropped.
       if (!targets.empty() && !actions::has_action_invocation(invocations, outcome.circle, action.action)) {
         invocations.queue_if_absent(outcome.circle, action.action, action.args,
-                                    actions::ActionTargetEntities{std::move(targets)});
+                                    actions::ActionTargetEntities{{targets.begin(), targets.end()}});
       }
       if (!action.cooldown_group.empty()) cooldowns_[action.cooldown_group] = now;
     }

@@ -1,0 +1,31 @@
+#include "modules/actions/consume.h"
+
+#include "modules/actions/invocations.h"
+
+namespace velmoran::modules::actions {
+
+std::optional<std::uint64_t> consume_active_item(ecs::Storage<inventory::InventoryComponent>* inventories,
+                                                 const ecs::Entities& entities, ecs::Entity entity,
+                                                 std::uint16_t kind, bool dry_run) {
+  if (kind == kNoActiveItem) return std::uint64_t{0};
+  if (inventories == nullptr || !entities.is_alive(entity)) return std::nullopt;
+  inventory::InventoryComponent* inventory = inventories->get_mut(entity);
+  if (inventory == nullptr) return std::nullopt;
+  inventory->grid.is_dirty = true;
+  const std::uint64_t active = inventory->active_index.value;
+  auto& slots = inventory->grid.slots;
+  if (active >= slots.size()) return std::nullopt;
+  inventory::Slot& slot = slots[static_cast<std::size_t>(active)];
+  if (!slot.stack || slot.stack->kind() != kind) return std::nullopt;
+  if (!dry_run) {
+    slot.is_dirty = true;
+    if (slot.stack->count < 2) {
+      slot.stack.reset();
+    } else {
+      slot.stack->count -= 1;
+    }
+  }
+  return active;
+}
+
+}  // namespace velmoran::modules::actions

@@ -1,0 +1,35 @@
+#pragma once
+// What the native-action handlers may read and change, fetched once per walk
+// by `native_actions`. A storage or resource the world lacks is null; a
+// handler that needs it finds nothing to act on. The context gives no access
+// to ActionInvocations: a handler cannot queue invocations.
+#include "core/argconfig/config.h"
+#include "core/ecs/entities.h"
+#include "core/ecs/lazy_update.h"
+#include "core/ecs/storage.h"
+#include "modules/buff/components.h"
+#include "modules/damage/damage_event.h"
+#include "modules/health/components.h"
+#include "modules/id/entity_table.h"
+#include "modules/inventory/components.h"
+#include "modules/spatial/resources.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::actions {
+
+struct NativeActionContext {
+  const ecs::Entities& entities;
+  // Effects that create entities or change the world beyond these storages
+  // are pushed here and run at world maintenance.
+  ecs::LazyUpdate& lazy;
+  ecs::Storage<inventory::InventoryComponent>* inventories = nullptr;
+  const ecs::Storage<TransformComponent>* transforms = nullptr;
+  ecs::Storage<health::HealthComponent>* healths = nullptr;
+  ecs::Storage<buff::BuffComponent>* buffs = nullptr;
+  damage::DamageEvents* damage_events = nullptr;
+  const id::EntityTable* entity_table = nullptr;
+  const spatial::SpatialHash* spatial_hash = nullptr;
+  const Config* config = nullptr;
+};
+
+}  // namespace velmoran::modules::actions

@@ -1,0 +1,49 @@
+#include "modules/actions/systems/native_actions.h"
+
+#include <utility>
+
+#include "core/ecs/try_read.h"
+#include "core/gameworld/system_registry.h"
+#include "modules/actions/table.h"
+#include "modules/actions/walk.h"
+
+namespace velmoran::modules::actions {
+namespace {
+
+template <ecs::Component T>
+ecs::Storage<T>* try_write(ecs::World& world) {
+  return world.has_storage<T>() ? &world.write<T>() : nullptr;
+}
+
+}  // namespace
+
+NativeActionContext native_action_context(ecs::World& world) {
+  return NativeActionContext{
+      .entities = world.entities(),
+      .lazy = world.lazy(),
+      .inventories = try_write<inventory::InventoryComponent>(world),
+      .transforms = ecs::try_read<TransformComponent>(world),
+      .healths = try_write<health::HealthComponent>(world),
+      .buffs = try_write<buff::BuffComponent>(world),
+      .damage_events = world.try_fetch_mut<damage::DamageEvents>(),
+      .entity_table = world.try_fetch<id::EntityTable>(),
+      .spatial_hash = world.try_fetch<spatial::SpatialHash>(),
+      .config = world.try_fetch<Config>(),
+  };
+}
+
+NativeActionsSystem::NativeActionsSystem() : NativeActionsSystem(&std::chrono::steady_clock::now) {}
+
+NativeActionsSystem::NativeActionsSystem(Clock clock)
+    : table_(register_native_actions()), clock_(std::move(clock)) {}
+
+void NativeActionsSystem::run(ecs::World& world) {
+  core::gameworld::timed_run(world, timer_name, [&] {
+    auto& invocations = world.fetch_mut<ActionInvocations>();
+    if (invocations.entities.empty()) return;
+    NativeActionContext context = native_action_context(world);
+    run_native_actions(invocations, table_, context, clock_());
+  });
+}
+
+}  // namespace velmoran::modules::actions

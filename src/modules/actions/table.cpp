@@ -1,0 +1,24 @@
+#include "modules/actions/table.h"
+
+#include "modules/actions/buff_actions.h"
+#include "modules/actions/health_actions.h"
+#include "modules/actions/skeleton.h"
+#include "modules/actions/spawn_actions.h"
+
+namespace velmoran::modules::actions {
+
+// One line per built action, in the order of kNativeActionNames; the names
+// not listed are not built yet.
+NativeActionTable register_native_actions() {
+  NativeActionTable table;
+  table.add("damage", make_action_handler<DamageAction>());
+  table.add("heal", make_action_handler<HealAction>());
+  table.add("heal_and_remove_buffs", make_action_handler<HealAndRemoveBuffsAction>());
+  table.add("aoe_buff", make_action_handler<AOEBuffAction>());
+  table.add("buff", make_action_handler<BuffAction>());
+  table.add("random_buff", make_action_handler<RandomBuffAction>());
+  table.add("spawn", make_action_handler<SpawnAction>());
+  return table;
+}
+
+}  // namespace velmoran::modules::actions
