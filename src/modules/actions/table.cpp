@@ -1,7 +1,10 @@
 #include "modules/actions/table.h"
 
+#include "modules/actions/drop_actions.h"
 #include "modules/actions/health_actions.h"
 #include "modules/actions/skeleton.h"
+#include "modules/actions/skin_actions.h"
+#include "modules/actions/teleport_actions.h"
 
 namespace velmoran::modules::actions {
 
@@ -10,6 +13,9 @@ namespace velmoran::modules::actions {
 NativeActionTable register_native_actions() {
   NativeActionTable table;
   table.add("heal", make_action_handler<HealAction>());
+  table.add("drop", make_action_handler<DropAction>());
+  table.add("set_skin", make_action_handler<SetSkinAction>());
+  table.add("random_teleport", make_action_handler<RandomTeleportAction>());
   return table;
 }
 

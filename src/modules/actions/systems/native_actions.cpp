@@ -29,6 +29,15 @@ NativeActionContext native_action_context(ecs::World& world) {
       .entity_table = world.try_fetch<id::EntityTable>(),
       .spatial_hash = world.try_fetch<spatial::SpatialHash>(),
       .config = world.try_fetch<Config>(),
+      .drop_events = world.try_fetch_mut<ecs::EventChannel<drop::DropEvent>>(),
+      .appearances = try_write<accounts::AppearanceComponent>(world),
+      .moved_transforms = try_write<TransformComponent>(world),
+      .bodies = ecs::try_read<physics::PhysicsComponent>(world),
+      .physics = world.try_fetch_mut<physics::PhysicsWorld>(),
+      .body_owners = world.try_fetch<physics::BodyOwnerMap>(),
+      .borders = world.try_fetch<tiled::WorldBorders>(),
+      .tilemap = world.try_fetch<tiled::TileMap>(),
+      .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
   };
 }
 
