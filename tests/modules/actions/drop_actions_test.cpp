@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -205,6 +206,23 @@ TEST(DropAction, ADryRunKeepsTheInvocationAndDropsNothing) {
   EXPECT_EQ(w.pending(invoker, "drop"), nullptr);
   EXPECT_EQ(w.drops().size(), 1u);
   EXPECT_EQ(w.held(invoker), 1u);
+}
+
+// Every "drop" the bundled sacrifice outcomes name reads as a record.
+TEST(ActionDropSetArgs, TheBundledSacrificeDropsRead) {
+  std::ifstream file("../settings/sacrifices.json");
+  ASSERT_TRUE(file.is_open());
+  const auto settings = nlohmann::json::parse(file);
+  std::size_t drops = 0;
+  for (const auto& description : settings.at("sacrifices").at("config").at("descriptions")) {
+    for (const auto& action : description.at("actions")) {
+      if (action.value("action", "") != "drop") continue;
+      ++drops;
+      const auto read = read_action_drop_set_args(action.at("args"));
+      EXPECT_TRUE(read) << action.dump() << ": " << read.error();
+    }
+  }
+  EXPECT_GT(drops, 0u);
 }
 
 }  // namespace drop_actions_test_cases

@@ -6,7 +6,9 @@
 #include <set>
 #include <vector>
 
+#include "core/argconfig/config_loader.h"
 #include "modules/actions/teleport_actions.h"
+#include "modules/inventory/items_database.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "utils/random.h"
 #include "modules/actions/action_world.h"
@@ -220,6 +222,25 @@ TEST(RandomTeleportAction, APositionOrAnEmptyListUsesNothingAndADryRunMovesNobod
   w.tick();
   EXPECT_EQ(w.held(e), 0u);
   EXPECT_NE(w.position(e), (Vec2{5, 5}));
+}
+
+// The bundled swamp potion is used up to send its user to the swamp.
+TEST(RandomTeleportAction, TheBundledSwampPotionTeleportsToTheSwamp) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  auto database = inventory::load_items_database(*bundled);
+  ASSERT_TRUE(database) << database.error();
+  const inventory::ItemInfo* potion = inventory::find_item_info(*database, inventory::item::SwampPotion);
+  ASSERT_NE(potion, nullptr);
+  const auto* use = std::get_if<inventory::UseAction>(&potion->item_action.settings);
+  ASSERT_NE(use, nullptr);
+  EXPECT_EQ(use->action, "random_teleport");
+  EXPECT_EQ(use->effect, inventory::UseEffect::teleport);
+  ASSERT_NE(use->args, nullptr);
+  const auto read = read_action_random_teleport_args(use->args->value);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->biom, std::vector<tiled::Biom>{tiled::Biom::Swamp});
+  EXPECT_EQ(read->free_radius, 1.0f);
 }
 
 }  // namespace teleport_actions_test_cases
