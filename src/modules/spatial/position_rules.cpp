@@ -23,7 +23,9 @@ bool clear_of_colliders(const PlacementView& view, Vec2 spot, const Clearance& r
     return false;
   }
   if (view.physics == nullptr) return true;
-  std::vector<physics::ColliderHandle> found;
+  // Kept per thread so that a search of many attempts does not allocate per attempt.
+  thread_local std::vector<physics::ColliderHandle> found;
+  found.clear();
   view.physics->query_aabb({{spot.x - d, spot.y - d}, {spot.x + d, spot.y + d}}, kAllGroupsFilter, found);
   return std::none_of(found.begin(), found.end(), [&](physics::ColliderHandle h) {
     const auto info = view.physics->collider(h);
