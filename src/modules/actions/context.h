@@ -31,7 +31,7 @@ struct NativeActionContext {
   // are pushed here and run at world maintenance.
   ecs::LazyUpdate& lazy;
   ecs::Storage<inventory::InventoryComponent>* inventories = nullptr;
-  const ecs::Storage<TransformComponent>* transforms = nullptr;
+  ecs::Storage<TransformComponent>* transforms = nullptr;
   ecs::Storage<health::HealthComponent>* healths = nullptr;
   ecs::Storage<buff::BuffComponent>* buffs = nullptr;
   damage::DamageEvents* damage_events = nullptr;
@@ -40,11 +40,8 @@ struct NativeActionContext {
   const Config* config = nullptr;
   ecs::EventChannel<drop::DropEvent>* drop_events = nullptr;
   ecs::Storage<accounts::AppearanceComponent>* appearances = nullptr;
-  // The transforms of entities an action moves (the same storage as
-  // `transforms`, open for writing).
-  ecs::Storage<TransformComponent>* moved_transforms = nullptr;
   const ecs::Storage<physics::PhysicsComponent>* bodies = nullptr;
-  physics::PhysicsWorld* physics = nullptr;
+  physics::PhysicsWorld* physics_world = nullptr;
   const physics::BodyOwnerMap* body_owners = nullptr;
   const tiled::WorldBorders* borders = nullptr;
   const tiled::TileMap* tilemap = nullptr;

@@ -16,7 +16,7 @@ spatial::PlacementView placement_view_of(const NativeActionContext& context) {
   spatial::PlacementView view;
   // A world without borders has no place to go: every search fails.
   if (context.borders != nullptr) view.borders = *context.borders;
-  view.physics = context.physics;
+  view.physics = context.physics_world;
   view.owners = context.body_owners;
   view.tilemap = context.tilemap;
   return view;
@@ -75,22 +75,21 @@ bool RandomTeleportAction::prepare(NativeActionContext& context, ecs::Entity inv
 
 std::optional<std::string> RandomTeleportAction::perform(NativeActionContext& context, ecs::Entity,
                                                          const ActionInvocation&, const Args&) {
-  if (context.physics == nullptr || context.bodies == nullptr || context.moved_transforms == nullptr) {
+  if (context.physics_world == nullptr || context.bodies == nullptr || context.transforms == nullptr) {
     return std::nullopt;
   }
   for (std::size_t i = 0; i < movers.size(); ++i) {
     const ecs::Entity e = movers[i];
     if (!context.entities.is_alive(e)) continue;
     const physics::PhysicsComponent* body = context.bodies->get(e);
-    if (body == nullptr || !body->body || !context.physics->body(*body->body)) continue;
-    if (context.moved_transforms->get(e) == nullptr) continue;
-    TransformComponent& at = *context.moved_transforms->get_mut(e);
+    if (body == nullptr || !body->body || !context.physics_world->body(*body->body)) continue;
+    if (context.transforms->get(e) == nullptr) continue;
+    TransformComponent& at = *context.transforms->get_mut(e);
     const Vec2 left = at.position.value;
-    const auto landed = physics::teleport_body(*context.physics, *body->body, at, destinations[i]);
-    if (!landed) continue;
+    if (!physics::teleport_body(*context.physics_world, *body->body, at, destinations[i])) continue;
     if (context.broadcasts != nullptr) {
       queue_ground_effect(*context.broadcasts, left);
-      queue_ground_effect(*context.broadcasts, *landed);
+      queue_ground_effect(*context.broadcasts, at.position.value);
     }
   }
   return std::nullopt;

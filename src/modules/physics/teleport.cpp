@@ -2,17 +2,14 @@
 
 namespace velmoran::modules::physics {
 
-std::optional<Vec2> teleport_body(PhysicsWorld& world, BodyHandle body, TransformComponent& transform,
-                                  Vec2 destination) {
-  const auto state = world.body(body);
-  if (!state) return std::nullopt;
+bool teleport_body(PhysicsWorld& bodies, BodyHandle body, TransformComponent& transform, Vec2 destination) {
+  const auto state = bodies.body(body);
+  if (!state) return false;
   const Vec2 moved = state->position + (destination - transform.position.value);
-  if (!world.set_position(body, moved, state->angle)) return std::nullopt;
-  const auto after = world.body(body);
-  const Vec2 landed = after ? after->position : moved;
-  transform.position.set(landed);
+  if (!bodies.set_position(body, moved, state->angle)) return false;
+  transform.position.set(moved);
   transform.position_changed = true;
-  return landed;
+  return true;
 }
 
 }  // namespace velmoran::modules::physics

@@ -1,23 +1,19 @@
 #pragma once
-// The teleport step shared by everything that moves an entity to a place at
-// once (portals, actions): the body keeps its rotation and velocity and is
-// carried as far as the transform has to go, and the transform follows the
-// body.
-#include <optional>
-
+// Carrying an entity somewhere else at once (portals, the return and random
+// teleport actions): its body moves as far as its transform has to, so a
+// body whose origin is off the transform keeps that offset.
+#include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/transform/components.h"
 #include "modules/transform/vec2.h"
 
 namespace velmoran::modules::physics {
 
-// Moves `body` to its translation plus (destination − the transform's
-// position), rotation kept (the physics world flags the body as moved for its
-// next step), then sets the transform's position to the body's new
-// translation with its set, dirty and moved flags. Returns that translation;
-// nothing, with neither changed, when the body does not exist or the physics
-// world refuses the place.
-std::optional<Vec2> teleport_body(PhysicsWorld& world, BodyHandle body, TransformComponent& transform,
-                                  Vec2 destination);
+// Moves `body` by (destination - transform position), rotation and velocity
+// kept (the physics world flags the new place for its next step), then puts
+// the transform on the body's new translation with its set, dirty and moved
+// flags on. False, with nothing changed, when the body is missing or the
+// physics world refuses the place.
+bool teleport_body(PhysicsWorld& bodies, BodyHandle body, TransformComponent& transform, Vec2 destination);
 
 }  // namespace velmoran::modules::physics

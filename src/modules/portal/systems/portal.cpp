@@ -113,11 +113,11 @@ void PortaSystem::travel(ecs::World& world, const Travel& request) {
   const auto* body = ecs::try_get(bodies, request.traveller);
   auto* physics_world = world.try_fetch_mut<physics::PhysicsWorld>();
   if (target_at == nullptr || body == nullptr || !body->body || physics_world == nullptr) return;
-  if (!physics_world->body(*body->body)) return;
   TransformComponent* at = transforms.get_mut(request.traveller);
   if (at == nullptr) return;
 
-  // A place the physics world refuses leaves everything.
+  // The body keeps its rotation and velocity; a place the physics world
+  // refuses leaves everything.
   if (!physics::teleport_body(*physics_world, *body->body, *at, target_at->position.value)) return;
 
   if (const auto* table = world.try_fetch<id::EntityTable>()) {
