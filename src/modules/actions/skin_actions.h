@@ -1,7 +1,6 @@
 #pragma once
 // "set_skin": gives each target a skin drawn from a list.
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
