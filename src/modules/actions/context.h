@@ -5,14 +5,22 @@
 // to ActionInvocations: a handler cannot queue invocations.
 #include "core/argconfig/config.h"
 #include "core/ecs/entities.h"
+#include "core/ecs/event_channel.h"
 #include "core/ecs/lazy_update.h"
 #include "core/ecs/storage.h"
+#include "modules/accounts/components.h"
 #include "modules/buff/components.h"
 #include "modules/damage/damage_event.h"
+#include "modules/drop/components.h"
 #include "modules/health/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/inventory/components.h"
+#include "modules/network/components.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
 #include "modules/spatial/resources.h"
+#include "modules/tiled/tilemap.h"
+#include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::actions {
@@ -23,13 +31,21 @@ struct NativeActionContext {
   // are pushed here and run at world maintenance.
   ecs::LazyUpdate& lazy;
   ecs::Storage<inventory::InventoryComponent>* inventories = nullptr;
-  const ecs::Storage<TransformComponent>* transforms = nullptr;
+  ecs::Storage<TransformComponent>* transforms = nullptr;
   ecs::Storage<health::HealthComponent>* healths = nullptr;
   ecs::Storage<buff::BuffComponent>* buffs = nullptr;
   damage::DamageEvents* damage_events = nullptr;
   const id::EntityTable* entity_table = nullptr;
   const spatial::SpatialHash* spatial_hash = nullptr;
   const Config* config = nullptr;
+  ecs::EventChannel<drop::DropEvent>* drop_events = nullptr;
+  ecs::Storage<accounts::AppearanceComponent>* appearances = nullptr;
+  const ecs::Storage<physics::PhysicsComponent>* bodies = nullptr;
+  physics::PhysicsWorld* physics_world = nullptr;
+  const physics::BodyOwnerMap* body_owners = nullptr;
+  const tiled::WorldBorders* borders = nullptr;
+  const tiled::TileMap* tilemap = nullptr;
+  network::NetworkBroadcastQueue* broadcasts = nullptr;
 };
 
 }  // namespace velmoran::modules::actions

@@ -1,9 +1,12 @@
 #include "modules/actions/table.h"
 
 #include "modules/actions/buff_actions.h"
+#include "modules/actions/drop_actions.h"
 #include "modules/actions/health_actions.h"
 #include "modules/actions/skeleton.h"
+#include "modules/actions/skin_actions.h"
 #include "modules/actions/spawn_actions.h"
+#include "modules/actions/teleport_actions.h"
 
 namespace velmoran::modules::actions {
 
@@ -18,6 +21,9 @@ NativeActionTable register_native_actions() {
   table.add("buff", make_action_handler<BuffAction>());
   table.add("random_buff", make_action_handler<RandomBuffAction>());
   table.add("spawn", make_action_handler<SpawnAction>());
+  table.add("drop", make_action_handler<DropAction>());
+  table.add("set_skin", make_action_handler<SetSkinAction>());
+  table.add("random_teleport", make_action_handler<RandomTeleportAction>());
   return table;
 }
 

@@ -23,7 +23,9 @@ bool clear_of_colliders(const PlacementView& view, Vec2 spot, const Clearance& r
     return false;
   }
   if (view.physics == nullptr) return true;
-  std::vector<physics::ColliderHandle> found;
+  // Kept per thread so that a search of many attempts does not allocate per attempt.
+  thread_local std::vector<physics::ColliderHandle> found;
+  found.clear();
   view.physics->query_aabb({{spot.x - d, spot.y - d}, {spot.x + d, spot.y + d}}, kAllGroupsFilter, found);
   return std::none_of(found.begin(), found.end(), [&](physics::ColliderHandle h) {
     const auto info = view.physics->collider(h);
@@ -38,6 +40,7 @@ bool clear_of_colliders(const PlacementView& view, Vec2 spot, const Clearance& r
 bool holds(const PlacementRule& rule, const PlacementView& view, Vec2 spot) {
   if (const auto* clearance = std::get_if<Clearance>(&rule)) return clear_of_colliders(view, spot, *clearance);
   if (const auto* zone = std::get_if<ZoneType>(&rule)) return zone_type_at(view, spot) == zone->value;
+  if (const auto* biome = std::get_if<Biome>(&rule)) return biome_at(view, spot) == biome->value;
   return true;  // Around only chooses the candidates
 }
 
@@ -69,6 +72,12 @@ tiled::ZoneType zone_type_at(const PlacementView& view, Vec2 spot) {
     if (view.zones->in_zone(type, centre)) return type;
   }
   return tiled::ZoneType::Normal;
+}
+
+tiled::Biom biome_at(const PlacementView& view, Vec2 spot) {
+  if (view.tilemap == nullptr) return tiled::Biom::Summer;
+  const tiled::TileProperties* tile = view.tilemap->tile_properties_at(spot.x, spot.y);
+  return tile != nullptr ? static_cast<tiled::Biom>(tile->biom) : tiled::Biom::Summer;
 }
 
 std::optional<Vec2> find_position_by_rules(std::span<const PlacementRule> rules, int attempts,

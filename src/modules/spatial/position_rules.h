@@ -44,7 +44,13 @@ struct ZoneType {
   tiled::ZoneType value = tiled::ZoneType::Normal;
 };
 
-using PlacementRule = std::variant<Clearance, Around, ZoneType>;
+// The biome of the map tile under the spot equals `value` (a tile without a
+// biome, or no tile map at all, counts as Summer).
+struct Biome {
+  tiled::Biom value = tiled::Biom::Summer;
+};
+
+using PlacementRule = std::variant<Clearance, Around, ZoneType, Biome>;
 
 // What the rules look at. Absent parts: no physics world or owner map means
 // nothing blocks; no zone manager means every tile is Normal; no tile map
@@ -65,6 +71,10 @@ PlacementView placement_view(const ecs::World& world);
 // The zone type at the tile under `spot`: of the zones holding the tile's
 // centre, the one of the lowest type number; Normal when none does.
 tiled::ZoneType zone_type_at(const PlacementView& view, Vec2 spot);
+
+// The biome of the tile under `spot`: that of the first of its tiles with
+// properties; Summer where there is none.
+tiled::Biom biome_at(const PlacementView& view, Vec2 spot);
 
 // The first of `attempts` candidates that passes every rule; none after the
 // last attempt, and at once for 0 attempts or fewer.

@@ -88,5 +88,25 @@ TEST_F(PositionRulesTest, ZoneTypeIsReadAtTheTileCentre) {
   EXPECT_EQ(zone_type_at(view, {2.1f, 2.1f}), tiled::ZoneType::Normal);
 }
 
+TEST_F(PositionRulesTest, BiomeIsThatOfTheTileUnderTheSpot) {
+  // Two 2 × 2 tiles side by side: the left without properties, the right winter.
+  tiled::TileMap tilemap;
+  tilemap.tiled_map.tile_width = tilemap.tiled_map.tile_height = 200;
+  tilemap.tiled_map.tilesets.push_back(tiled::Tileset{.first_gid = 1, .tile_count = 2});
+  tilemap.tiled_map.layers.push_back(
+      tiled::Layer{.kind = tiled::LayerKind::Tile, .width = 2, .height = 1, .gids = {1, 2}});
+  tilemap.cells = tiled::CellTiles::from_layers(tilemap.tiled_map);
+  tilemap.tile_properties[2].biom = static_cast<std::int32_t>(tiled::Biom::Winter);
+  EXPECT_EQ(biome_at(view, {3.0f, 1.0f}), tiled::Biom::Summer);  // no tile map
+  view.tilemap = &tilemap;
+  EXPECT_EQ(biome_at(view, {1.0f, 1.0f}), tiled::Biom::Summer);
+  EXPECT_EQ(biome_at(view, {3.0f, 1.0f}), tiled::Biom::Winter);
+  EXPECT_EQ(biome_at(view, {9.0f, 1.0f}), tiled::Biom::Summer);  // past the map
+  const std::vector<PlacementRule> winter = {Biome{tiled::Biom::Winter}};
+  // The first draw lands on the summer tile, the second on the winter one.
+  EXPECT_EQ(find_position_by_rules(winter, 2, view, draws({0.0078125f, 0.0078125f, 0.03125f, 0.0078125f})),
+            (Vec2{3.125f, 0.78125f}));
+}
+
 }  // namespace position_rules_cases
 }  // namespace velmoran::modules::spatial

@@ -22,13 +22,21 @@ NativeActionContext native_action_context(ecs::World& world) {
       .entities = world.entities(),
       .lazy = world.lazy(),
       .inventories = try_write<inventory::InventoryComponent>(world),
-      .transforms = ecs::try_read<TransformComponent>(world),
+      .transforms = try_write<TransformComponent>(world),
       .healths = try_write<health::HealthComponent>(world),
       .buffs = try_write<buff::BuffComponent>(world),
       .damage_events = world.try_fetch_mut<damage::DamageEvents>(),
       .entity_table = world.try_fetch<id::EntityTable>(),
       .spatial_hash = world.try_fetch<spatial::SpatialHash>(),
       .config = world.try_fetch<Config>(),
+      .drop_events = world.try_fetch_mut<ecs::EventChannel<drop::DropEvent>>(),
+      .appearances = try_write<accounts::AppearanceComponent>(world),
+      .bodies = ecs::try_read<physics::PhysicsComponent>(world),
+      .physics_world = world.try_fetch_mut<physics::PhysicsWorld>(),
+      .body_owners = world.try_fetch<physics::BodyOwnerMap>(),
+      .borders = world.try_fetch<tiled::WorldBorders>(),
+      .tilemap = world.try_fetch<tiled::TileMap>(),
+      .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
   };
 }
 

@@ -19,9 +19,18 @@ class NativeActionsSystem {
  public:
   static constexpr std::string_view name = "native_actions";
   static constexpr std::string_view timer_name = "NativeActionsSystem";
-  using Reads = ecs::Types<TransformComponent, id::EntityTable, spatial::SpatialHash, Config>;
+  using Reads = ecs::Types<TransformComponent, id::EntityTable, spatial::SpatialHash, Config,
+                           physics::PhysicsComponent,
+                           physics::BodyOwnerMap,
+                           tiled::WorldBorders,
+                           tiled::TileMap>;
   using Writes = ecs::Types<ActionInvocations, inventory::InventoryComponent, health::HealthComponent,
-                            buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+                            buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics,
+                            ecs::EventChannel<drop::DropEvent>,
+                            accounts::AppearanceComponent,
+                            TransformComponent,
+                            physics::PhysicsWorld,
+                            network::NetworkBroadcastQueue>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   NativeActionsSystem();
