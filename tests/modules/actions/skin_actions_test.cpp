@@ -96,7 +96,7 @@ TEST(SetSkinAction, DrawsPerTargetAndAnEmptySkinListChangesNobody) {
   random::seed_thread_generator(7);
   SkinWorld w;
   const ecs::Entity invoker = w.world.create_entity();
-  std::vector<ecs::Entity> crowd;
+  ActionTargetList crowd;
   for (int i = 0; i < 40; ++i) crowd.push_back(w.dressed());
   w.queue(invoker, "set_skin", args(R"({"ty": []})"), ActionTargetEntities{crowd});
   w.tick();
