@@ -9,6 +9,7 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/physics/teleport.h"
 
 namespace velmoran::modules::portal {
 
@@ -112,16 +113,12 @@ void PortaSystem::travel(ecs::World& world, const Travel& request) {
   const auto* body = ecs::try_get(bodies, request.traveller);
   auto* physics_world = world.try_fetch_mut<physics::PhysicsWorld>();
   if (target_at == nullptr || body == nullptr || !body->body || physics_world == nullptr) return;
-  const auto state = physics_world->body(*body->body);
   TransformComponent* at = transforms.get_mut(request.traveller);
-  if (!state || at == nullptr) return;
+  if (at == nullptr) return;
 
-  // The body keeps its rotation and velocity and moves as far as the
-  // transform has to; a place the physics world refuses leaves everything.
-  const Vec2 moved = state->position + (target_at->position.value - at->position.value);
-  if (!physics_world->set_position(*body->body, moved, state->angle)) return;
-  at->position.set(moved);
-  at->position_changed = true;
+  // The body keeps its rotation and velocity; a place the physics world
+  // refuses leaves everything.
+  if (!physics::teleport_body(*physics_world, *body->body, *at, target_at->position.value)) return;
 
   if (const auto* table = world.try_fetch<id::EntityTable>()) {
     if (const auto id = table->id_of(request.traveller)) {
