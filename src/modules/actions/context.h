@@ -6,13 +6,23 @@
 #include "core/argconfig/config.h"
 #include "core/ecs/entities.h"
 #include "core/ecs/lazy_update.h"
+#include "core/ecs/event_channel.h"
 #include "core/ecs/storage.h"
+#include "entities/components.h"
+#include "modules/actions/trap_world.h"
 #include "modules/buff/components.h"
 #include "modules/damage/damage_event.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/inventory/components.h"
+#include "modules/invisiblepotion/components.h"
+#include "modules/network/components.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
 #include "modules/spatial/resources.h"
+#include "modules/tags/tags.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::actions {
@@ -23,13 +33,23 @@ struct NativeActionContext {
   // are pushed here and run at world maintenance.
   ecs::LazyUpdate& lazy;
   ecs::Storage<inventory::InventoryComponent>* inventories = nullptr;
-  const ecs::Storage<TransformComponent>* transforms = nullptr;
+  ecs::Storage<TransformComponent>* transforms = nullptr;
   ecs::Storage<health::HealthComponent>* healths = nullptr;
   ecs::Storage<buff::BuffComponent>* buffs = nullptr;
   damage::DamageEvents* damage_events = nullptr;
   const id::EntityTable* entity_table = nullptr;
   const spatial::SpatialHash* spatial_hash = nullptr;
   const Config* config = nullptr;
+  const tags::Tags* tags = nullptr;
+  TrapWorld traps;
+  const ecs::Storage<hierarchy::ParentComponent>* parents = nullptr;
+  const ecs::Storage<entities::EntityTypeComponent>* entity_types = nullptr;
+  const ecs::Storage<physics::PhysicsComponent>* bodies = nullptr;
+  physics::PhysicsWorld* physics_world = nullptr;
+  network::NetworkBroadcastQueue* broadcasts = nullptr;
+  environment::DayTime* day_time = nullptr;
+  ecs::Storage<environment::TemperatureComponent>* temperatures = nullptr;
+  ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>* invisibility_uses = nullptr;
 };
 
 }  // namespace velmoran::modules::actions

@@ -12,6 +12,9 @@
 #include "modules/actions/context.h"
 #include "modules/actions/handler.h"
 #include "modules/actions/invocations.h"
+#include "modules/id/components.h"
+#include "modules/resurrection/components.h"
+#include "modules/traps/components.h"
 
 namespace velmoran::modules::actions {
 
@@ -19,9 +22,17 @@ class NativeActionsSystem {
  public:
   static constexpr std::string_view name = "native_actions";
   static constexpr std::string_view timer_name = "NativeActionsSystem";
-  using Reads = ecs::Types<TransformComponent, id::EntityTable, spatial::SpatialHash, Config>;
+  using Reads = ecs::Types<TransformComponent, id::EntityTable, spatial::SpatialHash, Config,
+                           tags::Tags,
+                           id::IdComponent, resurrection::ResurrectionComponent,
+                           hierarchy::ParentComponent, entities::EntityTypeComponent, physics::PhysicsComponent>;
   using Writes = ecs::Types<ActionInvocations, inventory::InventoryComponent, health::HealthComponent,
-                            buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+                            buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics,
+                            TransformComponent,
+                            traps::TrappedEntities, traps::TrapComponent, ecs::EventChannel<traps::TrapEvent>,
+                            physics::PhysicsWorld, network::NetworkBroadcastQueue,
+                            environment::DayTime, environment::TemperatureComponent,
+                            ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   NativeActionsSystem();
