@@ -7,9 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/argconfig/config_loader.h"
 #include "entities/components.h"
 #include "modules/actions/action_world.h"
 #include "modules/actions/return_actions.h"
+#include "modules/inventory/items_database.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/traps/components.h"
@@ -218,6 +220,24 @@ TEST(ReturnAction, ADryRunChangesNothingUntilItIsCleared) {
   f.w.tick();
   EXPECT_EQ(f.position(), (Vec2{51.0f, 60.0f}));
   EXPECT_EQ(f.w.held(f.invoker), 1u);
+}
+
+// The bundled charms of return are use items of "return" without arguments,
+// shown with the teleport effect while used.
+TEST(ReturnAction, TheBundledCharmsOfReturnUseIt) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  auto database = inventory::load_items_database(*bundled);
+  ASSERT_TRUE(database) << database.error();
+  for (const inventory::ItemType charm : {inventory::item::CharmOfReturn, inventory::item::PremiumCharmOfReturn}) {
+    const inventory::ItemInfo* info = inventory::find_item_info(*database, charm);
+    ASSERT_NE(info, nullptr) << charm;
+    const auto* use = std::get_if<inventory::UseAction>(&info->item_action.settings);
+    ASSERT_NE(use, nullptr) << charm;
+    EXPECT_EQ(use->action, "return") << charm;
+    EXPECT_EQ(use->effect, inventory::UseEffect::teleport) << charm;
+    EXPECT_TRUE(read_action_no_args(use->args != nullptr ? use->args->value : nlohmann::json()).has_value());
+  }
 }
 
 }  // namespace return_actions_test_cases

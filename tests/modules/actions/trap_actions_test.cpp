@@ -7,10 +7,12 @@
 #include <string>
 #include <tuple>
 
+#include "core/argconfig/config_loader.h"
 #include "entities/components.h"
 #include "entities/traps.h"
 #include "modules/actions/action_world.h"
 #include "modules/actions/trap_actions.h"
+#include "modules/inventory/items_database.h"
 #include "modules/buff/components.h"
 #include "modules/id/components.h"
 #include "modules/resurrection/components.h"
@@ -239,6 +241,25 @@ TEST(TrapAction, ADryRunLaysNothingAndEndsWhenNobodyQualifies) {
   f.w.tick();
   EXPECT_EQ(f.w.pending(invoker, "trap"), nullptr);
   EXPECT_EQ(f.traps_laid(), 0u);
+}
+
+// The bundled spider mother's bite webs every suitable entity it hits.
+TEST(TrapAction, TheBundledSpiderMotherWeaponTrapsOnEveryHit) {
+  auto bundled = load_configuration_from("../settings", std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(bundled) << bundled.error();
+  auto database = inventory::load_items_database(*bundled);
+  ASSERT_TRUE(database) << database.error();
+  const inventory::ItemInfo* info = inventory::find_item_info(*database, inventory::item::SpiderMotherWeapon);
+  ASSERT_NE(info, nullptr);
+  const auto* melee = std::get_if<inventory::MeleeWeaponAction>(&info->item_action.settings);
+  ASSERT_NE(melee, nullptr);
+  ASSERT_TRUE(melee->action.has_value());
+  EXPECT_EQ(melee->action->action, "trap");
+  EXPECT_EQ(melee->action->chance, 1.0f);
+  ASSERT_NE(melee->action->args, nullptr);
+  const auto read = read_action_trap_args(melee->action->args->value);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->trap, TrapKind::WebTrap);
 }
 
 }  // namespace trap_actions_test_cases
