@@ -5,8 +5,8 @@
 // to ActionInvocations: a handler cannot queue invocations.
 #include "core/argconfig/config.h"
 #include "core/ecs/entities.h"
-#include "core/ecs/lazy_update.h"
 #include "core/ecs/event_channel.h"
+#include "core/ecs/lazy_update.h"
 #include "core/ecs/storage.h"
 #include "entities/components.h"
 #include "modules/actions/trap_world.h"
@@ -41,6 +41,7 @@ struct NativeActionContext {
   const spatial::SpatialHash* spatial_hash = nullptr;
   const Config* config = nullptr;
   const tags::Tags* tags = nullptr;
+  // Whether a trap holds an entity, laying and releasing traps (trap_world.h).
   TrapWorld traps;
   const ecs::Storage<hierarchy::ParentComponent>* parents = nullptr;
   const ecs::Storage<entities::EntityTypeComponent>* entity_types = nullptr;
