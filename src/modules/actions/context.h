@@ -8,17 +8,23 @@
 #include "core/ecs/event_channel.h"
 #include "core/ecs/lazy_update.h"
 #include "core/ecs/storage.h"
+#include "entities/components.h"
 #include "modules/accounts/components.h"
+#include "modules/actions/trap_world.h"
 #include "modules/buff/components.h"
 #include "modules/damage/damage_event.h"
 #include "modules/drop/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
+#include "modules/hierarchy/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/inventory/components.h"
+#include "modules/invisiblepotion/components.h"
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/spatial/resources.h"
+#include "modules/tags/tags.h"
 #include "modules/tiled/tilemap.h"
 #include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
@@ -46,6 +52,14 @@ struct NativeActionContext {
   const tiled::WorldBorders* borders = nullptr;
   const tiled::TileMap* tilemap = nullptr;
   network::NetworkBroadcastQueue* broadcasts = nullptr;
+  const tags::Tags* tags = nullptr;
+  // Whether a trap holds an entity, laying and releasing traps (trap_world.h).
+  TrapWorld traps;
+  const ecs::Storage<hierarchy::ParentComponent>* parents = nullptr;
+  const ecs::Storage<entities::EntityTypeComponent>* entity_types = nullptr;
+  environment::DayTime* day_time = nullptr;
+  ecs::Storage<environment::TemperatureComponent>* temperatures = nullptr;
+  ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>* invisibility_uses = nullptr;
 };
 
 }  // namespace velmoran::modules::actions

@@ -46,4 +46,16 @@ void start_holding(TrapComponent& trap, TrapHold hold, std::optional<std::uint64
   trap.trapped_id.is_setted = false;
 }
 
+bool release(ecs::Entity trap_entity, TrapComponent& trap, TrappedEntities& trapped,
+             ecs::EventChannel<TrapEvent>& events) {
+  if (trap.held) {
+    const auto entry = trapped.trap_of.find(trap.held->entity);
+    if (entry != trapped.trap_of.end() && entry->second == trap_entity) trapped.trap_of.erase(entry);
+  }
+  trap.held.reset();
+  trap.trapped_id.set(std::nullopt);
+  events.write(TrapEvent{trap_entity, std::nullopt});
+  return trap.auto_destroy;
+}
+
 }  // namespace velmoran::modules::traps

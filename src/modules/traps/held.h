@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/ecs/entity.h"
+#include "core/ecs/event_channel.h"
 #include "core/ecs/world.h"
 #include "modules/traps/components.h"
 
@@ -32,5 +33,12 @@ TrapHold hold_on(const ecs::World& world, ecs::Entity target);
 // Puts the trap in the held state on `target`, with the id the clients see:
 // `trapped_id` flagged as changed but not yet set, as at a catch.
 void start_holding(TrapComponent& trap, TrapHold hold, std::optional<std::uint64_t> target_id);
+
+// Lets the trap go of what it holds: the held entity's entry leaves `trapped`
+// when it names this trap, the clients see no trapped id any more and a
+// release {trap, none} is written. True when the trap destroys itself on
+// release: the caller deletes the trap entity then.
+bool release(ecs::Entity trap_entity, TrapComponent& trap, TrappedEntities& trapped,
+             ecs::EventChannel<TrapEvent>& events);
 
 }  // namespace velmoran::modules::traps

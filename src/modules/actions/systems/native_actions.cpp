@@ -37,6 +37,13 @@ NativeActionContext native_action_context(ecs::World& world) {
       .borders = world.try_fetch<tiled::WorldBorders>(),
       .tilemap = world.try_fetch<tiled::TileMap>(),
       .broadcasts = world.try_fetch_mut<network::NetworkBroadcastQueue>(),
+      .tags = world.try_fetch<tags::Tags>(),
+      .traps = TrapWorld(world),
+      .parents = ecs::try_read<hierarchy::ParentComponent>(world),
+      .entity_types = ecs::try_read<entities::EntityTypeComponent>(world),
+      .day_time = world.try_fetch_mut<environment::DayTime>(),
+      .temperatures = try_write<environment::TemperatureComponent>(world),
+      .invisibility_uses = world.try_fetch_mut<ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>>(),
   };
 }
 

@@ -12,6 +12,9 @@
 #include "modules/actions/context.h"
 #include "modules/actions/handler.h"
 #include "modules/actions/invocations.h"
+#include "modules/id/components.h"
+#include "modules/resurrection/components.h"
+#include "modules/traps/components.h"
 
 namespace velmoran::modules::actions {
 
@@ -23,14 +26,20 @@ class NativeActionsSystem {
                            physics::PhysicsComponent,
                            physics::BodyOwnerMap,
                            tiled::WorldBorders,
-                           tiled::TileMap>;
+                           tiled::TileMap,
+                           tags::Tags,
+                           id::IdComponent, resurrection::ResurrectionComponent,
+                           hierarchy::ParentComponent, entities::EntityTypeComponent>;
   using Writes = ecs::Types<ActionInvocations, inventory::InventoryComponent, health::HealthComponent,
                             buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics,
                             ecs::EventChannel<drop::DropEvent>,
                             accounts::AppearanceComponent,
                             TransformComponent,
                             physics::PhysicsWorld,
-                            network::NetworkBroadcastQueue>;
+                            network::NetworkBroadcastQueue,
+                            traps::TrappedEntities, traps::TrapComponent, ecs::EventChannel<traps::TrapEvent>,
+                            environment::DayTime, environment::TemperatureComponent,
+                            ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   NativeActionsSystem();

@@ -36,12 +36,7 @@ void TrapSystem::run(ecs::World& world) {
       const bool same_life = counter == nullptr ? !trap.held->resurrection.has_value()
                                                 : trap.held->resurrection == counter->counter;
       if (world.is_alive(held) && ecs::try_get(transforms, held) != nullptr && same_life) return;
-      const auto entry = trapped.trap_of.find(held);
-      if (entry != trapped.trap_of.end() && entry->second == trap_entity) trapped.trap_of.erase(entry);
-      trap.held.reset();
-      trap.trapped_id.set(std::nullopt);
-      trap_events.write(TrapEvent{trap_entity, std::nullopt});
-      if (trap.auto_destroy) world.delete_entity(trap_entity);
+      if (release(trap_entity, trap, trapped, trap_events)) world.delete_entity(trap_entity);
     });
 
     // 2. Catch.
