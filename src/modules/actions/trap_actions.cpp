@@ -77,7 +77,7 @@ bool TrapTargets::collect_invoker(const NativeActionContext& context, ecs::Entit
   return !targets_.empty();
 }
 
-bool TrapTargets::collect_listed(const NativeActionContext& context, const std::vector<ecs::Entity>& listed,
+bool TrapTargets::collect_listed(const NativeActionContext& context, const ActionTargetList& listed,
                                  std::optional<ecs::Entity> skip) {
   targets_.clear();
   for (const ecs::Entity e : listed) {

@@ -45,7 +45,7 @@ class TrapTargets {
   bool collect_invoker(const NativeActionContext& context, ecs::Entity invoker);
   // Each listed entity, in list order, that passes the trap tests and is
   // alive with a position and an id; `skip` (when given) is passed over.
-  bool collect_listed(const NativeActionContext& context, const std::vector<ecs::Entity>& listed,
+  bool collect_listed(const NativeActionContext& context, const ActionTargetList& listed,
                       std::optional<ecs::Entity> skip);
   // The entities within `radius` of `centre` (area.h) that pass the trap
   // tests, are not `invoker` and have an id.

@@ -170,7 +170,7 @@ TEST(InvisibleAction, WritesOneUsePerTarget) {
     ActionTarget target = ActionTargetThis{};
     std::vector<ecs::Entity> expected = {f.invoker};
     if (c.listed) {
-      target = ActionTargetEntities{c.empty_list ? std::vector<ecs::Entity>{} : std::vector{a, b, a}};
+      target = ActionTargetEntities{c.empty_list ? ActionTargetList{} : ActionTargetList{a, b, a}};
       expected = c.empty_list ? std::vector<ecs::Entity>{} : std::vector{a, b, a};
     }
     if (c.position) {
