@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "modules/actions/area.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::actions {
@@ -108,18 +109,11 @@ bool AOEBuffAction::prepare(NativeActionContext& context, ecs::Entity invoker, c
   if (std::holds_alternative<ActionTargetThis>(invocation.target)) {
     if (placed(invoker) && has_id(invoker)) kept.push_back(invoker);
   } else if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {
-    if (context.spatial_hash == nullptr) return false;
-    nearby.clear();
-    context.spatial_hash->query_into(at->point, args.radius, nearby);
-    const float radius_squared = args.radius * args.radius;
+    if (context.spatial_hash == nullptr || context.transforms == nullptr) return false;
+    // Strictly inside: an entity exactly at the radius is out.
+    entities_in_circle(*context.spatial_hash, context.entities, *context.transforms, at->point, args.radius, nearby);
     for (const ecs::Entity e : nearby) {
-      if (context.transforms == nullptr || e == invoker) continue;
-      const TransformComponent* transform = context.transforms->get(e);
-      if (transform == nullptr) continue;
-      const Vec2 offset = transform->position.value - at->point;
-      // Strictly inside: an entity exactly at the radius is out.
-      if (!(args.radius > 0.0f && offset.x * offset.x + offset.y * offset.y < radius_squared)) continue;
-      if (buffable(e) && has_id(e)) kept.push_back(e);
+      if (e != invoker && buffable(e) && has_id(e)) kept.push_back(e);
     }
   } else {
     for (const ecs::Entity e : std::get<ActionTargetEntities>(invocation.target).entities) {
