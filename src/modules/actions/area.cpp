@@ -16,4 +16,19 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
   });
 }
 
+void target_positions(const NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
+                      std::vector<Vec2>& out) {
+  const auto add_place_of = [&](ecs::Entity e) {
+    if (context.transforms == nullptr || !context.entities.is_alive(e)) return;
+    if (const TransformComponent* at = context.transforms->get(e)) out.push_back(at->position.value);
+  };
+  if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {
+    out.push_back(at->point);
+  } else if (const auto* list = std::get_if<ActionTargetEntities>(&invocation.target)) {
+    for (const ecs::Entity e : list->entities) add_place_of(e);
+  } else {
+    add_place_of(invoker);
+  }
+}
+
 }  // namespace velmoran::modules::actions

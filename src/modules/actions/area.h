@@ -9,6 +9,8 @@
 #include "core/ecs/entities.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/storage.h"
+#include "modules/actions/context.h"
+#include "modules/actions/invocations.h"
 #include "modules/spatial/resources.h"
 #include "modules/transform/components.h"
 #include "modules/transform/vec2.h"
@@ -20,5 +22,11 @@ namespace velmoran::modules::actions {
 void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& entities,
                         const ecs::Storage<TransformComponent>& transforms, Vec2 centre, float radius,
                         std::vector<ecs::Entity>& out);
+
+// Appends the places an invocation's target names: the point of a Position
+// target, else the positions of the listed entities (or of the invoker for
+// This) that are alive and have one.
+void target_positions(const NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
+                      std::vector<Vec2>& out);
 
 }  // namespace velmoran::modules::actions

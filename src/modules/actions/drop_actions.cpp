@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "modules/actions/area.h"
 #include "modules/drop/components.h"
 #include "modules/inventory/item_stack.h"
 #include "modules/transform/components.h"
@@ -45,17 +46,7 @@ bool DropAction::prepare(NativeActionContext& context, ecs::Entity invoker, cons
     }
     return false;
   }
-  const auto add_place_of = [&](ecs::Entity e) {
-    if (context.transforms == nullptr || !context.entities.is_alive(e)) return;
-    if (const TransformComponent* at = context.transforms->get(e)) positions.push_back(at->position.value);
-  };
-  if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {
-    positions.push_back(at->point);
-  } else if (const auto* list = std::get_if<ActionTargetEntities>(&invocation.target)) {
-    for (const ecs::Entity e : list->entities) add_place_of(e);
-  } else {
-    add_place_of(invoker);
-  }
+  target_positions(context, invoker, invocation, positions);
   return !positions.empty();
 }
 

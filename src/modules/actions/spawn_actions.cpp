@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "entities/factory.h"
+#include "modules/actions/area.h"
 #include "modules/actions/components.h"
 #include "modules/dropset/components.h"
 #include "modules/transform/components.h"
@@ -68,17 +69,7 @@ Expected<ActionSpawnArgs> read_action_spawn_args(const Json& value) {
 bool SpawnAction::prepare(NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
                           const Args&) {
   positions.clear();
-  const auto add_place_of = [&](ecs::Entity e) {
-    if (context.transforms == nullptr || !context.entities.is_alive(e)) return;
-    if (const TransformComponent* at = context.transforms->get(e)) positions.push_back(at->position.value);
-  };
-  if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {
-    positions.push_back(at->point);
-  } else if (const auto* list = std::get_if<ActionTargetEntities>(&invocation.target)) {
-    for (const ecs::Entity e : list->entities) add_place_of(e);
-  } else {
-    add_place_of(invoker);
-  }
+  target_positions(context, invoker, invocation, positions);
   return !positions.empty();
 }
 
