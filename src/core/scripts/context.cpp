@@ -1,5 +1,7 @@
 #include "core/scripts/context.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -8,14 +10,66 @@
 
 namespace velmoran::core::scripts {
 
-bool ScriptGlobals::set(std::string_view key, rhai::Value value) {
-  if (auto it = values.find(key); it != values.end()) {
-    it->second = std::move(value);
-    return true;
+namespace {
+
+constexpr std::size_t kValueBytes = 16;
+
+void add_footprint(const rhai::Value& value, std::size_t limit, std::size_t& total) {
+  total += kValueBytes;
+  if (total > limit) return;
+  switch (value.kind()) {
+    case rhai::Kind::String: total += value.as_string().size(); break;
+    case rhai::Kind::Array:
+      for (const rhai::Value& element : value.as_array()) {
+        add_footprint(element, limit, total);
+        if (total > limit) return;
+      }
+      break;
+    case rhai::Kind::Map:
+      for (const auto& [key, element] : value.as_map()) {
+        total += key.size();
+        add_footprint(element, limit, total);
+        if (total > limit) return;
+      }
+      break;
+    case rhai::Kind::FnPtr:
+      total += value.fn_name().size();
+      for (const rhai::Value& curried : value.fn_curried()) {
+        add_footprint(curried, limit, total);
+        if (total > limit) return;
+      }
+      break;
+    default: break;
   }
-  if (values.size() >= kMaxEntries) return false;
-  values.emplace(std::string(key), std::move(value));
-  return true;
+}
+
+}  // namespace
+
+std::size_t value_footprint(const rhai::Value& value, std::size_t limit) {
+  std::size_t total = 0;
+  add_footprint(value, limit, total);
+  return total;
+}
+
+std::optional<std::string> ScriptGlobals::set(std::string_view key, rhai::Value value) {
+  const auto it = values.find(key);
+  if (it == values.end() && values.size() >= kMaxEntries) {
+    return "Too many global values: at most " + std::to_string(kMaxEntries);
+  }
+  const std::size_t old = it == values.end() ? 0 : key.size() + value_footprint(it->second);
+  const std::size_t kept = bytes > old ? bytes - old : 0;
+  const std::size_t room = kMaxBytes - std::min(kept, kMaxBytes);
+  const std::size_t added = key.size() + value_footprint(value, room);
+  if (added > room) {
+    return "The global values would hold more than " + std::to_string(kMaxBytes >> 20) + " MiB";
+  }
+  bytes = kept + added;
+  if (it != values.end()) {
+    it->second = std::move(value);
+  } else {
+    values.emplace(std::string(key), std::move(value));
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -49,16 +49,27 @@ inline constexpr rhai::Limits kGameEngineLimits{.max_call_depth = 16,
 // GameEngine value refers to the one map of its context.
 struct ScriptGlobals {
   // Beyond this many keys a new key is refused (a script error); an existing
-  // key can always be replaced.
+  // key can always be replaced within the byte budget.
   static constexpr std::size_t kMaxEntries = 100'000;
+  // What the values may hold together, as value_footprint counts it: one
+  // script storing large texts under many keys would else run the server out
+  // of memory.
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
   std::mutex lock;
   std::map<std::string, rhai::Value, std::less<>> values;
+  // value_footprint of every key and value stored.
+  std::size_t bytes = 0;
 
-  // Stores VALUE under KEY; false, changing nothing, when KEY is new and the
-  // map is full. The caller holds `lock`.
-  bool set(std::string_view key, rhai::Value value);
+  // Stores VALUE under KEY. Refused, changing nothing, when KEY is new and
+  // the map is full, or when the values would hold more than kMaxBytes: the
+  // refusal's text. The caller holds `lock`.
+  std::optional<std::string> set(std::string_view key, rhai::Value value);
 };
+
+// About how many bytes VALUE holds: the bytes of its texts and keys and 16 a
+// value, nested contents counted. Stops counting once past LIMIT.
+std::size_t value_footprint(const rhai::Value& value, std::size_t limit = SIZE_MAX);
 
 // The script-side handle through which scripts reach the server: shared
 // references to the global values and to the world. Copies share both.

@@ -133,13 +133,30 @@ TEST(ScriptEngine, TheRandomPackageAndTheStandardLibraryArePresent) {
   EXPECT_EQ(w.printed[0], "true 3 f64 bool");
 }
 
-TEST(ScriptGlobals, KeepAtMostTheirLimitOfKeysButAlwaysReplaceOne) {
+TEST(ScriptGlobals, KeepAtMostTheirLimitOfKeysAndOfBytes) {
   ScriptGlobals globals;
-  for (std::size_t i = 0; i < ScriptGlobals::kMaxEntries; ++i) ASSERT_TRUE(globals.set(std::to_string(i), rhai::Value(1)));
-  EXPECT_FALSE(globals.set("one more", rhai::Value(2)));
+  for (std::size_t i = 0; i < ScriptGlobals::kMaxEntries; ++i) {
+    ASSERT_FALSE(globals.set(std::to_string(i), rhai::Value(1)));
+  }
+  EXPECT_EQ(globals.set("one more", rhai::Value(2)), "Too many global values: at most 100000");
   EXPECT_EQ(globals.values.count("one more"), 0u);
-  EXPECT_TRUE(globals.set("7", rhai::Value(3)));
+  EXPECT_FALSE(globals.set("7", rhai::Value(3))) << "a known key is always replaced";
   EXPECT_EQ(globals.values.at("7").as_int(), 3);
+
+  // Large texts: the budget counts every key and value; replacing a value
+  // frees what the old one held.
+  ScriptGlobals texts;
+  const rhai::Value mebibyte(std::string(std::size_t{1} << 20, 'x'));
+  std::size_t stored = 0;
+  while (!texts.set("text" + std::to_string(stored), mebibyte)) ++stored;
+  EXPECT_EQ(stored, 63u) << "64 MiB hold 63 texts of 1 MiB with their keys";
+  EXPECT_EQ(texts.values.size(), 63u);
+  EXPECT_LE(texts.bytes, ScriptGlobals::kMaxBytes);
+  EXPECT_EQ(texts.set("text0", mebibyte), std::nullopt) << "the same size again fits";
+  EXPECT_EQ(texts.set("text0", rhai::Value(1)), std::nullopt);
+  EXPECT_EQ(texts.set("new", mebibyte), std::nullopt) << "room freed by the replacement";
+  const rhai::Value nested(rhai::Array(3, rhai::Value(rhai::Array(2, rhai::Value("ab")))));
+  EXPECT_EQ(value_footprint(nested), 16u + 3 * (16 + 2 * (16 + 2)));
 }
 
 TEST(SharedScriptContext, IsBuiltOnceWithTheTableSetBeforeItsFirstUse) {

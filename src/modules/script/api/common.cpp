@@ -35,4 +35,12 @@ std::optional<double> number_at(const rhai::Map& map, std::string_view key) {
   return number_of(it->second);
 }
 
+std::optional<float> float_at(const rhai::Map& map, std::string_view key) {
+  const auto number = number_at(map, key);
+  if (!number) return std::nullopt;
+  const auto narrowed = static_cast<float>(*number);
+  if (!std::isfinite(narrowed)) return std::nullopt;
+  return narrowed;
+}
+
 }  // namespace velmoran::modules::script::api

@@ -48,6 +48,10 @@ std::optional<double> number_of(const rhai::Value& value);
 // The same for the entry KEY of a map (exact text); a missing key gives no number.
 std::optional<double> number_at(const rhai::Map& map, std::string_view key);
 
+// The same as a 32-bit float: also no number when the value does not fit one
+// (the world keeps positions and sizes in 32 bits and takes finite values only).
+std::optional<float> float_at(const rhai::Map& map, std::string_view key);
+
 inline rhai::Param entity_param(const ScriptTypes& types) { return rhai::Param::host(types.entity); }
 inline rhai::Param kind_param(rhai::Kind kind) { return rhai::Param::of_kind(kind); }
 

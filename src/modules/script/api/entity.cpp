@@ -41,15 +41,8 @@ T* component_for_writing(ecs::World& world, ecs::Entity entity) {
   return world.has_storage<T>() ? world.get_mut<T>(entity) : nullptr;
 }
 
-// A coordinate of a position map as a 32-bit float; 0 when the entry gives no
-// number, or one that does not fit a 32-bit float (the physics world takes
-// finite values only).
-float coordinate_at(const rhai::Map& map, std::string_view key) {
-  const auto number = number_at(map, key);
-  if (!number) return 0.0f;
-  const auto narrowed = static_cast<float>(*number);
-  return std::isfinite(narrowed) ? narrowed : 0.0f;
-}
+// A coordinate of a position map; 0 when the entry gives no number.
+float coordinate_at(const rhai::Map& map, std::string_view key) { return float_at(map, key).value_or(0.0f); }
 
 Value position_map(Vec2 at) {
   rhai::Map map;

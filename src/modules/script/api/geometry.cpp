@@ -26,24 +26,14 @@ using rhai::Value;
 // 100 map pixels make one world unit.
 constexpr double kPixelsToWorld = 0.01;
 
-// An entry of the area map as a 32-bit float, or no number (also for one
-// that does not fit a 32-bit float: the physics world takes finite values only).
-std::optional<float> box_value(const rhai::Map& area, std::string_view key) {
-  const auto number = number_at(area, key);
-  if (!number) return std::nullopt;
-  const auto narrowed = static_cast<float>(*number);
-  if (!std::isfinite(narrowed)) return std::nullopt;
-  return narrowed;
-}
-
 // Every collider whose bounding box overlaps the area, as the entity of its
 // body, once per collider in the broad phase's order. Colliders of bodies
 // that no entity owns (map walls) contribute nothing.
 Value entities_in_area(const ScriptTypes& types, const ecs::World& world, const rhai::Map& area) {
-  const auto x = box_value(area, "x");
-  const auto y = box_value(area, "y");
-  const auto width = box_value(area, "width");
-  const auto height = box_value(area, "height");
+  const auto x = float_at(area, "x");
+  const auto y = float_at(area, "y");
+  const auto width = float_at(area, "width");
+  const auto height = float_at(area, "height");
   rhai::Array found;
   const auto* bodies = world.try_fetch<physics::PhysicsWorld>();
   const auto* owners = world.try_fetch<physics::BodyOwnerMap>();

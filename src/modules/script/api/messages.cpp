@@ -1,9 +1,11 @@
 // Scripts talking: a call of a named function in another entity's script,
 // queued for the next queued-call pass, and a line of chat said by an entity
 // to every player who sees it, as a player's chat line goes out.
+#include <cstddef>
 #include <string>
 #include <utility>
 
+#include "core/gameworld/resources.h"
 #include "core/scripts/messages.h"
 #include "modules/guid/components.h"
 #include "modules/id/components.h"
@@ -34,6 +36,29 @@ void queue_message(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity
   immediate->messages.push_back({name, {value}, *script->script_id});
 }
 
+// What the scripts may say together in one tick, in bytes of text: a loop of
+// long lines would else queue frames without end until the next send.
+constexpr std::size_t kChatBytesPerTick = std::size_t{1} << 20;
+
+// World resource: the text said in the tick whose Time total is `tick`.
+struct ChatBudget {
+  double tick = -1.0;
+  std::size_t bytes = 0;
+};
+
+// Counts TEXT against the tick's budget; false, counting nothing, when it
+// does not fit.
+bool take_chat_budget(ecs::World& world, std::size_t text) {
+  const auto* time = world.try_fetch<core::gameworld::Time>();
+  const double tick = time != nullptr ? time->total : 0.0;
+  ChatBudget* budget = world.try_fetch_mut<ChatBudget>();
+  if (budget == nullptr) budget = &world.insert_resource(ChatBudget{});
+  if (budget->tick != tick) *budget = ChatBudget{tick, 0};
+  if (text > kChatBytesPerTick - budget->bytes) return false;
+  budget->bytes += text;
+  return true;
+}
+
 }  // namespace message_functions
 
 void add_message_functions(FunctionList& list, const ScriptTypes& types) {
@@ -50,9 +75,14 @@ void add_message_functions(FunctionList& list, const ScriptTypes& types) {
                     const id::IdComponent* id = world->get<id::IdComponent>(speaker);
                     auto* broadcasts = world->try_fetch_mut<network::NetworkBroadcastQueue>();
                     if (id == nullptr || broadcasts == nullptr) return Value();
+                    const std::string& text = call.arg(2).as_string();
+                    if (!message_functions::take_chat_budget(*world, text.size())) {
+                      call.fail("Too much chat in one tick: scripts say at most " +
+                                std::to_string(message_functions::kChatBytesPerTick) + " bytes a tick");
+                    }
                     protos::ChatMessage chat;
                     chat.id = id->id;
-                    chat.message = call.arg(2).as_string();
+                    chat.message = text;
                     broadcasts->push(network::BroadcastToViewers{speaker}, protos::make_message(std::move(chat)));
                     return Value();
                   }});

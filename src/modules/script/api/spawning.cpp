@@ -49,9 +49,9 @@ Config build_spawn_config(rhai::NativeCall& call, const ConfigOverrides& overrid
   return *std::move(config);
 }
 
-float coordinate(const rhai::Map& position, std::string_view key) {
-  return static_cast<float>(number_at(position, key).value_or(0.0));
-}
+// A coordinate of the position map; 0 when the entry gives no number (also
+// one beyond the 32-bit range: the world takes finite positions only).
+float coordinate(const rhai::Map& position, std::string_view key) { return float_at(position, key).value_or(0.0f); }
 
 rhai::Value spawn_entity(rhai::NativeCall& call, const ScriptTypes& types) {
   const std::string& kind_name = call.arg(1).as_string();

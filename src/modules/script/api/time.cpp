@@ -44,10 +44,12 @@ float stored_hour(double hour) {
 
 // Queues a call of NAME without arguments in the script of ENTITY at DELAY
 // seconds after the tick's time. An entity that is not alive, has no script
-// or whose script has no id queues nothing; a full timed queue fails the
-// script.
+// or whose script has no id queues nothing, nor does a delay that is not a
+// finite number (it would never come due and only take room in the queue all
+// scripts share); a full timed queue fails the script.
 Value register_timeout(NativeCall& call, const ScriptTypes& types, double delay) {
   LockedWorld world(call, types);
+  if (!std::isfinite(delay)) return Value();
   const ecs::Entity entity = entity_arg(call, types, 1);
   if (!world->has_storage<ScriptComponent>()) return Value();
   const ScriptComponent* script = world->get<ScriptComponent>(entity);
@@ -104,10 +106,9 @@ void add_time_functions(FunctionList& list, const ScriptTypes& types) {
   list.push_back({"set_global_value", {kind_param(Kind::String), rhai::Param::any()}, [types](NativeCall& call) {
                     core::scripts::ScriptGlobals& globals = globals_of(call, types);
                     std::unique_lock guard(globals.lock);
-                    if (!globals.set(call.arg(1).as_string(), call.arg(2))) {
+                    if (auto refused = globals.set(call.arg(1).as_string(), call.arg(2))) {
                       guard.unlock();
-                      call.fail("Too many global values: at most " +
-                                std::to_string(core::scripts::ScriptGlobals::kMaxEntries));
+                      call.fail(std::move(*refused));
                     }
                     return Value();
                   }});

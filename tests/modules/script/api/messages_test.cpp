@@ -196,6 +196,28 @@ TEST(BroadcastChatMessage, QueuesTheWholeLineForTheSpeakersViewersOnlyWhenItHasA
   }
 }
 
+// A loop of long lines: the scripts say at most 1 MiB of text in one tick,
+// then the call fails; the next tick has its own budget.
+TEST(BroadcastChatMessage, ScriptsSayAtMostAMebibyteATick) {
+  MessageWorld w;
+  ecs::World& ecs = w.ecs();
+  const ecs::Entity speaker = ecs.create_entity();
+  ecs.insert(speaker, id::IdComponent{7});
+  ecs.maintain();
+  w.context().globals->values["half"] = rhai::Value(std::string(std::size_t{1} << 19, 'h'));
+  const char* say = "this.engine.broadcast_chat_message(this.entity, this.engine.get_global_value(\"half\"))";
+  auto& items = ecs.fetch_mut<network::NetworkBroadcastQueue>().items;
+  EXPECT_EQ(w.value(say, speaker), "()");
+  EXPECT_EQ(w.value(say, speaker), "()");
+  const auto third = w.run(say, speaker);
+  ASSERT_FALSE(third.ok());
+  EXPECT_NE(third.error.text().find("Too much chat in one tick"), std::string::npos) << third.error.text();
+  EXPECT_EQ(items.size(), 2u);
+  ecs.fetch_mut<core::gameworld::Time>().total += 0.05;
+  EXPECT_EQ(w.value(say, speaker), "()") << "a new tick";
+  EXPECT_EQ(items.size(), 3u);
+}
+
 // Through the network send pass: the clients that see the speaker get the
 // whole line as one ChatMessage, the others nothing.
 TEST(BroadcastChatMessage, ReachesTheClientsThatSeeTheSpeakerOnly) {

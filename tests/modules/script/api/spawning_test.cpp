@@ -116,6 +116,7 @@ TEST(SpawnEntityTest, ThePositionMapPlacesTheEntityAndItsInitialPosition) {
       {"#{y: -3, z: 9}", {0.0f, -3.0f}},
       {"#{X: 4, x: true}", {0.0f, 0.0f}},
       {"#{x: 1e308 * 10.0, y: 1}", {0.0f, 1.0f}},  // an infinite float is no number
+      {"#{x: 1e300, y: -1e300}", {0.0f, 0.0f}},    // nor is one beyond the 32-bit range
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);

@@ -86,6 +86,9 @@ TEST(RegisterTimeout, BothFormsQueueTheSameCallAndEntitiesWithoutAScriptIdQueueN
       {"no script", plain, "2", false},
       {"script without an id", uncompiled, "2.0", false},
       {"deleted entity", deleted, "2", false},
+      // Never due: it would only take up room in the shared queue.
+      {"delay of no number", scripted, "(0.0 / 0.0)", false},
+      {"infinite delay", scripted, "(1e308 * 10.0)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,8 +225,11 @@ TEST(GlobalValues, AreSharedByEveryScriptAndReadAsCopies) {
 
 TEST(GlobalValues, ANewKeyBeyondTheLimitFailsTheScriptAndAKnownOneIsReplaced) {
   TimerWorld w;
-  auto& values = w.context().globals->values;
-  for (std::size_t i = 0; i < core::scripts::ScriptGlobals::kMaxEntries; ++i) values["k" + std::to_string(i)] = 1;
+  core::scripts::ScriptGlobals& globals = *w.context().globals;
+  auto& values = globals.values;
+  for (std::size_t i = 0; i < core::scripts::ScriptGlobals::kMaxEntries; ++i) {
+    ASSERT_FALSE(globals.set("k" + std::to_string(i), rhai::Value(1)));
+  }
   auto outcome = w.run("this.engine.set_global_value(\"one more\", 1)");
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error.kind, rhai::ErrorKind::Runtime);
