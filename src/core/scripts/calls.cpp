@@ -120,7 +120,8 @@ std::vector<ScriptMessage> take_due_script_calls(ecs::World& world, double now) 
 
 void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages) {
   for (const ScriptMessage& message : messages) {
-    if (auto error = call_script_function(context, message.script_id, message.function, message.args)) {
+    if (auto error = call_script_function(context, message.script_id, message.function,
+                                              std::span<const rhai::Value>(message.args.data(), message.args.size()))) {
       VLOG_TRACE(kQueuedCallsLogTarget, "{}", *error);
     }
   }

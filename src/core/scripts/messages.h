@@ -8,15 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "core/rhai/value.h"
 #include "core/scripts/context.h"
 
 namespace velmoran::core::scripts {
 
+// The arguments of a queued call, in call order. Hooks and messages carry
+// one, held inline: queuing a call allocates no argument list.
+using ScriptArgs = boost::container::small_vector<rhai::Value, 1>;
+
 // One queued call: the function to call, its arguments in call order, the script.
 struct ScriptMessage {
   std::string function;
-  std::vector<rhai::Value> args;
+  ScriptArgs args;
   ScriptId script_id = 0;
 };
 

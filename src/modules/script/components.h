@@ -14,6 +14,7 @@
 #include "core/gameworld/shared_world.h"
 #include "core/rhai/value.h"
 #include "core/scripts/calls.h"
+#include "core/scripts/messages.h"
 #include "modules/transform/replicated_field.h"
 #include "modules/transform/vec2.h"
 
@@ -36,14 +37,14 @@ struct ScriptComponent {
 // one queued call per receiving script by `script_broadcast_system`.
 struct ScriptBroadcastAll {
   std::string function;
-  std::vector<rhai::Value> args;
+  core::scripts::ScriptArgs args;
 };
 // Only the scripts of living entities strictly closer than RADIUS to POSITION.
 struct ScriptBroadcastInRadius {
   Vec2 position;
   float radius = 0.0f;
   std::string function;
-  std::vector<rhai::Value> args;
+  core::scripts::ScriptArgs args;
 };
 using ScriptBroadcastMessageType = std::variant<ScriptBroadcastAll, ScriptBroadcastInRadius>;
 

@@ -20,6 +20,7 @@ void ScriptProximityEventSystem::run(ecs::World& world) {
     const core::scripts::ScriptTypes& types = context->cell->context.types;
     const auto& scripts = world.read<ScriptComponent>();
     auto& calls = world.fetch_mut<core::scripts::ImmediateScriptCalls>().messages;
+    calls.reserve(calls.size() + 2 * (overlaps.size() + contacts_.size()));
     const auto hook = [&](const char* function, ecs::Entity to, ecs::Entity other) {
       const ScriptComponent* script = scripts.get(to);
       if (script == nullptr || !script->script_id) return;
