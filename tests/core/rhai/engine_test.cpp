@@ -223,6 +223,47 @@ TEST(RhaiCompile, ErrorsNameTheConstructAndItsPosition) {
   }
 }
 
+// A chain of N operators after a first operand: "x + x + ...", "m.a.a...".
+std::string chain(const char* first, const char* link, std::size_t n) {
+  std::string out = first;
+  for (std::size_t i = 0; i < n; ++i) out += link;
+  return out;
+}
+
+TEST(RhaiCompile, ChainsCountTowardTheDepthLikeNesting) {
+  Host h;
+  Limits l;
+  l.max_expr_depth = 64;
+  l.max_function_expr_depth = 32;
+  h.engine.set_limits(l);
+  struct Case {
+    const char* first;
+    const char* link;
+  } cases[] = {{"1", " + 1"}, {"()", " ?? 1"}, {"m", ".a"}, {"m", "[\"a\"]"}, {"m", ".len()"},
+               {"2", " ** 1"}, {"true", " && true"}};
+  const std::string too_deep = "expression nested too deeply (limit 64)";
+  for (auto& c : cases) {
+    // A statement takes one level, so 63 links fit at the top level and the 64th does not.
+    std::string fits = "let m = #{}; " + chain(c.first, c.link, 63);
+    auto ok = h.engine.compile(fits);
+    EXPECT_TRUE(ok.ok()) << c.link << ": " << ok.error.text();
+    for (std::size_t n : {64, 100'000}) {
+      auto bad = h.engine.compile("let m = #{}; " + chain(c.first, c.link, n));
+      ASSERT_FALSE(bad.ok()) << c.link << " x" << n;
+      EXPECT_EQ(bad.error.kind, ErrorKind::Parsing);
+      EXPECT_EQ(bad.error.message, too_deep) << c.link << " x" << n;
+    }
+  }
+  // Inside a function: the body and the statement take two levels.
+  EXPECT_EQ(h.eval("fn f() { " + chain("1", " + 1", 30) + " } f()"), "31");
+  auto in_fn = h.engine.compile("fn f() { " + chain("1", " + 1", 31) + " }");
+  ASSERT_FALSE(in_fn.ok());
+  EXPECT_EQ(in_fn.error.message, "expression nested too deeply (limit 32 inside functions)");
+  // An operand nested deeply sits below the chain built on it.
+  EXPECT_EQ(h.eval("let x = " + chain("1", " + 1", 62) + "; x"), "63");
+  EXPECT_EQ(h.eval("let x = ((1)) + " + chain("1", " + 1", 61) + "; x"), "ErrorParsing");
+}
+
 TEST(RhaiModules, AModuleIsLoadedOnceAndCached) {
   Host h;
   h.engine.set_module_folder("core/rhai/corpus/modules");
