@@ -142,12 +142,22 @@ Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, 
   Value* slots = sg.slots();
   for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
   Frame fr{slots, self, f};
-  Value r = block(f->body, fr);
+  // The variables the body defined stay in the caller's scope, also when it failed.
+  auto leave_variables = [&] {
+    if (visible)
+      for (auto& [name, slot] : f->top_lets)
+        if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+  };
+  Value r;
+  try {
+    r = block(f->body, fr);
+  } catch (...) {
+    leave_variables();
+    throw;
+  }
   if (flow == Flow::Return) r = std::move(ret);
   flow = Flow::None;
-  if (visible)
-    for (auto& [name, slot] : f->top_lets)
-      if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+  leave_variables();
   return r;
 }
 

@@ -121,7 +121,7 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
       let seen = seen + 1;
       offset + this.total;
     }
-    fn fail_after_change() { this.total = -1; throw "late"; }
+    fn fail_after_change() { this.total = -1; let seen = 99; let kept = "before"; throw "late"; let after = 1; }
   )");
   Scope scope;
   scope.push("offset", Value(std::int64_t{1000}));
@@ -141,9 +141,13 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
   for (std::size_t i = 0; i < scope.size(); ++i) names.push_back(scope.name(i) + "=" + h.engine.to_debug(scope.value(i)));
   EXPECT_EQ(names, (std::vector<std::string>{"offset=1000", "seen=4", "last=4"}));
 
+  // A failed call keeps its changes too: the variables it defined before failing stay.
   auto failed = h.engine.call(script, scope, self, "fail_after_change", {});
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": -1}");
+  names.clear();
+  for (std::size_t i = 0; i < scope.size(); ++i) names.push_back(scope.name(i) + "=" + h.engine.to_debug(scope.value(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"offset=1000", "seen=99", "last=4", "kept=\"before\""}));
 }
 
 TEST(RhaiCalls, RecursionStopsBeforeTheNativeStackWhateverTheLimit) {
