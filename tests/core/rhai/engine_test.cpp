@@ -268,6 +268,99 @@ TEST(RhaiCompile, ChainsCountTowardTheDepthLikeNesting) {
   EXPECT_EQ(h.eval("let x = ((1)) + " + chain("1", " + 1", 61) + "; x"), "ErrorParsing");
 }
 
+TEST(RhaiLimits, LibraryCallsChargeOperationsForTheSizeOfTheirWork) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 4 << 20;
+  l.max_elements = 300'000;
+  h.engine.set_limits(l);
+  // A 1 MiB text and a 100,000-element array; then one expression repeated:
+  // each pass costs about a thousand operations, so the budget ends the loop early.
+  const char* setup = "let s = \"x\"; s.pad(1048576, \"x\"); let a = []; a.pad(100000, 1); let n = 0; ";
+  const char* cases[] = {
+      "s.index_of(\"y\")", "s.index_of('y')", "s.contains(\"y\")", "\"y\" in s", "s.to_upper()", "s.len()",
+      "s.sub_string(5)", "s.split(\"y\")", "let t = s; t.replace(\"y\", \"z\")", "s + \"y\"",
+      "a.contains(7)", "a.index_of(7)", "7 in a", "a + a", "let b = a; b.reverse()", "a.extract(1)", "a == a",
+  };
+  for (const char* c : cases) {
+    std::string src = std::string(setup) + "while n < 100 { " + c + "; n += 1; } n";
+    EXPECT_EQ(h.eval(src), "ErrorTooManyOperations") << c;
+  }
+  // Small inputs cost what they did: one operation per call.
+  EXPECT_EQ(h.eval("let s = \"abc\"; let n = 0; while n < 200 { s.index_of(\"c\"); n += 1; } n"), "200");
+}
+
+TEST(RhaiStrings, SearchesCountCharactersNotBytes) {
+  Host h;
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"\"héllo wörld\".index_of(\"w\")", "6"},
+      {"\"héllo wörld\".index_of('ö')", "7"},
+      {"\"héllo wörld\".index_of(\"l\", 4)", "9"},
+      {"\"héllo wörld\".index_of(\"l\", -3)", "9"},
+      {"\"héllo\".index_of(\"x\")", "-1"},
+      {"\"héllo\".index_of(\"\", 2)", "2"},
+      {"\"héllo\".index_of(\"h\", 99)", "-1"},
+      {"\"aaaaaaaaab\".contains(\"aaab\")", "true"},
+      {"\"a,b,,c\".split(\",\")", "[\"a\", \"b\", \"\", \"c\"]"},
+      {"let s = \"ééé\"; s.replace(\"é\", \"e\"); s", "\"eee\""},
+      {"\"ab\" in \"cabd\"", "true"},
+  };
+  for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
+}
+
+TEST(RhaiLimits, CurriedArgumentsAreContentsOfTheirFunctionPointer) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 1 << 20;
+  l.max_elements = 100'000;
+  l.max_nesting = 64;
+  h.engine.set_limits(l);
+  h.engine.on_print([&](std::string_view s) { h.printed.emplace_back(s); });
+  // Each step holds eight copies of the last: the elements grow eightfold.
+  auto s = h.compile(R"(
+    fn x() {}
+    let f = Fn("x");
+    for i in 0..8 { f = f.curry(f, f, f, f, f, f, f, f); print(i); }
+  )");
+  Scope scope;
+  auto r = h.engine.run(s, scope);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.kind, ErrorKind::DataTooLarge);
+  EXPECT_EQ(h.printed, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(h.eval("let f = Fn(\"max\").curry([1, 2], \"a\"); [f == f, `${f}`]"),
+            "[true, \"Fn(max, [1, 2], \\\"a\\\")\"]");
+  // Curried arguments nest like arrays.
+  EXPECT_EQ(h.eval("let f = Fn(\"x\"); for i in 0..70 { f = f.curry(f); } 0"), "ErrorDataTooLarge");
+}
+
+TEST(RhaiLimits, TextFormsAndEqualityStopAtTheLimits) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 1 << 20;
+  l.max_elements = 100'000;
+  h.engine.set_limits(l);
+  // 100,000 elements of 19 digits are within the limits; their text is not.
+  const char* big = "let a = []; a.pad(100000, 1000000000000000000); ";
+  for (const char* use : {"print(a)", "debug(a)", "a.to_string()", "`${a}`", "\"\" + a", "throw a"})
+    EXPECT_EQ(h.eval(std::string(big) + use), "ErrorDataTooLarge") << use;
+  EXPECT_EQ(h.eval(std::string(big) + "a.len()"), "100000");
+  // A value from the host past the element limit cannot be compared whole.
+  auto s = h.compile("fn same(v) { v == v }");
+  Array items(200'000, Value(std::int64_t{1}));
+  Value arg{Array(items)};
+  Scope scope;
+  Value self;
+  auto r = h.engine.call(s, scope, self, "same", {&arg, 1});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.kind, ErrorKind::DataTooLarge);
+}
+
 TEST(RhaiModules, AModuleIsLoadedOnceAndCached) {
   Host h;
   h.engine.set_module_folder("core/rhai/corpus/modules");
