@@ -216,6 +216,12 @@ void register_stdlib(Engine& e) {
   reg("max", {I, I}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_int(), c.arg(1).as_int())); });
   reg("min", {F, F}, [](NativeCall& c) { return Value(std::min(c.arg(0).as_float(), c.arg(1).as_float())); });
   reg("max", {F, F}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_float(), c.arg(1).as_float())); });
+  // An integer with a float compares, and answers, as a float.
+  auto as_float = [](const Value& v) { return v.is_int() ? static_cast<double>(v.as_int()) : v.as_float(); };
+  for (auto [x, y] : {std::pair{I, F}, std::pair{F, I}}) {
+    reg("min", {x, y}, [as_float](NativeCall& c) { return Value(std::min(as_float(c.arg(0)), as_float(c.arg(1)))); });
+    reg("max", {x, y}, [as_float](NativeCall& c) { return Value(std::max(as_float(c.arg(0)), as_float(c.arg(1)))); });
+  }
   using F1 = double (*)(double);
   static const std::pair<const char*, F1> unary[] = {
       {"floor", [](double x) { return std::floor(x); }}, {"ceiling", [](double x) { return std::ceil(x); }},

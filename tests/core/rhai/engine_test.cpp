@@ -312,6 +312,18 @@ TEST(RhaiStrings, SearchesCountCharactersNotBytes) {
   for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
 }
 
+TEST(RhaiMath, MinAndMaxOfAnIntegerAndAFloatAreFloats) {
+  Host h;
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"min(1, 2.5)", "1.0"}, {"max(1, 2.5)", "2.5"}, {"min(2.5, 1)", "1.0"},
+      {"max(-3.5, 2)", "2.0"}, {"3.max(1.5)", "3.0"}, {"min(1, 2)", "1"},
+  };
+  for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
+}
+
 TEST(RhaiLimits, CurriedArgumentsAreContentsOfTheirFunctionPointer) {
   Host h;
   Limits l;
