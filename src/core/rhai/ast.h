@@ -61,6 +61,7 @@ struct Node {
   // a loop, what one iteration costs (its condition's nodes and itself).
   std::uint32_t weight = 1;
   std::uint32_t iteration_weight = 1;
+  std::uint32_t weight_self = 0;  // the nodes this expression evaluates itself (weight before the minimum of 1)
 };
 
 // Chooses every node's routines (after the whole script is parsed).

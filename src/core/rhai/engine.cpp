@@ -108,7 +108,9 @@ void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& 
       for (const auto& [k, x] : v.as_map())
         if (x.is_heap()) measure(E, x, depth + 1, s);
       break;
-    case Kind::FnPtr:
+    case Kind::FnPtr:  // curried arguments are contents like elements
+      s.elements += v.fn_curried().size();
+      if (L.max_elements && s.elements > L.max_elements) break;
       for (const Value& x : v.fn_curried())
         if (x.is_heap()) measure(E, x, depth + 1, s);
       break;
@@ -253,82 +255,101 @@ void debug_string(std::string& out, const std::string& s) {
   }
   out += '"';
 }
-}  // namespace
 
-std::string Engine::to_display(const Value& v) const {
-  switch (v.kind()) {
-    case Kind::Unit: return "";
-    case Kind::Bool: return v.as_bool() ? "true" : "false";
-    case Kind::Int: return std::to_string(v.as_int());
-    case Kind::Float: return format_float(v.as_float());
-    case Kind::Char: {
-      std::string s;
-      append_utf8(s, v.as_char());
-      return s;
-    }
-    case Kind::String: return v.as_string();
-    case Kind::Custom:
-    case Kind::Shared: {
-      std::uint32_t t = v.host_type();
-      if (t >= 1 && t <= impl_->types.size() && impl_->types[t - 1].hooks.to_string)
-        return impl_->types[t - 1].hooks.to_string(v);
-      return std::string(type_name(v));
-    }
-    default: return to_debug(v);
+// Writes the text forms, stopping with DataTooLarge as soon as the text
+// passes LIMIT (0: no limit), so a value never expands past what it may hold.
+struct TextForm {
+  const Engine::Impl& E;
+  std::size_t limit;
+  std::string out;
+
+  void grew() {
+    if (limit && out.size() > limit)
+      detail::fail(ErrorKind::DataTooLarge, "Text form holds more than " + std::to_string(limit) + " bytes");
   }
-}
-
-std::string Engine::to_debug(const Value& v) const {
-  switch (v.kind()) {
-    case Kind::Unit: return "()";
-    case Kind::String: {
-      std::string out;
-      debug_string(out, v.as_string());
-      return out;
-    }
-    case Kind::Char: {
-      std::string s = "'";
-      append_utf8(s, v.as_char());
-      return s + "'";
-    }
-    case Kind::Array: {
-      std::string out = "[";
-      bool first = true;
-      for (const Value& x : v.as_array()) {
-        if (!first) out += ", ";
-        first = false;
-        out += to_debug(x);
+  void display(const Value& v) {
+    switch (v.kind()) {
+      case Kind::Unit: return;
+      case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+      case Kind::Int: out += std::to_string(v.as_int()); return;
+      case Kind::Float: out += format_float(v.as_float()); return;
+      case Kind::Char: append_utf8(out, v.as_char()); return;
+      case Kind::String: out += v.as_string(); return grew();
+      case Kind::Custom:
+      case Kind::Shared: {
+        std::uint32_t t = v.host_type();
+        if (t >= 1 && t <= E.types.size() && E.types[t - 1].hooks.to_string) out += E.types[t - 1].hooks.to_string(v);
+        else out += E.self.type_name(v);
+        return grew();
       }
-      return out + "]";
+      default: return debug(v);
     }
-    case Kind::Map: {
-      std::string out = "#{";
-      bool first = true;
-      for (const auto& [k, x] : v.as_map()) {
-        if (!first) out += ", ";
-        first = false;
-        debug_string(out, k);
-        out += ": ";
-        out += to_debug(x);
-      }
-      return out + "}";
-    }
-    case Kind::Range:
-      return std::to_string(v.range_start()) + (v.range_inclusive() ? "..=" : "..") + std::to_string(v.range_end());
-    case Kind::FnPtr: {
-      std::string out = "Fn(" + v.fn_name();
-      for (const Value& x : v.fn_curried()) out += ", " + to_debug(x);
-      return out + ")";
-    }
-    default: return to_display(v);
   }
-}
+  void debug(const Value& v) {
+    switch (v.kind()) {
+      case Kind::Unit: out += "()"; return;
+      case Kind::String: debug_string(out, v.as_string()); return grew();
+      case Kind::Char:
+        out += '\'';
+        append_utf8(out, v.as_char());
+        out += '\'';
+        return;
+      case Kind::Array: {
+        out += '[';
+        bool first = true;
+        for (const Value& x : v.as_array()) {
+          if (!first) out += ", ";
+          first = false;
+          debug(x);
+          grew();
+        }
+        out += ']';
+        return;
+      }
+      case Kind::Map: {
+        out += "#{";
+        bool first = true;
+        for (const auto& [k, x] : v.as_map()) {
+          if (!first) out += ", ";
+          first = false;
+          debug_string(out, k);
+          out += ": ";
+          debug(x);
+          grew();
+        }
+        out += '}';
+        return;
+      }
+      case Kind::Range:
+        out += std::to_string(v.range_start()) + (v.range_inclusive() ? "..=" : "..") + std::to_string(v.range_end());
+        return;
+      case Kind::FnPtr:
+        out += "Fn(" + v.fn_name();
+        for (const Value& x : v.fn_curried()) {
+          out += ", ";
+          debug(x);
+          grew();
+        }
+        out += ')';
+        return;
+      default: return display(v);
+    }
+  }
+};
 
-bool Engine::values_equal(const Value& a, const Value& b) const {
+// Equality, counting in *COMPARED the nested elements it compares (when not
+// null); comparing more than LIMIT of them (0: no limit) is DataTooLarge.
+bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t limit, std::size_t* compared) {
   Kind ka = a.kind(), kb = b.kind();
   if (ka == Kind::Int && kb == Kind::Float) return static_cast<double>(a.as_int()) == b.as_float();
   if (ka == Kind::Float && kb == Kind::Int) return a.as_float() == static_cast<double>(b.as_int());
   if (ka != kb) return false;
+  auto spend = [&](std::size_t n) {
+    if (!compared) return;
+    *compared += n;
+    if (limit && *compared > limit)
+      detail::fail(ErrorKind::DataTooLarge, "Comparing values of more than " + std::to_string(limit) + " elements");
+  };
   switch (ka) {
     case Kind::Unit: return true;
     case Kind::Bool: return a.as_bool() == b.as_bool();
@@ -339,31 +360,68 @@ bool Engine::values_equal(const Value& a, const Value& b) const {
     case Kind::Array: {
       const Array &x = a.as_array(), &y = b.as_array();
       if (x.size() != y.size()) return false;
+      spend(x.size());
       for (std::size_t i = 0; i < x.size(); ++i)
-        if (!values_equal(x[i], y[i])) return false;
+        if (!equal(E, x[i], y[i], limit, compared)) return false;
       return true;
     }
     case Kind::Map: {
       const Map &x = a.as_map(), &y = b.as_map();
       if (x.size() != y.size()) return false;
+      spend(x.size());
       for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-        if (i->first != j->first || !values_equal(i->second, j->second)) return false;
+        if (i->first != j->first || !equal(E, i->second, j->second, limit, compared)) return false;
       return true;
     }
     case Kind::Range:
       return a.range_start() == b.range_start() && a.range_end() == b.range_end() &&
              a.range_inclusive() == b.range_inclusive();
-    case Kind::FnPtr: return a.fn_name() == b.fn_name() && values_equal(Value(a.fn_curried()), Value(b.fn_curried()));
+    case Kind::FnPtr: {
+      const Array &x = a.fn_curried(), &y = b.fn_curried();
+      if (a.fn_name() != b.fn_name() || x.size() != y.size()) return false;
+      spend(x.size());
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!equal(E, x[i], y[i], limit, compared)) return false;
+      return true;
+    }
     case Kind::Custom:
     case Kind::Shared: {
       if (a.host_type() != b.host_type()) return false;
       std::uint32_t t = a.host_type();
-      if (t >= 1 && t <= impl_->types.size() && impl_->types[t - 1].hooks.equals)
-        return impl_->types[t - 1].hooks.equals(a, b);
+      if (t >= 1 && t <= E.types.size() && E.types[t - 1].hooks.equals) return E.types[t - 1].hooks.equals(a, b);
       return ka == Kind::Custom ? a.host_bits() == b.host_bits() : a.host_object() == b.host_object();
     }
   }
   return false;
+}
+}  // namespace
+
+std::string Engine::to_display(const Value& v) const {
+  TextForm t{*impl_, 0, {}};
+  t.display(v);
+  return std::move(t.out);
+}
+
+std::string Engine::to_debug(const Value& v) const {
+  TextForm t{*impl_, 0, {}};
+  t.debug(v);
+  return std::move(t.out);
+}
+
+bool Engine::values_equal(const Value& a, const Value& b) const { return equal(*impl_, a, b, 0, nullptr); }
+
+std::string Engine::Impl::text(const Value& v, bool debug) const {
+  TextForm t{*this, limits.max_text_bytes, {}};
+  if (debug) t.debug(v);
+  else t.display(v);
+  return std::move(t.out);
+}
+
+bool Engine::Impl::equal(const Value& a, const Value& b, std::size_t* compared) const {
+  std::size_t count = 0;
+  bool eq = rhai::equal(*this, a, b, limits.max_elements, &count);
+  if (compared) *compared += count;
+  return eq;
 }
 
 namespace {

@@ -169,8 +169,10 @@ class Engine {
   void register_getter(std::uint32_t type, std::string name, NativeFn fn);
   void register_setter(std::uint32_t type, std::string name, NativeFn fn);
 
-  std::string to_display(const Value& v) const;  // as `print` shows it
-  std::string to_debug(const Value& v) const;    // as `debug` shows it
+  // As `print` and `debug` show a value and `==` compares, but whole: inside a
+  // script these stop with DataTooLarge past the text and element limits.
+  std::string to_display(const Value& v) const;
+  std::string to_debug(const Value& v) const;
   bool values_equal(const Value& a, const Value& b) const;
 
   Outcome<Script> compile(std::string_view source, std::string name = "script");

@@ -39,6 +39,11 @@ struct Engine::Impl {
   void check_size(const Value& v) const;
   // The same for the length of V alone (cheap, after an element was added).
   void check_length(const Value& v) const;
+  // The text forms (`print` with DEBUG false, `debug` with true) and `==`
+  // as scripts see them: past the size limits they fail with DataTooLarge.
+  // COMPARED, when not null, grows by the nested elements compared.
+  std::string text(const Value& v, bool debug) const;
+  bool equal(const Value& a, const Value& b, std::size_t* compared = nullptr) const;
   bool size_limited() const { return limits.max_elements || limits.max_text_bytes || limits.max_nesting; }
   std::shared_ptr<const detail::Module> load_module(const std::string& path, std::uint32_t line, std::uint32_t column);
 };
@@ -94,6 +99,26 @@ class Interp {
       throw;
     }
   }
+  // The engine's text form and equality, failures placed at AT.
+  std::string text(const Value& v, bool debug, const Node* at) {
+    try {
+      return E.text(v, debug);
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
+  bool equal(const Value& a, const Value& b, const Node* at) {
+    try {
+      std::size_t compared = 0;
+      bool eq = E.equal(a, b, &compared);
+      charge(0, compared, at);
+      return eq;
+    } catch (Failure& f) {
+      place_error(f, at);
+      throw;
+    }
+  }
   static void place_error(Failure& f, const Node* at) {
     if (f.error.line == 0 && at) {
       f.error.line = at->line;
@@ -112,6 +137,13 @@ class Interp {
   }
   void count_one(const Node* at) {
     if (++ops > max_ops) [[unlikely]]
+      too_many_ops(at);
+  }
+  // Work that grows with the size of a value costs operations in proportion:
+  // one per KiB of text and per 1,000 elements scanned, copied or built.
+  void charge(std::size_t bytes, std::size_t elements, const Node* at) {
+    ops += bytes / 1024 + elements / 1000;
+    if (ops > max_ops) [[unlikely]]
       too_many_ops(at);
   }
   [[noreturn]] void too_many_ops(const Node* at);

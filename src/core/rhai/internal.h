@@ -24,6 +24,10 @@ inline bool is_catchable(ErrorKind k) {
   return k != ErrorKind::TooManyOperations && k != ErrorKind::StackOverflow && k != ErrorKind::DataTooLarge;
 }
 
+// The byte offset of the first NEEDLE in HAY at or after FROM that starts a
+// character, or npos: in time linear in the sizes, whatever the texts.
+std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from);
+
 using ModuleLoader = std::function<std::shared_ptr<const Module>(const std::string& path, std::uint32_t line,
                                                                  std::uint32_t column)>;
 

@@ -142,12 +142,22 @@ Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, 
   Value* slots = sg.slots();
   for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
   Frame fr{slots, self, f};
-  Value r = block(f->body, fr);
+  // The variables the body defined stay in the caller's scope, also when it failed.
+  auto leave_variables = [&] {
+    if (visible)
+      for (auto& [name, slot] : f->top_lets)
+        if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+  };
+  Value r;
+  try {
+    r = block(f->body, fr);
+  } catch (...) {
+    leave_variables();
+    throw;
+  }
   if (flow == Flow::Return) r = std::move(ret);
   flow = Flow::None;
-  if (visible)
-    for (auto& [name, slot] : f->top_lets)
-      if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+  leave_variables();
   return r;
 }
 
@@ -263,7 +273,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         Value v = k->kind == N::Const ? k->value : block(k, fr);
         if (flow != Flow::None) return {};
         if (v.is_string()) out += v.as_string();
-        else out += E.self.to_display(v);
+        else out += text(v, false, n);
       }
       Value r(std::move(out));
       sized_length(r, n);
@@ -317,10 +327,16 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       Value a = eval(n->kids[0], fr);
       Value b = eval(n->kids[1], fr);
       switch (b.kind()) {
-        case Kind::Array:
-          for (const Value& v : b.as_array())
-            if (E.self.values_equal(a, v)) return Value(true);
+        case Kind::Array: {
+          const Array& items = b.as_array();
+          for (std::size_t i = 0; i < items.size(); ++i)
+            if (equal(a, items[i], n)) {
+              charge(0, i, n);
+              return Value(true);
+            }
+          charge(0, items.size(), n);
           return Value(false);
+        }
         case Kind::Map:
           if (a.is_string()) return Value(b.as_map().count(a.as_string()) > 0);
           if (a.kind() == Kind::Char) {
@@ -330,11 +346,12 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
           }
           break;
         case Kind::String:
-          if (a.is_string()) return Value(b.as_string().find(a.as_string()) != std::string::npos);
-          if (a.kind() == Kind::Char) {
+          if (a.is_string() || a.kind() == Kind::Char) {
             std::string k;
-            append_utf8(k, a.as_char());
-            return Value(b.as_string().find(k) != std::string::npos);
+            if (a.kind() == Kind::Char) append_utf8(k, a.as_char());
+            const std::string& needle = a.is_string() ? a.as_string() : k;
+            charge(b.as_string().size(), 0, n);
+            return Value(find_text(b.as_string(), needle, 0) != std::string::npos);
           }
           break;
         case Kind::Range:
@@ -434,9 +451,9 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::Continue: flow = Flow::Continue; return {};
     case N::Throw: {
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
-      std::string text = v.is_unit() ? "Runtime error" : E.self.to_display(v);
-      if (text.empty()) text = E.self.to_debug(v);
-      Failure f{Error{ErrorKind::Runtime, std::move(text), n->line, n->column, v}};
+      std::string message = v.is_unit() ? "Runtime error" : text(v, false, n);
+      if (message.empty()) message = text(v, true, n);
+      Failure f{Error{ErrorKind::Runtime, std::move(message), n->line, n->column, v}};
       throw f;
     }
     case N::Try: return try_catch(n, fr);
@@ -454,8 +471,9 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
     Value r = float_op(op, x, y, &ok);
     if (ok) return r;
   } else if (op == Bin::Add && (ka == Kind::String || kb == Kind::String)) {
-    std::string out = ka == Kind::String ? a.as_string() : (ka == Kind::Unit ? "" : E.self.to_display(a));
-    out += kb == Kind::String ? b.as_string() : (kb == Kind::Unit ? "" : E.self.to_display(b));
+    std::string out = ka == Kind::String ? a.as_string() : (ka == Kind::Unit ? "" : text(a, false, at));
+    out += kb == Kind::String ? b.as_string() : (kb == Kind::Unit ? "" : text(b, false, at));
+    charge(out.size(), 0, at);
     Value r(std::move(out));
     sized_length(r, at);
     return r;
@@ -483,6 +501,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
         if (op == Bin::Add) {
           if (E.limits.max_elements && a.as_array().size() + b.as_array().size() > E.limits.max_elements)
             fail(ErrorKind::DataTooLarge, "Array is too large", at);
+          charge(0, a.as_array().size() + b.as_array().size(), at);
           Array out = a.as_array();
           out.insert(out.end(), b.as_array().begin(), b.as_array().end());
           Value r(std::move(out));
@@ -492,6 +511,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
         break;
       case Kind::Map:
         if (op == Bin::Add) {
+          charge(0, a.as_map().size() + b.as_map().size(), at);
           Map out = a.as_map();
           for (auto& [k, v] : b.as_map()) out.insert_or_assign(k, v);
           Value r(std::move(out));
@@ -503,7 +523,7 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
     }
   }
   if (op == Bin::Eq || op == Bin::Ne) {
-    bool eq = E.self.values_equal(a, b);
+    bool eq = equal(a, b, at);
     if (ka == kb || !(a.is_host() || b.is_host()) || !E.group(bin_symbol(op)))
       return Value(op == Bin::Eq ? eq : !eq);
   }
@@ -673,14 +693,16 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
   } else if (slot->is_int() && rhs.is_int()) {
     *slot = int_op(n->op, slot->as_int(), rhs.as_int(), n);
   } else if (slot->is_string() && n->op == Bin::Add) {
+    charge(rhs.is_string() ? rhs.as_string().size() : 0, 0, n);
     std::string& s = slot->string_mut();
     if (rhs.is_string()) s += rhs.as_string();
-    else if (!rhs.is_unit()) s += E.self.to_display(rhs);
+    else if (!rhs.is_unit()) s += text(rhs, false, n);
     sized_length(*slot, n);
   } else if (slot->is_array() && n->op == Bin::Add && rhs.is_array()) {
     Array& a = slot->array_mut();
     if (E.limits.max_elements && a.size() + rhs.as_array().size() > E.limits.max_elements)
       fail(ErrorKind::DataTooLarge, "Array is too large", n);
+    charge(0, rhs.as_array().size(), n);
     a.insert(a.end(), rhs.as_array().begin(), rhs.as_array().end());
   } else {
     *slot = binary(n->op, *slot, rhs, n);
@@ -736,6 +758,7 @@ bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Va
     Array curried = args[0]->fn_curried();
     for (std::size_t i = 1; i < args.size(); ++i) curried.push_back(*args[i]);
     out = Value::fn_ptr(args[0]->fn_name(), std::move(curried));
+    if (E.size_limited()) sized(out, at);
     return true;
   }
   return false;

@@ -145,35 +145,32 @@ Value ex_index(Interp& I, const Node* n, Frame& fr) {
 
 Value ex_call(Interp& I, const Node* n, Frame& fr) { return I.call(n, fr); }
 
-// The nodes an expression evaluates itself; blocks, loops and calls count their own.
-std::uint32_t expression_weight(const Node* n) {
+// Sets the weights of N and of every node below it, each node visited once,
+// and returns the nodes N's evaluation counts itself (blocks, loops and
+// calls count their own). The parser bounds the depth of the tree.
+std::uint32_t weigh(Node* n) {
+  std::uint32_t below = 0;
+  for (Node* k : n->kids) below += weigh(k);
+  std::uint32_t own;
   switch (n->kind) {
     case N::Block: case N::While: case N::Loop: case N::Do: case N::For: case N::FnLit: case N::Try:
-    case N::Nop: return 0;
-    case N::If: return 1 + expression_weight(n->kids[0]);
-    case N::Switch: return 1 + expression_weight(n->kids[0]);
-    case N::Call: case N::Method: case N::ModuleCall: {
-      std::uint32_t w = 0;
-      for (const Node* k : n->kids) w += expression_weight(k);
-      return w;
-    }
-    default: {
-      std::uint32_t w = 1;
-      for (const Node* k : n->kids) w += expression_weight(k);
-      return w;
-    }
+    case N::Nop: own = 0; break;
+    case N::If: case N::Switch: own = 1 + n->kids[0]->weight_self; break;
+    case N::Call: case N::Method: case N::ModuleCall: own = below; break;
+    default: own = 1 + below; break;
   }
+  n->weight_self = own;
+  n->weight = std::max<std::uint32_t>(1, own);
+  if (n->kind == N::While) n->iteration_weight = 1 + n->kids[0]->weight_self;
+  if (n->kind == N::Do) n->iteration_weight = 1 + n->kids[1]->weight_self;
+  return own;
 }
 
 }  // namespace
 
 void specialize(Program& prog) {
-  for (auto& owned : prog.nodes) {
-    Node* n = owned.get();
-    n->weight = std::max<std::uint32_t>(1, expression_weight(n));
-    if (n->kind == N::While) n->iteration_weight = 1 + expression_weight(n->kids[0]);
-    if (n->kind == N::Do) n->iteration_weight = 1 + expression_weight(n->kids[1]);
-  }
+  weigh(prog.main.body);
+  for (auto& fn : prog.fns) weigh(fn->body);
   for (auto& owned : prog.nodes) {
     Node* n = owned.get();
     n->exec = ex_switch;

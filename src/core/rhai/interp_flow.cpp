@@ -92,7 +92,7 @@ Value Interp::switch_expr(const Node* n, Frame& fr) {
             hit = x >= p.range_start() && (p.range_inclusive() ? x <= p.range_end() : x < p.range_end());
           }
         } else {
-          hit = v.kind() == p.kind() && E.self.values_equal(v, p);
+          hit = v.kind() == p.kind() && equal(v, p, arm);
         }
         if (hit) break;
       }

@@ -46,6 +46,9 @@ struct Parser {
   const ModuleLoader& loader;
   FnCtx* ctx = nullptr;
   std::uint32_t depth = 0, total_depth = 0;
+  // The deepest level reached so far: chains (`a + b + c`, `m.a.b`) build
+  // their tree in a loop, so they measure how deep their operands went.
+  std::uint32_t peak = 0;
   std::map<std::string, const Module*, std::less<>> aliases;
   int anon = 0;
 
@@ -88,15 +91,38 @@ struct Parser {
     return n;
   }
 
+  // Fails unless EXTRA more levels below the current one stay within the limits.
+  void check_depth(std::uint32_t extra, const Token& at) {
+    std::uint32_t limit = ctx->top ? limits.max_expr_depth : limits.max_function_expr_depth;
+    if ((limit != 0 && depth + extra > limit) || total_depth + extra > kHardDepth)
+      error(at, "expression nested too deeply (limit " + std::to_string(limit ? limit : kHardDepth) +
+                    (ctx->top ? "" : " inside functions") + ")");
+    peak = std::max(peak, depth + extra);
+  }
+  // What PARSE returns, and in *LEVELS how many levels below the current one it reached.
+  template <typename F>
+  auto measured(F parse, std::uint32_t* levels) {
+    std::uint32_t saved = peak;
+    peak = depth;
+    auto n = parse();
+    *levels = peak - depth;
+    peak = std::max(saved, peak);
+    return n;
+  }
+  // A chain node one level above the operand chain LEVELS deep and the new
+  // operand NEXT_LEVELS deep (measured one level down already).
+  std::uint32_t chain_link(std::uint32_t levels, std::uint32_t next_levels, const Token& at) {
+    std::uint32_t r = std::max(levels + 1, next_levels);
+    check_depth(r, at);
+    return r;
+  }
+
   struct DepthGuard {
     Parser& ps;
     explicit DepthGuard(Parser& p) : ps(p) {
+      ps.check_depth(1, ps.cur());
       ++ps.depth;
       ++ps.total_depth;
-      std::uint32_t limit = ps.ctx->top ? ps.limits.max_expr_depth : ps.limits.max_function_expr_depth;
-      if ((limit != 0 && ps.depth > limit) || ps.total_depth > kHardDepth)
-        ps.error("expression nested too deeply (limit " + std::to_string(limit ? limit : kHardDepth) +
-                 (ps.ctx->top ? "" : " inside functions") + ")");
     }
     ~DepthGuard() {
       --ps.depth;
@@ -461,18 +487,21 @@ struct Parser {
     return false;
   }
 
+  // Each further operand of a chain is one more level of the tree, counted
+  // like nesting, so that the passes over the tree stay within the limits.
   Node* binary(int min_prec) {
-    Node* lhs = unary();
+    std::uint32_t levels = 0;
+    Node* lhs = measured([&] { return unary(); }, &levels);
     OpInfo o;
     while (bin_op(o) && o.prec >= min_prec) {
       const Token& at = toks[p++];
       Node* rhs;
-      if (o.right) {
+      std::uint32_t rhs_levels = 0;
+      {
         DepthGuard g(*this);
-        rhs = binary(o.prec);
-      } else {
-        rhs = binary(o.prec + 1);
+        rhs = measured([&] { return binary(o.right ? o.prec : o.prec + 1); }, &rhs_levels);
       }
+      levels = chain_link(levels, rhs_levels + 1, at);
       Node* n = make(o.kind, at);
       n->op = o.op;
       n->flag = at.text == "..=";
@@ -501,7 +530,9 @@ struct Parser {
       n->kids.push_back(operand);
       return n;
     }
-    return postfix(primary());
+    std::uint32_t levels = 0;
+    Node* e = measured([&] { return primary(); }, &levels);
+    return postfix(e, levels);
   }
 
   std::vector<Node*> args(const char* close) {
@@ -514,7 +545,8 @@ struct Parser {
     return out;
   }
 
-  Node* postfix(Node* e) {
+  // E, LEVELS deep, with the properties, methods and indexes after it.
+  Node* postfix(Node* e, std::uint32_t levels) {
     while (true) {
       if (is(".")) {
         const Token& at = toks[p++];
@@ -523,20 +555,26 @@ struct Parser {
           Node* n = make(N::Method, at);
           n->name = name;
           n->kids.push_back(e);
-          for (Node* a : args(")")) n->kids.push_back(a);
+          std::uint32_t arg_levels = 0;
+          std::vector<Node*> list = measured([&] { return args(")"); }, &arg_levels);
+          for (Node* a : list) n->kids.push_back(a);
+          levels = chain_link(levels, arg_levels, at);
           e = n;
         } else {
           Node* n = make(N::Prop, at);
           n->name = name;
           n->kids.push_back(e);
+          levels = chain_link(levels, 0, at);
           e = n;
         }
       } else if (is("[")) {
         const Token& at = toks[p++];
         Node* n = make(N::Index, at);
         n->kids.push_back(e);
-        n->kids.push_back(expr());
+        std::uint32_t index_levels = 0;
+        n->kids.push_back(measured([&] { return expr(); }, &index_levels));
         expect("]", "to end the index");
+        levels = chain_link(levels, index_levels, at);
         e = n;
       } else if (is("?.") || is("?[")) {
         error("optional chaining ('" + cur().text + "') is not supported");
@@ -818,7 +856,7 @@ std::shared_ptr<Program> parse_program(std::string_view source, std::string name
   prog->source_name = std::move(name);
   prog->main.name = "";
   prog->main.owner = prog.get();
-  Parser ps{lex(source), 0, *prog, limits, load_module, nullptr, 0, 0, {}, 0};
+  Parser ps{lex(source), 0, *prog, limits, load_module, nullptr, 0, 0, 0, {}, 0};
   FnCtx top;
   top.def = &prog->main;
   top.top = true;

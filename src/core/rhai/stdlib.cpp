@@ -2,8 +2,10 @@
 // the random package, each function registered with exact parameter kinds.
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/rhai/engine_impl.h"
@@ -17,6 +19,26 @@ const P I = P::of_kind(Kind::Int), F = P::of_kind(Kind::Float), S = P::of_kind(K
         C = P::of_kind(Kind::Char), FP = P::of_kind(Kind::FnPtr), R = P::of_kind(Kind::Range), ANY = P::any();
 
 [[noreturn]] void bad(ErrorKind k, std::string m) { fail(k, std::move(m)); }
+
+// Charges the running script for the BYTES of text and the ELEMENTS a call
+// scans, copies or builds (the call itself counted one operation already).
+void charge(NativeCall& c, std::size_t bytes, std::size_t elements = 0) {
+  static_cast<Interp*>(c.caller)->charge(bytes, elements, nullptr);
+}
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+std::size_t count_chars(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += !is_continuation(c);
+  return n;
+}
+// The byte offset of character K (at most the length).
+std::size_t char_offset(std::string_view s, std::size_t k) {
+  std::size_t i = 0;
+  for (; i < s.size(); ++i)
+    if (!is_continuation(s[i]) && k-- == 0) break;
+  return i;
+}
 
 std::u32string decode(const std::string& s) {
   std::u32string out;
@@ -91,22 +113,46 @@ bool truth(const Value& v) {
 
 }  // namespace
 
+std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from) {
+  while (from <= hay.size()) {
+    // glibc's memmem is linear in the sizes (the two-way algorithm), unlike std::string::find.
+    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    if (!hit) return std::string::npos;
+    std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+    if (pos == hay.size() || !is_continuation(hay[pos])) return pos;
+    from = pos + 1;
+  }
+  return std::string::npos;
+}
+
 void register_stdlib(Engine& e) {
   auto& E = e.impl();
   auto reg = [&](const char* name, std::vector<Param> ps, NativeFn fn) { e.register_fn(name, std::move(ps), std::move(fn)); };
 
   // ---- core ----
   reg("print", {ANY}, [&E](NativeCall& c) {
-    E.print_sink(c.engine.to_display(c.arg(0)));
+    std::string t = E.text(c.arg(0), false);
+    charge(c, t.size());
+    E.print_sink(t);
     return Value();
   });
   reg("debug", {ANY}, [&E](NativeCall& c) {
-    E.debug_sink(c.engine.to_debug(c.arg(0)));
+    std::string t = E.text(c.arg(0), true);
+    charge(c, t.size());
+    E.debug_sink(t);
     return Value();
   });
   reg("type_of", {ANY}, [](NativeCall& c) { return Value(std::string(c.engine.type_name(c.arg(0)))); });
-  reg("to_string", {ANY}, [](NativeCall& c) { return Value(c.engine.to_display(c.arg(0))); });
-  reg("to_debug", {ANY}, [](NativeCall& c) { return Value(c.engine.to_debug(c.arg(0))); });
+  reg("to_string", {ANY}, [&E](NativeCall& c) {
+    std::string t = E.text(c.arg(0), false);
+    charge(c, t.size());
+    return Value(std::move(t));
+  });
+  reg("to_debug", {ANY}, [&E](NativeCall& c) {
+    std::string t = E.text(c.arg(0), true);
+    charge(c, t.size());
+    return Value(std::move(t));
+  });
 
   // ---- conversions ----
   reg("to_int", {I}, [](NativeCall& c) { return c.arg(0); });
@@ -131,14 +177,19 @@ void register_stdlib(Engine& e) {
       bad(ErrorKind::Runtime, "Error parsing integer number '" + s + "'");
     return Value(v);
   };
-  reg("parse_int", {S}, [parse_int](NativeCall& c) { return parse_int(c.arg(0).as_string(), 10); });
+  reg("parse_int", {S}, [parse_int](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
+    return parse_int(c.arg(0).as_string(), 10);
+  });
   reg("parse_int", {S, I}, [parse_int](NativeCall& c) {
     std::int64_t radix = c.arg(1).as_int();
     if (radix < 2 || radix > 36) c.fail("invalid radix " + std::to_string(radix));
+    charge(c, c.arg(0).as_string().size());
     return parse_int(c.arg(0).as_string(), static_cast<int>(radix));
   });
   reg("parse_float", {S}, [](NativeCall& c) {
     const std::string& s = c.arg(0).as_string();
+    charge(c, s.size());
     double v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
@@ -165,6 +216,12 @@ void register_stdlib(Engine& e) {
   reg("max", {I, I}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_int(), c.arg(1).as_int())); });
   reg("min", {F, F}, [](NativeCall& c) { return Value(std::min(c.arg(0).as_float(), c.arg(1).as_float())); });
   reg("max", {F, F}, [](NativeCall& c) { return Value(std::max(c.arg(0).as_float(), c.arg(1).as_float())); });
+  // An integer with a float compares, and answers, as a float.
+  auto as_float = [](const Value& v) { return v.is_int() ? static_cast<double>(v.as_int()) : v.as_float(); };
+  for (auto [x, y] : {std::pair{I, F}, std::pair{F, I}}) {
+    reg("min", {x, y}, [as_float](NativeCall& c) { return Value(std::min(as_float(c.arg(0)), as_float(c.arg(1)))); });
+    reg("max", {x, y}, [as_float](NativeCall& c) { return Value(std::max(as_float(c.arg(0)), as_float(c.arg(1)))); });
+  }
   using F1 = double (*)(double);
   static const std::pair<const char*, F1> unary[] = {
       {"floor", [](double x) { return std::floor(x); }}, {"ceiling", [](double x) { return std::ceil(x); }},
@@ -197,15 +254,20 @@ void register_stdlib(Engine& e) {
   reg("is_zero", {F}, [](NativeCall& c) { return Value(c.arg(0).as_float() == 0.0); });
 
   // ---- strings ----
-  reg("len", {S}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(decode(c.arg(0).as_string()).size())); });
+  reg("len", {S}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
+    return Value(static_cast<std::int64_t>(count_chars(c.arg(0).as_string())));
+  });
   reg("is_empty", {S}, [](NativeCall& c) { return Value(c.arg(0).as_string().empty()); });
   reg("bytes", {S}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_string().size())); });
   reg("to_upper", {S}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
     std::string s = c.arg(0).as_string();
     for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return Value(std::move(s));
   });
   reg("to_lower", {S}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
     std::string s = c.arg(0).as_string();
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return Value(std::move(s));
@@ -219,39 +281,55 @@ void register_stdlib(Engine& e) {
     return Value::character(ch < 128 ? static_cast<char32_t>(std::tolower(static_cast<int>(ch))) : ch);
   });
   reg("trim", {S}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
     std::string& s = c.arg(0).string_mut();
     s.erase(0, s.find_first_not_of(" \t\r\n"));
     s.erase(s.find_last_not_of(" \t\r\n") + 1);
     return Value();
   });
-  reg("contains", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().find(c.arg(1).as_string()) != std::string::npos); });
-  reg("contains", {S, C}, [](NativeCall& c) { return Value(c.arg(0).as_string().find(char_text(c.arg(1).as_char())) != std::string::npos); });
-  reg("starts_with", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().starts_with(c.arg(1).as_string())); });
-  reg("ends_with", {S, S}, [](NativeCall& c) { return Value(c.arg(0).as_string().ends_with(c.arg(1).as_string())); });
-  auto index_of = [](const std::string& hay, const std::string& needle, std::int64_t from) {
-    std::u32string h = decode(hay), n = decode(needle);
-    auto pos = h.find(n, clamp_pos(from, h.size()));
-    return Value(pos == std::u32string::npos ? std::int64_t{-1} : static_cast<std::int64_t>(pos));
+  auto contains = [](NativeCall& c, const std::string& needle) {
+    charge(c, c.arg(0).as_string().size());
+    return Value(find_text(c.arg(0).as_string(), needle, 0) != std::string::npos);
   };
-  reg("index_of", {S, S}, [index_of](NativeCall& c) { return index_of(c.arg(0).as_string(), c.arg(1).as_string(), 0); });
-  reg("index_of", {S, C}, [index_of](NativeCall& c) { return index_of(c.arg(0).as_string(), char_text(c.arg(1).as_char()), 0); });
-  reg("index_of", {S, S, I}, [index_of](NativeCall& c) {
-    return index_of(c.arg(0).as_string(), c.arg(1).as_string(), c.arg(2).as_int());
+  reg("contains", {S, S}, [contains](NativeCall& c) { return contains(c, c.arg(1).as_string()); });
+  reg("contains", {S, C}, [contains](NativeCall& c) { return contains(c, char_text(c.arg(1).as_char())); });
+  reg("starts_with", {S, S}, [](NativeCall& c) {
+    charge(c, c.arg(1).as_string().size());
+    return Value(c.arg(0).as_string().starts_with(c.arg(1).as_string()));
   });
-  auto sub = [](const std::string& s, std::int64_t start, std::int64_t len) {
+  reg("ends_with", {S, S}, [](NativeCall& c) {
+    charge(c, c.arg(1).as_string().size());
+    return Value(c.arg(0).as_string().ends_with(c.arg(1).as_string()));
+  });
+  // A search of the UTF-8 bytes, the positions in characters.
+  auto index_of = [](NativeCall& c, const std::string& needle, std::int64_t from) {
+    const std::string& hay = c.arg(0).as_string();
+    charge(c, hay.size());
+    std::size_t start = char_offset(hay, from < 0 ? clamp_pos(from, count_chars(hay)) : static_cast<std::size_t>(from));
+    std::size_t pos = find_text(hay, needle, start);
+    if (pos == std::string::npos) return Value(std::int64_t{-1});
+    return Value(static_cast<std::int64_t>(count_chars(std::string_view(hay).substr(0, pos))));
+  };
+  reg("index_of", {S, S}, [index_of](NativeCall& c) { return index_of(c, c.arg(1).as_string(), 0); });
+  reg("index_of", {S, C}, [index_of](NativeCall& c) { return index_of(c, char_text(c.arg(1).as_char()), 0); });
+  reg("index_of", {S, S, I}, [index_of](NativeCall& c) { return index_of(c, c.arg(1).as_string(), c.arg(2).as_int()); });
+  auto sub = [](NativeCall& c, std::int64_t start, std::int64_t len) {
+    const std::string& s = c.arg(0).as_string();
+    charge(c, s.size());
     std::u32string u = decode(s);
     std::size_t b = clamp_pos(start, u.size());
     std::size_t n = len < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(len), u.size() - b);
     return Value(encode(std::u32string_view(u).substr(b, n)));
   };
-  reg("sub_string", {S, I, I}, [sub](NativeCall& c) { return sub(c.arg(0).as_string(), c.arg(1).as_int(), c.arg(2).as_int()); });
-  reg("sub_string", {S, I}, [sub](NativeCall& c) { return sub(c.arg(0).as_string(), c.arg(1).as_int(), INT64_MAX); });
+  reg("sub_string", {S, I, I}, [sub](NativeCall& c) { return sub(c, c.arg(1).as_int(), c.arg(2).as_int()); });
+  reg("sub_string", {S, I}, [sub](NativeCall& c) { return sub(c, c.arg(1).as_int(), INT64_MAX); });
   reg("sub_string", {S, R}, [sub](NativeCall& c) {
     const Value& r = c.arg(1);
     std::int64_t end = r.range_end() + (r.range_inclusive() ? 1 : 0);
-    return sub(c.arg(0).as_string(), r.range_start(), end - r.range_start());
+    return sub(c, r.range_start(), end - r.range_start());
   });
   reg("get", {S, I}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
     std::u32string u = decode(c.arg(0).as_string());
     std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(u.size());
     std::int64_t k = i < 0 ? n + i : i;
@@ -262,6 +340,7 @@ void register_stdlib(Engine& e) {
   reg("split", {S, S}, [](NativeCall& c) {
     const std::string& s = c.arg(0).as_string();
     const std::string& sep = c.arg(1).as_string();
+    charge(c, s.size());
     Array out;
     if (sep.empty()) {
       for (char32_t ch : decode(s)) out.emplace_back(char_text(ch));
@@ -269,15 +348,17 @@ void register_stdlib(Engine& e) {
     }
     std::size_t start = 0;
     while (true) {
-      auto pos = s.find(sep, start);
+      auto pos = find_text(s, sep, start);
       out.emplace_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
       if (pos == std::string::npos) break;
       start = pos + sep.size();
     }
+    charge(c, 0, out.size());
     return Value(std::move(out));
   });
   reg("split", {S}, [](NativeCall& c) {
     const std::string& s = c.arg(0).as_string();
+    charge(c, s.size());
     Array out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -286,16 +367,18 @@ void register_stdlib(Engine& e) {
       while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
       if (i > b) out.emplace_back(s.substr(b, i - b));
     }
+    charge(c, 0, out.size());
     return Value(std::move(out));
   });
   reg("replace", {S, S, S}, [&E](NativeCall& c) {
     const std::string from = c.arg(1).as_string(), to = c.arg(2).as_string();
     if (from.empty()) return Value();
     std::string& s = c.arg(0).string_mut();
+    charge(c, s.size());
     std::string out;
     std::size_t start = 0;
     while (true) {
-      auto pos = s.find(from, start);
+      auto pos = find_text(s, from, start);
       if (pos == std::string::npos) break;
       out.append(s, start, pos - start);
       out += to;
@@ -303,11 +386,13 @@ void register_stdlib(Engine& e) {
       if (E.limits.max_text_bytes && out.size() > E.limits.max_text_bytes) break;
     }
     out.append(s, start, std::string::npos);
+    charge(c, out.size());
     s = std::move(out);
     E.check_length(c.arg(0));
     return Value();
   });
   reg("chars", {S}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size(), count_chars(c.arg(0).as_string()));
     Array out;
     for (char32_t ch : decode(c.arg(0).as_string())) out.push_back(Value::character(ch));
     return Value(std::move(out));
@@ -315,11 +400,13 @@ void register_stdlib(Engine& e) {
   auto pad = [&E](NativeCall& c, const std::string& fill) {
     std::int64_t target = c.arg(1).as_int();
     if (fill.empty() || target <= 0) return Value();
-    std::size_t have = decode(c.arg(0).as_string()).size();
+    charge(c, c.arg(0).as_string().size());
+    std::size_t have = count_chars(c.arg(0).as_string());
     if (static_cast<std::size_t>(target) <= have) return Value();
     std::size_t add = static_cast<std::size_t>(target) - have;
     if (E.limits.max_text_bytes && c.arg(0).as_string().size() + add * fill.size() > E.limits.max_text_bytes)
       bad(ErrorKind::DataTooLarge, "String would hold more than " + std::to_string(E.limits.max_text_bytes) + " bytes");
+    charge(c, add * fill.size());
     std::string& s = c.arg(0).string_mut();
     for (std::size_t k = 0; k < add; ++k) s += fill;
     return Value();
@@ -327,6 +414,7 @@ void register_stdlib(Engine& e) {
   reg("pad", {S, I, C}, [pad](NativeCall& c) { return pad(c, char_text(c.arg(2).as_char())); });
   reg("pad", {S, I, S}, [pad](NativeCall& c) { return pad(c, c.arg(2).as_string()); });
   reg("truncate", {S, I}, [](NativeCall& c) {
+    charge(c, c.arg(0).as_string().size());
     std::u32string u = decode(c.arg(0).as_string());
     std::size_t n = clamp_pos(std::max<std::int64_t>(0, c.arg(1).as_int()), u.size());
     if (n < u.size()) c.arg(0).string_mut() = encode(std::u32string_view(u).substr(0, n));
@@ -344,6 +432,7 @@ void register_stdlib(Engine& e) {
   });
   reg("append", {A, A}, [&E](NativeCall& c) {
     Array add = c.arg(1).as_array();
+    charge(c, 0, add.size());
     if (E.limits.max_elements && c.arg(0).as_array().size() + add.size() > E.limits.max_elements)
       bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
     Array& a = c.arg(0).array_mut();
@@ -353,6 +442,7 @@ void register_stdlib(Engine& e) {
   reg("insert", {A, I, ANY}, [&E](NativeCall& c) {
     if (E.limits.max_elements && c.arg(0).as_array().size() >= E.limits.max_elements)
       bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     std::size_t at = clamp_pos(c.arg(1).as_int(), a.size());
     a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), c.arg(2));
@@ -367,6 +457,7 @@ void register_stdlib(Engine& e) {
   });
   reg("shift", {A}, [](NativeCall& c) {
     if (c.arg(0).as_array().empty()) return Value();
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     Value v = std::move(a.front());
     a.erase(a.begin());
@@ -376,12 +467,14 @@ void register_stdlib(Engine& e) {
     std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(c.arg(0).as_array().size());
     std::int64_t k = i < 0 ? n + i : i;
     if (k < 0 || k >= n) return Value();
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     Value v = std::move(a[static_cast<std::size_t>(k)]);
     a.erase(a.begin() + k);
     return v;
   });
   reg("clear", {A}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_array().size());
     c.arg(0).array_mut().clear();
     return Value();
   });
@@ -390,17 +483,20 @@ void register_stdlib(Engine& e) {
     if (n < c.arg(0).as_array().size()) c.arg(0).array_mut().resize(n);
     return Value();
   });
-  reg("contains", {A, ANY}, [](NativeCall& c) {
-    for (const Value& v : c.arg(0).as_array())
-      if (c.engine.values_equal(v, c.arg(1))) return Value(true);
-    return Value(false);
-  });
-  reg("index_of", {A, ANY}, [](NativeCall& c) {
+  // The position of the first element equal to the second argument, or -1.
+  auto find_element = [&E](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
+    std::size_t compared = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
-      if (c.engine.values_equal(a[i], c.arg(1))) return Value(static_cast<std::int64_t>(i));
-    return Value(std::int64_t{-1});
-  });
+      if (E.equal(a[i], c.arg(1), &compared)) {
+        charge(c, 0, i + compared);
+        return static_cast<std::int64_t>(i);
+      }
+    charge(c, 0, a.size() + compared);
+    return std::int64_t{-1};
+  };
+  reg("contains", {A, ANY}, [find_element](NativeCall& c) { return Value(find_element(c) >= 0); });
+  reg("index_of", {A, ANY}, [find_element](NativeCall& c) { return Value(find_element(c)); });
   reg("get", {A, I}, [](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
     std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(a.size());
@@ -408,12 +504,14 @@ void register_stdlib(Engine& e) {
     return k < 0 || k >= n ? Value() : a[static_cast<std::size_t>(k)];
   });
   reg("reverse", {A}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     std::reverse(a.begin(), a.end());
     return Value();
   });
   reg("sort", {A}, [](NativeCall& c) {
     Array items = c.arg(0).as_array();
+    charge(c, 0, items.size() * std::bit_width(items.size()));
     merge_sort(items, less_than);
     c.arg(0) = Value(std::move(items));
     return Value();
@@ -485,27 +583,31 @@ void register_stdlib(Engine& e) {
   });
   reg("extract", {A, I, I}, [](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
+    charge(c, 0, a.size());
     std::size_t b = clamp_pos(c.arg(1).as_int(), a.size());
     std::size_t n = c.arg(2).as_int() < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(c.arg(2).as_int()), a.size() - b);
     return Value(Array(a.begin() + static_cast<std::ptrdiff_t>(b), a.begin() + static_cast<std::ptrdiff_t>(b + n)));
   });
   reg("extract", {A, I}, [](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
+    charge(c, 0, a.size());
     std::size_t b = clamp_pos(c.arg(1).as_int(), a.size());
     return Value(Array(a.begin() + static_cast<std::ptrdiff_t>(b), a.end()));
   });
   reg("split", {A, I}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_array().size());
     std::size_t at = clamp_pos(c.arg(1).as_int(), c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     Array tail(a.begin() + static_cast<std::ptrdiff_t>(at), a.end());
     a.resize(at);
     return Value(std::move(tail));
   });
-  reg("dedup", {A}, [](NativeCall& c) {
+  reg("dedup", {A}, [&E](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     Array out;
     for (Value& v : a)
-      if (out.empty() || !c.engine.values_equal(out.back(), v)) out.push_back(std::move(v));
+      if (out.empty() || !E.equal(out.back(), v)) out.push_back(std::move(v));
     a = std::move(out);
     return Value();
   });
@@ -514,6 +616,7 @@ void register_stdlib(Engine& e) {
     if (target <= 0 || static_cast<std::size_t>(target) <= c.arg(0).as_array().size()) return Value();
     if (E.limits.max_elements && static_cast<std::size_t>(target) > E.limits.max_elements)
       bad(ErrorKind::DataTooLarge, "Array would hold more than " + std::to_string(E.limits.max_elements) + " elements");
+    charge(c, 0, static_cast<std::size_t>(target));
     c.arg(0).array_mut().resize(static_cast<std::size_t>(target), c.arg(2));
     if (c.arg(2).is_heap()) E.check_size(c.arg(0));
     return Value();
@@ -524,11 +627,13 @@ void register_stdlib(Engine& e) {
   reg("len", {M}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_map().size())); });
   reg("is_empty", {M}, [](NativeCall& c) { return Value(c.arg(0).as_map().empty()); });
   reg("keys", {M}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_map().size());
     Array out;
     for (auto& [k, v] : c.arg(0).as_map()) out.emplace_back(k);
     return Value(std::move(out));
   });
   reg("values", {M}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_map().size());
     Array out;
     for (auto& [k, v] : c.arg(0).as_map()) out.push_back(v);
     return Value(std::move(out));
@@ -553,11 +658,13 @@ void register_stdlib(Engine& e) {
     return v;
   });
   reg("clear", {M}, [](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_map().size());
     c.arg(0).map_mut().clear();
     return Value();
   });
   reg("mixin", {M, M}, [&E](NativeCall& c) {
     Map add = c.arg(1).as_map();
+    charge(c, 0, add.size());
     Map& m = c.arg(0).map_mut();
     for (auto& [k, v] : add) m.insert_or_assign(k, v);
     E.check_length(c.arg(0));
@@ -565,6 +672,7 @@ void register_stdlib(Engine& e) {
   });
   reg("fill_with", {M, M}, [&E](NativeCall& c) {
     Map add = c.arg(1).as_map();
+    charge(c, 0, add.size());
     Map& m = c.arg(0).map_mut();
     for (auto& [k, v] : add) m.emplace(k, v);
     E.check_length(c.arg(0));
@@ -575,7 +683,8 @@ void register_stdlib(Engine& e) {
   for (Param p : {S, A, M}) {
     e.register_fn("get$len", {p}, [](NativeCall& c) {
       const Value& v = c.arg(0);
-      std::size_t n = v.is_string() ? decode(v.as_string()).size() : v.is_array() ? v.as_array().size() : v.as_map().size();
+      if (v.is_string()) charge(c, v.as_string().size());
+      std::size_t n = v.is_string() ? count_chars(v.as_string()) : v.is_array() ? v.as_array().size() : v.as_map().size();
       return Value(static_cast<std::int64_t>(n));
     });
     e.register_fn("get$is_empty", {p}, [](NativeCall& c) {
@@ -614,6 +723,7 @@ void register_stdlib(Engine& e) {
     return Value(std::uniform_real_distribution<double>(0.0, 1.0)(E.rng) < p);
   });
   reg("shuffle", {A}, [&E](NativeCall& c) {
+    charge(c, 0, c.arg(0).as_array().size());
     Array& a = c.arg(0).array_mut();
     std::shuffle(a.begin(), a.end(), E.rng);
     return Value();
@@ -626,6 +736,7 @@ void register_stdlib(Engine& e) {
   reg("sample", {A, I}, [&E](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
     std::int64_t n = std::clamp<std::int64_t>(c.arg(1).as_int(), 0, static_cast<std::int64_t>(a.size()));
+    charge(c, 0, a.size());
     Array out;
     std::sample(a.begin(), a.end(), std::back_inserter(out), n, E.rng);
     std::shuffle(out.begin(), out.end(), E.rng);

@@ -121,7 +121,7 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
       let seen = seen + 1;
       offset + this.total;
     }
-    fn fail_after_change() { this.total = -1; throw "late"; }
+    fn fail_after_change() { this.total = -1; let seen = 99; let kept = "before"; throw "late"; let after = 1; }
   )");
   Scope scope;
   scope.push("offset", Value(std::int64_t{1000}));
@@ -141,9 +141,13 @@ TEST(RhaiCalls, ThisAndTheScopeKeepWhatEachCallLeaves) {
   for (std::size_t i = 0; i < scope.size(); ++i) names.push_back(scope.name(i) + "=" + h.engine.to_debug(scope.value(i)));
   EXPECT_EQ(names, (std::vector<std::string>{"offset=1000", "seen=4", "last=4"}));
 
+  // A failed call keeps its changes too: the variables it defined before failing stay.
   auto failed = h.engine.call(script, scope, self, "fail_after_change", {});
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(h.engine.to_debug(self), "#{\"total\": -1}");
+  names.clear();
+  for (std::size_t i = 0; i < scope.size(); ++i) names.push_back(scope.name(i) + "=" + h.engine.to_debug(scope.value(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"offset=1000", "seen=99", "last=4", "kept=\"before\""}));
 }
 
 TEST(RhaiCalls, RecursionStopsBeforeTheNativeStackWhateverTheLimit) {
@@ -221,6 +225,152 @@ TEST(RhaiCompile, ErrorsNameTheConstructAndItsPosition) {
     EXPECT_EQ(s.error.kind, ErrorKind::Parsing) << c.source;
     EXPECT_EQ(s.error.text(), c.text) << c.source;
   }
+}
+
+// A chain of N operators after a first operand: "x + x + ...", "m.a.a...".
+std::string chain(const char* first, const char* link, std::size_t n) {
+  std::string out = first;
+  for (std::size_t i = 0; i < n; ++i) out += link;
+  return out;
+}
+
+TEST(RhaiCompile, ChainsCountTowardTheDepthLikeNesting) {
+  Host h;
+  Limits l;
+  l.max_expr_depth = 64;
+  l.max_function_expr_depth = 32;
+  h.engine.set_limits(l);
+  struct Case {
+    const char* first;
+    const char* link;
+  } cases[] = {{"1", " + 1"}, {"()", " ?? 1"}, {"m", ".a"}, {"m", "[\"a\"]"}, {"m", ".len()"},
+               {"2", " ** 1"}, {"true", " && true"}};
+  const std::string too_deep = "expression nested too deeply (limit 64)";
+  for (auto& c : cases) {
+    // A statement takes one level, so 63 links fit at the top level and the 64th does not.
+    std::string fits = "let m = #{}; " + chain(c.first, c.link, 63);
+    auto ok = h.engine.compile(fits);
+    EXPECT_TRUE(ok.ok()) << c.link << ": " << ok.error.text();
+    for (std::size_t n : {64, 100'000}) {
+      auto bad = h.engine.compile("let m = #{}; " + chain(c.first, c.link, n));
+      ASSERT_FALSE(bad.ok()) << c.link << " x" << n;
+      EXPECT_EQ(bad.error.kind, ErrorKind::Parsing);
+      EXPECT_EQ(bad.error.message, too_deep) << c.link << " x" << n;
+    }
+  }
+  // Inside a function: the body and the statement take two levels.
+  EXPECT_EQ(h.eval("fn f() { " + chain("1", " + 1", 30) + " } f()"), "31");
+  auto in_fn = h.engine.compile("fn f() { " + chain("1", " + 1", 31) + " }");
+  ASSERT_FALSE(in_fn.ok());
+  EXPECT_EQ(in_fn.error.message, "expression nested too deeply (limit 32 inside functions)");
+  // An operand nested deeply sits below the chain built on it.
+  EXPECT_EQ(h.eval("let x = " + chain("1", " + 1", 62) + "; x"), "63");
+  EXPECT_EQ(h.eval("let x = ((1)) + " + chain("1", " + 1", 61) + "; x"), "ErrorParsing");
+}
+
+TEST(RhaiLimits, LibraryCallsChargeOperationsForTheSizeOfTheirWork) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 4 << 20;
+  l.max_elements = 300'000;
+  h.engine.set_limits(l);
+  // A 1 MiB text and a 100,000-element array; then one expression repeated:
+  // each pass costs about a thousand operations, so the budget ends the loop early.
+  const char* setup = "let s = \"x\"; s.pad(1048576, \"x\"); let a = []; a.pad(100000, 1); let n = 0; ";
+  const char* cases[] = {
+      "s.index_of(\"y\")", "s.index_of('y')", "s.contains(\"y\")", "\"y\" in s", "s.to_upper()", "s.len()",
+      "s.sub_string(5)", "s.split(\"y\")", "let t = s; t.replace(\"y\", \"z\")", "s + \"y\"",
+      "a.contains(7)", "a.index_of(7)", "7 in a", "a + a", "let b = a; b.reverse()", "a.extract(1)", "a == a",
+  };
+  for (const char* c : cases) {
+    std::string src = std::string(setup) + "while n < 100 { " + c + "; n += 1; } n";
+    EXPECT_EQ(h.eval(src), "ErrorTooManyOperations") << c;
+  }
+  // Small inputs cost what they did: one operation per call.
+  EXPECT_EQ(h.eval("let s = \"abc\"; let n = 0; while n < 200 { s.index_of(\"c\"); n += 1; } n"), "200");
+}
+
+TEST(RhaiStrings, SearchesCountCharactersNotBytes) {
+  Host h;
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"\"héllo wörld\".index_of(\"w\")", "6"},
+      {"\"héllo wörld\".index_of('ö')", "7"},
+      {"\"héllo wörld\".index_of(\"l\", 4)", "9"},
+      {"\"héllo wörld\".index_of(\"l\", -3)", "9"},
+      {"\"héllo\".index_of(\"x\")", "-1"},
+      {"\"héllo\".index_of(\"\", 2)", "2"},
+      {"\"héllo\".index_of(\"h\", 99)", "-1"},
+      {"\"aaaaaaaaab\".contains(\"aaab\")", "true"},
+      {"\"a,b,,c\".split(\",\")", "[\"a\", \"b\", \"\", \"c\"]"},
+      {"let s = \"ééé\"; s.replace(\"é\", \"e\"); s", "\"eee\""},
+      {"\"ab\" in \"cabd\"", "true"},
+  };
+  for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
+}
+
+TEST(RhaiMath, MinAndMaxOfAnIntegerAndAFloatAreFloats) {
+  Host h;
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"min(1, 2.5)", "1.0"}, {"max(1, 2.5)", "2.5"}, {"min(2.5, 1)", "1.0"},
+      {"max(-3.5, 2)", "2.0"}, {"3.max(1.5)", "3.0"}, {"min(1, 2)", "1"},
+  };
+  for (auto& c : cases) EXPECT_EQ(h.eval(c.script), c.result) << c.script;
+}
+
+TEST(RhaiLimits, CurriedArgumentsAreContentsOfTheirFunctionPointer) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 1 << 20;
+  l.max_elements = 100'000;
+  l.max_nesting = 64;
+  h.engine.set_limits(l);
+  h.engine.on_print([&](std::string_view s) { h.printed.emplace_back(s); });
+  // Each step holds eight copies of the last: the elements grow eightfold.
+  auto s = h.compile(R"(
+    fn x() {}
+    let f = Fn("x");
+    for i in 0..8 { f = f.curry(f, f, f, f, f, f, f, f); print(i); }
+  )");
+  Scope scope;
+  auto r = h.engine.run(s, scope);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.kind, ErrorKind::DataTooLarge);
+  EXPECT_EQ(h.printed, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(h.eval("let f = Fn(\"max\").curry([1, 2], \"a\"); [f == f, `${f}`]"),
+            "[true, \"Fn(max, [1, 2], \\\"a\\\")\"]");
+  // Curried arguments nest like arrays.
+  EXPECT_EQ(h.eval("let f = Fn(\"x\"); for i in 0..70 { f = f.curry(f); } 0"), "ErrorDataTooLarge");
+}
+
+TEST(RhaiLimits, TextFormsAndEqualityStopAtTheLimits) {
+  Host h;
+  Limits l;
+  l.max_operations = 10'000;
+  l.max_text_bytes = 1 << 20;
+  l.max_elements = 100'000;
+  h.engine.set_limits(l);
+  // 100,000 elements of 19 digits are within the limits; their text is not.
+  const char* big = "let a = []; a.pad(100000, 1000000000000000000); ";
+  for (const char* use : {"print(a)", "debug(a)", "a.to_string()", "`${a}`", "\"\" + a", "throw a"})
+    EXPECT_EQ(h.eval(std::string(big) + use), "ErrorDataTooLarge") << use;
+  EXPECT_EQ(h.eval(std::string(big) + "a.len()"), "100000");
+  // A value from the host past the element limit cannot be compared whole.
+  auto s = h.compile("fn same(v) { v == v }");
+  Array items(200'000, Value(std::int64_t{1}));
+  Value arg{Array(items)};
+  Scope scope;
+  Value self;
+  auto r = h.engine.call(s, scope, self, "same", {&arg, 1});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.kind, ErrorKind::DataTooLarge);
 }
 
 TEST(RhaiModules, AModuleIsLoadedOnceAndCached) {

@@ -11,5 +11,6 @@ print(max(2, 7));
 print(max(2.0, 7.5));
 print(type_of(to_int(2.5)));
 print(type_of(to_float(2)));
-// No form takes an integer and a float together.
-max(2, 7.5)
+// An integer with a float counts as a float; no form takes a string.
+print(max(2, 7.5));
+max(2, "7")
