@@ -81,10 +81,10 @@ class ActionFlow : public interaction_flow::InteractionFlow {
     send(player, press);
   }
 
-  // The player's own health as its client was last told.
-  static std::vector<float> healths_told(const ActionFlow& flow, const Player& player) {
+  // The player's own health, each value its client was told in turn.
+  std::vector<float> healths_told(const Player& player) const {
     std::vector<float> told;
-    for (const auto& h : flow.component_about<protos::HealthComponentRepl>(player.heard, player.id)) {
+    for (const auto& h : component_about<protos::HealthComponentRepl>(player.heard, player.id)) {
       if (h.health) told.push_back(h.health->value);
     }
     return told;
@@ -122,7 +122,7 @@ TEST_F(ActionFlow, AWoundedPlayerHealsWithABandageFromItsActiveSlot) {
   const std::optional<std::int32_t> slot = give(*user, inv::item::Bandage, 1);
   ASSERT_TRUE(slot) << "the bandage reaches the grid";
   ASSERT_TRUE(run_until({user.get()}, [&] {
-    const auto told = healths_told(*this, *user);
+    const auto told = healths_told(*user);
     return !told.empty() && told.back() < 51.0f;
   })) << "the client is told it is wounded";
 
@@ -133,10 +133,10 @@ TEST_F(ActionFlow, AWoundedPlayerHealsWithABandageFromItsActiveSlot) {
   run({user.get()}, 3);
 
   // One step of 30 (give or take what regeneration adds in that tick).
-  const auto told = healths_told(*this, *user);
+  const auto told = healths_told(*user);
   std::optional<float> rise;
-  for (std::size_t i = 1; i < told.size(); ++i) {
-    if (told[i] - told[i - 1] > 10.0f) rise = rise ? rise : std::optional<float>(told[i] - told[i - 1]);
+  for (std::size_t i = 1; i < told.size() && !rise; ++i) {
+    if (told[i] - told[i - 1] > 10.0f) rise = told[i] - told[i - 1];
   }
   ASSERT_TRUE(rise) << "the client is told its health rose";
   EXPECT_NEAR(*rise, 30.0f, 0.5f);

@@ -563,7 +563,9 @@ fn on_interact_event(player) {
   EXPECT_FALSE(said()) << "nothing is said before the timeout";
   ASSERT_TRUE(run_until(only, said)) << log.text();
   for (const auto& m : all_of<protos::ChatMessage>(watcher->heard)) {
-    if (m.id == statue_id) EXPECT_EQ(m.message, line);
+    if (m.id == statue_id) {
+      EXPECT_EQ(m.message, line);
+    }
   }
 
   EXPECT_FLOAT_EQ(position_of(statue).x, at.x + 2.0f);
