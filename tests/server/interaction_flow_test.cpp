@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "connection_flow.h"
+#include "interaction_flow.h"
 #include "core/argconfig/config_json.h"
 #include "entities/factory.h"
 #include "entities/vehicles.h"
@@ -45,151 +46,12 @@
 namespace velmoran::server {
 namespace {
 
-// The process-wide item records (read by the chest, pick-up and reward steps)
-// come from the settings folder the process is started with, as in the
-// server: here the bundled one, like the world's. Set before any test runs.
-const bool kItemsFromBundledSettings = [] {
-  ::setenv("VELMORAN_CONFIG_DIR", "../settings", 1);
-  return true;
-}();
-
+using interaction_flow::InteractionFlow;
 namespace inv = modules::inventory;
 using modules::interaction::InteractAccess;
 using modules::interaction::InteractComponent;
 using modules::interaction::InteractKind;
 using modules::interaction::InteractSearchComponent;
-
-class InteractionFlow : public ConnectionFlow {
- protected:
-  // A signed-in player with its client and everything the client was sent
-  // since it joined (batches unpacked).
-  struct Player {
-    std::unique_ptr<GameClient> client;
-    ecs::Entity entity;
-    std::uint64_t id = 0;
-    std::vector<AnyMessage> heard;
-  };
-
-  std::unique_ptr<Player> enter(const std::string& user) {
-    auto player = std::make_unique<Player>();
-    player->client = connect();
-    const auto [spectator, challenge] = join(*player->client);
-    sign_in(spectator, user);
-    const std::optional<ecs::Entity> spawned = spawn(*player->client, spectator, challenge);
-    EXPECT_TRUE(spawned.has_value());
-    if (!spawned) return player;
-    player->entity = *spawned;
-    EXPECT_TRUE(tick_until([&](ecs::World& w) { return w.get<inv::InventoryComponent>(*spawned) != nullptr; }));
-    std::lock_guard lock(game_->world->lock);
-    player->id = game_->world->world.get<modules::id::IdComponent>(*spawned)->id;
-    return player;
-  }
-
-  // Puts the player, body and all, at `at`.
-  void place(const Player& player, Vec2 at) {
-    std::lock_guard lock(game_->world->lock);
-    ecs::World& w = game_->world->world;
-    const auto* body = w.get<modules::physics::PhysicsComponent>(player.entity);
-    ASSERT_TRUE(body != nullptr && body->body);
-    ASSERT_TRUE(w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, at, 0.0f));
-    w.get_mut<TransformComponent>(player.entity)->position.set(at);
-  }
-
-  Vec2 position_of(ecs::Entity e) {
-    std::lock_guard lock(game_->world->lock);
-    return game_->world->world.get<TransformComponent>(e)->position.value;
-  }
-  std::uint64_t id_of(ecs::Entity e) {
-    std::lock_guard lock(game_->world->lock);
-    return game_->world->world.get<modules::id::IdComponent>(e)->id;
-  }
-
-  template <class T>
-  void send(Player& player, const T& message) {
-    player.client->send_frame(protos::FrameCodec(mask_).encode_frame(message));
-  }
-
-  // One tick: each player's client gets a Ping first (sent after whatever the
-  // test sent it), and everything each client is sent up to the Ping's echo
-  // joins its `heard`. A Ping that reached the server only after the tick
-  // took its messages (a loaded machine) is answered by one more tick.
-  void step(const std::vector<Player*>& players) {
-    const protos::FrameCodec codec(mask_);
-    for (Player* p : players) p->client->send_frame(codec.encode_frame(protos::Ping{}));
-    tick_once();
-    for (Player* p : players) {
-      for (int late = 0;;) {
-        std::optional<WireBytes> frame = p->client->try_read_frame(std::chrono::milliseconds(500));
-        if (!frame) {
-          if (++late > 20) throw std::runtime_error("no Ping echo within 20 ticks");
-          tick_once();
-          continue;
-        }
-        AnyMessage m = decode(*frame);
-        if (m.type == MessageType::Ping) break;
-        if (m.type == MessageType::PackedMessage) {
-          for (AnyMessage& part : unpack(*frame)) p->heard.push_back(std::move(part));
-        } else {
-          p->heard.push_back(std::move(m));
-        }
-      }
-    }
-  }
-  bool run_until(const std::vector<Player*>& players, const std::function<bool()>& done, int ticks = 80) {
-    for (int i = 0; i < ticks; ++i) {
-      step(players);
-      if (done()) return true;
-    }
-    return false;
-  }
-  void run(const std::vector<Player*>& players, int ticks) {
-    for (int i = 0; i < ticks; ++i) step(players);
-  }
-
-  // Whether the player's search offers the entity with `id` under `label`.
-  bool offered(const Player& player, std::uint64_t id, std::uint8_t label) {
-    std::lock_guard lock(game_->world->lock);
-    const auto* search = game_->world->world.get<InteractSearchComponent>(player.entity);
-    return search != nullptr && search->current_target.value == id && search->current_interact_label.value == label;
-  }
-
-
-  template <class T>
-  static std::vector<T> all_of(std::span<const AnyMessage> heard) {
-    std::vector<T> found;
-    for (const AnyMessage& m : heard) {
-      if (const T* typed = m.as<T>()) found.push_back(*typed);
-    }
-    return found;
-  }
-
-  // How many of the notices `T` heard name the entity `id`.
-  template <class T>
-  static std::size_t notices_about(std::span<const AnyMessage> heard, std::uint64_t id) {
-    const auto notices = all_of<T>(heard);
-    return static_cast<std::size_t>(
-        std::count_if(notices.begin(), notices.end(), [&](const T& n) { return n.id == id; }));
-  }
-
-  // The count of `kind` in the grid as the replicated inventory last told it.
-  static std::int64_t told_count(const std::vector<AnyMessage>& heard, inv::ItemType kind) {
-    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> slots;  // index -> kind, count
-    for (const auto& update : all_of<protos::ReplicateInventory>(heard)) {
-      for (std::size_t i = 0; i < update.index.size(); ++i) slots[update.index[i]] = {update.type[i], update.count[i]};
-    }
-    std::int64_t total = 0;
-    for (const auto& [index, slot] : slots) {
-      if (slot.first == static_cast<std::int32_t>(kind)) total += slot.second;
-    }
-    return total;
-  }
-
-  static inv::ItemStack stack_of(inv::ItemType kind, std::uint64_t count) {
-    const inv::ItemInfo* info = inv::find_item_info(inv::items_database(), kind);
-    EXPECT_NE(info, nullptr);
-    return inv::make_item_stack(info != nullptr ? *info : inv::ItemInfo{}, count);
-  }
-};
 
 // A free chest of five arrows beside one player, a second player looking on.
 // The chest is offered once it has its bag; interact opens it for the opener alone (RPCOpenChest)
@@ -701,7 +563,9 @@ fn on_interact_event(player) {
   EXPECT_FALSE(said()) << "nothing is said before the timeout";
   ASSERT_TRUE(run_until(only, said)) << log.text();
   for (const auto& m : all_of<protos::ChatMessage>(watcher->heard)) {
-    if (m.id == statue_id) EXPECT_EQ(m.message, line);
+    if (m.id == statue_id) {
+      EXPECT_EQ(m.message, line);
+    }
   }
 
   EXPECT_FLOAT_EQ(position_of(statue).x, at.x + 2.0f);

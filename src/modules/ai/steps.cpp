@@ -130,6 +130,8 @@ void append_melee_hits(std::vector<damage::DamageEvent>& out, std::span<const ec
       event.no_mirror = weapon.block_mirror;
     }
     if (!weapon.tag_mul.empty()) event.tag_mul = std::make_unique<tags::TagMultipliers>(weapon.tag_mul);
+    // The weapon's on-hit action (the spider mother's web) runs where the hit lands.
+    if (weapon.action) event.action = std::make_unique<actions::FreeFormChanceAction>(*weapon.action);
     out.push_back(std::move(event));
   }
 }

@@ -97,7 +97,8 @@ void melee_fan(const physics::PhysicsWorld& world, const physics::BodyOwnerMap& 
 enum class MeleeForm : std::uint8_t { weapon_values, plain };
 
 // One DamageEvent per hit when `many`, else only for `target` among the hits.
-// Damage, power, push, tag and a copy of the tag factors come from the weapon.
+// Damage, power, push, tag and copies of the tag factors and of the on-hit
+// action come from the weapon.
 void append_melee_hits(std::vector<damage::DamageEvent>& out, std::span<const ecs::Entity> hits, ecs::Entity attacker,
                        std::optional<ecs::Entity> target, bool many, const inventory::MeleeWeaponAction& weapon,
                        MeleeForm form);

@@ -176,6 +176,10 @@ TEST(MobLeaves, MeleeStrikeHurtsTheTargetOnlyOrEveryHitButNeverTheMob) {
     (void)far;
     w.search(mob).target = target;
     w.data(mob).allow_attack_many = c.many;
+    // A sword whose hits web what they hit.
+    inventory::MeleeWeaponAction webbing = sword();
+    webbing.action = actions::FreeFormChanceAction{.chance = 1.0f, .action = "trap", .args = nullptr};
+    w.items.records[kSword] = weapon_record(kSword, inventory::ItemActionKind::meleeweapon, webbing);
     w.data(mob).weapon_action = &w.items.records[kSword].item_action;
     EXPECT_EQ(w.act(mob, MobAction::strike).status, Status::Success);
     ASSERT_EQ(w.hits().size(), c.events);
@@ -194,6 +198,9 @@ TEST(MobLeaves, MeleeStrikeHurtsTheTargetOnlyOrEveryHitButNeverTheMob) {
       EXPECT_EQ(e.item, inventory::kNoItem);
       EXPECT_EQ(e.second_item, inventory::kNoItem);
       EXPECT_FALSE(e.ignore_relation || e.no_credit);
+      ASSERT_NE(e.action, nullptr) << "the hit carries the weapon's on-hit action";
+      EXPECT_EQ(e.action->action, "trap");
+      EXPECT_FLOAT_EQ(e.action->chance, 1.0f);
     }
   }
 }
