@@ -108,17 +108,22 @@ bool AOEBuffAction::prepare(NativeActionContext& context, ecs::Entity invoker, c
   if (std::holds_alternative<ActionTargetThis>(invocation.target)) {
     if (placed(invoker) && has_id(invoker)) kept.push_back(invoker);
   } else if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {
-    if (context.spatial_hash == nullptr) return false;
+    // A radius of 0 or less (or no number) holds no one; without positions
+    // nothing can be inside.
+    if (context.spatial_hash == nullptr || context.transforms == nullptr || !(args.radius > 0.0f)) return false;
     nearby.clear();
     context.spatial_hash->query_into(at->point, args.radius, nearby);
     const float radius_squared = args.radius * args.radius;
+    // The cheap tests come first: the position by index (a stored transform
+    // is a valid value whoever holds the index) and the distance, which rule
+    // out most candidates; liveness and the rest only for those inside.
     for (const ecs::Entity e : nearby) {
-      if (context.transforms == nullptr || e == invoker) continue;
-      const TransformComponent* transform = context.transforms->get(e);
+      const TransformComponent* transform = context.transforms->get_index(e.index);
       if (transform == nullptr) continue;
       const Vec2 offset = transform->position.value - at->point;
       // Strictly inside: an entity exactly at the radius is out.
-      if (!(args.radius > 0.0f && offset.x * offset.x + offset.y * offset.y < radius_squared)) continue;
+      if (!(offset.x * offset.x + offset.y * offset.y < radius_squared)) continue;
+      if (e == invoker || !alive(e)) continue;
       if (buffable(e) && has_id(e)) kept.push_back(e);
     }
   } else {
