@@ -4,7 +4,8 @@
 // radius 5 at a point near it, a dry-run "heal" of an item use (the stack
 // stays) and a dry-run "spawn" at itself. The three performed ones are queued
 // again outside the timed region after each walk, and the tick's damage list
-// emptied there; the dry runs stay pending from walk to walk.
+// emptied there; the dry runs stay pending from walk to walk. The positions
+// come from a fixed seed, and a thousand walks run before the timed ones.
 //
 // "allocs/walk" counts the calls of the global operator new inside the timed
 // region: the handlers' working memory and records are reused once warm.
@@ -34,6 +35,7 @@ using namespace velmoran::modules::actions;
 constexpr int kEntities = 5000;
 constexpr int kInvokers = 2000;
 constexpr inventory::ItemType kPotion = 7;
+constexpr int kWarmWalks = 1000;
 
 std::shared_ptr<const ConfigNode> value(const char* json) {
   return std::make_shared<const ConfigNode>(records::node_of(nlohmann::json::parse(json), nullptr));
@@ -50,6 +52,7 @@ struct ActionsBench {
   std::shared_ptr<const ConfigNode> spawn = value(R"({"ty": "pig", "count": 1})");
 
   ActionsBench() {
+    random::seed_thread_generator(45);
     ecs::ensure_access<NativeActionsSystem>(world);
     world.insert_resource(spatial::make_game_spatial_hash());
     world.insert_resource(id::EntityTable{});
@@ -116,8 +119,13 @@ void BM_NativeActionWalk(benchmark::State& state) {
   ActionsBench bench;
   NativeActionContext context = native_action_context(bench.world);
   const auto now = std::chrono::steady_clock::now();
-  run_native_actions(bench.invocations(), bench.table, context, now);  // warm
-  bench.requeue();
+  // The server's steady state: invocations queued and finished tick after
+  // tick for a long time (the first walks find the memory in the order the
+  // set-up left it, tidier than it stays).
+  for (int i = 0; i < kWarmWalks; ++i) {
+    run_native_actions(bench.invocations(), bench.table, context, now);
+    bench.requeue();
+  }
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     const std::uint64_t before = bench::g_allocations.load(std::memory_order_relaxed);

@@ -10,9 +10,15 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
   out.clear();
   if (!(radius > 0.0f)) return;
   grid.query_into(centre, radius, out);
+  const float radius_squared = radius * radius;
+  // The cheap tests first: the position by index (a stored transform is a
+  // valid value whoever holds the index) and the distance rule out most
+  // candidates; liveness only for those inside.
   std::erase_if(out, [&](ecs::Entity e) {
-    const TransformComponent* at = transforms.get(e);
-    return at == nullptr || !entities.is_alive(e) || !(distance(centre, at->position.value) < radius);
+    const TransformComponent* at = transforms.get_index(e.index);
+    if (at == nullptr) return true;
+    const Vec2 offset = at->position.value - centre;
+    return !(offset.x * offset.x + offset.y * offset.y < radius_squared) || !entities.is_alive(e);
   });
 }
 

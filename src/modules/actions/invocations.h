@@ -2,23 +2,25 @@
 // Pending native-action calls. Systems that want an action performed do not
 // call it: they leave an invocation for the invoking entity here, one per
 // action name, and the native-action walk performs and removes it.
+#include <algorithm>
 #include <chrono>
-#include <functional>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <boost/container/small_vector.hpp>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "modules/transform/vec2.h"
-#include "utils/text_hash.h"
 
 namespace velmoran::modules::actions {
 
@@ -55,14 +57,76 @@ struct ActionInvocation {
   bool args_changed = true;
 };
 
+// The pending invocations of one entity, at most one per action name (names
+// compared exactly). An entity has a few at a time, so they sit side by side
+// in one block that stays with the entity: a walk reads them without chasing
+// list nodes, and queuing and finishing them allocates nothing once the block
+// has grown (beyond the name itself when it is longer than 15 characters).
+// Removing one moves the last into its place, so the order is not kept. A
+// reference to an invocation stays valid until the next change of this
+// entity's invocations.
+class EntityActionMap {
+ public:
+  using value_type = std::pair<std::string, ActionInvocation>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  bool empty() const noexcept { return entries_.empty(); }
+  std::size_t size() const noexcept { return entries_.size(); }
+  iterator begin() noexcept { return entries_.begin(); }
+  iterator end() noexcept { return entries_.end(); }
+  const_iterator begin() const noexcept { return entries_.begin(); }
+  const_iterator end() const noexcept { return entries_.end(); }
+
+  iterator find(std::string_view action) {
+    return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == action; });
+  }
+  const_iterator find(std::string_view action) const {
+    return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == action; });
+  }
+  bool contains(std::string_view action) const { return find(action) != end(); }
+  // The pending invocation of `action`; std::out_of_range when there is none.
+  ActionInvocation& at(std::string_view action) {
+    return const_cast<ActionInvocation&>(std::as_const(*this).at(action));
+  }
+  const ActionInvocation& at(std::string_view action) const {
+    const auto found = find(action);
+    if (found == end()) throw std::out_of_range("no pending invocation of that action");
+    return found->second;
+  }
+
+  // Stores `invocation` under `action`, which must not be pending yet.
+  ActionInvocation& add(std::string_view action, ActionInvocation invocation) {
+    if (entries_.capacity() == 0) entries_.reserve(kFirstCapacity);
+    return entries_.emplace_back(std::string(action), std::move(invocation)).second;
+  }
+  // Removes the invocation at `at`. The last one takes its place, so the
+  // answer (the same position, or end()) names the next one not visited yet.
+  iterator erase(const_iterator at) {
+    const auto place = at - entries_.cbegin();
+    if (place + 1 != static_cast<std::ptrdiff_t>(entries_.size())) entries_[place] = std::move(entries_.back());
+    entries_.pop_back();
+    return entries_.begin() + place;
+  }
+  void clear() noexcept { entries_.clear(); }
+
+ private:
+  static constexpr std::size_t kFirstCapacity = 4;
+  std::vector<value_type> entries_;
+};
+
 struct EntityInvocations {
-  std::unordered_map<std::string, ActionInvocation, TextHash, std::equal_to<>> invocations;
+  EntityActionMap invocations;
   std::chrono::steady_clock::time_point created_at;
 };
 
 // World resource.
 struct ActionInvocations {
-  std::unordered_map<ecs::Entity, EntityInvocations> entities;
+  using EntityMap = std::unordered_map<ecs::Entity, EntityInvocations>;
+  EntityMap entities;
+  // The walk's working memory, kept from tick to tick: the entries in the
+  // order it visits them, each with its entity's index and generation.
+  std::vector<std::pair<std::uint64_t, EntityMap::iterator>> walk_order;
 
   // The entity's pending invocation of `action`, created with `args` and
   // `target` (energy 1, no active item, no dry run) when none is pending; a
@@ -77,7 +141,7 @@ struct ActionInvocations {
     ActionInvocation invocation;
     invocation.args = args;
     invocation.target = std::move(target);
-    return invocations.emplace(std::string(action), std::move(invocation)).first->second;
+    return invocations.add(action, std::move(invocation));
   }
 };
 
@@ -126,7 +190,7 @@ inline ActionInvocation& queue_action_invocation(ActionInvocations& all, ecs::En
   auto& invocations = entry->second.invocations;
   const auto found = invocations.find(action);
   if (found != invocations.end()) return found->second = std::move(invocation);
-  return invocations.emplace(std::string(action), std::move(invocation)).first->second;
+  return invocations.add(action, std::move(invocation));
 }
 
 // Adds `target` to the targets of an invocation owned by `owner`: never the

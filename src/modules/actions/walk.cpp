@@ -1,22 +1,32 @@
 #include "modules/actions/walk.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "utils/log.h"
 
 namespace velmoran::modules::actions {
 
 void run_native_actions(ActionInvocations& all, NativeActionTable& table, NativeActionContext& context,
                         std::chrono::steady_clock::time_point now) {
-  for (auto entry = all.entities.begin(); entry != all.entities.end();) {
+  // The entries are visited by entity index: the handlers then read the
+  // storages (indexed by entity) in order instead of at the hash's random
+  // places, which keeps the walk in cache.
+  auto& order = all.walk_order;
+  order.clear();
+  for (auto entry = all.entities.begin(); entry != all.entities.end(); ++entry) {
+    const ecs::Entity e = entry->first;
+    order.emplace_back((std::uint64_t{e.index} << 32) | static_cast<std::uint32_t>(e.generation), entry);
+  }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, entry] : order) {
     auto& [entity, pending] = *entry;
-    if (pending.invocations.empty()) {
-      if (now - pending.created_at > kEmptyEntryLifetime) {
-        entry = all.entities.erase(entry);
-      } else {
-        ++entry;
-      }
+    auto& invocations = pending.invocations;
+    if (invocations.empty()) {
+      // Erasing an entry leaves the iterators of the others valid.
+      if (now - pending.created_at > kEmptyEntryLifetime) all.entities.erase(entry);
       continue;
     }
-    auto& invocations = pending.invocations;
     for (auto it = invocations.begin(); it != invocations.end();) {
       ActionInvocation& invocation = it->second;
       bool keep = false;
@@ -30,8 +40,8 @@ void run_native_actions(ActionInvocations& all, NativeActionTable& table, Native
       }
       it = keep ? std::next(it) : invocations.erase(it);
     }
-    ++entry;
   }
+  order.clear();
 }
 
 }  // namespace velmoran::modules::actions

@@ -12,7 +12,8 @@ namespace velmoran::modules::actions {
 // How long an entity's empty entry is kept after it was created.
 inline constexpr std::chrono::seconds kEmptyEntryLifetime{60};
 
-// For each entity's entry: an empty one is removed once more than 60 s have
+// The entries are visited by entity index (then generation). For each
+// entity's entry: an empty one is removed once more than 60 s have
 // passed since it was created (at exactly 60 s it stays). For each pending
 // invocation: energy 0 or less removes it without a call; a name the table
 // lacks is logged ("[ACTIONS] Unknown action: <name>") and removed; otherwise

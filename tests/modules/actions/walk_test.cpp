@@ -3,7 +3,12 @@
 // targets, the active item and dry runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "modules/actions/table.h"
 #include "support/memory_log_capture.h"
@@ -29,6 +34,60 @@ TEST(NativeActionTable, HoldsTheBuiltActionsInTheTableOrder) {
   }
   EXPECT_NE(table.find("heal"), nullptr);
   EXPECT_EQ(table.find("Heal"), nullptr);  // names match exactly
+}
+
+TEST(NativeActionTable, EachNameFindsItsOwnHandlerAndNoOtherTextFindsOne) {
+  NativeActionTable table = register_native_actions();
+  std::vector<const NativeActionHandler*> seen;
+  for (const std::string_view name : table.names()) {
+    const NativeActionHandler* handler = table.find(name);
+    ASSERT_NE(handler, nullptr) << name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), handler), 0) << name << " shares a handler";
+    seen.push_back(handler);
+    EXPECT_FALSE(table.add(std::string(name), nullptr)) << name << " added twice";
+    EXPECT_EQ(table.find(std::string(name) + "s"), nullptr);
+    EXPECT_EQ(table.find(name.substr(0, name.size() - 1)), nullptr);
+  }
+  for (const std::string_view text : {"", "healheal", "hea", "buff_", "return", "aoebuff"}) {
+    EXPECT_EQ(table.find(text), nullptr) << text;
+  }
+}
+
+// One entity's invocations, some finishing and some staying, and an old empty
+// entry removed in the same walk: every invocation is offered exactly once.
+TEST(NativeActionWalk, EveryPendingInvocationRunsOncePerWalk) {
+  velmoran::testing::MemoryLogCapture log;
+  ActionWorld w;
+  const ecs::Entity gone = w.world.create_entity();
+  w.invocations().entities[gone].created_at = w.now - std::chrono::seconds(61);
+  const ecs::Entity e = w.with_health(50.0f);
+  w.place(e, {10.0f, 10.0f});
+  w.queue(e, "heal", args(R"({"heal": 10})"));
+  w.queue(e, "nosuchaction", nullptr);
+  w.queue(e, "damage", args(R"({"damage": 5})"), ActionTargetEntities{{e}}).energy = 0;
+  for (const std::string_view kept : {"spawn", "buff"}) {
+    ActionInvocation& call =
+        w.queue(e, kept, args(kept == "spawn" ? R"({"ty": "pig", "count": 1})" : R"({"buff": "speed"})"));
+    call.dry_run = true;
+    call.energy = 3;
+  }
+  w.queue(e, "aoe_buff", args(R"({"buff": "speed", "radius": 5})"));  // no id: nothing to buff, it ends
+  w.tick();
+  EXPECT_FALSE(w.invocations().entities.contains(gone));
+  EXPECT_EQ(w.health(e), 60.0f);
+  EXPECT_EQ(occurrences(log.text(), "Unknown action: nosuchaction"), 1u);
+  EXPECT_EQ(w.pending(e, "heal"), nullptr);
+  EXPECT_EQ(w.pending(e, "damage"), nullptr);
+  EXPECT_EQ(w.pending(e, "aoe_buff"), nullptr);
+  EXPECT_EQ(w.invocations().entities.at(e).invocations.size(), 2u);
+  for (const int left : {2, 1}) {
+    for (const std::string_view kept : {"spawn", "buff"}) {
+      ASSERT_NE(w.pending(e, kept), nullptr) << kept;
+      EXPECT_EQ(w.pending(e, kept)->energy, left) << kept;
+    }
+    w.tick();
+  }
+  EXPECT_EQ(w.health(e), 60.0f);
 }
 
 TEST(NativeActionWalk, EnergyUnknownNamesAndLetterCase) {
