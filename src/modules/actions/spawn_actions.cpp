@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "entities/factory.h"
@@ -76,6 +77,12 @@ bool SpawnAction::prepare(NativeActionContext& context, ecs::Entity invoker, con
 std::optional<std::string> SpawnAction::perform(NativeActionContext& context, ecs::Entity, const ActionInvocation&,
                                                 const Args& args) {
   if (args.count == 0) return std::nullopt;
+  // The count holds for each place: many listed targets would otherwise make
+  // a maintenance create count entities for each of them.
+  if (positions.size() * args.count > kMaxSpawnCount) {
+    return "the invocation would spawn " + std::to_string(positions.size() * args.count) + " entities, at most " +
+           std::to_string(kMaxSpawnCount);
+  }
   context.lazy.exec([job = ActionSpawnJob{positions, args}](ecs::World& world) { job.run(world); });
   return std::nullopt;
 }

@@ -86,6 +86,27 @@ TEST(SpawnAction, CountAtEachLivingPlacedTargetInListOrder) {
   }
 }
 
+// At most 1,000 entities an invocation, over all its places: 100 at each of
+// eleven targets is refused whole, 100 at each of ten is made.
+TEST(SpawnAction, AnInvocationMakesAtMostAThousandEntitiesOverAllItsPlaces) {
+  velmoran::testing::MemoryLogCapture log;
+  for (const std::size_t targets : {std::size_t{11}, std::size_t{10}}) {
+    SCOPED_TRACE(targets);
+    SpawnWorld w;
+    const ecs::Entity invoker = w.world.create_entity();
+    ActionTargetList list;
+    for (std::size_t i = 0; i < targets; ++i) {
+      list.push_back(w.world.create_entity());
+      w.place(list.back(), {10.0f + static_cast<float>(i), 5.0f});
+    }
+    w.queue(invoker, "spawn", args(R"({"ty": "pig", "count": 100})"), ActionTargetEntities{list});
+    w.tick();
+    w.world.maintain();
+    EXPECT_EQ(w.spawned().size(), targets == 10 ? 1000u : 0u);
+  }
+  EXPECT_TRUE(log.contains("the invocation would spawn 1100 entities, at most 1000")) << log.text();
+}
+
 TEST(SpawnAction, NoPlaceNothingCountZeroUsesTheItemDryRunsKeepWaiting) {
   SpawnWorld w;
   const ecs::Entity unplaced = w.world.create_entity();
