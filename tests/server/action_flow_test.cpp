@@ -208,7 +208,9 @@ TEST_F(ActionFlow, TheSpiderMothersBlowWebsTheTrappablePlayerItHits) {
     std::lock_guard lock(game_->world->lock);
     EXPECT_TRUE(game_->world->world.fetch<modules::traps::TrappedEntities>().trap_of.contains(victim->entity));
   }
-  EXPECT_LT(distance(position_of(victim->entity), caught_at), 0.3f) << "held where it was caught";
+  // Walking ten ticks free would carry it about 3 units; held, it only settles
+  // (the blow's push and the trap's pull move it a little).
+  EXPECT_LT(distance(position_of(victim->entity), caught_at), 1.0f) << "held where it was caught";
 }
 
 // A player drinks a swamp potion with an onlooker beside it: the user is
