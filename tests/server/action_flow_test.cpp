@@ -259,9 +259,13 @@ TEST_F(ActionFlow, ASwampPotionMovesItsUserWithAGroundEffectAtEachEnd) {
   EXPECT_EQ(std::count_if(user_effects.begin(), user_effects.end(), [&](const auto& e) { return near(e, landed); }),
             1)
       << "the user sees the effect where it landed";
-  EXPECT_TRUE(std::none_of(onlooker_effects.begin(), onlooker_effects.end(),
-                           [&](const auto& e) { return near(e, landed); }))
-      << "the landing point is out of the onlooker's sight";
+  // The landing spot is drawn: only one far from the onlooker is out of its
+  // sight for sure.
+  if (distance(landed, Vec2{from.x, from.y + 4.0f}) > 40.0f) {
+    EXPECT_TRUE(std::none_of(onlooker_effects.begin(), onlooker_effects.end(),
+                             [&](const auto& e) { return near(e, landed); }))
+        << "the landing point is out of the onlooker's sight";
+  }
 }
 
 // The server runs from the repository root, where the map's scripts are
