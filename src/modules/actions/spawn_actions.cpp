@@ -68,21 +68,27 @@ Expected<ActionSpawnArgs> read_action_spawn_args(const Json& value) {
 }
 
 bool SpawnAction::prepare(NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
-                          const Args&) {
+                          const Args& args) {
   positions.clear();
   target_positions(context, invoker, invocation, positions);
-  return !positions.empty();
+  if (positions.empty()) return false;
+  // The count holds for each place: many listed targets would otherwise make
+  // a maintenance create count entities for each of them. Refused before the
+  // active item is used up.
+  const std::uint64_t total = positions.size() * args.count;
+  if (total > kMaxSpawnCount) {
+    if (std::exchange(refused_total, total) != total) {
+      VLOG_ERROR(kActionsLogTarget, "[NativeAction] action: spawn, invocation: {}, err: the invocation would spawn {} "
+                 "entities, at most {}", invocation_debug(invocation), total, kMaxSpawnCount);
+    }
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> SpawnAction::perform(NativeActionContext& context, ecs::Entity, const ActionInvocation&,
                                                 const Args& args) {
   if (args.count == 0) return std::nullopt;
-  // The count holds for each place: many listed targets would otherwise make
-  // a maintenance create count entities for each of them.
-  if (positions.size() * args.count > kMaxSpawnCount) {
-    return "the invocation would spawn " + std::to_string(positions.size() * args.count) + " entities, at most " +
-           std::to_string(kMaxSpawnCount);
-  }
   context.lazy.exec([job = ActionSpawnJob{positions, args}](ecs::World& world) { job.run(world); });
   return std::nullopt;
 }

@@ -52,6 +52,9 @@ struct SpawnAction {
                                      const Args& args);
 
   std::vector<Vec2> positions;
+  // The last refused total, so that a record that keeps asking for too many
+  // is logged once.
+  std::uint64_t refused_total = 0;
 };
 
 }  // namespace velmoran::modules::actions

@@ -225,5 +225,29 @@ TEST(ActionDropSetArgs, TheBundledSacrificeDropsRead) {
   EXPECT_GT(drops, 0u);
 }
 
+// Every bundled sacrifice outcome reads and takes the target its mode gives
+// it (the players around for "all" and "random", the circle for "this"): an
+// outcome whose action refuses that target would never take effect.
+TEST(ActionDropSetArgs, TheBundledSacrificeOutcomesTakeTheTargetsOfTheirModes) {
+  std::ifstream file("../settings/sacrifices.json");
+  ASSERT_TRUE(file.is_open());
+  const auto settings = nlohmann::json::parse(file);
+  for (const auto& description : settings.at("sacrifices").at("config").at("descriptions")) {
+    for (const auto& action : description.at("actions")) {
+      SCOPED_TRACE(action.dump());
+      velmoran::testing::MemoryLogCapture log;
+      DropWorld w;
+      const ecs::Entity circle = w.buffable({0.0f, 0.0f});
+      const ecs::Entity player = w.buffable({2.0f, 0.0f});
+      const bool self = action.at("mode").get<std::string>() == "this";
+      w.queue(circle, action.at("action").get<std::string>(), args(action.at("args").dump()),
+              self ? ActionTarget{ActionTargetThis{}} : ActionTarget{ActionTargetEntities{ActionTargetList{player}}});
+      w.tick();
+      EXPECT_FALSE(log.contains("is not supported")) << log.text();
+      EXPECT_FALSE(log.contains("Can't deserialize")) << log.text();
+    }
+  }
+}
+
 }  // namespace drop_actions_test_cases
 }  // namespace velmoran::modules::actions

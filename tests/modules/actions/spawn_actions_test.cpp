@@ -87,24 +87,33 @@ TEST(SpawnAction, CountAtEachLivingPlacedTargetInListOrder) {
 }
 
 // At most 1,000 entities an invocation, over all its places: 100 at each of
-// eleven targets is refused whole, 100 at each of ten is made.
+// eleven targets is refused whole before its item is used up (logged once
+// however often it comes), 100 at each of ten is made and uses one.
 TEST(SpawnAction, AnInvocationMakesAtMostAThousandEntitiesOverAllItsPlaces) {
-  velmoran::testing::MemoryLogCapture log;
   for (const std::size_t targets : {std::size_t{11}, std::size_t{10}}) {
     SCOPED_TRACE(targets);
+    velmoran::testing::MemoryLogCapture log;
     SpawnWorld w;
     const ecs::Entity invoker = w.world.create_entity();
+    w.hold(invoker, 9, 3);
     ActionTargetList list;
     for (std::size_t i = 0; i < targets; ++i) {
       list.push_back(w.world.create_entity());
       w.place(list.back(), {10.0f + static_cast<float>(i), 5.0f});
     }
-    w.queue(invoker, "spawn", args(R"({"ty": "pig", "count": 100})"), ActionTargetEntities{list});
-    w.tick();
-    w.world.maintain();
-    EXPECT_EQ(w.spawned().size(), targets == 10 ? 1000u : 0u);
+    for (int round = 0; round < 2; ++round) {
+      w.queue(invoker, "spawn", args(R"({"ty": "pig", "count": 100})"), ActionTargetEntities{list}).active_item = 9;
+      w.tick();
+      w.world.maintain();
+    }
+    EXPECT_EQ(w.spawned().size(), targets == 10 ? 2000u : 0u);
+    EXPECT_EQ(w.held(invoker), targets == 10 ? 1u : 3u);
+    const std::string refused = "the invocation would spawn 1100 entities, at most 1000";
+    const std::string text = log.text();
+    const auto first = text.find(refused);
+    EXPECT_EQ(first != std::string::npos, targets == 11) << text;
+    if (first != std::string::npos) EXPECT_EQ(text.find(refused, first + 1), std::string::npos) << "logged once";
   }
-  EXPECT_TRUE(log.contains("the invocation would spawn 1100 entities, at most 1000")) << log.text();
 }
 
 TEST(SpawnAction, NoPlaceNothingCountZeroUsesTheItemDryRunsKeepWaiting) {

@@ -129,4 +129,30 @@ TEST(ScriptRegister, AFileScriptOfTheMapAndAFailingInit) {
   EXPECT_TRUE(log.contains("Can't initialize script: ")) << log.text();
 }
 
+// An index whose old handle is still held when a new component arrives there
+// (its removal went by while the world had no script context): the old
+// script goes whether or not the new one compiles.
+TEST(ScriptRegister, AHeldHandleGoesWhenItsIndexIsTakenAgain) {
+  for (const char* replacement : {"fn init() {}", "fn init( {"}) {
+    SCOPED_TRACE(replacement);
+    velmoran::testing::MemoryLogCapture log;
+    RegisterWorld w;
+    const ecs::Entity first = w.scripted("fn init() {}");
+    w.tick();
+    ASSERT_TRUE(w.id_of(first));
+    const std::uint64_t old_id = *w.id_of(first);
+
+    w.world.fetch_mut<core::scripts::ScriptContextRef>().cell = nullptr;
+    w.world.delete_entity(first);
+    w.tick();
+    w.world.fetch_mut<core::scripts::ScriptContextRef>().cell = &w.cell;
+    ASSERT_TRUE(w.cell.context.asts.count(old_id)) << "its removal was not seen";
+
+    const ecs::Entity second = w.scripted(replacement);
+    ASSERT_EQ(second.index, first.index);
+    w.tick();
+    EXPECT_FALSE(w.cell.context.asts.count(old_id));
+  }
+}
+
 }  // namespace velmoran::modules::script::script_register_test_cases

@@ -64,6 +64,16 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
     const ScriptComponent* component = scripts.get(entity);
     if (component == nullptr) continue;
     const std::string text = component->script;
+    // A handle still held for this index (its removal never reached us)
+    // would otherwise stay registered for the rest of the run, also when the
+    // new text fails to compile.
+    if (const auto held = registrations_.find(index); held != registrations_.end()) {
+      {
+        std::lock_guard guard(cell.lock);
+        core::scripts::unregister_entity_script(cell.context, held->second);
+      }
+      registrations_.erase(held);
+    }
     Expected<core::scripts::ScriptId> id = [&] {
       std::lock_guard guard(cell.lock);
       return core::scripts::register_script_text(cell.context, text, map_name);
@@ -73,12 +83,6 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
       continue;
     }
     scripts.get_mut(entity)->script_id = *id;
-    // A handle still held for this index (its removal never reached us)
-    // would otherwise stay registered for the rest of the run.
-    if (const auto held = registrations_.find(index); held != registrations_.end() && held->second != *id) {
-      std::lock_guard guard(cell.lock);
-      core::scripts::unregister_entity_script(cell.context, held->second);
-    }
     registrations_[index] = *id;
     requests.push(core::scripts::init_request(cell, text, entity, *id));
   }
