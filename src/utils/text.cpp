@@ -189,6 +189,17 @@ std::size_t count_graphemes(std::string_view text) {
   return count;
 }
 
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t c)) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_char(text, pos);
+    if (keep(c)) append_utf8(out, c);
+  }
+  return out;
+}
+
 std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode) {
   std::string key;
   switch (game_mode) {

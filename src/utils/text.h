@@ -52,6 +52,14 @@ void truncate_graphemes(std::string& text, std::size_t n);
 // Number of extended grapheme clusters in `text`.
 std::size_t count_graphemes(std::string_view text);
 
+// True for a character with the Unicode Alphabetic property or a numeric
+// general category (decimal digits, letter numbers, other numbers).
+bool is_alphanumeric(char32_t c);
+
+// The characters of `text` for which `keep` is true, in their order; an
+// invalid byte counts as one U+FFFD.
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t c));
+
 // The game modes that keep their player data apart from the ordinary modes.
 inline constexpr std::uint32_t kGameModeVizedivizi = 5;
 inline constexpr std::uint32_t kGameModeMode036 = 6;
