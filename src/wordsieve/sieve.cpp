@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 #include <unicode/ubrk.h>
-#include <unicode/utext.h>
+#include <unicode/uchar.h>
 #include <unicode/utypes.h>
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -15,12 +16,14 @@ namespace velmoran::wordsieve {
 
 // Word boundaries (Unicode Standard Annex #29) come from ICU: utf8proc,
 // behind utils/text.h, gives grapheme clusters and case mappings but no word
-// boundaries. Each thread keeps one iterator and one UTF-8 text wrapper and
-// points them at every new text, so a warm filter allocates nothing but its
-// result.
+// boundaries. ICU walks UTF-16 markedly faster than UTF-8, so each text is
+// copied into UTF-16 with the UTF-8 offset of every unit beside it. Each
+// thread keeps one iterator and its buffers and points them at every new
+// text, so a warm filter allocates nothing but its result.
 struct WordSieve::Scratch {
   UBreakIterator* words = nullptr;
-  UText text = UTEXT_INITIALIZER;
+  std::u16string utf16;
+  std::vector<std::size_t> utf8_offsets;  // by UTF-16 unit, then the text's end
   std::string mapped;
   std::string lowered;
   std::string form;
@@ -30,10 +33,7 @@ struct WordSieve::Scratch {
     words = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
     if (U_FAILURE(status)) panic(fmt::format("The word-boundary iterator cannot be opened: {}", u_errorName(status)));
   }
-  ~Scratch() {
-    ubrk_close(words);
-    utext_close(&text);
-  }
+  ~Scratch() { ubrk_close(words); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 };
@@ -43,6 +43,53 @@ namespace {
 WordSieve::Scratch& scratch() {
   thread_local WordSieve::Scratch s;
   return s;
+}
+
+// The text in UTF-16, an invalid byte becoming one U+FFFD as utils/text.h
+// reads it, and the UTF-8 offset where each unit's character starts.
+void to_utf16(std::string_view text, WordSieve::Scratch& s) {
+  const std::size_t n = text.size();
+  // A UTF-8 text never needs more UTF-16 units than it has bytes.
+  s.utf16.resize(n);
+  s.utf8_offsets.resize(n + 1);
+  char16_t* units = s.utf16.data();
+  std::size_t* offsets = s.utf8_offsets.data();
+  std::size_t count = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t start = i;
+    std::uint32_t c = b[i];
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      const auto continuation = [&](std::size_t k) { return i + k < n && (b[i + k] & 0xC0) == 0x80; };
+      if (c >= 0xC2 && c <= 0xDF && continuation(1)) {
+        c = ((c & 0x1F) << 6) | (b[i + 1] & 0x3F);
+        length = 2;
+      } else if (c >= 0xE0 && c <= 0xEF && continuation(1) && continuation(2)) {
+        c = ((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F);
+        length = 3;
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD, length = 1;
+      } else if (c >= 0xF0 && c <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
+        c = ((c & 0x07) << 18) | ((b[i + 1] & 0x3F) << 12) | ((b[i + 2] & 0x3F) << 6) | (b[i + 3] & 0x3F);
+        length = 4;
+        if (c < 0x10000 || c > 0x10FFFF) c = 0xFFFD, length = 1;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    i += length;
+    if (c >= 0x10000) {
+      units[count] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+      offsets[count++] = start;
+      units[count] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+      offsets[count++] = start;
+    } else {
+      units[count] = static_cast<char16_t>(c);
+      offsets[count++] = start;
+    }
+  }
+  offsets[count] = n;
+  s.utf16.resize(count);
 }
 
 bool is_ignored(std::string_view cluster) { return kIgnoredCharacters.find(cluster) != std::string_view::npos; }
@@ -56,14 +103,6 @@ std::int32_t small_code_point(std::string_view cluster) {
     return ((b[0] & 0x1F) << 6) | (b[1] & 0x3F);
   }
   return -1;
-}
-
-bool is_plain_ascii(std::string_view text) {
-  for (const char c : text) {
-    // CR LF is one cluster; the general steps handle a carriage return.
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') return false;
-  }
-  return true;
 }
 
 std::string lower(std::string_view text) {
@@ -137,29 +176,7 @@ Expected<WordSieve> WordSieve::build(std::string_view alias_source, std::string_
     }
   }
 
-  // What each ASCII byte contributes to a normalised form, and whether
-  // joining those contributions is exact: each is its own lower-case form and
-  // one grapheme cluster that joins no neighbour.
-  sieve.ascii_forms_exact_ = true;
-  for (std::size_t b = 0; b < sieve.ascii_forms_.size(); ++b) {
-    const std::string byte(1, static_cast<char>(b));
-    const std::string lowered = lower(byte);
-    const std::string* base = sieve.alias_of(byte);
-    if (base == nullptr && lowered != byte) base = sieve.alias_of(lowered);
-    std::string form = base != nullptr ? *base : lowered;
-    if (lower(form) != form || grapheme_end(form, 0) != form.size()) sieve.ascii_forms_exact_ = false;
-    sieve.ascii_forms_[b] = is_ignored(form) ? std::string() : std::move(form);
-  }
-  for (std::size_t a = 0; a < 128 && sieve.ascii_forms_exact_; ++a) {
-    for (std::size_t b = 0; b < 128; ++b) {
-      const std::string& x = sieve.ascii_forms_[a];
-      if (a == '\r' || b == '\r' || x.empty() || sieve.ascii_forms_[b].empty()) continue;
-      if (grapheme_end(x + sieve.ascii_forms_[b], 0) != x.size()) {
-        sieve.ascii_forms_exact_ = false;
-        break;
-      }
-    }
-  }
+  sieve.build_small_forms();
 
   // The words, in the form a segment is compared in (ignored characters
   // inside a listed word would never match otherwise).
@@ -169,7 +186,6 @@ Expected<WordSieve> WordSieve::build(std::string_view alias_source, std::string_
     if (word.empty()) return true;
     sieve.normalise(word, s, std::numeric_limits<std::size_t>::max());
     if (s.form.empty()) return true;
-    if (s.form.size() > sieve.longest_word_) sieve.longest_word_ = s.form.size();
     sieve.words_.insert(s.form);
     return true;
   });
@@ -187,17 +203,77 @@ const std::string* WordSieve::alias_of(std::string_view cluster) const {
   return found == other_aliases_.end() ? nullptr : &bases_[found->second];
 }
 
-bool WordSieve::normalise_ascii(std::string_view segment, Scratch& s, std::size_t limit) const {
-  s.form.clear();
-  for (const char c : segment) {
-    s.form += ascii_forms_[static_cast<unsigned char>(c)];
-    if (s.form.size() > limit) return false;
+void WordSieve::build_small_forms() {
+  // Whether a grapheme cluster boundary falls on both sides of `text` between
+  // two Latin letters: then it joins no neighbour among the code points
+  // below U+0800 (the rules that join other pairs there concern carriage
+  // returns, which are left out, or characters from U+0800 up).
+  const auto stands_alone = [](const std::string& text) {
+    const std::string framed = "a" + text + "a";
+    return grapheme_end(framed, 0) == 1 && grapheme_end(framed, 1) == 1 + text.size();
+  };
+  const auto small_only = [](const std::string& text) {
+    for (const char c : text) {
+      if (c == '\r' || static_cast<unsigned char>(c) >= 0xE0) return false;
+    }
+    return true;
+  };
+  for (std::uint32_t c = 0; c < small_forms_.size(); ++c) {
+    if (c == '\r') continue;
+    std::string text;
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    if (!stands_alone(text)) continue;
+    const std::string* base = alias_of(text);
+    std::string lowered = lower(text);
+    if (base == nullptr && lowered != text) base = alias_of(lowered);
+    const std::string& part = base != nullptr ? *base : text;
+    // A capital sigma lower-cases by its neighbours: only the general steps see them.
+    if (part.find("\xCE\xA3") != std::string::npos) continue;
+    std::string form = lower(part);
+    if (!small_only(form) || !stands_alone(form) || grapheme_end(form, 0) != form.size()) continue;
+    if (is_ignored(form)) form.clear();
+    if (form.size() > 0xFF) continue;
+    small_forms_[c] = {static_cast<std::uint32_t>(small_form_text_.size()), static_cast<std::uint8_t>(form.size()), true};
+    if (form.size() > largest_small_form_) largest_small_form_ = form.size();
+    small_form_text_ += form;
   }
+}
+
+std::optional<bool> WordSieve::normalise_direct(std::string_view segment, Scratch& s, std::size_t limit) const {
+  // Written in place: room for the largest form of every code point, and
+  // the limit checked once per code point.
+  s.form.resize(segment.size() * largest_small_form_);
+  char* out = s.form.data();
+  std::size_t size = 0;
+  const char* text = small_form_text_.data();
+  const auto* b = reinterpret_cast<const unsigned char*>(segment.data());
+  for (std::size_t i = 0; i < segment.size();) {
+    std::uint32_t c = b[i];
+    if (c < 0x80) {
+      i += 1;
+    } else if (c >= 0xC2 && c <= 0xDF && i + 1 < segment.size() && (b[i + 1] & 0xC0) == 0x80) {
+      c = ((c & 0x1F) << 6) | (b[i + 1] & 0x3F);
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+    const SmallForm form = small_forms_[c];
+    if (!form.direct) return std::nullopt;
+    std::memcpy(out + size, text + form.offset, form.size);
+    size += form.size;
+    if (size > limit) return false;
+  }
+  s.form.resize(size);
   return true;
 }
 
 bool WordSieve::normalise(std::string_view segment, Scratch& s, std::size_t limit) const {
-  if (ascii_forms_exact_ && is_plain_ascii(segment)) return normalise_ascii(segment, s, limit);
+  if (const std::optional<bool> direct = normalise_direct(segment, s, limit)) return *direct;
   // Look-alikes become their bases; a capital whose small letter is a
   // look-alike counts as that small letter.
   s.mapped.clear();
@@ -234,7 +310,7 @@ bool WordSieve::normalise(std::string_view segment, Scratch& s, std::size_t limi
 void WordSieve::append_masked(std::string& out, std::string_view segment, Scratch& s) const {
   // A form longer than every listed word cannot be one: such a segment,
   // however it was padded, needs no lookup.
-  if (!normalise(segment, s, longest_word_) || s.form.empty() || !words_.contains(s.form)) {
+  if (!normalise(segment, s, words_.longest()) || s.form.empty() || !words_.contains(s.form)) {
     out += segment;
     return;
   }
@@ -263,13 +339,16 @@ std::string WordSieve::filter(std::string_view text) const {
   }
   out.reserve(text.size());
   Scratch& s = scratch();
+  to_utf16(text, s);
   UErrorCode status = U_ZERO_ERROR;
-  utext_openUTF8(&s.text, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  ubrk_setUText(s.words, &s.text, &status);
+  ubrk_setText(s.words, s.utf16.data(), static_cast<std::int32_t>(s.utf16.size()), &status);
   if (U_FAILURE(status)) panic(fmt::format("The word-boundary iterator cannot take a text: {}", u_errorName(status)));
-  std::int32_t start = ubrk_first(s.words);
-  for (std::int32_t end = ubrk_next(s.words); end != UBRK_DONE; start = end, end = ubrk_next(s.words)) {
-    append_masked(out, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)), s);
+  std::size_t start = 0;
+  ubrk_first(s.words);
+  for (std::int32_t unit = ubrk_next(s.words); unit != UBRK_DONE; unit = ubrk_next(s.words)) {
+    const std::size_t end = s.utf8_offsets[static_cast<std::size_t>(unit)];
+    append_masked(out, text.substr(start, end - start), s);
+    start = end;
   }
   return out;
 }

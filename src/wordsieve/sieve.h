@@ -12,14 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "utils/expected.h"
 #include "utils/text_hash.h"
+#include "wordsieve/word_set.h"
 
 namespace velmoran::wordsieve {
 
@@ -51,8 +52,11 @@ class WordSieve {
   const std::string* alias_of(std::string_view cluster) const;
   // The normalised form into `scratch`; false once it grows past `limit` bytes.
   bool normalise(std::string_view segment, Scratch& scratch, std::size_t limit) const;
-  bool normalise_ascii(std::string_view segment, Scratch& scratch, std::size_t limit) const;
+  // The same through `small_forms_`; nothing when the segment holds a code
+  // point that has no direct form there.
+  std::optional<bool> normalise_direct(std::string_view segment, Scratch& scratch, std::size_t limit) const;
   void append_masked(std::string& out, std::string_view segment, Scratch& scratch) const;
+  void build_small_forms();
 
   // Bases by number, each the end of its alias chain.
   std::vector<std::string> bases_;
@@ -61,16 +65,22 @@ class WordSieve {
   // `other_aliases_`.
   std::array<std::uint32_t, 0x800> small_aliases_{};
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> other_aliases_;
-  // For segments of ASCII: what each byte contributes to the normalised
-  // form (its base, or itself lower-cased; empty for an ignored character),
-  // usable when `ascii_forms_exact_` says that joining these gives the same
-  // text as the general steps.
-  std::array<std::string, 128> ascii_forms_;
-  bool ascii_forms_exact_ = false;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> words_;
-  // The byte length of the longest listed word: a segment whose normalised
-  // form is longer cannot be listed and is not looked up.
-  std::size_t longest_word_ = 0;
+  // What each code point below U+0800 adds to a normalised form (its base
+  // lower-cased, or itself lower-cased; nothing for an ignored character),
+  // for the code points with which joining these gives the same text as the
+  // general steps: each is a grapheme cluster of its own beside any other
+  // such code point, and so is what it adds.
+  struct SmallForm {
+    std::uint32_t offset = 0;  // into small_form_text_
+    std::uint8_t size = 0;
+    bool direct = false;
+  };
+  std::array<SmallForm, 0x800> small_forms_{};
+  std::string small_form_text_;
+  std::size_t largest_small_form_ = 1;
+  // A segment whose normalised form is longer than the longest word cannot
+  // be listed and is not looked up.
+  WordSet words_;
 };
 
 }  // namespace velmoran::wordsieve

@@ -53,6 +53,9 @@ TEST(WordSieve, MasksListedWordsHoweverTheyAreWritten) {
       {"punctuation and blanks stay", "  shit, fuck!", "  ****, ****!"},
       {"embedded word kept", "shitty bass assess", "shitty bass assess"},
       {"unlisted text byte for byte", "Hello, w\xC3\xB6rld \xF0\x9F\x98\x80", "Hello, w\xC3\xB6rld \xF0\x9F\x98\x80"},
+      {"after characters beyond the first plane", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80shit \xF0\x9F\x98\x80",
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80**** \xF0\x9F\x98\x80"},
+      {"around invalid bytes", "\xFF shit\xE2\x82 \xC3 ass", "\xFF ****\xE2\x82 \xC3 ***"},
       {"a lone hyphen", "-", "-"},
       {"empty text", "", ""},
   };
