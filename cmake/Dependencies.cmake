@@ -14,6 +14,8 @@ find_package(pugixml REQUIRED)
 find_package(box2d REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS system thread)
 find_package(Protobuf REQUIRED)
+# Word boundaries for the word filter (src/wordsieve).
+find_package(ICU REQUIRED COMPONENTS uc)
 
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

@@ -106,6 +106,7 @@
 #include "modules/tags/module.h"
 #include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
+#include "modules/teams/systems/module.h"
 #include "modules/tiled/module.h"
 #include "modules/tower/module.h"
 #include "modules/tower/systems/module.h"
@@ -141,6 +142,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::tags::world_module(),
       modules::tags::systems_module(),
       modules::teams::world_module(),
+      modules::teams::systems_module(),
       modules::network::world_module(),
       modules::health::world_module(),
       modules::damage::world_module(),

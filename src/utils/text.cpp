@@ -59,21 +59,15 @@ bool is_case_ignorable(char32_t c) {
          cat == UTF8PROC_CATEGORY_LM || cat == UTF8PROC_CATEGORY_SK;
 }
 
-// A capital sigma becomes the final form when a cased letter precedes it and
-// none follows it (case-ignorable characters in between are skipped).
-bool is_final_sigma(const std::vector<char32_t>& chars, std::size_t i) {
-  bool cased_before = false;
-  for (std::size_t j = i; j-- > 0;) {
-    if (is_case_ignorable(chars[j])) continue;
-    cased_before = is_cased(chars[j]);
-    break;
+// Whether a cased letter follows position `pos` (case-ignorable characters
+// skipped): the second half of the final-sigma test.
+bool cased_after(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const char32_t c = next_char(text, pos);
+    if (is_case_ignorable(c)) continue;
+    return is_cased(c);
   }
-  if (!cased_before) return false;
-  for (std::size_t j = i + 1; j < chars.size(); ++j) {
-    if (is_case_ignorable(chars[j])) continue;
-    return !is_cased(chars[j]);
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -89,23 +83,31 @@ bool is_unicode_white_space(char32_t c) {
 }
 
 std::string to_lower_unicode(std::string_view text) {
-  const std::vector<char32_t> chars = decode(text);
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
+  append_lower_unicode(out, text);
+  return out;
+}
+
+void append_lower_unicode(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  // A capital sigma becomes the final form when a cased letter precedes it
+  // and none follows it (case-ignorable characters in between are skipped).
+  bool cased_before = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_char(text, pos);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
     } else if (c == 0x0130) {  // capital I with dot above lowers to i + combining dot above
       out.push_back('i');
       append_utf8(out, 0x0307);
     } else if (c == 0x03A3) {
-      append_utf8(out, is_final_sigma(chars, i) ? 0x03C2 : 0x03C3);
+      append_utf8(out, cased_before && !cased_after(text, pos) ? 0x03C2 : 0x03C3);
     } else {
       append_utf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
     }
+    if (!is_case_ignorable(c)) cased_before = is_cased(c);
   }
-  return out;
 }
 
 std::string_view trim_unicode(std::string_view text) {
@@ -187,6 +189,49 @@ std::size_t count_graphemes(std::string_view text) {
   std::size_t count = 0;
   grapheme_cut(text, static_cast<std::size_t>(-1), count);
   return count;
+}
+
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t c)) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_char(text, pos);
+    if (keep(c)) append_utf8(out, c);
+  }
+  return out;
+}
+
+std::size_t grapheme_end(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return text.size();
+  utf8proc_int32_t state = 0;
+  char32_t previous = next_char(text, pos);
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    const char32_t c = next_char(text, next);
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous), static_cast<utf8proc_int32_t>(c),
+                                         &state)) {
+      break;
+    }
+    previous = c;
+    pos = next;
+  }
+  return pos;
+}
+
+void remove_line_separators(std::string& text) {
+  // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8; U+000B is one byte.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x0B') continue;
+    if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      i += 2;
+      continue;
+    }
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
 }
 
 std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode) {

@@ -1,8 +1,8 @@
 #pragma once
 // Small stateless text functions shared by several subsystems: Unicode
 // lower-casing and trimming, the edit distance between two names, grapheme
-// truncation, the player-data storage key of a game mode and the network-mode
-// parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
+// truncation and stepping, the removal of line separators, the player-data
+// storage key of a game mode and the network-mode parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,9 @@ enum class NetworkMode : std::uint8_t { Host = 0, Relay = 1 };
 // Full Unicode lower-casing (the one-to-many mapping of U+0130 and the
 // final-sigma rule included).
 std::string to_lower_unicode(std::string_view text);
+// The same lower-case form, appended to `out`: no allocation beyond the
+// growth of `out`.
+void append_lower_unicode(std::string& out, std::string_view text);
 
 // The lower-case form of a text that can only match ASCII names (settings
 // names of kinds): the Unicode lower-case mapping of the text when that is
@@ -51,6 +54,22 @@ void truncate_graphemes(std::string& text, std::size_t n);
 
 // Number of extended grapheme clusters in `text`.
 std::size_t count_graphemes(std::string_view text);
+
+// True for a character with the Unicode Alphabetic property or a numeric
+// general category (decimal digits, letter numbers, other numbers).
+bool is_alphanumeric(char32_t c);
+
+// The characters of `text` for which `keep` is true, in their order; an
+// invalid byte counts as one U+FFFD.
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t c));
+
+// Where the extended grapheme cluster that starts at byte `pos` ends (`pos`
+// must be where a cluster starts); text.size() when `pos` is at the end.
+std::size_t grapheme_end(std::string_view text, std::size_t pos);
+
+// Removes every U+2028 (line separator), U+2029 (paragraph separator) and
+// U+000B (vertical tab); line feeds and carriage returns stay.
+void remove_line_separators(std::string& text);
 
 // The game modes that keep their player data apart from the ordinary modes.
 inline constexpr std::uint32_t kGameModeVizedivizi = 5;

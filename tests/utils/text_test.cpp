@@ -122,6 +122,56 @@ TEST(CountGraphemes, CountsUserPerceivedCharacters) {
   EXPECT_EQ(count_graphemes("e\u0301\U0001F1E9\U0001F1EA\U0001F469\u200D\U0001F467!"), 4u);
 }
 
+TEST(GraphemeEnd, StepsThroughTheClustersTruncationKeeps) {
+  const std::string texts[] = {
+      "e\u0301bc\U0001F1E9\U0001F1EA",                          // accent, letters, flag
+      "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EB",       // two flags and a lone indicator
+      "\U0001F469\u200D\U0001F469\u200D\U0001F467x",             // ZWJ family
+      "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD",                // skin tones
+      "\u1100\u1161\u11A8a\r\nab",                               // jamo, CR LF
+      "\xFF" "a\xE2\x82" "b",                                    // invalid bytes
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    // Cluster k ends where truncation to k + 1 clusters cuts the text.
+    std::size_t pos = 0;
+    for (std::size_t k = 0; pos < text.size(); ++k) {
+      pos = grapheme_end(text, pos);
+      std::string kept = text;
+      truncate_graphemes(kept, k + 1);
+      ASSERT_EQ(pos, kept.size()) << "cluster " << k;
+    }
+    EXPECT_EQ(grapheme_end(text, text.size()), text.size());
+  }
+}
+
+TEST(AppendLowerUnicode, AppendsTheLowerCaseFormBehindWhatIsThere) {
+  std::string out = "ΣΑ:";
+  append_lower_unicode(out, "ΟΔΟΣ ПРИВЕТ");
+  EXPECT_EQ(out, "ΣΑ:οδος привет");  // the final sigma looks at the appended text alone
+}
+
+TEST(RemoveLineSeparators, RemovesOnlyLineAndParagraphSeparatorsAndVerticalTabs) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"fu\u2028ck", "fuck"},
+      {"\u2029a\vb\u2028", "ab"},
+      {"\u2028\u2028", ""},
+      {"line\nfeed\r\n\tstay", "line\nfeed\r\n\tstay"},
+      {"\u2027\u202A\u20AC", "\u2027\u202A\u20AC"},  // neighbours of the separators stay
+      {"\xE2\x80", "\xE2\x80"},                        // a cut-short sequence stays
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    remove_line_separators(text);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
 TEST(ParseNetworkMode, LowerCasesButDoesNotTrim) {
   struct Case {
     const char* text;

@@ -134,9 +134,8 @@ OfferView::OfferView(const ecs::World& world)
       world_(world),
       entities_(world.entities()),
       table_(world.try_fetch<id::EntityTable>()),
-      trapped_(world.try_fetch<traps::TrappedEntities>()) {
-  if (const auto* team_manager = world.try_fetch<teams::TeamManager>()) teams_.emplace(*team_manager);
-}
+      trapped_(world.try_fetch<traps::TrappedEntities>()),
+      teams_(world.try_fetch<teams::TeamManager>()) {}
 
 bool OfferView::is_held(ecs::Entity player) const {
   return trapped_ != nullptr && traps::is_held(world_, *trapped_, player);
@@ -171,7 +170,7 @@ std::optional<Offer> OfferView::offer_in_reach(ecs::Entity player, ecs::Entity t
   // Mode 0 (anyone) admits every player without reading the relation.
   const auto mode = static_cast<std::uint8_t>(record->access);
   if (mode != 0) {
-    const hierarchy::EntityRelationData relations{*children, *table_, teams_ ? &*teams_ : nullptr};
+    const hierarchy::EntityRelationData relations{*children, *table_, &teams_};
     if (!core::gameworld::entity_relation_with_mode(relations, player, target, mode)) return std::nullopt;
   }
   const auto state = row->test(*this, player, target);

@@ -17,10 +17,9 @@
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/chest.h"
-#include "modules/minimap/team_relations.h"
 #include "modules/physics/components.h"
 #include "modules/producer/components.h"
-#include "modules/teams/components.h"
+#include "modules/teams/team_relations.h"
 #include "modules/traps/components.h"
 #include "modules/transform/components.h"
 #include "modules/transport/components.h"
@@ -128,7 +127,7 @@ class OfferView {
   const ecs::Entities& entities_;
   const id::EntityTable* table_;
   const traps::TrappedEntities* trapped_;
-  std::optional<minimap::TeamManagerRelations> teams_;
+  teams::TeamManagerRelations teams_;
 };
 
 }  // namespace velmoran::modules::interact

@@ -1,14 +1,14 @@
 #include "modules/network/map_data_patch.h"
 
-#include "modules/tiled/tilemap.h"
+#include "utils/saturating.h"
 
 namespace velmoran::modules::network {
 namespace {
 
 void append_entry(protos::MapDataPatch& patch, std::uint64_t id, const minimap::MapPoint& point) {
   patch.id.push_back(id);
-  patch.x.push_back(tiled::saturate_i32(point.x));
-  patch.y.push_back(tiled::saturate_i32(point.y));
+  patch.x.push_back(saturate_i32(point.x));
+  patch.y.push_back(saturate_i32(point.y));
   patch.ty.push_back(point.kind);
 }
 

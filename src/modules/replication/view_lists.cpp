@@ -14,7 +14,7 @@
 #include "modules/replication/components.h"
 #include "modules/spatial/resources.h"
 #include "modules/spatial/spatial_hash.h"
-#include "modules/teams/components.h"
+#include "modules/teams/team_relations.h"
 #include "modules/transform/components.h"
 #include "modules/visibility/components.h"
 
@@ -22,30 +22,6 @@ namespace velmoran::modules::replication {
 namespace {
 
 using network::NetworkComponent;
-
-// Team membership for the relation test, from the team manager.
-class TeamManagerRelations final : public hierarchy::TeamRelations {
- public:
-  explicit TeamManagerRelations(const teams::TeamManager* manager) : manager_(manager) {}
-
-  bool same_team(std::uint64_t a, std::uint64_t b) const override {
-    if (!manager_) return false;
-    const auto ta = manager_->member_to_team.find(a);
-    const auto tb = manager_->member_to_team.find(b);
-    return ta != manager_->member_to_team.end() && tb != manager_->member_to_team.end() && ta->second == tb->second;
-  }
-  std::optional<std::uint64_t> team_leader_of(std::uint64_t id) const override {
-    if (!manager_) return std::nullopt;
-    const auto team = manager_->member_to_team.find(id);
-    if (team == manager_->member_to_team.end()) return std::nullopt;
-    const auto members = manager_->members.find(team->second);
-    if (members == manager_->members.end() || members->second.empty()) return std::nullopt;
-    return members->second.front();
-  }
-
- private:
-  const teams::TeamManager* manager_;
-};
 
 constexpr std::uint8_t kFamilyLinks = core::gameworld::relation::first_is_parent |
                                       core::gameworld::relation::second_is_parent |
@@ -90,7 +66,7 @@ void ViewLists::build(ecs::World& world) {
   const auto& visibilities = world.read<visibility::VisibilityComponent>();
   const auto& table = world.fetch<id::EntityTable>();
   const auto& ids = world.read<id::IdComponent>();
-  const TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
+  const teams::TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
   const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), table, &teams};
   auto& networks = world.write<NetworkComponent>();
 

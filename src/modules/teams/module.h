@@ -2,6 +2,7 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::teams {
-// NameComponent and TeamComponent.
+// NameComponent, TeamComponent and the sizes of the team manager's tables
+// in the memory statistics.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::teams

@@ -17,6 +17,7 @@
 #include "modules/tiled/tmx.h"
 #include "modules/tiled/zones.h"
 #include "utils/expected.h"
+#include "utils/saturating.h"
 
 namespace velmoran::tiled {
 
@@ -78,14 +79,6 @@ class CellTiles {
   std::vector<std::uint32_t> gids_;
   std::size_t filled_ = 0;
 };
-
-// Truncates towards zero to a signed 32-bit value: NaN gives 0, beyond the range saturates.
-inline std::int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
 
 template <class P>
 struct Tilemap {

@@ -218,6 +218,25 @@ TEST(DeathNetworkSystem, TheDeadPlayersBuildingsGoToATeamMate) {
   EXPECT_EQ(added->ty, entities::entity_type_code(EntityType::Place));
 }
 
+// A life's requests to join other teams end with it; the player's own team
+// membership stays with the id its spectator keeps.
+TEST(DeathNetworkSystem, TheDeadPlayersJoinRequestsGoAndItsTeamStays) {
+  NetworkDeathWorld w;
+  const ecs::Entity dead = w.player();
+  auto& teams = w.world.fetch_mut<teams::TeamManager>();
+  teams.create_team("Mine", 77);
+  teams.create_team("Other", 80);
+  teams.add_join_request(1, 77);
+  teams.add_join_request(1, 81);
+  (void)teams.take_changes();
+  w.die(dead);
+  const auto& after = w.world.fetch<teams::TeamManager>();
+  EXPECT_EQ(after.join_requests, (std::vector<teams::JoinRequest>{{1, 1, 81}}));
+  ASSERT_EQ(after.changelog.size(), 1u);
+  EXPECT_EQ(after.changelog[0], teams::TeamChange(teams::JoinRequestRemoved{{0, 1, 77}}));
+  EXPECT_EQ(after.team_of(77), 0u);
+}
+
 TEST(DeathNetworkSystem, SavedInventoryKeysAreRemovedOutsidePvpModes) {
   struct Case {
     gamemode::GameMode mode;

@@ -1,5 +1,4 @@
 #include "modules/death/systems/death_network_system.h"
-#include "modules/death/log_target.h"
 
 #include <utility>
 
@@ -10,7 +9,6 @@
 #include "modules/id/id_counter.h"
 #include "modules/inventory/saved_inventory.h"
 #include "modules/network/protos/main.msg.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::death {
 namespace {
@@ -31,8 +29,6 @@ void DeathNetworkSystem::setup(ecs::World& world) {
   // Registered here, with the world to itself: the other readers of the
   // deaths may run beside this system.
   if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<DeathEvent>>().register_reader();
-  VLOG_INFO(kTarget,
-            "[STARTUP] Team join requests are not built yet: a dead player's join requests are not removed");
 }
 
 void DeathNetworkSystem::run(ecs::World& world) {
@@ -111,6 +107,10 @@ void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
         authentication::AddGlobalStatisticEvent{link->user_id, dead, record, id});
   }
   statistics.records.erase(id);
+
+  // The player stays in its team as the spectator (same id), but its
+  // requests to join other teams end with its life.
+  if (auto* teams = world.try_fetch_mut<teams::TeamManager>()) teams->remove_join_requests_of(id);
 
   entities::SpectatorBundle bundle = entities::build_spectator();
   if (const auto* amplitude = world.get<accounts::AmplitudeComponent>(dead)) bundle.amplitude = *amplitude;

@@ -40,8 +40,9 @@ class DeathNetworkSystem {
   using Reads = ecs::Types<ecs::EventChannel<DeathEvent>, entities::EntityTypeComponent, TransformComponent,
                            id::IdComponent, accounts::AmplitudeComponent, authentication::BadgeComponent,
                            gamemode::GameModeResource, authentication::RepositoryChannel, id::EntityTable,
-                           teams::TeamManager, building::BuildingsConfiguration, building::ScaffoldComponent>;
+                           building::BuildingsConfiguration, building::ScaffoldComponent>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, network::NetworkComponent, network::SharedServerInfo,
+                            teams::TeamManager,
                             network::DelayedDisconnects, stats::StatisticsData,
                             ecs::EventChannel<authentication::AddGlobalStatisticEvent>,
                             authentication::AuthenticationComponent, authentication::AuthCache,

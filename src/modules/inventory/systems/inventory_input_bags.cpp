@@ -9,8 +9,8 @@
 #include "modules/inventory/exchange.h"
 #include "modules/inventory/grid.h"
 #include "modules/inventory/systems/inventory_input.h"
-#include "modules/minimap/team_relations.h"
 #include "modules/network/protos/inventory.msg.h"
+#include "modules/teams/team_relations.h"
 
 namespace velmoran::modules::inventory {
 namespace {
@@ -84,11 +84,8 @@ std::optional<ecs::Entity> resolve_accessible_entity(const ecs::World& world, co
   if (transform == nullptr || !(distance(position, transform->position.value) < search_radius_max)) return std::nullopt;
   const auto* interact = world.get<interaction::InteractComponent>(container);
   if (interact == nullptr) return std::nullopt;
-  const auto* team_manager = world.try_fetch<teams::TeamManager>();
-  std::optional<minimap::TeamManagerRelations> teams;
-  if (team_manager != nullptr) teams.emplace(*team_manager);
-  const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), *table,
-                                                teams ? &*teams : nullptr};
+  const teams::TeamManagerRelations teams(world.try_fetch<teams::TeamManager>());
+  const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), *table, &teams};
   if (!core::gameworld::entity_relation_with_mode(relations, player, container,
                                                   static_cast<std::uint8_t>(interact->access))) {
     return std::nullopt;

@@ -12,8 +12,8 @@
 #include "core/gameworld/entity_relation.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/hierarchy/relation_data.h"
-#include "modules/minimap/team_relations.h"
 #include "modules/network/protos/main.msg.h"
+#include "modules/teams/team_relations.h"
 
 namespace velmoran::modules::minimap {
 namespace {
@@ -196,7 +196,7 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
   const auto& inventories = world.read<inventory::InventoryComponent>();
   const auto& table = world.fetch<id::EntityTable>();
   const auto& team_manager = world.fetch<teams::TeamManager>();
-  const TeamManagerRelations team_relations(team_manager);
+  const teams::TeamManagerRelations team_relations(&team_manager);
   const auto relations = hierarchy::EntityRelationData::from(world, &team_relations);
   const auto& borders = world.fetch<tiled::WorldBorders>();
   const float world_width = borders.max_x - borders.min_x;

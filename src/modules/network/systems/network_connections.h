@@ -85,11 +85,12 @@ class NetworkConnectionsSystem {
                            minimap::MapDataHolder, StartupContent, core::gameworld::NetworkPlayerChart,
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
-                           tiled::TileMap, teams::TeamManager, building::BuildingsConfiguration,
+                           tiled::TileMap, building::BuildingsConfiguration,
                            building::ScaffoldComponent, authentication::RepositoryChannel>;
   // The final quit hands the leaving player's buildings over (it moves their
-  // parent links) and empties the inventory it saves.
-  using Writes = ecs::Types<NetworkComponent, character::InputComponent, inventory::InventoryComponent,
+  // parent links), empties the inventory it saves and takes the player out of
+  // its team.
+  using Writes = ecs::Types<NetworkComponent, teams::TeamManager, character::InputComponent, inventory::InventoryComponent,
                             hierarchy::ChildComponent,
                             hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
                             ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,

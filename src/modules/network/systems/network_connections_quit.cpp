@@ -78,6 +78,10 @@ bool final_quit(ecs::World& world, ecs::Entity entity) {
   }
   if (const auto* id = world.get<id::IdComponent>(entity)) {
     world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{user_id, entity, id->id});
+    if (auto* teams = world.try_fetch_mut<teams::TeamManager>()) {
+      teams->remove_join_requests_of(id->id);
+      teams->leave_team(id->id);
+    }
   }
   VLOG_TRACE(kConnectionsLogTarget, "Client disconnected");
 

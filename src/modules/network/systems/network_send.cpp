@@ -145,7 +145,7 @@ void NetworkSendSystem::send_to_viewers(ecs::World& world, ecs::Entity entity, c
 }
 
 void NetworkSendSystem::send_to_team(ecs::World& world, ecs::Entity entity, const Bytes& frame) {
-  // No team manager yet means nobody is in a team.
+  // A world built without the team manager has no teams.
   const auto* manager = world.try_fetch<teams::TeamManager>();
   if (!manager) return;
   const auto& table = world.fetch<id::EntityTable>();

@@ -209,5 +209,36 @@ TEST(FinalQuitBuildings, TheTeamMateThatTakesABuildingIsToldOfIt) {
   EXPECT_EQ(told[0].ty, entities::entity_type_code(entities::EntityType::Place));
 }
 
+// A quitting player's join requests go first, then it leaves its team, whose
+// next member leads it.
+TEST(FinalQuitTeams, TheQuittingPlayersRequestsGoAndItLeavesItsTeam) {
+  QuitWorld f;
+  f.world.insert_resource(teams::TeamManager{});
+  auto [leaving, leaving_client] = f.admitted();
+  f.make_player(leaving, "Ann", true);
+  f.world.write<id::IdComponent>().insert(leaving, id::IdComponent{100});
+  id::register_in_entity_table(f.world.fetch_mut<id::EntityTable>(), 100, leaving);
+  auto& teams = f.world.fetch_mut<teams::TeamManager>();
+  teams.create_team("Ours", 100);
+  teams.create_team("Theirs", 200);
+  teams.add_join_request(0, 101);
+  teams.approve_join_request(0, 100);
+  teams.add_join_request(1, 100);
+  (void)teams.take_changes();
+  f.world.maintain();
+
+  leaving_client.send(InboundEvent::close("bye"));
+  f.tick(61.0);
+  f.tick(61.0);
+  ASSERT_FALSE(f.world.is_alive(leaving));
+  const auto& after = f.world.fetch<teams::TeamManager>();
+  EXPECT_TRUE(after.join_requests.empty());
+  EXPECT_FALSE(after.team_of(100));
+  EXPECT_EQ(after.team_admin(0), 101u);
+  const std::vector<teams::TeamChange> expected = {teams::JoinRequestRemoved{{1, 1, 100}},
+                                                   teams::MemberLeave{0, 100}, teams::BecomeAdmin{0, 101}};
+  EXPECT_EQ(after.changelog, expected);
+}
+
 }  // namespace final_quit_cases
 }  // namespace velmoran::modules::network::testing

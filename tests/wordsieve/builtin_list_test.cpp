@@ -1,0 +1,82 @@
+// The built-in tables: every listed word is found, alone and among other
+// words, and the common disguises of the listed words are seen through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "utils/text.h"
+#include "wordsieve/sources.h"
+#include "wordsieve/wordsieve.h"
+
+namespace velmoran::wordsieve {
+namespace builtin_cases {
+
+std::vector<std::string> listed_words() {
+  std::vector<std::string> words;
+  std::string_view source = profanity_word_source();
+  while (!source.empty()) {
+    const std::size_t end = source.find('\n');
+    const std::string_view word = trim_unicode(source.substr(0, end));
+    if (!word.empty()) words.emplace_back(word);
+    source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+  }
+  return words;
+}
+
+TEST(BuiltinWordList, EveryListedWordIsMaskedAloneAndInASentence) {
+  const std::vector<std::string> words = listed_words();
+  ASSERT_FALSE(words.empty());
+  for (const std::string& word : words) {
+    const std::string masked = filter_profanity(word);
+    // A word the word boundaries split, or that normalises differently from
+    // its list entry, would come back with letters in it.
+    EXPECT_FALSE(masked.empty()) << word;
+    EXPECT_EQ(masked.find_first_not_of('*'), std::string::npos) << word << " -> " << masked;
+    EXPECT_EQ(filter_profanity("(" + word + "), ok"), "(" + masked + "), ok") << word;
+  }
+}
+
+TEST(BuiltinWordList, SeesThroughDisguisesAndKeepsInnocentWords) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"FUCK this", "**** this"},
+      {"f\xC3\xBC" "ck", "****"},  // u with diaeresis
+      {"f_u_c_k", "****"},
+      {"@sshole", "*******"},
+      {"4sshole", "*******"},
+      {"sh1t", "****"},
+      {"бля, ну ты и сука!", "***, ну ты и ****!"},
+      {"СуКа", "****"},
+      {"x\xD1\x83\xD0\xB9", "***"},  // Latin x, Cyrillic у й
+      {"XУЙ", "***"},
+      {"пи3да", "*****"},
+      {"ПИЗДЕЦ", "******"},
+      {"рубля употреблять classic bass", "рубля употреблять classic bass"},
+      {"с у к а", "с у к а"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_profanity(c.text), c.expected) << c.text;
+  EXPECT_EQ(mask_segment("$hit"), "****");
+  EXPECT_EQ(mask_segment("shit-"), "****");
+}
+
+TEST(BuiltinWordList, ThreadsFilteringAtOnceGetTheSameResults) {
+  const std::string text = "ну и хуйня, what the fuck, " + std::string(300, 'a');
+  const std::string expected = "ну и *****, what the ****, " + std::string(300, 'a');
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (std::string& result : results) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) result = filter_profanity(text);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace builtin_cases
+}  // namespace velmoran::wordsieve
