@@ -123,7 +123,11 @@ void settle_trade_side(ecs::World& world, const TradeSide& side, ecs::Entity oth
   if (taken.empty()) return;
 
   Leftovers leftovers;
-  if (inventory::InventoryComponent* inventory = world.write<inventory::InventoryComponent>().get_mut(side.trader)) {
+  // A trader deleted in this tick keeps its inventory only until the world's
+  // maintenance: what it would take in is dropped instead.
+  inventory::InventoryComponent* inventory =
+      world.is_dying(side.trader) ? nullptr : world.write<inventory::InventoryComponent>().get_mut(side.trader);
+  if (inventory != nullptr) {
     auto* quests = world.try_fetch_mut<ecs::EventChannel<progression::QuestEvent>>();
     for (inventory::ItemStack& stack : taken) {
       const inventory::ItemType kind = stack.kind();

@@ -71,6 +71,7 @@ TEST(TradeSettlement, LeftoversFallAtTheTraderTheOtherPlayerOrWhereTheTraderLast
     bool trader_gone;
     bool other_gone;
     std::vector<std::string> drops;
+    bool trader_leaving = false;  // deleted in this tick, still in the world until its end
   };
   const Case cases[] = {
       // A full inventory: the logs merge into one stack, the swords stay apart.
@@ -82,6 +83,8 @@ TEST(TradeSettlement, LeftoversFallAtTheTraderTheOtherPlayerOrWhereTheTraderLast
        {"log 60 at 7,7", "sword 1 at 7,7", "log 50 at 7,7", "sword 1 at 7,7", "log 20 at 7,7"}},
       {"both gone", true, true, true,
        {"log 60 at 1,1", "sword 1 at 1,1", "log 50 at 1,1", "sword 1 at 1,1", "log 20 at 1,1"}},
+      {"trader leaving this tick", true, false, false,
+       {"log 60 at 1,1", "sword 1 at 1,1", "log 50 at 1,1", "sword 1 at 1,1", "log 20 at 1,1"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +102,7 @@ TEST(TradeSettlement, LeftoversFallAtTheTraderTheOtherPlayerOrWhereTheTraderLast
     if (c.trader_gone) w.world.delete_entity(trader);
     if (c.other_gone) w.world.delete_entity(other);
     w.world.maintain();
+    if (c.trader_leaving) w.world.delete_entity(trader);
 
     settle_trade_side(w.world, trade.side_a, other);
     EXPECT_EQ(described(w.drops()), c.drops);
