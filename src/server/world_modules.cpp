@@ -110,6 +110,7 @@
 #include "modules/tiled/module.h"
 #include "modules/tower/module.h"
 #include "modules/tower/systems/module.h"
+#include "modules/trade/module.h"
 #include "modules/transform/module.h"
 #include "modules/transport/module.h"
 #include "modules/transport/systems/module.h"
@@ -212,6 +213,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::grow::world_module(),
       modules::inventory::world_module(),
       modules::inventory::systems_module(),
+      modules::trade::world_module(),
       modules::webcommands::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),

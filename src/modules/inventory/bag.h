@@ -43,4 +43,9 @@ struct MadeBag {
 // maintenance; the entity exists at once.
 MadeBag make_chest_bag(ecs::World& world, BagComponent bag);
 
+// The same bag with its components in place at once, for a caller that holds
+// the bag, entity kind, id and anchor storages for writing and names the bag
+// to clients by its id in the same tick (the trade bags).
+MadeBag make_bag_now(ecs::World& world, BagComponent bag);
+
 }  // namespace velmoran::modules::inventory

@@ -6,6 +6,7 @@
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/systems/network_connections.h"
+#include "modules/trade/settlement.h"
 
 namespace velmoran::modules::network {
 
@@ -24,7 +25,9 @@ void LogoutSystem::run(ecs::World& world) {
 
           // The logout ends the player's stay: its inventory is saved now,
           // while the user is still attached (its final quit then finds no
-          // user and saves nothing a second time).
+          // user and saves nothing a second time), with the offer of its
+          // open trade back in it.
+          trade::settle_trades_of(world, entity);
           (void)keep_inventory_for_return(world, entity);
           authentication::detach_user_on_logout(users, entity);
           badges.remove(entity);

@@ -1,6 +1,6 @@
 #pragma once
-// Carries out a client's `RequestLogout`: saves a player's inventory for its
-// return (as its final quit would), detaches the entity from its user and
+// Carries out a client's `RequestLogout`: settles the player's open trade and
+// saves its inventory for its return (as its final quit would), detaches the entity from its user and
 // drops its badges, resets the client's coins and premium display, confirms
 // with `LoggedOut`, and kicks a player (a spectator stays connected).
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
+#include "modules/trade/settlement.h"
 
 namespace velmoran::modules::network {
 
@@ -23,12 +24,15 @@ class LogoutSystem {
  public:
   static constexpr std::string_view name = "logout";
   static constexpr std::string_view timer_name = "LogoutSystem";
-  using Reads = ecs::Types<entities::EntityTypeComponent, gamemode::GameModeResource, SharedServerInfo,
-                           authentication::RepositoryChannel>;
-  using Writes = ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
-                            authentication::AuthCache, inventory::InventoryComponent,
-                            ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<KickEvent>,
-                            core::gameworld::PerfStatistics>;
+  using Reads = ecs::TypesCat<trade::SettlementReads,
+                              ecs::Types<entities::EntityTypeComponent, gamemode::GameModeResource,
+                                         SharedServerInfo, authentication::RepositoryChannel>>;
+  using Writes = ecs::TypesCat<
+      trade::SettlementWrites,
+      ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
+                 authentication::AuthCache, inventory::InventoryComponent,
+                 ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<KickEvent>,
+                 core::gameworld::PerfStatistics>>;
 
   void run(ecs::World& world);
 };

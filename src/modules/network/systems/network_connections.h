@@ -48,6 +48,7 @@
 #include "modules/tiled/tilemap.h"
 #include "modules/tiled/world_borders.h"
 #include "modules/tiled/zones.h"
+#include "modules/trade/settlement.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::network {
@@ -87,16 +88,18 @@ class NetworkConnectionsSystem {
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap, building::BuildingsConfiguration,
                            building::ScaffoldComponent, authentication::RepositoryChannel>;
-  // The final quit hands the leaving player's buildings over (it moves their
-  // parent links), empties the inventory it saves and takes the player out of
-  // its team.
-  using Writes = ecs::Types<NetworkComponent, teams::TeamManager, character::InputComponent, inventory::InventoryComponent,
-                            hierarchy::ChildComponent,
-                            hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
-                            ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
-                            ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
-                            authentication::AuthenticationComponent, authentication::AuthCache,
-                            core::gameworld::PerfStatistics>;
+  // The final quit settles the leaving player's trade, hands its buildings
+  // over (it moves their parent links), empties the inventory it saves and
+  // takes the player out of its team.
+  using Writes = ecs::TypesCat<
+      trade::SettlementWrites,
+      ecs::Types<NetworkComponent, teams::TeamManager, character::InputComponent, inventory::InventoryComponent,
+                 hierarchy::ChildComponent,
+                 hierarchy::ParentComponent, NewConnectionChannel, DelayedDisconnects, SharedServerInfo,
+                 ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
+                 ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
+                 authentication::AuthenticationComponent, authentication::AuthCache,
+                 core::gameworld::PerfStatistics>>;
 
   // Opens the GeoIP database at the path, normally "./geoip.mmdb" (absent
   // when it can't be opened).
@@ -129,8 +132,8 @@ class NetworkConnectionsSystem {
   InboundTallies tallies_;
 };
 
-// The final quit of a client whose delayed disconnect has run out: its
-// buildings go to its team, its leaving is announced and counted, a signed-in
+// The final quit of a client whose delayed disconnect has run out: its open
+// trade is settled (each offer back to its owner), its buildings go to its team, its leaving is announced and counted, a signed-in
 // player's inventory is kept for its return (keep_inventory_for_return), the
 // user is detached and the entity deleted. True when the inventory was kept.
 bool final_quit(ecs::World& world, ecs::Entity entity);

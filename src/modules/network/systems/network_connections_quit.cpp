@@ -13,6 +13,7 @@
 #include "modules/inventory/saved_inventory.h"
 #include "modules/network/spawning.h"
 #include "modules/network/systems/network_connections.h"
+#include "modules/trade/settlement.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::network {
@@ -65,6 +66,9 @@ bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity) {
 }
 
 bool final_quit(ecs::World& world, ecs::Entity entity) {
+  // First, so that the player's own offer is back in the inventory saved
+  // below and the partner's offer goes back to the partner.
+  trade::settle_trades_of(world, entity);
   building::hand_over_buildings(world, entity);
   world.fetch_mut<DelayedDisconnects>().entries.erase(entity);
   if (auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
