@@ -163,6 +163,14 @@ void settle_trade_side(ecs::World& world, const TradeSide& side, ecs::Entity oth
 void settle_and_release(ecs::World& world, Trade& trade) {
   settle_trade_side(world, trade.side_a, trade.side_b.trader);
   settle_trade_side(world, trade.side_b, trade.side_a.trader);
+  // The bags leave the traders' open bags with the trade, so that entries do
+  // not pile up trade after trade.
+  for (const ecs::Entity trader : {trade.side_a.trader, trade.side_b.trader}) {
+    if (auto* network = world.get_mut<network::NetworkComponent>(trader)) {
+      network->open_bags.erase(trade.side_a.bag);
+      network->open_bags.erase(trade.side_b.bag);
+    }
+  }
   trade.side_a.bag_handle.reset();
   trade.side_b.bag_handle.reset();
 }

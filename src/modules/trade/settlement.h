@@ -20,6 +20,7 @@
 #include "modules/drop/components.h"
 #include "modules/inventory/bag.h"
 #include "modules/inventory/components.h"
+#include "modules/network/components.h"
 #include "modules/progression/components.h"
 #include "modules/trade/components.h"
 #include "modules/transform/components.h"
@@ -34,6 +35,7 @@ inline constexpr std::uint8_t kQuestTradeItems = 9;
 // final quit) declares these.
 using SettlementReads = ecs::Types<TransformComponent>;
 using SettlementWrites = ecs::Types<TradeBook, inventory::BagComponent, inventory::InventoryComponent,
+                                    network::NetworkComponent,
                                     ecs::EventChannel<drop::DropEvent>,
                                     ecs::EventChannel<progression::QuestEvent>>;
 

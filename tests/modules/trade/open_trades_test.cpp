@@ -226,6 +226,8 @@ TEST(OpenTrades, EveryOtherEndGivesEachPlayerHisOwnOfferBack) {
     o.w.step();
 
     EXPECT_TRUE(o.w.book().trades.empty());
+    EXPECT_TRUE(o.w.network(o.a.entity).open_bags.empty()) << "the trade's bags leave the open bags with it";
+    EXPECT_TRUE(o.w.network(o.b.entity).open_bags.empty());
     EXPECT_EQ(held(o.w, o.b, item::Rock), 3u);
     if (!c.a_full) {
       EXPECT_EQ(held(o.w, o.a, item::Log), 5u);

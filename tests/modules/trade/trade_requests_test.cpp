@@ -1,6 +1,7 @@
 // Trade requests: who may ask whom, delivery and loss of a request by
 // distance, sight and age, acceptance and refusal, bad input and the game
 // mode in which nothing of it works.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -201,6 +202,11 @@ TEST(TradeRequests, AcceptingOpensTheTradeAndDropsEveryOtherRequestOfBothPlayers
       ASSERT_NE(opened, w.network(t->entity).open_bags.end());
       EXPECT_EQ(opened->second.container, bag == to_a->my_bag ? a.entity : b.entity);
       EXPECT_EQ(opened->second.distance, kTradeDistance);
+      // Shown to the player beside its view, so that its client gets the contents.
+      const auto& attached = w.network(t->entity).attached;
+      EXPECT_TRUE(std::any_of(attached.begin(), attached.end(), [&](const network::AttachedView& view) {
+        return view.shown == entity && view.anchor == t->entity;
+      }));
     }
   }
 }

@@ -112,14 +112,19 @@ bool send_trade(ecs::World& world, Trade& trade) {
     return false;
   }
   const bool opening = trade.state == TradeState::New;
-  const auto enter_bags = [&](NetworkComponent& network) {
+  // Each player also sees both bags (their contents reach the client through
+  // bag replication) while the trade lasts: shown beside the player's own
+  // view, anchored at the player, until the bag is gone.
+  const auto enter_bags = [&](NetworkComponent& network, ecs::Entity viewer) {
     network.open_bags[a.bag] = network::OpenBag{a.trader, kTradeDistance};
     network.open_bags[b.bag] = network::OpenBag{b.trader, kTradeDistance};
+    network.attached.push_back(network::AttachedView{a.bag, viewer, kTradeDistance});
+    network.attached.push_back(network::AttachedView{b.bag, viewer, kTradeDistance});
   };
   network::queue_message(*a_network, open_trade_notice(*b_id, *b_bag, *a_bag, b.ready, a.ready));
-  if (opening) enter_bags(*a_network);
+  if (opening) enter_bags(*a_network, a.trader);
   network::queue_message(*b_network, open_trade_notice(*a_id, *a_bag, *b_bag, a.ready, b.ready));
-  if (opening) enter_bags(*b_network);
+  if (opening) enter_bags(*b_network, b.trader);
   return true;
 }
 
