@@ -32,6 +32,7 @@
 #include "modules/boostpad/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
+#include "modules/chat/module.h"
 #include "modules/buff/systems/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
@@ -195,6 +196,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::platform::world_module(),
       modules::portal::world_module(),
       modules::script::world_module(),
+      modules::chat::world_module(),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

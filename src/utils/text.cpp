@@ -1,8 +1,10 @@
 #include "utils/text.h"
 
+#include <fmt/format.h>
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace velmoran {
@@ -222,6 +224,67 @@ void remove_line_separators(std::string& text) {
   }
   text.resize(kept);
 }
+
+namespace {
+
+bool is_printable(char32_t c) {
+  if (c == ' ') return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_ZS:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void append_escapes(std::string& out, std::string_view text, bool quotes) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(text, pos);
+    if (c == kReplacement && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+      fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[start]));
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\0': out += "\\0"; continue;
+      case '"':
+        out += quotes ? "\\\"" : "\"";
+        continue;
+      default:
+        break;
+    }
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    const bool leading_mark = start == 0 && (category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME);
+    if (!is_printable(c) || leading_mark) {
+      fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+}
+
+}  // namespace
+
+std::string debug_text(std::string_view text) {
+  std::string out = "\"";
+  append_escapes(out, text, true);
+  out += '"';
+  return out;
+}
+
+void append_debug_escaped(std::string& out, std::string_view text) { append_escapes(out, text, false); }
 
 std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode) {
   std::string key;

@@ -35,6 +35,18 @@ std::optional<std::size_t> lower_ascii_form(std::string_view text, std::span<cha
 // Some("text") with quotes and backslashes escaped, or None.
 std::string optional_debug_text(std::optional<std::string_view> text);
 
+// The debug form of a text in log lines: the text in double quotes, with a
+// backslash, a double quote, tab, line feed, carriage return and NUL written
+// as \\, \", \t, \n, \r and \0, every other character that is not
+// printable (controls, format characters, line and paragraph separators,
+// white space other than the blank, private-use, surrogate and unassigned
+// code points) and a combining mark at the very start as \u{<lower-case
+// hex>}, and an invalid byte as \x<two hex digits>.
+std::string debug_text(std::string_view text);
+// The same escapes appended to `out`, without the quotes and leaving double
+// quotes as they are: a text that cannot break the line it is written into.
+void append_debug_escaped(std::string& out, std::string_view text);
+
 // The text without Unicode white space at either end.
 std::string_view trim_unicode(std::string_view text);
 
