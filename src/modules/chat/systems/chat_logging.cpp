@@ -18,17 +18,19 @@
 namespace velmoran::modules::chat {
 namespace {
 
-// Every byte of `data` to `fd`, across short writes; false on an error.
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
+// Writes `data` to `fd` across short writes; the bytes written, fewer than
+// all of them after an error (left in errno).
+std::size_t write_all(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
-    data.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
   }
-  return true;
+  return done;
 }
 
 // A speaker that has left (or is being removed in this tick) is shown as
@@ -130,22 +132,28 @@ void ChatLogSystem::run(ecs::World& world) {
     log.clear();
     return;
   }
+  // The lines of the pass go out in one write; a speaker counts as
+  // introduced once its introduction is in the file.
   bool written = true;
   int error = 0;
   if (!log.lines.empty()) {
     const std::string stamp = chat_log_time_stamp(clock_());
+    line_.clear();
+    introductions_.clear();
     for (const ChatLogLine& line : log.lines) {
-      line_.clear();
-      const bool introduce = !introduced_.contains(line.speaker);
-      if (introduce) format_introduction(world, line.speaker);
-      format_line(stamp, line, log.text_of(line));
-      if (!write_all(fd, line_)) {
-        written = false;
-        error = errno;
-        break;
+      if (introduced_.insert(line.speaker).second) {
+        format_introduction(world, line.speaker);
+        introductions_.push_back({line.speaker, line_.size()});
       }
-      // Counted as introduced only once the introduction is in the file.
-      if (introduce) introduced_.insert(line.speaker);
+      format_line(stamp, line, log.text_of(line));
+    }
+    const std::size_t done = write_all(fd, line_);
+    if (done < line_.size()) {
+      written = false;
+      error = errno;
+    }
+    for (const auto& [speaker, end] : introductions_) {
+      if (end > done) introduced_.erase(speaker);
     }
   }
   if (::close(fd) != 0 && written) {

@@ -14,15 +14,18 @@
 // with one time stamp for all lines of a pass and "[TEAM]" for team chat
 // only. Chat texts are written with the escapes of the debug form (no
 // quotes), so a line feed or another control character in a text cannot
-// start a forged line. The file is opened and closed once a tick; a file
-// that cannot be opened or written costs the lines of that tick, and the
-// first failure after a success is logged as a warning.
+// start a forged line. The file is opened and closed once a tick and the
+// tick's lines go out in one write; a file that cannot be opened or written
+// costs the lines of that tick (from where the write stopped), and the first
+// failure after a success is logged as a warning.
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/ecs/entity.h"
 #include "core/ecs/system.h"
@@ -76,7 +79,9 @@ class ChatLogSystem {
   // Speakers introduced in the current file.
   std::unordered_set<ecs::Entity> introduced_;
   bool failing_ = false;
+  // The text of one pass, and where each introduction in it ends.
   std::string line_;
+  std::vector<std::pair<ecs::Entity, std::size_t>> introductions_;
 };
 
 }  // namespace velmoran::modules::chat
