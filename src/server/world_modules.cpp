@@ -122,7 +122,8 @@
 namespace velmoran::server {
 
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path,
-                                                        modules::metricset::MetricSetHandle metric_set) {
+                                                        modules::metricset::MetricSetHandle metric_set,
+                                                        std::string chat_log_folder) {
   return {
       modules::id::world_module(),
       modules::transform::world_module(),
@@ -196,7 +197,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::platform::world_module(),
       modules::portal::world_module(),
       modules::script::world_module(),
-      modules::chat::world_module(),
+      modules::chat::world_module(std::move(chat_log_folder)),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

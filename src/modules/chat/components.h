@@ -19,6 +19,12 @@ struct ChatLogLine {
   bool is_team = false;
 };
 
+// World resource: the folder the chat log files go to, relative to the
+// working folder ("logs" in the server; tests give a scratch folder).
+struct ChatLogFolder {
+  std::string path = "logs";
+};
+
 // World resource: the lines of the tick, in the order they were accepted.
 struct ChatLog {
   // The texts of all lines, one after the other, without separators.

@@ -120,6 +120,18 @@ TEST(ChatLog, IntroducesEachSpeakerOnceBeforeItsFirstLine) {
   EXPECT_TRUE(w.world.fetch<ChatLog>().text.empty());
 }
 
+TEST(ChatLog, TheServersSystemWritesIntoTheWorldsChatLogFolder) {
+  LogWorld w;
+  w.world.insert_resource(ChatLogFolder{(w.folder.parent_path() / "elsewhere").string()});
+  ChatLogSystem system;
+  system.setup(w.world);
+  EXPECT_EQ(system.path().parent_path(), w.folder.parent_path() / "elsewhere");
+  EXPECT_EQ(system.path().filename().string().rfind("chat_", 0), 0u);
+  w.say(w.speaker("Ann"), "hello");
+  system.run(w.world);
+  EXPECT_NE(LogWorld::read(system.path()).find(": hello\n"), std::string::npos);
+}
+
 TEST(ChatLog, ATickWithoutLinesLeavesAnEmptyFile) {
   LogWorld w;
   w.run();

@@ -59,13 +59,24 @@ std::string chat_log_time_stamp(std::chrono::system_clock::time_point time) {
   return stamp;
 }
 
-ChatLogSystem::ChatLogSystem() : ChatLogSystem("logs", [] { return std::chrono::system_clock::now(); }) {}
+ChatLogSystem::ChatLogSystem() : folder_("logs"), clock_([] { return std::chrono::system_clock::now(); }) {}
 
 ChatLogSystem::ChatLogSystem(std::filesystem::path folder, Clock clock)
     : folder_(std::move(folder)), clock_(std::move(clock)) {
+  settle();
+}
+
+void ChatLogSystem::setup(ecs::World& world) {
+  if (settled_) return;
+  if (const auto* folder = world.try_fetch<ChatLogFolder>()) folder_ = folder->path;
+  settle();
+}
+
+void ChatLogSystem::settle() {
   std::error_code ignored;
   std::filesystem::create_directory(folder_, ignored);
   path_ = file_for_now();
+  settled_ = true;
 }
 
 std::filesystem::path ChatLogSystem::file_for_now() const {
@@ -118,6 +129,7 @@ void ChatLogSystem::format_line(std::string_view stamp, const ChatLogLine& line,
 }
 
 void ChatLogSystem::run(ecs::World& world) {
+  if (!settled_) setup(world);
   ChatLog& log = world.fetch_mut<ChatLog>();
   std::error_code size_error;
   const std::uintmax_t size = std::filesystem::file_size(path_, size_error);

@@ -55,12 +55,14 @@ class ChatLogSystem {
   using Writes = ecs::Types<ChatLog>;
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Files under "logs" of the working folder, named after the system clock.
+  // Files named after the system clock, in the world's `ChatLogFolder` (or
+  // "logs" of the working folder), settled by setup().
   ChatLogSystem();
   // Creates `folder` (an error, such as that it exists, is ignored) and
   // names the first file after `clock`.
   ChatLogSystem(std::filesystem::path folder, Clock clock);
 
+  void setup(ecs::World& world);
   void run(ecs::World& world);
 
   // The file lines go to now.
@@ -68,6 +70,8 @@ class ChatLogSystem {
 
  private:
   std::filesystem::path file_for_now() const;
+  // Makes the folder and names the first file.
+  void settle();
   // The speaker's introduction line and chat line into `line_`.
   void format_introduction(const ecs::World& world, ecs::Entity speaker);
   void format_line(std::string_view stamp, const ChatLogLine& line, std::string_view text);
@@ -75,6 +79,7 @@ class ChatLogSystem {
 
   std::filesystem::path folder_;
   Clock clock_;
+  bool settled_ = false;
   std::filesystem::path path_;
   // Speakers introduced in the current file.
   std::unordered_set<ecs::Entity> introduced_;
