@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <unicode/ubrk.h>
-#include <unicode/uchar.h>
 #include <unicode/utypes.h>
 
 #include <cstring>
