@@ -1,8 +1,9 @@
 #pragma once
 // Small stateless text functions shared by several subsystems: Unicode
 // lower-casing and trimming, the edit distance between two names, grapheme
-// truncation and stepping, the removal of line separators, the player-data
-// storage key of a game mode and the network-mode parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
+// truncation and stepping, the removal of line separators, the debug form of
+// a text, the player-data storage key of a game mode and the network-mode
+// parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

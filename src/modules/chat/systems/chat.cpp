@@ -61,7 +61,8 @@ void ChatSystem::run(ecs::World& world) {
         });
     auto& networks = world.write<network::NetworkComponent>();
     for (Reply& reply : replies_) {
-      network::NetworkComponent* network = world.is_alive(reply.recipient) ? networks.get_mut(reply.recipient) : nullptr;
+      network::NetworkComponent* network =
+          world.is_alive(reply.recipient) ? networks.get_mut(reply.recipient) : nullptr;
       if (network == nullptr) continue;
       protos::ChatMessage message;
       message.id = reply.speaker_id;
@@ -88,8 +89,8 @@ void ChatSystem::handle_chat_message(ecs::World& world, const network::NetworkCo
     core::scripts::ScriptArgs args;
     args.push_back(core::scripts::entity_value(context->cell->context.types, speaker));
     args.push_back(rhai::Value(text));
-    hooks->requests.push_back(
-        script::ScriptBroadcastInRadius{at->position.value, kChatHookRadius, std::string(kChatHookFunction), std::move(args)});
+    hooks->requests.push_back(script::ScriptBroadcastInRadius{at->position.value, kChatHookRadius,
+                                                              std::string(kChatHookFunction), std::move(args)});
   }
 
   const auto* mode = world.try_fetch<gamemode::GameModeResource>();
