@@ -21,6 +21,7 @@ struct GameWorldOptions {
   charter::WallClock chart_clock;
   std::string group_directory = std::string(kGroupDirectory);
   std::string store_path = std::string(kStorePath);
+  std::string chat_log_folder = std::string(kChatLogFolder);
 };
 
 // The set-up as a value or the start-up failure, for tests and tools.

@@ -32,6 +32,7 @@
 #include "modules/boostpad/module.h"
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
+#include "modules/chat/module.h"
 #include "modules/buff/systems/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
@@ -123,7 +124,8 @@
 namespace velmoran::server {
 
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path,
-                                                        modules::metricset::MetricSetHandle metric_set) {
+                                                        modules::metricset::MetricSetHandle metric_set,
+                                                        std::string chat_log_folder) {
   return {
       modules::id::world_module(),
       modules::transform::world_module(),
@@ -198,6 +200,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::platform::world_module(),
       modules::portal::world_module(),
       modules::script::world_module(),
+      modules::chat::world_module(std::move(chat_log_folder)),
       modules::breakable::world_module(),
       modules::environment::world_module(),
       modules::environment::systems_module(),

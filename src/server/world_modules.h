@@ -17,12 +17,16 @@ inline constexpr std::string_view kGroupDirectory = "./maps/groups/";
 // Where the local store of account data lives, relative to the working folder.
 inline constexpr std::string_view kStorePath = "./data.sqlite";
 
+// Where the chat log files go, relative to the working folder.
+inline constexpr std::string_view kChatLogFolder = "logs";
+
 // Every module of the world, in the order their start-up steps run.
 // `metric_set` is the set the web server reads; without one the world gets
 // its own.
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory),
                                                         std::string store_path = std::string(kStorePath),
-                                                        modules::metricset::MetricSetHandle metric_set = {});
+                                                        modules::metricset::MetricSetHandle metric_set = {},
+                                                        std::string chat_log_folder = std::string(kChatLogFolder));
 
 // The process-wide script context, its engine built on first use with the
 // functions the server gives map and entity scripts.

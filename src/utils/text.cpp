@@ -1,8 +1,11 @@
 #include "utils/text.h"
 
+#include <fmt/format.h>
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <vector>
 
 namespace velmoran {
@@ -180,6 +183,8 @@ std::size_t grapheme_cut(std::string_view text, std::size_t n, std::size_t& coun
 }  // namespace
 
 void truncate_graphemes(std::string& text, std::size_t n) {
+  // Every cluster takes at least one byte.
+  if (text.size() <= n) return;
   std::size_t count = 0;
   const std::size_t cut = grapheme_cut(text, n, count);
   if (cut < text.size()) text.resize(cut);
@@ -221,8 +226,10 @@ std::size_t grapheme_end(std::string_view text, std::size_t pos) {
 
 void remove_line_separators(std::string& text) {
   // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8; U+000B is one byte.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] != '\x0B' && text[first] != '\xE2') ++first;
+  std::size_t kept = first;
+  for (std::size_t i = first; i < text.size(); ++i) {
     if (text[i] == '\x0B') continue;
     if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
         (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
@@ -233,6 +240,119 @@ void remove_line_separators(std::string& text) {
   }
   text.resize(kept);
 }
+
+namespace {
+
+bool is_printable_by_category(char32_t c) {
+  if (c == ' ') return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_ZS:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool is_combining_mark(char32_t c) {
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+}
+
+// Printable and combining-mark flags of the code points below U+0800 (Latin,
+// Greek, Cyrillic, ...), which make up nearly every chat text.
+enum : std::uint8_t { kPrintable = 1, kCombining = 2 };
+const std::array<std::uint8_t, 0x800>& small_character_flags() {
+  static const std::array<std::uint8_t, 0x800> flags = [] {
+    std::array<std::uint8_t, 0x800> out{};
+    for (char32_t c = 0; c < out.size(); ++c) {
+      out[c] = static_cast<std::uint8_t>((is_printable_by_category(c) ? kPrintable : 0) |
+                                         (is_combining_mark(c) ? kCombining : 0));
+    }
+    return out;
+  }();
+  return flags;
+}
+
+void append_escapes(std::string& out, std::string_view text, bool quotes) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    // Printable ASCII other than the escaped two goes through as it is.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
+      std::size_t end = pos + 1;
+      while (end < text.size()) {
+        const auto b = static_cast<unsigned char>(text[end]);
+        if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') break;
+        ++end;
+      }
+      out.append(text.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
+    // A printable two-byte character (most of Latin, Greek, Cyrillic) too.
+    if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < text.size() &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+      const char32_t c = ((byte & 0x1Fu) << 6) | (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu);
+      const std::uint8_t f = small_character_flags()[c];
+      if ((f & kPrintable) != 0 && (start != 0 || (f & kCombining) == 0)) {
+        out.append(text.substr(pos, 2));
+        pos += 2;
+        continue;
+      }
+    }
+    const char32_t c = next_char(text, pos);
+    if (c == kReplacement && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+      fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[start]));
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\0': out += "\\0"; continue;
+      case '"':
+        out += quotes ? "\\\"" : "\"";
+        continue;
+      default:
+        break;
+    }
+    bool printable = false;
+    bool combining = false;
+    if (c < 0x800) {
+      const std::uint8_t f = small_character_flags()[c];
+      printable = (f & kPrintable) != 0;
+      combining = (f & kCombining) != 0;
+    } else {
+      printable = is_printable_by_category(c);
+      combining = is_combining_mark(c);
+    }
+    if (!printable || (start == 0 && combining)) {
+      fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+}
+
+}  // namespace
+
+std::string debug_text(std::string_view text) {
+  std::string out = "\"";
+  append_escapes(out, text, true);
+  out += '"';
+  return out;
+}
+
+void append_debug_escaped(std::string& out, std::string_view text) { append_escapes(out, text, false); }
 
 std::string game_mode_storage_prefix(std::string_view name, std::uint32_t game_mode) {
   std::string key;

@@ -1,8 +1,9 @@
 #pragma once
 // Small stateless text functions shared by several subsystems: Unicode
 // lower-casing and trimming, the edit distance between two names, grapheme
-// truncation and stepping, the removal of line separators, the player-data
-// storage key of a game mode and the network-mode parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
+// truncation and stepping, the removal of line separators, the debug form of
+// a text, the player-data storage key of a game mode and the network-mode
+// parser. Texts are UTF-8; invalid bytes count as one U+FFFD character each.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,18 @@ std::optional<std::size_t> lower_ascii_form(std::string_view text, std::span<cha
 // The debug form of an optional text in log lines and error messages:
 // Some("text") with quotes and backslashes escaped, or None.
 std::string optional_debug_text(std::optional<std::string_view> text);
+
+// The debug form of a text in log lines: the text in double quotes, with a
+// backslash, a double quote, tab, line feed, carriage return and NUL written
+// as \\, \", \t, \n, \r and \0, every other character that is not
+// printable (controls, format characters, line and paragraph separators,
+// white space other than the blank, private-use, surrogate and unassigned
+// code points) and a combining mark at the very start as \u{<lower-case
+// hex>}, and an invalid byte as \x<two hex digits>.
+std::string debug_text(std::string_view text);
+// The same escapes appended to `out`, without the quotes and leaving double
+// quotes as they are: a text that cannot break the line it is written into.
+void append_debug_escaped(std::string& out, std::string_view text);
 
 // The text without Unicode white space at either end.
 std::string_view trim_unicode(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <unicode/ubrk.h>
-#include <unicode/uchar.h>
 #include <unicode/utypes.h>
 
 #include <cstring>
@@ -237,20 +236,20 @@ void WordSieve::build_small_forms() {
     std::string form = lower(part);
     if (!small_only(form) || !stands_alone(form) || grapheme_end(form, 0) != form.size()) continue;
     if (is_ignored(form)) form.clear();
-    if (form.size() > 0xFF) continue;
-    small_forms_[c] = {static_cast<std::uint32_t>(small_form_text_.size()), static_cast<std::uint8_t>(form.size()), true};
-    if (form.size() > largest_small_form_) largest_small_form_ = form.size();
-    small_form_text_ += form;
+    SmallForm& entry = small_forms_[c];
+    if (form.size() > entry.bytes.size()) continue;
+    std::memcpy(entry.bytes.data(), form.data(), form.size());
+    entry.size = static_cast<std::uint8_t>(form.size());
+    entry.direct = true;
   }
 }
 
 std::optional<bool> WordSieve::normalise_direct(std::string_view segment, Scratch& s, std::size_t limit) const {
-  // Written in place: room for the largest form of every code point, and
-  // the limit checked once per code point.
-  s.form.resize(segment.size() * largest_small_form_);
+  // Written in place, four bytes at a time (room for the largest form of
+  // every code point), the limit checked once per code point.
+  s.form.resize(segment.size() * 4 + 4);
   char* out = s.form.data();
   std::size_t size = 0;
-  const char* text = small_form_text_.data();
   const auto* b = reinterpret_cast<const unsigned char*>(segment.data());
   for (std::size_t i = 0; i < segment.size();) {
     std::uint32_t c = b[i];
@@ -264,7 +263,7 @@ std::optional<bool> WordSieve::normalise_direct(std::string_view segment, Scratc
     }
     const SmallForm form = small_forms_[c];
     if (!form.direct) return std::nullopt;
-    std::memcpy(out + size, text + form.offset, form.size);
+    std::memcpy(out + size, form.bytes.data(), form.bytes.size());
     size += form.size;
     if (size > limit) return false;
   }

@@ -71,13 +71,11 @@ class WordSieve {
   // general steps: each is a grapheme cluster of its own beside any other
   // such code point, and so is what it adds.
   struct SmallForm {
-    std::uint32_t offset = 0;  // into small_form_text_
+    std::array<char, 4> bytes{};
     std::uint8_t size = 0;
     bool direct = false;
   };
   std::array<SmallForm, 0x800> small_forms_{};
-  std::string small_form_text_;
-  std::size_t largest_small_form_ = 1;
   // A segment whose normalised form is longer than the longest word cannot
   // be listed and is not looked up.
   WordSet words_;

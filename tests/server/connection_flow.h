@@ -87,6 +87,9 @@ class ConnectionFlow : public ::testing::Test {
                           ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
                              .string();
     store_path_ = options.store_path;
+    chat_logs_ = std::filesystem::temp_directory_path() /
+                 ("velmoran_flow_chat_" + std::to_string(::getpid()) + "_" + std::to_string(port_));
+    options.chat_log_folder = chat_logs_.string();
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();
@@ -95,6 +98,11 @@ class ConnectionFlow : public ::testing::Test {
     ASSERT_TRUE(velmoran::testing::wait_until_listening(port_)) << "nothing listens on port " << port_;
     load_map(*game_, "../maps/standard/map.tmx", true);
     loop_.emplace(*game_, clock_);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(chat_logs_, ignored);
   }
 
   // The bundled settings, with the test's port, without the web rate limit and
@@ -287,6 +295,7 @@ class ConnectionFlow : public ::testing::Test {
   std::uint16_t port_ = 0;
   std::string secret_;
   std::string store_path_;
+  std::filesystem::path chat_logs_;
   std::string store_secret_;
   std::uint8_t mask_ = 0;
   velmoran::testing::InstantClock clock_;

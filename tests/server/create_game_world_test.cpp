@@ -64,6 +64,15 @@ Config with_daytime(const std::string& section) {
   return Config::from_json_text(text).value();
 }
 
+struct ScratchFolder {
+  std::filesystem::path path;
+  explicit ScratchFolder(const std::string& name) : path(std::filesystem::temp_directory_path() / name) {}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 GameWorldOptions test_options() {
   GameWorldOptions o;
   o.public_ip_lookup = [] { return std::optional<std::string>(); };
@@ -74,6 +83,9 @@ GameWorldOptions test_options() {
   o.store_path = (std::filesystem::temp_directory_path() /
                   fmt::format("velmoran_world_{}_{}.sqlite", ::getpid(), ++worlds))
                      .string();
+  // Chat logs of the process's worlds in one scratch folder, gone when the tests end.
+  static const ScratchFolder chat_logs(fmt::format("velmoran_world_chat_{}", ::getpid()));
+  o.chat_log_folder = chat_logs.path.string();
   return o;
 }
 

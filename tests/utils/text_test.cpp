@@ -172,6 +172,32 @@ TEST(RemoveLineSeparators, RemovesOnlyLineAndParagraphSeparatorsAndVerticalTabs)
   }
 }
 
+TEST(DebugText, QuotesAndEscapesWhatIsNotPrintable) {
+  struct Case {
+    std::string text;
+    const char* quoted;
+    const char* escaped;  // append_debug_escaped: no quotes, double quotes left as they are
+  };
+  const Case cases[] = {
+      {"plain 'text' \xF0\x9F\x98\x80", "\"plain 'text' \xF0\x9F\x98\x80\"", "plain 'text' \xF0\x9F\x98\x80"},
+      {"a \"b\" \\c", "\"a \\\"b\\\" \\\\c\"", "a \"b\" \\\\c"},
+      {std::string("\t\n\r\0", 4), "\"\\t\\n\\r\\0\"", "\\t\\n\\r\\0"},
+      {"\x01\x7F\xC2\x85", "\"\\u{1}\\u{7f}\\u{85}\"", "\\u{1}\\u{7f}\\u{85}"},  // C0, DEL, C1
+      {"a\u2028b\u2029c\u200B\u00A0", "\"a\\u{2028}b\\u{2029}c\\u{200b}\\u{a0}\"", "a\\u{2028}b\\u{2029}c\\u{200b}\\u{a0}"},
+      {"\u0301e\u0301", "\"\\u{301}e\u0301\"", "\\u{301}e\u0301"},  // a combining mark only at the start
+      {"\xEE\x80\x80", "\"\\u{e000}\"", "\\u{e000}"},                  // private use
+      {"a\xFF" "b\xE2\x82", "\"a\\xffb\\xe2\\x82\"", "a\\xffb\\xe2\\x82"},  // invalid bytes
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\"", "\xEF\xBF\xBD"},            // a real U+FFFD is printable
+      {"", "\"\"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(debug_text(c.text), c.quoted) << c.text;
+    std::string out = "> ";
+    append_debug_escaped(out, c.text);
+    EXPECT_EQ(out, std::string("> ") + c.escaped) << c.text;
+  }
+}
+
 TEST(ParseNetworkMode, LowerCasesButDoesNotTrim) {
   struct Case {
     const char* text;

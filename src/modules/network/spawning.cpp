@@ -10,6 +10,7 @@
 #include "modules/authentication/badges.h"
 #include "utils/base64.h"
 #include "utils/text.h"
+#include "wordsieve/wordsieve.h"
 
 namespace velmoran::modules::network {
 namespace {
@@ -46,7 +47,9 @@ std::string clean_nickname(std::string_view nickname, std::uint64_t max_length) 
     out.push_back(c == '<' ? '[' : c == '>' ? ']' : c);
   }
   if (out.empty()) return std::string(kUnknownNickname);
-  return out;
+  // Filtered last, as other players will read it: a listed word can neither
+  // be split by a character removed above nor be left by the cut.
+  return wordsieve::filter_profanity(out);
 }
 
 std::string loggable_text(std::string_view text) {

@@ -32,8 +32,8 @@ inline constexpr std::size_t kNicknameReplacedFromBytes = 129;
 inline constexpr std::string_view kUnknownNickname = "Unknown";
 
 // Cut to `max_length` characters after trimming, without U+0003, with "<" and
-// ">" turned into "[" and "]"; "Unknown" when that leaves nothing or the
-// input has 129 bytes or more.
+// ">" turned into "[" and "]", then passed through the word filter; "Unknown"
+// when that leaves nothing or the input has 129 bytes or more.
 std::string clean_nickname(std::string_view nickname, std::uint64_t max_length);
 
 // The text without control characters (C0, DEL, C1), for log lines.

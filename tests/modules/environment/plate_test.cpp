@@ -31,6 +31,8 @@ TEST(PlateText, TakesValidTextsUpTo512BytesCutToWholeCharacters) {
       {"length 0", "text", 0, ""},
       {"negative length", "text", -3, ""},
       {"empty text", "", 5, ""},
+      {"a listed word is masked", "no shit!", 20, "no ****!"},
+      {"the cut text is filtered", "shitty", 4, "****"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "modules/network/protos/wire.h"
 #include "utils/log.h"
 #include "utils/text.h"
+#include "wordsieve/wordsieve.h"
 
 namespace velmoran::modules::environment {
 namespace {
@@ -31,7 +32,8 @@ std::optional<std::string> truncate_plate_text(std::string_view text, std::int32
   if (!protos::is_valid_utf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return std::nullopt;
   std::string label(text);
   truncate_graphemes(label, max_length <= 0 ? 0 : static_cast<std::size_t>(max_length));
-  return label;
+  // Filtered after the cut, as other players will read it.
+  return wordsieve::filter_profanity(label);
 }
 
 void PlateSystem::run(ecs::World& world) {

@@ -29,7 +29,8 @@ inline constexpr std::size_t kMaxLabelBytes = 512;
 std::int32_t read_plate_max_length(const Config& config);
 
 // The label `text` gives: nothing for a text over kMaxLabelBytes or not valid
-// UTF-8, otherwise the text cut to `max_length` characters (0 or less: empty).
+// UTF-8, otherwise the text cut to `max_length` characters (0 or less: empty)
+// and passed through the word filter.
 std::optional<std::string> truncate_plate_text(std::string_view text, std::int32_t max_length);
 
 class PlateSystem {

@@ -37,6 +37,10 @@ TEST(Nickname, IsCleanedAsThePlayersSeeIt) {
       {b128, 24, std::string(24, 'a')},
       {b128 + "a", 200, "Unknown"},
       {"   " + std::string(126, '<'), 200, "Unknown"},
+      // The word filter sees the nickname as it is shown.
+      {"<fuck> u", 24, "[****] u"},
+      {"fu\x03" "ck", 24, "****"},
+      {"shitty", 4, "****"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -1,0 +1,183 @@
+#include "modules/chat/systems/chat_logging.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "utils/date_time.h"
+#include "utils/log.h"
+#include "utils/text.h"
+
+namespace velmoran::modules::chat {
+namespace {
+
+// Writes `data` to `fd` across short writes; the bytes written, fewer than
+// all of them after an error (left in errno).
+std::size_t write_all(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return done;
+}
+
+// A speaker that has left (or is being removed in this tick) is shown as
+// unknown.
+bool present(const ecs::World& world, ecs::Entity speaker) {
+  return world.is_alive(speaker) && !world.is_dying(speaker);
+}
+
+}  // namespace
+
+std::string chat_log_time_stamp(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto ticks = duration_cast<duration<std::int64_t, std::ratio<1, 10'000'000>>>(time.time_since_epoch()).count();
+  std::int64_t seconds = ticks / 10'000'000;
+  std::int64_t fraction = ticks % 10'000'000;
+  if (fraction < 0) {
+    fraction += 10'000'000;
+    seconds -= 1;
+  }
+  std::string stamp = rfc3339_text(date_time_from_unix(seconds, 0)).value_or("0000-00-00T00:00:00Z");
+  if (fraction != 0) {
+    std::string digits = fmt::format(".{:07}", fraction);
+    while (digits.back() == '0') digits.pop_back();
+    stamp.insert(stamp.size() - 1, digits);
+  }
+  return stamp;
+}
+
+ChatLogSystem::ChatLogSystem() : folder_("logs"), clock_([] { return std::chrono::system_clock::now(); }) {}
+
+ChatLogSystem::ChatLogSystem(std::filesystem::path folder, Clock clock)
+    : folder_(std::move(folder)), clock_(std::move(clock)) {
+  settle();
+}
+
+void ChatLogSystem::setup(ecs::World& world) {
+  if (settled_) return;
+  if (const auto* folder = world.try_fetch<ChatLogFolder>()) folder_ = folder->path;
+  settle();
+}
+
+void ChatLogSystem::settle() {
+  std::error_code ignored;
+  std::filesystem::create_directory(folder_, ignored);
+  path_ = file_for_now();
+  settled_ = true;
+}
+
+std::filesystem::path ChatLogSystem::file_for_now() const {
+  return folder_ / ("chat_" + chat_log_time_stamp(clock_()) + ".txt");
+}
+
+void ChatLogSystem::note_failure(std::string_view what, int error) {
+  if (failing_) return;
+  failing_ = true;
+  VLOG_WARN(kChatLogTarget, "Can't {} the chat log {}: {}; chat lines are lost until it can be written", what,
+            path_.string(), std::strerror(error));
+}
+
+void ChatLogSystem::format_introduction(const ecs::World& world, ecs::Entity speaker) {
+  const bool here = present(world, speaker);
+  line_ += fmt::format("<{}:{}> is ", speaker.generation, speaker.index);
+  const auto* name = here ? world.get<teams::NameComponent>(speaker) : nullptr;
+  if (name != nullptr) {
+    line_ += "Some(" + debug_text(name->name.value) + ")";
+  } else {
+    line_ += "None";
+  }
+  line_ += " and ";
+  const auto* link = here ? world.get<authentication::AuthenticationComponent>(speaker) : nullptr;
+  const auto* cache = link != nullptr ? world.try_fetch<authentication::AuthCache>() : nullptr;
+  const authentication::CachedUser* user = nullptr;
+  if (cache != nullptr) {
+    if (const auto found = cache->users.find(link->user_id); found != cache->users.end()) user = &found->second;
+  }
+  if (user != nullptr) {
+    line_ += "Some([" + debug_text(user->data.id) + ", " + debug_text(user->data.name) + ", " + debug_text("") + "])";
+  } else {
+    line_ += "None";
+  }
+  line_ += " and ";
+  const auto* network = here ? world.get<network::NetworkComponent>(speaker) : nullptr;
+  if (network != nullptr && network->connection && network->connection->address) {
+    line_ += *network->connection->address;
+  } else {
+    line_ += "unknown_ip";
+  }
+  line_ += '\n';
+}
+
+void ChatLogSystem::format_line(std::string_view stamp, const ChatLogLine& line, std::string_view text) {
+  line_ += fmt::format("[{}]<{}:{}>{}: ", stamp, line.speaker.generation, line.speaker.index,
+                       line.is_team ? "[TEAM]" : "");
+  append_debug_escaped(line_, text);
+  line_ += '\n';
+}
+
+void ChatLogSystem::run(ecs::World& world) {
+  if (!settled_) setup(world);
+  ChatLog& log = world.fetch_mut<ChatLog>();
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(path_, size_error);
+  if (!size_error && size > kChatLogFileLimit) {
+    path_ = file_for_now();
+    introduced_.clear();
+  }
+
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    note_failure("open", errno);
+    log.clear();
+    return;
+  }
+  // The lines of the pass go out in one write; a speaker counts as
+  // introduced once its introduction is in the file.
+  bool written = true;
+  int error = 0;
+  if (!log.lines.empty()) {
+    const std::string stamp = chat_log_time_stamp(clock_());
+    line_.clear();
+    introductions_.clear();
+    for (const ChatLogLine& line : log.lines) {
+      if (introduced_.insert(line.speaker).second) {
+        format_introduction(world, line.speaker);
+        introductions_.push_back({line.speaker, line_.size()});
+      }
+      format_line(stamp, line, log.text_of(line));
+    }
+    const std::size_t done = write_all(fd, line_);
+    if (done < line_.size()) {
+      written = false;
+      error = errno;
+    }
+    for (const auto& [speaker, end] : introductions_) {
+      if (end > done) introduced_.erase(speaker);
+    }
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) {
+    failing_ = false;
+  } else {
+    note_failure("write", error);
+  }
+  log.clear();
+}
+
+}  // namespace velmoran::modules::chat

@@ -1,0 +1,92 @@
+#pragma once
+// `chat_logging` (records no run time): writes the chat lines of the tick
+// from `ChatLog` into the chat log file and empties `ChatLog`, whatever
+// happens to the file.
+//
+// The file is "logs/chat_<UTC time stamp>.txt" in the working folder; a new
+// one, named after the time then, is started once the current one has grown
+// past 1 MiB. Before a speaker's first line in a file comes one line that
+// introduces the speaker:
+//   <generation:index> is Some("name") and Some(["user id", "account name", ""]) and 127.0.0.1
+// ("None" for a missing name or account, "unknown_ip" for a missing
+// address), then each line:
+//   [2025-03-01T18:04:09.1234567Z]<generation:index>[TEAM]: text
+// with one time stamp for all lines of a pass and "[TEAM]" for team chat
+// only. Chat texts are written with the escapes of the debug form (no
+// quotes), so a line feed or another control character in a text cannot
+// start a forged line. The file is opened and closed once a tick and the
+// tick's lines go out in one write; a file that cannot be opened or written
+// costs the lines of that tick (from where the write stopped), and the first
+// failure after a success is logged as a warning.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/ecs/entity.h"
+#include "core/ecs/system.h"
+#include "core/ecs/world.h"
+#include "modules/authentication/components.h"
+#include "modules/chat/components.h"
+#include "modules/network/components.h"
+#include "modules/teams/components.h"
+
+namespace velmoran::modules::chat {
+
+inline constexpr std::string_view kChatLogTarget = "velmoran::modules::chat::chat_log";
+// A file larger than this is followed by a new one; exactly this size is kept.
+inline constexpr std::uintmax_t kChatLogFileLimit = 1'048'576;
+
+// UTC in RFC 3339 form, the fraction of the second in steps of 100 ns with
+// trailing zeros removed and left out for a whole second:
+// "2025-03-01T18:04:09.1234567Z", "2025-03-01T18:04:09Z".
+std::string chat_log_time_stamp(std::chrono::system_clock::time_point time);
+
+class ChatLogSystem {
+ public:
+  static constexpr std::string_view name = "chat_logging";
+  static constexpr std::string_view timer_name = "";
+  using Reads = ecs::Types<teams::NameComponent, authentication::AuthenticationComponent, authentication::AuthCache,
+                           network::NetworkComponent>;
+  using Writes = ecs::Types<ChatLog>;
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // Files named after the system clock, in the world's `ChatLogFolder` (or
+  // "logs" of the working folder), settled by setup().
+  ChatLogSystem();
+  // Creates `folder` (an error, such as that it exists, is ignored) and
+  // names the first file after `clock`.
+  ChatLogSystem(std::filesystem::path folder, Clock clock);
+
+  void setup(ecs::World& world);
+  void run(ecs::World& world);
+
+  // The file lines go to now.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path file_for_now() const;
+  // Makes the folder and names the first file.
+  void settle();
+  // The speaker's introduction line and chat line into `line_`.
+  void format_introduction(const ecs::World& world, ecs::Entity speaker);
+  void format_line(std::string_view stamp, const ChatLogLine& line, std::string_view text);
+  void note_failure(std::string_view what, int error);
+
+  std::filesystem::path folder_;
+  Clock clock_;
+  bool settled_ = false;
+  std::filesystem::path path_;
+  // Speakers introduced in the current file.
+  std::unordered_set<ecs::Entity> introduced_;
+  bool failing_ = false;
+  // The text of one pass, and where each introduction in it ends.
+  std::string line_;
+  std::vector<std::pair<ecs::Entity, std::size_t>> introductions_;
+};
+
+}  // namespace velmoran::modules::chat

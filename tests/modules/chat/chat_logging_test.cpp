@@ -1,0 +1,227 @@
+// The chat log writer over files in a folder of its own, with a clock the
+// tests set: the file's lines, when a new file starts, and what happens when
+// the file cannot be written.
+#include "modules/chat/systems/chat_logging.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "async_runtime/channel.h"
+#include "support/memory_log_capture.h"
+
+namespace velmoran::modules::chat {
+namespace chat_logging_cases {
+
+using std::chrono::system_clock;
+
+// 2025-03-01T18:04:09.1234567Z
+system_clock::time_point march_first() {
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+      std::chrono::seconds(1740852249) + std::chrono::nanoseconds(123456700)));
+}
+
+TEST(ChatLogTimeStamp, WritesTheFractionInTenthsOfAMicrosecondWithoutTrailingZeros) {
+  struct Case {
+    std::chrono::nanoseconds after;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {std::chrono::nanoseconds(0), "2025-03-01T18:04:09.1234567Z"},
+      {std::chrono::nanoseconds(-123456700), "2025-03-01T18:04:09Z"},
+      {std::chrono::nanoseconds(-23456700), "2025-03-01T18:04:09.1Z"},
+      {std::chrono::nanoseconds(-123456700 + 500), "2025-03-01T18:04:09.0000005Z"},
+      {std::chrono::nanoseconds(-123456700 + 150), "2025-03-01T18:04:09.0000001Z"},
+      {std::chrono::nanoseconds(-123456700 + 50), "2025-03-01T18:04:09Z"},
+      {std::chrono::nanoseconds(876543300), "2025-03-01T18:04:10Z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chat_log_time_stamp(march_first() + std::chrono::duration_cast<system_clock::duration>(c.after)),
+              c.stamp);
+  }
+}
+
+struct LogWorld {
+  std::filesystem::path folder;
+  int clock_calls = 0;
+  ecs::World world;
+  std::unique_ptr<ChatLogSystem> system;
+
+  LogWorld() {
+    char name[] = "/tmp/velmoran_chat_log_XXXXXX";
+    folder = std::filesystem::path(mkdtemp(name)) / "logs";
+    ecs::ensure_access<ChatLogSystem>(world);
+    // Each reading of the clock is one second after the one before.
+    system = std::make_unique<ChatLogSystem>(folder, [this] { return march_first() + std::chrono::seconds(clock_calls++); });
+  }
+  ~LogWorld() { std::filesystem::remove_all(folder.parent_path()); }
+
+  ecs::Entity speaker(const std::string& name, std::optional<std::string> address = std::nullopt,
+                      std::optional<std::pair<std::string, std::string>> account = std::nullopt) {
+    const ecs::Entity e = world.create_entity();
+    teams::NameComponent display;
+    display.name.set(name);
+    world.insert(e, std::move(display));
+    network::NetworkComponent network;
+    if (address) {
+      auto outbound = async::unbounded_channel<network::WsMessage>();
+      auto inbound = async::unbounded_channel<network::InboundEvent>();
+      network.connection =
+          network::ClientConnection{*address, std::move(inbound.receiver), {std::move(outbound.sender), std::nullopt, {}}};
+    }
+    world.insert(e, std::move(network));
+    if (account) {
+      world.insert(e, authentication::AuthenticationComponent{account->first});
+      auto& user = world.fetch_mut<authentication::AuthCache>().users[account->first];
+      user.data.id = account->first;
+      user.data.name = account->second;
+    }
+    return e;
+  }
+  void say(ecs::Entity speaker, std::string_view text, bool team = false) {
+    world.fetch_mut<ChatLog>().add_line(speaker, text, team);
+  }
+  void run() { system->run(world); }
+  std::string file() const { return read(system->path()); }
+  static std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static std::string tag(ecs::Entity e) { return fmt::format("<{}:{}>", e.generation, e.index); }
+};
+
+TEST(ChatLog, IntroducesEachSpeakerOnceBeforeItsFirstLine) {
+  LogWorld w;
+  const ecs::Entity ann = w.speaker("Ann \"the\" Great", "203.0.113.9", std::pair{"u-1", "ann_account"});
+  const ecs::Entity bob = w.speaker("Bob");
+  EXPECT_EQ(w.system->path(), w.folder / "chat_2025-03-01T18:04:09.1234567Z.txt");
+  w.say(ann, "hello");
+  w.say(bob, "hi", true);
+  w.say(ann, "again");
+  w.run();
+  w.say(ann, "next tick");
+  w.run();
+  const std::string first = "[2025-03-01T18:04:10.1234567Z]";
+  EXPECT_EQ(w.file(),
+            LogWorld::tag(ann) + " is Some(\"Ann \\\"the\\\" Great\") and Some([\"u-1\", \"ann_account\", \"\"]) and 203.0.113.9\n" +
+                first + LogWorld::tag(ann) + ": hello\n" +
+                LogWorld::tag(bob) + " is Some(\"Bob\") and None and unknown_ip\n" +
+                first + LogWorld::tag(bob) + "[TEAM]: hi\n" +
+                first + LogWorld::tag(ann) + ": again\n" +
+                "[2025-03-01T18:04:11.1234567Z]" + LogWorld::tag(ann) + ": next tick\n");
+  EXPECT_TRUE(w.world.fetch<ChatLog>().lines.empty());
+  EXPECT_TRUE(w.world.fetch<ChatLog>().text.empty());
+}
+
+TEST(ChatLog, TheServersSystemWritesIntoTheWorldsChatLogFolder) {
+  LogWorld w;
+  w.world.insert_resource(ChatLogFolder{(w.folder.parent_path() / "elsewhere").string()});
+  ChatLogSystem system;
+  system.setup(w.world);
+  EXPECT_EQ(system.path().parent_path(), w.folder.parent_path() / "elsewhere");
+  EXPECT_EQ(system.path().filename().string().rfind("chat_", 0), 0u);
+  w.say(w.speaker("Ann"), "hello");
+  system.run(w.world);
+  EXPECT_NE(LogWorld::read(system.path()).find(": hello\n"), std::string::npos);
+}
+
+TEST(ChatLog, ATickWithoutLinesLeavesAnEmptyFile) {
+  LogWorld w;
+  w.run();
+  EXPECT_TRUE(std::filesystem::exists(w.system->path()));
+  EXPECT_EQ(w.file(), "");
+}
+
+TEST(ChatLog, ASpeakerWhoLeftIsIntroducedAsUnknown) {
+  for (const bool maintained : {false, true}) {
+    LogWorld w;
+    const ecs::Entity gone = w.speaker("Ann", "203.0.113.9", std::pair{"u-1", "ann_account"});
+    w.say(gone, "bye");
+    w.world.delete_entity(gone);
+    if (maintained) w.world.maintain();
+    w.run();
+    EXPECT_EQ(w.file(), LogWorld::tag(gone) + " is None and None and unknown_ip\n[2025-03-01T18:04:10.1234567Z]" +
+                            LogWorld::tag(gone) + ": bye\n")
+        << maintained;
+  }
+}
+
+TEST(ChatLog, ControlCharactersInATextCannotStartALine) {
+  LogWorld w;
+  const ecs::Entity ann = w.speaker("Ann\n[x]");
+  w.say(ann, "hi\n[2025-03-01T18:04:10Z]<9:9>: forged\r\t\\ \"q\" \u2028\x01");
+  w.run();
+  EXPECT_EQ(w.file(), LogWorld::tag(ann) + " is Some(\"Ann\\n[x]\") and None and unknown_ip\n[2025-03-01T18:04:10.1234567Z]" +
+                          LogWorld::tag(ann) + ": hi\\n[2025-03-01T18:04:10Z]<9:9>: forged\\r\\t\\\\ \"q\" \\u{2028}\\u{1}\n");
+}
+
+TEST(ChatLog, ANewFileStartsOnlyPastOneMebibyteAndIntroducesSpeakersAgain) {
+  for (const std::size_t size : {std::size_t{1'048'576}, std::size_t{1'048'577}}) {
+    SCOPED_TRACE(size);
+    LogWorld w;
+    const ecs::Entity ann = w.speaker("Ann");
+    w.say(ann, "one");
+    w.run();
+    const std::filesystem::path first = w.system->path();
+    std::filesystem::resize_file(first, size);
+    w.say(ann, "two");
+    w.run();
+    if (size == 1'048'576) {
+      EXPECT_EQ(w.system->path(), first);
+      EXPECT_EQ(std::filesystem::file_size(first), size + ("[2025-03-01T18:04:11.1234567Z]" + LogWorld::tag(ann) + ": two\n").size());
+    } else {
+      EXPECT_EQ(w.system->path(), w.folder / "chat_2025-03-01T18:04:11.1234567Z.txt");
+      EXPECT_EQ(std::filesystem::file_size(first), size);
+      EXPECT_EQ(w.file(), LogWorld::tag(ann) + " is Some(\"Ann\") and None and unknown_ip\n[2025-03-01T18:04:12.1234567Z]" +
+                              LogWorld::tag(ann) + ": two\n");
+    }
+  }
+}
+
+TEST(ChatLog, LostLinesAreWarnedOfOnceForEachRunOfFailures) {
+  testing::MemoryLogCapture captured;
+  LogWorld w;
+  const ecs::Entity ann = w.speaker("Ann");
+  const auto warnings = [&] {
+    const std::string text = captured.text();
+    std::size_t count = 0;
+    for (std::size_t at = text.find("chat lines are lost"); at != std::string::npos;
+         at = text.find("chat lines are lost", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // Writes fail: the file is a link to a device that is always full.
+  std::filesystem::create_symlink("/dev/full", w.system->path());
+  for (int tick = 0; tick < 2; ++tick) {
+    w.say(ann, "lost");
+    w.run();
+    EXPECT_TRUE(w.world.fetch<ChatLog>().lines.empty());
+  }
+  EXPECT_EQ(warnings(), 1u);
+  EXPECT_TRUE(captured.contains("[warning] Can't write the chat log"));
+
+  std::filesystem::remove(w.system->path());
+  w.say(ann, "kept");
+  w.run();
+  EXPECT_NE(w.file().find(": kept\n"), std::string::npos);
+  EXPECT_EQ(w.file().find("lost"), std::string::npos);
+
+  // The folder is gone: the file cannot be opened.
+  std::filesystem::remove_all(w.folder);
+  w.say(ann, "lost again");
+  w.run();
+  EXPECT_TRUE(w.world.fetch<ChatLog>().lines.empty());
+  EXPECT_EQ(warnings(), 2u);
+  EXPECT_TRUE(captured.contains("[warning] Can't open the chat log"));
+}
+
+}  // namespace chat_logging_cases
+}  // namespace velmoran::modules::chat
