@@ -169,8 +169,8 @@ TEST_F(ServerBinaryTest, PrintsTheSettingsNamedInTheEnvironment) {
   EXPECT_NE(r.out.find("    auth_secret: <redacted>,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("viewport: {\n    height_limit: Integer(40),\n    width_limit: Integer(60),\n}"), std::string::npos)
       << r.out;
-  // --stdout installs no logger at all.
-  EXPECT_FALSE(fs::exists(dir_ / "logs"));
+  // --stdout installs no logger at all (the folder holds the chat log alone).
+  EXPECT_FALSE(fs::exists(dir_ / "logs/server.log"));
 
   // Neither a key nor a name without a table is a section.
   const RunResult not_table = run("--stdout", "VELMORAN__DEBUG__PRINT_SETTINGS='server.fps, world' ", kRunWindow);
