@@ -17,4 +17,11 @@ inline std::int32_t saturate_i32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
+inline std::int32_t saturate_i32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace velmoran

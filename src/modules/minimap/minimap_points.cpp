@@ -4,25 +4,18 @@
 #include <cmath>
 #include <limits>
 
-namespace velmoran::modules::minimap {
+#include "utils/saturating.h"
 
-std::int32_t saturate_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  if (v <= lo) return std::numeric_limits<std::int32_t>::min();
-  if (v >= hi) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
+namespace velmoran::modules::minimap {
 
 MinimapCell minimap_cell_of(float x, float y, std::int32_t cell_size) {
   const float size = static_cast<float>(cell_size);
-  return {saturate_to_i32(std::ceil(x / size)), saturate_to_i32(std::ceil(y / size))};
+  return {saturate_i32(std::ceil(x / size)), saturate_i32(std::ceil(y / size))};
 }
 
 std::uint16_t minimap_axis(float position, float world_size, std::int32_t minimap_size) {
   const float scaled = position / world_size * static_cast<float>(minimap_size);
-  const std::int32_t v = std::clamp(saturate_to_i32(scaled), 0, std::max(minimap_size, 0));
+  const std::int32_t v = std::clamp(saturate_i32(scaled), 0, std::max(minimap_size, 0));
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 

@@ -41,10 +41,6 @@ struct MinimapCellHash {
   }
 };
 
-// Truncates toward zero into 32 bits: NaN gives 0, values beyond the range
-// the nearest end.
-std::int32_t saturate_to_i32(double v);
-
 // The cell of (x, y): each coordinate divided by the cell size and rounded up.
 MinimapCell minimap_cell_of(float x, float y, std::int32_t cell_size);
 

@@ -31,7 +31,9 @@ struct NavigationWorld : TeamsWorld {
   }
 
   void run_at(double total) {
-    world.fetch_mut<core::gameworld::Time>().total = total;
+    auto& time = world.fetch_mut<core::gameworld::Time>();
+    time.delta = total - time.total;
+    time.total = total;
     navigation.run(world);
   }
 
@@ -79,8 +81,8 @@ TEST(TeamNavigationSystem, AllTeamsGoOutOnlyOnceMoreThanTheIntervalHasPassed) {
   const std::vector<Step> steps = {
       {1.0, {}, false, {}},
       {2.0, {1}, false, {blue}},  // exactly the interval is not more than it
-      {2.5, {0}, true, {}},       // the full send covers the update
-      {3.0, {}, false, {}},       // nothing left of the update of the full run
+      {2.5, {0}, true, {}},       // a full send leaves the update pending
+      {3.0, {}, false, {red}},    // for the next run that is not one
       {4.0, {0, 7, 0}, false, {red, red}},  // unknown teams send nothing, repeats send again
       {4.5, {}, false, {}},
       {4.6, {}, true, {}},

@@ -11,6 +11,7 @@
 #include "modules/announcement/sender.h"
 #include "utils/log.h"
 #include "utils/named_thread.h"
+#include "utils/saturating.h"
 
 namespace velmoran::modules::announcement {
 namespace {
@@ -84,19 +85,7 @@ void fill_players(const ecs::World& world, AnnouncementData& data) {
 
 }  // namespace
 
-std::int32_t announced_coordinate(float value) {
-  std::int32_t whole = 0;
-  if (std::isnan(value)) {
-    whole = 0;
-  } else if (value >= 2147483648.0f) {
-    whole = std::numeric_limits<std::int32_t>::max();
-  } else if (value < -2147483648.0f) {
-    whole = std::numeric_limits<std::int32_t>::min();
-  } else {
-    whole = static_cast<std::int32_t>(value);
-  }
-  return whole / 50 * 50;
-}
+std::int32_t announced_coordinate(float value) { return saturate_i32(value) / 50 * 50; }
 
 std::string_view game_mode_name(gamemode::GameMode mode) {
   const auto index = static_cast<std::size_t>(mode);

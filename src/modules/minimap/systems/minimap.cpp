@@ -14,6 +14,7 @@
 #include "modules/hierarchy/relation_data.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/teams/team_relations.h"
+#include "utils/saturating.h"
 
 namespace velmoran::modules::minimap {
 namespace {
@@ -155,7 +156,7 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
 }
 
 void MinimapSystem::gather_cells(MinimapCell center, float reach) {
-  const std::int64_t r = saturate_to_i32(std::ceil(static_cast<double>(reach) / kCellSize));
+  const std::int64_t r = velmoran::saturate_i32(std::ceil(static_cast<double>(reach) / kCellSize));
   if (r < 0) return;
   const auto within = [&](MinimapCell cell) {
     return std::abs(std::int64_t(cell.x) - center.x) <= r && std::abs(std::int64_t(cell.y) - center.y) <= r;

@@ -29,13 +29,14 @@ void TeamNavigationSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& updates = world.fetch_mut<ecs::EventChannel<TeamNavigationUpdateEvent>>();
     if (!reader_) reader_ = updates.register_reader();
-    const double now = world.fetch<core::gameworld::Time>().total;
+    const auto& time = world.fetch<core::gameworld::Time>();
+    const double now = time.total;
     if (now - last_update_ > interval_) {
       last_update_ = now;
-      // The full send covers every team an update asked for. Reading them
-      // here also keeps them from piling up when every run is a full send
-      // (an interval shorter than a tick).
-      (void)updates.read(*reader_);
+      // Updates stay pending for the next run that is not a full send; with
+      // an interval no longer than a tick every run is one, so the full send
+      // takes them instead, or they would pile up unread.
+      if (interval_ <= time.delta) (void)updates.read(*reader_);
       const auto& manager = world.fetch<TeamManager>();
       for (const auto& [team, members] : manager.members) send_team(world, team);
       return;
