@@ -45,29 +45,6 @@ using entities::EntityType;
 
 class ActionFlow : public interaction_flow::InteractionFlow {
  protected:
-  // Gives the player `count` items of `kind` as the game gives items, and
-  // gives the grid slot they landed in once its client has been told.
-  std::optional<std::int32_t> give(Player& player, inv::ItemType kind, std::uint64_t count) {
-    {
-      std::lock_guard lock(game_->world->lock);
-      inv::InventoryAddEvent add;
-      add.stack = stack_of(kind, count);
-      add.reason = "test";
-      add.entity = player.entity;
-      game_->world->world.fetch_mut<ecs::EventChannel<inv::InventoryAddEvent>>().write(std::move(add));
-    }
-    const std::int64_t before = told_count(player.heard, kind);
-    if (!run_until({&player}, [&] { return told_count(player.heard, kind) == before + static_cast<std::int64_t>(count); })) {
-      return std::nullopt;
-    }
-    std::lock_guard lock(game_->world->lock);
-    const auto& slots = game_->world->world.get<inv::InventoryComponent>(player.entity)->grid.slots;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].stack && slots[i].stack->kind() == kind) return static_cast<std::int32_t>(i);
-    }
-    return std::nullopt;
-  }
-
   // As a client uses an item: selects its slot, then presses the primary
   // action once.
   void use_slot(Player& player, std::int32_t index) {

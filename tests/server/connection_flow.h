@@ -100,9 +100,15 @@ class ConnectionFlow : public ::testing::Test {
     loop_.emplace(*game_, clock_);
   }
 
+  // The world goes first (its store worker closes the store file), then the
+  // test's scratch files: the chat logs and the store with its journals.
   void TearDown() override {
+    loop_.reset();
+    game_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(chat_logs_, ignored);
+    if (store_path_.empty()) return;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store_path_ + suffix, ignored);
   }
 
   // The bundled settings, with the test's port, without the web rate limit and
