@@ -185,6 +185,7 @@ class Storage final : public StorageBase {
   // Raw arrays for joins: dense - values by index; sparse - slot by index and
   // values by slot. Valid until the next insert or remove.
   T* dense_values() { return data_; }
+  const T* dense_values() const { return data_; }
   const std::uint32_t* sparse_slots() const { return slot_of_.data(); }
   T* sparse_values() { return values_.data(); }
   void flag_index(std::uint32_t index) {

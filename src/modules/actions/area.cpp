@@ -1,6 +1,7 @@
 #include "modules/actions/area.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace velmoran::modules::actions {
 
@@ -9,23 +10,32 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
                         std::vector<ecs::Entity>& out) {
   out.clear();
   if (!(radius > 0.0f)) return;
-  grid.query_into(centre, radius, out);
   const float radius_squared = radius * radius;
-  // The cheap tests first: the position by index (a stored transform is a
-  // valid value whoever holds the index) and the distance rule out most
-  // candidates; liveness only for those inside.
-  std::erase_if(out, [&](ecs::Entity e) {
-    const TransformComponent* at = transforms.get_index(e.index);
-    if (at == nullptr) return true;
-    const Vec2 offset = at->position.value - centre;
-    return !(offset.x * offset.x + offset.y * offset.y < radius_squared) || !entities.is_alive(e);
-  });
+  // The cheap tests first, straight from the chunks: whether the index holds
+  // a transform (a stored one is a valid value whoever holds the index) and
+  // the distance rule out most candidates; liveness only for those inside.
+  // The storage's arrays are read once, outside the loop.
+  const std::uint64_t* has_transform = transforms.mask().words();
+  const std::size_t words = transforms.mask().word_count();
+  const TransformComponent* placed = transforms.dense_values();
+  const auto block = grid.query_block(centre, radius);
+  for (std::size_t x = block.x0; x < block.x1; ++x) {
+    for (std::size_t y = block.y0; y < block.y1; ++y) {
+      for (const ecs::Entity e : grid.chunk({x, y})) {
+        const std::size_t word = e.index >> 6;
+        if (word >= words || ((has_transform[word] >> (e.index & 63)) & 1) == 0) continue;
+        const Vec2 offset = placed[e.index].position.value - centre;
+        if (offset.x * offset.x + offset.y * offset.y < radius_squared && entities.is_alive(e)) out.push_back(e);
+      }
+    }
+  }
 }
 
 void target_positions(const NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
                       std::vector<Vec2>& out) {
   const auto add_place_of = [&](ecs::Entity e) {
-    if (context.transforms == nullptr || !context.entities.is_alive(e)) return;
+    // The storage finds only the components of living entities.
+    if (context.transforms == nullptr) return;
     if (const TransformComponent* at = context.transforms->get(e)) out.push_back(at->position.value);
   };
   if (const auto* at = std::get_if<ActionTargetPosition>(&invocation.target)) {

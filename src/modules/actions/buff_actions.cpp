@@ -16,12 +16,12 @@ Expected<double> read_timeout(const Json* value) {
   return records::read_number(*value);
 }
 
-// Gives the kind for `seconds` to every target that is alive with buffs.
+// Gives the kind for `seconds` to every target that is alive with buffs (the
+// storage finds only the components of living entities).
 template <class KindOf>
 void give(NativeActionContext& context, const std::vector<ecs::Entity>& targets, double seconds, KindOf&& kind_of) {
   if (context.buffs == nullptr) return;
   for (const ecs::Entity e : targets) {
-    if (!context.entities.is_alive(e)) continue;
     if (buff::BuffComponent* buffs = context.buffs->get_mut(e)) buff::add_buff(*buffs, kind_of(), seconds);
   }
 }
@@ -96,13 +96,9 @@ std::optional<std::string> RandomBuffAction::perform(NativeActionContext& contex
 bool AOEBuffAction::prepare(NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
                             const Args& args) {
   kept.clear();
-  const auto alive = [&](ecs::Entity e) { return context.entities.is_alive(e); };
-  const auto placed = [&](ecs::Entity e) {
-    return context.transforms != nullptr && context.transforms->get(e) != nullptr && alive(e);
-  };
-  const auto buffable = [&](ecs::Entity e) {
-    return context.buffs != nullptr && context.buffs->get(e) != nullptr && alive(e);
-  };
+  // A storage finds only the components of living entities.
+  const auto placed = [&](ecs::Entity e) { return context.transforms != nullptr && context.transforms->get(e) != nullptr; };
+  const auto buffable = [&](ecs::Entity e) { return context.buffs != nullptr && context.buffs->get(e) != nullptr; };
   const auto has_id = [&](ecs::Entity e) {
     return context.entity_table != nullptr && context.entity_table->id_of(e).has_value();
   };

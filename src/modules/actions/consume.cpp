@@ -5,10 +5,10 @@
 namespace velmoran::modules::actions {
 
 std::optional<std::uint64_t> consume_active_item(ecs::Storage<inventory::InventoryComponent>* inventories,
-                                                 const ecs::Entities& entities, ecs::Entity entity,
-                                                 std::uint16_t kind, bool dry_run) {
+                                                 ecs::Entity entity, std::uint16_t kind, bool dry_run) {
   if (kind == kNoActiveItem) return std::uint64_t{0};
-  if (inventories == nullptr || !entities.is_alive(entity)) return std::nullopt;
+  if (inventories == nullptr) return std::nullopt;
+  // The storage finds only the components of living entities.
   inventory::InventoryComponent* inventory = inventories->get_mut(entity);
   if (inventory == nullptr) return std::nullopt;
   inventory->grid.is_dirty = true;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/ecs/entities.h"
+#include "core/ecs/entity.h"
 #include "core/ecs/storage.h"
 #include "modules/inventory/components.h"
 
@@ -15,7 +15,6 @@ namespace velmoran::modules::actions {
 // or the active slot does not hold that kind. `kNoActiveItem` always passes,
 // without touching any inventory (the answer is then slot 0).
 std::optional<std::uint64_t> consume_active_item(ecs::Storage<inventory::InventoryComponent>* inventories,
-                                                 const ecs::Entities& entities, ecs::Entity entity,
-                                                 std::uint16_t kind, bool dry_run);
+                                                 ecs::Entity entity, std::uint16_t kind, bool dry_run);
 
 }  // namespace velmoran::modules::actions

@@ -60,7 +60,8 @@ bool is_harmful_buff(buff::BuffKind kind) {
 }
 
 bool can_heal(const NativeActionContext& context, ecs::Entity invoker) {
-  if (context.healths == nullptr || !context.entities.is_alive(invoker)) return false;
+  if (context.healths == nullptr) return false;
+  // The storage finds only the components of living entities.
   const health::HealthComponent* health = context.healths->get(invoker);
   if (health == nullptr || !(health->health.value > 0.0f)) return false;
   return std::fabs(health->health.value - health->max_health.value) >= 0.1f;
@@ -82,8 +83,8 @@ bool DamageAction::prepare(NativeActionContext& context, ecs::Entity, const Acti
                            const Args&) {
   selected.clear();
   if (context.healths == nullptr) return false;
+  // The storage finds only the components of living entities.
   for (const ecs::Entity e : std::get<ActionTargetEntities>(invocation.target).entities) {
-    if (!context.entities.is_alive(e)) continue;
     const health::HealthComponent* health = context.healths->get(e);
     if (health != nullptr && health->health.value > 0.0f) selected.push_back(e);
   }
@@ -93,14 +94,14 @@ bool DamageAction::prepare(NativeActionContext& context, ecs::Entity, const Acti
 std::optional<std::string> DamageAction::perform(NativeActionContext& context, ecs::Entity invoker,
                                                  const ActionInvocation&, const Args& args) {
   if (context.damage_events == nullptr) return std::string("the world has no damage list");
+  auto& events = context.damage_events->events;
   for (const ecs::Entity target : selected) {
-    damage::DamageEvent hit;
+    damage::DamageEvent& hit = events.emplace_back();
     hit.from = invoker;
     hit.to = target;
     hit.damage = args.damage;
     hit.power = args.power;
     hit.tag = static_cast<damage::DamageTag>(1);
-    context.damage_events->events.push_back(std::move(hit));
   }
   return std::nullopt;
 }

@@ -125,8 +125,10 @@ struct ActionInvocations {
   using EntityMap = std::unordered_map<ecs::Entity, EntityInvocations>;
   EntityMap entities;
   // The walk's working memory, kept from tick to tick: the entries in the
-  // order it visits them, each with its entity's index and generation.
+  // order it visits them, each with its entity's index and generation, and
+  // the room the sorting of that order needs.
   std::vector<std::pair<std::uint64_t, EntityMap::iterator>> walk_order;
+  std::vector<std::pair<std::uint64_t, EntityMap::iterator>> walk_sort_room;
 
   // The entity's pending invocation of `action`, created with `args` and
   // `target` (energy 1, no active item, no dry run) when none is pending; a

@@ -62,8 +62,7 @@ class ActionHandler final : public NativeActionHandler {
       return false;
     }
     if (!action_.prepare(context, entity, invocation, *args)) return false;
-    if (!consume_active_item(context.inventories, context.entities, entity, invocation.active_item,
-                             invocation.dry_run)) {
+    if (!consume_active_item(context.inventories, entity, invocation.active_item, invocation.dry_run)) {
       return false;
     }
     if (invocation.dry_run) return true;
@@ -79,9 +78,15 @@ class ActionHandler final : public NativeActionHandler {
   Action& action() { return action_; }
 
  private:
-  // The record of the invocation's own argument value, or null when it does not read.
+  // The record of the invocation's own argument value, or null when it does
+  // not read. The same value as last time is the common case (every tick of
+  // an item use, every invocation of one content entry): it costs one
+  // comparison, the reading is out of line.
   const Args* arguments(std::string_view name, const ActionInvocation& invocation) {
-    if (last_args_ && parsed_from_ == invocation.args) return &*last_args_;
+    if (last_args_ && parsed_from_ == invocation.args) [[likely]] return &*last_args_;
+    return read_arguments(name, invocation);
+  }
+  [[gnu::noinline]] const Args* read_arguments(std::string_view name, const ActionInvocation& invocation) {
     static const records::Json kNil;
     auto read = Action::read_args(invocation.args != nullptr ? invocation.args->value : kNil);
     if (!read) {

@@ -1,11 +1,41 @@
 #include "modules/actions/walk.h"
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "utils/log.h"
 
 namespace velmoran::modules::actions {
+namespace {
+
+// Sorts `order` by key, with `room` (resized as needed) for the passes: a
+// radix sort, a byte at a time from the lowest, over the bytes in which the
+// keys differ. The keys are distinct, so the result is the one ordering by key.
+template <class Entry>
+void sort_by_key(std::vector<Entry>& order, std::vector<Entry>& room) {
+  if (order.size() < 2) return;
+  std::uint64_t all_ones = ~std::uint64_t{0};
+  std::uint64_t any_ones = 0;
+  for (const Entry& entry : order) {
+    all_ones &= entry.first;
+    any_ones |= entry.first;
+  }
+  const std::uint64_t differing = all_ones ^ any_ones;
+  room.resize(order.size());
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    if (((differing >> shift) & 0xFF) == 0) continue;
+    std::array<std::size_t, 257> start{};
+    for (const Entry& entry : order) ++start[((entry.first >> shift) & 0xFF) + 1];
+    for (std::size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
+    for (Entry& entry : order) room[start[(entry.first >> shift) & 0xFF]++] = std::move(entry);
+    order.swap(room);
+  }
+}
+
+}  // namespace
 
 void run_native_actions(ActionInvocations& all, NativeActionTable& table, NativeActionContext& context,
                         std::chrono::steady_clock::time_point now) {
@@ -18,7 +48,7 @@ void run_native_actions(ActionInvocations& all, NativeActionTable& table, Native
     const ecs::Entity e = entry->first;
     order.emplace_back((std::uint64_t{e.index} << 32) | static_cast<std::uint32_t>(e.generation), entry);
   }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  sort_by_key(order, all.walk_sort_room);
   for (const auto& [key, entry] : order) {
     auto& [entity, pending] = *entry;
     auto& invocations = pending.invocations;

@@ -78,17 +78,21 @@ void tick_buffs(BuffComponent& component, double elapsed) {
 }
 
 void rebuild_buff_lists(BuffComponent& component) {
-  // The lists are refilled in place: once they have grown, a rebuild allocates nothing.
+  // The lists are refilled in place, sized once and written by position: once
+  // they have grown, a rebuild allocates nothing.
   auto& kinds = component.replicated_buffs.value;
   auto& timeouts = component.replicated_timeouts.value;
   auto& max_timeouts = component.replicated_max_timeouts.value;
-  kinds.clear();
-  timeouts.clear();
-  max_timeouts.clear();
+  const std::size_t count = component.buffs.size();
+  kinds.resize(count);
+  timeouts.resize(count);
+  max_timeouts.resize(count);
+  std::size_t at = 0;
   for (const auto& [kind, time] : component.buffs) {
-    kinds.push_back(kind);
-    timeouts.push_back(whole_seconds(time.remaining));
-    max_timeouts.push_back(whole_seconds(time.total));
+    kinds[at] = kind;
+    timeouts[at] = whole_seconds(time.remaining);
+    max_timeouts[at] = whole_seconds(time.total);
+    ++at;
   }
   for (auto* field : {&component.replicated_timeouts, &component.replicated_max_timeouts}) {
     field->is_setted = true;
