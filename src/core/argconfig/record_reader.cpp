@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 
 namespace velmoran::records {
 
@@ -32,13 +34,23 @@ Expected<bool> read_bool(const Json& value) {
   return value.get<bool>();
 }
 
+// A record's numbers are finite: "nan" or "inf" (texts read as numbers) or a
+// value beyond the target's range would stop a clock, a timer or a count.
 Expected<double> read_number(const Json& value) {
-  if (auto number = json_to_f64(value)) return *number;
+  if (auto number = json_to_f64(value)) {
+    if (std::isfinite(*number)) return *number;
+    return fail("invalid value: " + describe(value) + ", expected a finite floating point number");
+  }
   return fail(invalid_type(value, "a floating point number"));
 }
 
 Expected<float> read_f32(const Json& value) {
-  if (auto number = json_to_f64(value)) return static_cast<float>(*number);
+  if (auto number = json_to_f64(value)) {
+    if (std::isfinite(*number) && std::fabs(*number) <= std::numeric_limits<float>::max()) {
+      return static_cast<float>(*number);
+    }
+    return fail("invalid value: " + describe(value) + ", expected a finite f32");
+  }
   return fail(invalid_type(value, "f32"));
 }
 
