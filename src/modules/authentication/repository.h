@@ -86,6 +86,9 @@ struct IncreasePrestige {
   std::vector<std::int32_t> skin_ids;
   std::vector<std::uint16_t> item_kinds;
   Entity entity;
+  // Made by the sender, unique per change; a repeated id is answered as the
+  // first time and changes nothing. 0: none (every request applies).
+  std::uint64_t operation_id = 0;
 };
 struct Ping {
   std::string text;
@@ -205,6 +208,8 @@ struct ChangeCoins {
   Entity entity;
   std::int32_t amount = 0;
   bool set = false;
+  // Made by the sender for an addition; see IncreasePrestige. 0: none.
+  std::uint64_t operation_id = 0;
 };
 struct ChangeRank {
   std::string uid;

@@ -25,6 +25,8 @@ class RepositoryQueue {
   ~RepositoryQueue();
 
   SendStatus push(RepositoryRequest request);
+  // Like push, taking the request only when it is queued: refused, it is left as it was.
+  SendStatus offer(RepositoryRequest& request);
   // The next request; waits while the queue is open and empty. Nothing once
   // the queue is closed and empty, or closed and its drain deadline has passed.
   std::optional<RepositoryRequest> pop();
@@ -54,9 +56,29 @@ class RepositorySender {
   explicit RepositorySender(std::shared_ptr<RepositoryQueue> queue) : queue_(std::move(queue)) {}
   // Closed when the sender has no queue.
   SendStatus send(RepositoryRequest request) const;
+  // Like send, taking the request only when it is queued.
+  SendStatus offer(RepositoryRequest& request) const;
 
  private:
   std::shared_ptr<RepositoryQueue> queue_;
+};
+
+// The requests a full queue refused, kept by the system that made them. Each
+// pass sends what waits first, in order, so nothing is lost and a system's
+// requests reach the worker in the order it made them; the tick never waits
+// on the worker. A closed queue will never take them: they are dropped.
+class RepositoryBacklog {
+ public:
+  // Sends what waits, in order, up to the first refusal.
+  void flush(const RepositorySender& sender);
+  // Sends the request after what waits. A full queue keeps it (sent first on
+  // the next flush) and answers `full`; a closed queue drops everything.
+  SendStatus send(const RepositorySender& sender, RepositoryRequest request);
+  bool empty() const { return waiting_.empty(); }
+  std::size_t size() const { return waiting_.size(); }
+
+ private:
+  std::deque<RepositoryRequest> waiting_;
 };
 
 }  // namespace velmoran::modules::authentication

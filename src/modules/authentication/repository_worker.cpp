@@ -14,7 +14,9 @@ RepositoryQueue::RepositoryQueue(std::size_t capacity) : capacity_(capacity) {}
 
 RepositoryQueue::~RepositoryQueue() = default;
 
-SendStatus RepositoryQueue::push(RepositoryRequest request) {
+SendStatus RepositoryQueue::push(RepositoryRequest request) { return offer(request); }
+
+SendStatus RepositoryQueue::offer(RepositoryRequest& request) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return SendStatus::closed;
@@ -27,6 +29,33 @@ SendStatus RepositoryQueue::push(RepositoryRequest request) {
 
 SendStatus RepositorySender::send(RepositoryRequest request) const {
   return queue_ ? queue_->push(std::move(request)) : SendStatus::closed;
+}
+
+SendStatus RepositorySender::offer(RepositoryRequest& request) const {
+  return queue_ ? queue_->offer(request) : SendStatus::closed;
+}
+
+void RepositoryBacklog::flush(const RepositorySender& sender) {
+  while (!waiting_.empty()) {
+    const SendStatus status = sender.offer(waiting_.front());
+    if (status == SendStatus::full) return;
+    if (status == SendStatus::closed) {
+      waiting_.clear();
+      return;
+    }
+    waiting_.pop_front();
+  }
+}
+
+SendStatus RepositoryBacklog::send(const RepositorySender& sender, RepositoryRequest request) {
+  flush(sender);
+  if (!waiting_.empty()) {
+    waiting_.push_back(std::move(request));
+    return SendStatus::full;
+  }
+  const SendStatus status = sender.offer(request);
+  if (status == SendStatus::full) waiting_.push_back(std::move(request));
+  return status;
 }
 
 std::optional<RepositoryRequest> RepositoryQueue::pop() {

@@ -264,5 +264,39 @@ TEST(RepositoryQueue, AFullQueueRefusesASendAtOnce) {
   EXPECT_FALSE(queue.pop().has_value());
 }
 
+// A system's refused requests wait in its backlog and reach the worker first,
+// in the order they were made; a closed queue drops them.
+TEST(RepositoryBacklog, RefusedRequestsGoFirstInOrderAndAClosedQueueDropsThem) {
+  auto queue = std::make_shared<RepositoryQueue>(2);
+  const RepositorySender sender(queue);
+  RepositoryBacklog backlog;
+  EXPECT_EQ(backlog.send(sender, request::Ping{"a"}), SendStatus::sent);
+  EXPECT_EQ(backlog.send(sender, request::Ping{"b"}), SendStatus::sent);
+  EXPECT_EQ(backlog.send(sender, request::Ping{"c"}), SendStatus::full);
+  EXPECT_EQ(backlog.size(), 1u);
+
+  const auto text_of = [&] {
+    auto next = queue->pop();
+    return next ? std::get<request::Ping>(*next).text : std::string("(none)");
+  };
+  EXPECT_EQ(text_of(), "a");
+  // Room for one: the waiting "c" goes before the new "d", which waits.
+  EXPECT_EQ(backlog.send(sender, request::Ping{"d"}), SendStatus::full);
+  EXPECT_EQ(backlog.size(), 1u);
+  EXPECT_EQ(text_of(), "b");
+  EXPECT_EQ(text_of(), "c");
+  backlog.flush(sender);
+  EXPECT_TRUE(backlog.empty());
+  EXPECT_EQ(text_of(), "d");
+
+  ASSERT_EQ(backlog.send(sender, request::Ping{"e"}), SendStatus::sent);
+  ASSERT_EQ(backlog.send(sender, request::Ping{"f"}), SendStatus::sent);
+  ASSERT_EQ(backlog.send(sender, request::Ping{"g"}), SendStatus::full);
+  queue->close(std::chrono::steady_clock::now());
+  backlog.flush(sender);
+  EXPECT_TRUE(backlog.empty()) << "a closed queue never takes them";
+  EXPECT_EQ(RepositoryBacklog{}.send(RepositorySender{}, request::Ping{"h"}), SendStatus::closed);
+}
+
 }  // namespace repository_worker_cases
 }  // namespace velmoran::modules::authentication

@@ -34,7 +34,7 @@ void DeathNetworkSystem::setup(ecs::World& world) {
 void DeathNetworkSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     if (!deaths_) deaths_ = world.fetch_mut<ecs::EventChannel<DeathEvent>>().register_reader();
-    send_waiting(world);
+    if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>()) waiting_.flush(channel->sender);
     for (const DeathEvent& death : world.fetch<ecs::EventChannel<DeathEvent>>().read(*deaths_)) {
       if (death.recovers || !world.is_alive(death.entity)) continue;
       if (!world.has<network::NetworkComponent>(death.entity)) continue;
@@ -47,20 +47,11 @@ void DeathNetworkSystem::run(ecs::World& world) {
   });
 }
 
-// Sends the waiting removals in order. A full queue keeps the rest for the
-// next run, so the tick never waits on the repository worker; a closed one
-// will never take them, so they are dropped.
-void DeathNetworkSystem::send_waiting(ecs::World& world) {
+// Sends the request after the waiting ones; a full queue keeps it for the
+// next run, so the tick never waits on the repository worker.
+void DeathNetworkSystem::send(ecs::World& world, authentication::RepositoryRequest request) {
   const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
-  while (!waiting_.empty()) {
-    const auto status = channel != nullptr ? channel->sender.send(waiting_.front()) : authentication::SendStatus::closed;
-    if (status == authentication::SendStatus::full) return;
-    if (status == authentication::SendStatus::closed) {
-      waiting_.clear();
-      return;
-    }
-    waiting_.pop_front();
-  }
+  (void)waiting_.send(channel != nullptr ? channel->sender : authentication::RepositorySender{}, std::move(request));
 }
 
 void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
@@ -81,9 +72,10 @@ void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
       const auto code = static_cast<std::uint32_t>(mode);
       const std::string server = info != nullptr ? info->instance_label : std::string();
       const backend::UserData& record = user->second->data;
-      waiting_.push_back({record.id, record.session_token, inventory::saved_inventory_key(code)});
-      waiting_.push_back({record.id, record.session_token, inventory::per_server_saved_inventory_key(code, server)});
-      send_waiting(world);
+      send(world, authentication::request::DeleteUserEntity{record.id, record.session_token,
+                                                            inventory::saved_inventory_key(code)});
+      send(world, authentication::request::DeleteUserEntity{
+                      record.id, record.session_token, inventory::per_server_saved_inventory_key(code, server)});
     }
   }
 

@@ -8,7 +8,6 @@
 // and the server's player count drops. A player already deleted in the tick
 // (its client's final quit came first) is left to that deletion: its client
 // has gone, so no spectator takes its place.
-#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
 #include "modules/authentication/repository.h"
+#include "modules/authentication/repository_queue.h"
 #include "modules/death/components.h"
 #include "modules/building/components.h"
 #include "modules/hierarchy/components.h"
@@ -57,10 +57,10 @@ class DeathNetworkSystem {
 
  private:
   void hand_over(ecs::World& world, ecs::Entity dead);
-  void send_waiting(ecs::World& world);
+  void send(ecs::World& world, authentication::RepositoryRequest request);
 
   std::optional<ecs::ReaderId> deaths_;
-  std::deque<authentication::request::DeleteUserEntity> waiting_;
+  authentication::RepositoryBacklog waiting_;
 };
 
 }  // namespace velmoran::modules::death
