@@ -10,6 +10,8 @@
 #include "modules/authentication/components.h"
 #include "modules/authentication/systems/auth.h"
 #include "modules/authentication/systems/auth_kicksame.h"
+#include "modules/authentication/systems/rewards.h"
+#include "modules/authentication/systems/storage_chest.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::authentication {
@@ -58,6 +60,8 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<AuthSystem>(registry);
   core::gameworld::register_system<KickSameUserIdsSystem>(registry);
+  core::gameworld::register_system<StorageChestSystem>(registry);
+  core::gameworld::register_system<RewardSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module(std::string store_path) {

@@ -149,9 +149,9 @@ struct Executor {
                      may_retry);
   }
   RepositoryResult operator()(const request::SetUserEntity& r) const {
-    auto classified = classify<bool>(set_user_entity(client, r.uid, r.name, r.value), may_retry);
-    if (classified.retry) return RetryRequest{std::move(*classified.retry)};
-    return response::UserEntitySaved{r.uid, r.name, r.entity};
+    return answer(classify<bool>(set_user_entity(client, r.uid, r.name, r.value), may_retry), [&](auto outcome) {
+      return response::UserEntitySaved{r.uid, r.name, r.entity, std::move(outcome)};
+    });
   }
   RepositoryResult operator()(const request::GetUserEntity& r) const {
     return answer(classify<std::string>(get_user_entity(client, r.uid, r.name), may_retry),
@@ -207,10 +207,10 @@ struct Executor {
   }
   RepositoryResult operator()(const request::InsertScore&) const { return NoAnswer{}; }
   RepositoryResult operator()(const request::GetRewards& r) const {
-    return response::Rewards{Outcome<std::vector<NoRecord>>::empty(), r.entity};
+    return response::Rewards{Outcome<std::vector<Reward>>::empty(), r.entity};
   }
   RepositoryResult operator()(const request::TakeRewards& r) const {
-    return response::Rewards{Outcome<std::vector<NoRecord>>::empty(), r.entity};
+    return response::Rewards{Outcome<std::vector<Reward>>::empty(), r.entity};
   }
   RepositoryResult operator()(const request::TakeInboxEntry& r) const {
     return response::InboxEntry{Outcome<NoRecord>::empty(), r.entity};

@@ -16,6 +16,7 @@
 #include "backend_client/user_data.h"
 #include "core/ecs/entity.h"
 #include "modules/authentication/authenticator_user_data.h"
+#include "modules/authentication/reward_records.h"
 
 namespace velmoran::modules::authentication {
 
@@ -223,6 +224,8 @@ struct GetRewards {
   Entity entity;
 };
 struct TakeRewards {
+  std::string uid;
+  std::string session_token;
   Entity entity;
 };
 struct TakeInboxEntry {
@@ -287,7 +290,8 @@ struct RankValue {
   bool operator==(const RankValue&) const = default;
 };
 // No local operation produces quests, rewards, inbox entries, bounties or
-// events; their answers are always Empty, Failed or empty lists.
+// events; their answers are always Empty, Failed or empty lists. Rewards
+// come only from a remote repository, which this server does not have.
 struct NoRecord {};
 
 namespace response {
@@ -327,6 +331,8 @@ struct UserEntitySaved {
   std::string uid;
   std::string name;
   Entity entity;
+  // Done when the text is stored; Failed when the store refused it.
+  Outcome<bool> saved;
 };
 struct RepairTransactionDone {
   std::array<std::uint8_t, 32> repair{};
@@ -351,7 +357,7 @@ struct RankChanged {
   Outcome<RankValue> rank;
 };
 struct Rewards {
-  Outcome<std::vector<NoRecord>> rewards;
+  Outcome<std::vector<Reward>> rewards;
   Entity entity;
 };
 struct InboxEntry {

@@ -6,6 +6,15 @@ namespace velmoran::modules::authentication {
 
 using backend::BackendError;
 
+namespace {
+
+// A store that failed to read or write, or a stored value that does not
+// decode: a failure, never the "nothing stored" of Empty, so that no caller
+// takes it for an absent entity and writes an empty one over the stored text.
+BackendError store_failure() { return BackendError::response(500, "local store failure"); }
+
+}  // namespace
+
 Expected<std::string, BackendError> decode_entity_value(std::string_view stored) {
   // parse_json refuses invalid UTF-8 and anything but white space around the value.
   auto value = backend::parse_json(stored);
@@ -23,15 +32,20 @@ Expected<bool, BackendError> set_user_entity(backend::SqliteLocalClient& client,
                                              std::string_view name, std::string_view value) {
   std::string text;
   backend::append_json_string(text, value);
-  if (!backend::local_store_set(client, user_entity_key(uid, name), text)) return Unexpected{BackendError::empty()};
+  if (!backend::local_store_set(client, user_entity_key(uid, name), text)) return Unexpected{store_failure()};
   return true;
 }
 
 Expected<std::string, BackendError> get_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
                                                     std::string_view name) {
   auto stored = backend::local_store_get(client, user_entity_key(uid, name));
-  if (!stored) return Unexpected{BackendError::empty()};
-  return decode_entity_value(*stored);
+  if (!stored) {
+    if (stored.error().kind == backend::StoreError::Kind::no_row) return Unexpected{BackendError::empty()};
+    return Unexpected{store_failure()};
+  }
+  auto text = decode_entity_value(*stored);
+  if (!text) return Unexpected{store_failure()};
+  return text;
 }
 
 Expected<std::string, BackendError> take_user_entity(backend::SqliteLocalClient& client, std::string_view uid,

@@ -17,11 +17,13 @@ std::string user_entity_key(std::string_view uid, std::string_view name);
 // else (invalid UTF-8, another JSON value, text around the value).
 Expected<std::string, backend::BackendError> decode_entity_value(std::string_view stored);
 
-// Writes the text, replacing an earlier one; a store failure is Empty.
+// Writes the text, replacing an earlier one; a store failure is a failure
+// (the answer's outcome says Failed).
 Expected<bool, backend::BackendError> set_user_entity(backend::SqliteLocalClient& client, std::string_view uid,
                                                       std::string_view name, std::string_view value);
-// The stored text; Empty when absent, on a store failure, or when the stored
-// value is not exactly one JSON string.
+// The stored text; Empty only when there is no such row. A failed read, or a
+// stored value that is not exactly one JSON string, is a failure (Failed in
+// the answer), so a reader never mistakes a damaged text for none.
 Expected<std::string, backend::BackendError> get_user_entity(backend::SqliteLocalClient& client,
                                                              std::string_view uid, std::string_view name);
 // Like get, removing the row before the value is decoded; a failed removal is

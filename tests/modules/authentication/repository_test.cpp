@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <climits>
 
 #include "backend_client/user_data_operations.h"
@@ -132,7 +134,7 @@ TEST_F(RepositoryOnStore, KindsWithoutALocalOperationAnswerTheirFixedResults) {
       {request::SetQuestCompleted{"guest:x", "q2"}, 1},
       {request::TakeQuestRewards{"guest:x", "q3"}, 2},
       {request::GetRewards{kPlayer}, 12},
-      {request::TakeRewards{kPlayer}, 12},
+      {request::TakeRewards{"guest:x", "s", kPlayer}, 12},
       {request::TakeInboxEntry{kPlayer}, 13},
       {request::GetBounties{}, 14},
       {request::CheckBounty{"b1", kPlayer}, 15},
@@ -349,11 +351,16 @@ TEST_F(RepositoryOnStore, UserEntitiesAreStoredAsJsonStringsAndTakenOnce) {
   EXPECT_FALSE(backend::local_store_get(*client_, "entity:guest:ent1:blank").has_value());
 }
 
-TEST_F(RepositoryOnStore, StoredValuesThatAreNotOneJsonStringReadAsEmpty) {
+// A stored value that does not decode is a failure on get, never "nothing
+// stored": a caller that took it for absent would store an empty text over it.
+TEST_F(RepositoryOnStore, StoredValuesThatAreNotOneJsonStringFailOnGet) {
   const std::vector<std::string> foreign = {"42", "{\"a\":1}", "\"x\" \"y\"", "\"unterminated", "\"\xff\""};
   for (const auto& value : foreign) {
     ASSERT_TRUE(backend::local_store_set(*client_, user_entity_key("guest:ent2", "odd"), value).has_value());
-    EXPECT_EQ(get_user_entity(*client_, "guest:ent2", "odd").error(), BackendError::empty()) << value;
+    EXPECT_NE(get_user_entity(*client_, "guest:ent2", "odd").error(), BackendError::empty()) << value;
+    EXPECT_EQ(answer_of<response::UserEntity>(request::GetUserEntity{"guest:ent2", "s", "odd", kPlayer}).value.state,
+              OutcomeState::failed)
+        << value;
     EXPECT_EQ(take_user_entity(*client_, "guest:ent2", "odd").error(), BackendError::empty()) << value;
     EXPECT_FALSE(backend::local_store_get(*client_, user_entity_key("guest:ent2", "odd")).has_value())
         << "taken even though it did not decode: " << value;
@@ -364,6 +371,33 @@ TEST_F(RepositoryOnStore, StoredValuesThatAreNotOneJsonStringReadAsEmpty) {
   // Neither key part is escaped: these two name one row.
   ASSERT_TRUE(set_user_entity(*client_, "a", "b:c", "first").has_value());
   EXPECT_EQ(*get_user_entity(*client_, "a:b", "c"), "first");
+}
+
+// While another connection holds the store's write lock every operation
+// fails: a read answers Failed (not the Empty of "nothing stored") and a save
+// says it was not stored.
+TEST_F(RepositoryOnStore, AStoreThatFailsAnswersFailedForReadsAndSaves) {
+  const std::string uid = "guest:ent3";
+  ASSERT_TRUE(set_user_entity(*client_, uid, "chest", "kept").has_value());
+  EXPECT_EQ(answer_of<response::UserEntitySaved>(request::SetUserEntity{uid, "s", "chest", "kept", kPlayer}).saved.state,
+            OutcomeState::done);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "data.sqlite").string().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const bool may_retry : {true, false}) {
+    auto read = run(request::GetUserEntity{uid, "s", "chest", kPlayer}, may_retry);
+    ASSERT_TRUE(std::holds_alternative<RepositoryResponse>(read));
+    EXPECT_EQ(std::get<response::UserEntity>(std::get<RepositoryResponse>(read)).value.state, OutcomeState::failed);
+    auto save = run(request::SetUserEntity{uid, "s", "chest", "", kPlayer}, may_retry);
+    ASSERT_TRUE(std::holds_alternative<RepositoryResponse>(save));
+    const auto& saved = std::get<response::UserEntitySaved>(std::get<RepositoryResponse>(save));
+    EXPECT_EQ(saved.saved.state, OutcomeState::failed);
+    EXPECT_EQ(saved.uid, uid);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(*get_user_entity(*client_, uid, "chest"), "kept") << "the refused empty text changed nothing";
 }
 
 }  // namespace repository_cases

@@ -59,7 +59,10 @@ void ChestMaintenanceSystem::run(ecs::World& world) {
           VLOG_WARN(kLogTarget, "Error making bag for chest: Private chest without parent");
           continue;
         }
-        accounts::StorageBag storage = accounts::get_or_create_storage_bag(world, child->parent);
+        // The owner's account key finds the account's bag from an earlier life.
+        const auto* link = world.get<authentication::AuthenticationComponent>(child->parent);
+        accounts::StorageBag storage =
+            accounts::get_or_create_storage_bag(world, child->parent, link != nullptr ? link->user_id : "");
         world.insert(container, ChestComponent{storage.bag, std::move(storage.token), child->parent});
         continue;
       }

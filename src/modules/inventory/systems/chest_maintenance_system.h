@@ -9,6 +9,7 @@
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/accounts/storage_bags.h"
+#include "modules/authentication/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/inventory/bag.h"
 #include "modules/inventory/chest.h"
@@ -20,9 +21,9 @@ class ChestMaintenanceSystem {
  public:
   static constexpr std::string_view name = "chest_maintenance_system";
   static constexpr std::string_view timer_name = "ChestMaintenanceSystem";
-  using Reads = ecs::Types<hierarchy::ChildComponent>;
-  using Writes = ecs::Types<ChestTemplate, ChestComponent, accounts::StorageBags, environment::Anchor,
-                            core::gameworld::PerfStatistics>;
+  using Reads = ecs::Types<hierarchy::ChildComponent, authentication::AuthenticationComponent>;
+  using Writes = ecs::Types<ChestTemplate, ChestComponent, accounts::StorageBags, accounts::StorageChestComponent,
+                            environment::Anchor, core::gameworld::PerfStatistics>;
 
   ChestMaintenanceSystem() = default;
   // Builds the stacks from `database` instead of the process-wide one.

@@ -1,0 +1,86 @@
+#pragma once
+// Rewards granted to an account outside the game: when a signed-in player
+// spawns, or when a "reward" notification names a cached account, the
+// system takes the account's rewards from the repository (`TakeRewards`);
+// the `Rewards` answer gives coins to the account (`ChangeCoins` with an
+// operation id made here, so a request sent twice is applied once), items to
+// the player's inventory, and the items and coins of quest rewards. The
+// local repository holds no rewards and the publish/subscribe link is not
+// built: rewards come only from a remote repository, which this server does
+// not have yet. Weapon skins named by quest rewards are not given yet.
+//
+// A reward whose player entity is gone by the time the answer arrives (it
+// died and spawned again) goes to the account's live player instead.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/argconfig/config.h"
+#include "core/ecs/event_channel.h"
+#include "core/ecs/system.h"
+#include "core/gameworld/resources.h"
+#include "entities/components.h"
+#include "modules/accounts/components.h"
+#include "modules/authentication/components.h"
+#include "modules/drop/components.h"
+#include "modules/inventory/components.h"
+#include "modules/inventory/items_database.h"
+#include "modules/network/components.h"
+#include "modules/transform/components.h"
+
+namespace velmoran::modules::authentication {
+
+// The most items one reward may give; a larger count is refused.
+inline constexpr std::int64_t kMaxRewardItems = 10'000;
+
+// Sender-made operation ids: distinct within a run (a bijection of a counter)
+// and, from a random seed, across runs; never 0.
+class OperationIds {
+ public:
+  explicit OperationIds(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+
+ private:
+  std::uint64_t state_;
+};
+
+// A random seed for OperationIds.
+std::uint64_t random_operation_seed();
+
+class RewardSystem {
+ public:
+  static constexpr std::string_view name = "rewards";
+  static constexpr std::string_view timer_name = "RewardSystem";
+  using Reads = ecs::Types<ResponseQueue, RepositoryChannel, ecs::EventChannel<accounts::PubSubIncomingEvent>,
+                           ecs::EventChannel<network::PlayerSpawnedEvent>, entities::EntityTypeComponent,
+                           AuthenticationComponent, TransformComponent>;
+  using Writes = ecs::Types<core::gameworld::PerfStatistics, AuthCache, inventory::InventoryComponent,
+                            ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<drop::DropEvent>,
+                            ecs::EventChannel<accounts::AnalyticsEvent>>;
+
+  // "inventory.drop_speed": how fast quest items that do not fit fly off (0 when missing).
+  explicit RewardSystem(const Config& config);
+  RewardSystem(float drop_speed, std::uint64_t operation_seed, const inventory::ItemsDatabase* database = nullptr);
+
+  void run(ecs::World& world);
+
+ private:
+  void take_notifications(ecs::World& world);
+  void take_spawns(ecs::World& world);
+  void take_answers(ecs::World& world);
+  void ask(ecs::World& world, const std::string& uid, const std::string& session_token, ecs::Entity entity);
+  void give_coins(ecs::World& world, ecs::Entity entity, const std::string& uid, std::int64_t count);
+
+  float drop_speed_ = 0.0f;
+  OperationIds operation_ids_;
+  const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
+  std::optional<ecs::ReaderId> notify_reader_;
+  std::optional<ecs::ReaderId> spawn_reader_;
+  // The account of each entity whose rewards were asked for and not answered yet.
+  std::unordered_map<ecs::Entity, std::string> asked_;
+  RepositoryBacklog backlog_;
+};
+
+}  // namespace velmoran::modules::authentication

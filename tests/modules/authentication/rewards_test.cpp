@@ -1,0 +1,281 @@
+// The reward system: when it asks for an account's rewards, and what each
+// reward of a `Rewards` answer gives (and refuses to give).
+#include "modules/authentication/systems/rewards.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "core/gameworld/log_capture.h"
+#include "modules/authentication/chest_world.h"
+
+namespace velmoran::modules::authentication {
+namespace reward_cases {
+
+using testing::ChestWorld;
+namespace item = inventory::item;
+
+Reward reward(std::string ty, std::string data) { return Reward{"remote-account", std::move(ty), std::move(data)}; }
+
+response::Rewards rewards_for(ecs::Entity entity, std::vector<Reward> list) {
+  return response::Rewards{Outcome<std::vector<Reward>>::done(std::move(list)), entity};
+}
+
+struct RewardWorld {
+  ChestWorld w;
+  RewardSystem system;
+  ecs::ReaderId adds, drops, analytics;
+
+  explicit RewardWorld(float drop_speed = 0.0f, std::size_t queue_capacity = 64)
+      : w(queue_capacity), system(drop_speed, 42, &w.database) {
+    adds = w.world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>().register_reader();
+    drops = w.world.fetch_mut<ecs::EventChannel<drop::DropEvent>>().register_reader();
+    analytics = w.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().register_reader();
+    w.tick(system);  // the system's cursors start here
+  }
+  void tick(std::vector<RepositoryResponse> answers = {}) { w.tick(system, std::move(answers)); }
+  void spawned(ecs::Entity entity, bool signed_in = true) {
+    network::PlayerSpawnedEvent event;
+    event.entity = entity;
+    if (signed_in) event.user = w.world.fetch<AuthCache>().users.at(w.world.get<AuthenticationComponent>(entity)->user_id).data;
+    w.world.fetch_mut<ecs::EventChannel<network::PlayerSpawnedEvent>>().write(std::move(event));
+  }
+  template <class E>
+  std::vector<E> events(ecs::ReaderId reader) {
+    auto span = w.world.fetch<ecs::EventChannel<E>>().read(reader);
+    return {span.begin(), span.end()};
+  }
+};
+
+TEST(OperationIds, AreDistinctNeverZeroAndDifferFromSeedToSeed) {
+  OperationIds ids(0), same(0), other(1);
+  std::set<std::uint64_t> seen;
+  for (int i = 0; i < 10'000; ++i) {
+    const std::uint64_t id = ids.next();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(id, same.next());
+    seen.insert(id);
+    EXPECT_NE(other.next(), id);
+  }
+  EXPECT_EQ(seen.size(), 10'000u);
+}
+
+// One notification asks for the rewards of the first live player of a cached
+// account; spawns ask for every signed-in player.
+TEST(RewardRequests, GoToTheFirstLivePlayerOfTheAccount) {
+  RewardWorld s;
+  const ecs::Entity dead = s.w.player("guest:1");
+  const ecs::Entity first_live = s.w.player("guest:1");
+  (void)s.w.player("guest:1");
+  s.w.world.delete_entity(dead);  // still first in its account's list
+  const ecs::Entity gone = s.w.player("guest:2");
+  s.w.world.delete_entity(gone);
+  s.w.world.maintain();
+
+  struct Case {
+    const char* channel;
+    const char* data;
+    std::optional<ecs::Entity> asked_for;
+  };
+  const Case cases[] = {
+      {"reward", R"({"uid": "guest:1"})", first_live},
+      {"reward", R"(["guest:1"])", first_live},
+      {"reward", R"({"uid": "guest:2"})", std::nullopt},  // no live entity
+      {"reward", R"({"uid": "guest:9"})", std::nullopt},  // not cached
+      {"Reward", R"({"uid": "guest:1"})", std::nullopt},
+      {"rewards", R"({"uid": "guest:1"})", std::nullopt},
+      {"reward", R"({"uid": "guest:1"} !)", std::nullopt},
+      {"reward", R"({"id": "guest:1"})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.channel) + " " + c.data);
+    s.w.world.fetch_mut<ecs::EventChannel<accounts::PubSubIncomingEvent>>().write({c.data, c.channel});
+    s.tick();
+    const auto asked = s.w.sent_of<request::TakeRewards>();
+    ASSERT_EQ(asked.size(), c.asked_for ? 1u : 0u);
+    if (!c.asked_for) continue;
+    EXPECT_EQ(asked[0].entity, *c.asked_for);
+    EXPECT_EQ(asked[0].uid, "guest:1");
+    EXPECT_EQ(asked[0].session_token, "tok-guest:1");
+  }
+
+  const ecs::Entity guest = s.w.world.create_entity();
+  s.spawned(first_live);
+  s.spawned(guest, false);
+  s.tick();
+  const auto asked = s.w.sent_of<request::TakeRewards>();
+  ASSERT_EQ(asked.size(), 1u) << "a spawn without an account asks nothing";
+  EXPECT_EQ(asked[0].entity, first_live);
+}
+
+// One reward per answer: what it gives, and what a refused one leaves.
+TEST(RewardAnswers, EachKindGivesWhatItHoldsAndRefusesWhatItMustNot) {
+  const std::string sword = std::to_string(item::Sword), log = std::to_string(item::Log);
+  struct Case {
+    Reward given;
+    std::vector<std::int32_t> coins;  // the ChangeCoins amounts sent
+    std::vector<std::uint64_t> adds;  // the counts of the stacks added
+    std::size_t analytics;
+    const char* logged;  // a text of the error line, or nothing
+  };
+  const std::vector<Case> cases = {
+      {reward("coins", R"({"count": 250})"), {250}, {}, 1, nullptr},
+      {reward("coins", "[2147483647]"), {2147483647}, {}, 1, nullptr},
+      {reward("coins", R"({"count": -5})"), {}, {}, 0, "outside 0..2147483647"},
+      {reward("coins", R"({"count": 2147483648})"), {}, {}, 0, "outside 0..2147483647"},
+      {reward("coins", R"({"count": 4294967546})"), {}, {}, 0, "outside 0..2147483647"},
+      {reward("coins", R"({"count": 5.0})"), {}, {}, 0, nullptr},
+      {reward("Coins", R"({"count": 5})"), {}, {}, 0, nullptr},
+      {reward("item", R"({"id": )" + sword + R"(, "count": 3})"), {}, {1, 1, 1}, 1, nullptr},
+      {reward("item", "[" + log + ", 40]"), {}, {40}, 1, nullptr},
+      {reward("item", R"({"id": 27, "count": 1})"), {}, {}, 0, nullptr},
+      {reward("item", R"({"id": 4294967297, "count": 1})"), {}, {}, 0, nullptr},
+      {reward("item", "{}"), {}, {}, 0, "Can't parse reward data: {}, err: missing field `id`"},
+      {reward("item", R"({"id": )" + log + R"(, "count": 10001})"), {}, {}, 0, "above 10000"},
+      {reward("item", R"({"id": )" + log + R"(, "count": 10000})"), {}, {10000}, 1, nullptr},
+      {reward("item", R"({"id": )" + log + R"(, "count": -2})"), {}, {}, 0, nullptr},
+      {reward("item", R"({"id": )" + log + R"(, "count": 0})"), {}, {}, 1, nullptr},
+      {reward("quest", R"({"coin": -5})"), {}, {}, 0, "outside 0..2147483647"},
+      {reward("quest", R"({"log": 10001})"), {}, {}, 0, "above 10000"},
+      {reward("other", "{}"), {}, {}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given.ty + " " + c.given.data);
+    RewardWorld s;
+    const ecs::Entity player = s.w.player("guest:1");
+    velmoran::testing::LogCapture log_capture;
+    s.tick({rewards_for(player, {c.given})});
+    std::vector<std::int32_t> coins;
+    for (const auto& change : s.w.sent_of<request::ChangeCoins>()) {
+      EXPECT_EQ(change.uid, "guest:1");
+      EXPECT_EQ(change.entity, player);
+      EXPECT_FALSE(change.set);
+      EXPECT_NE(change.operation_id, 0u);
+      coins.push_back(change.amount);
+    }
+    EXPECT_EQ(coins, c.coins);
+    std::vector<std::uint64_t> adds;
+    std::set<std::string> identities;
+    for (const auto& add : s.events<inventory::InventoryAddEvent>(s.adds)) {
+      EXPECT_EQ(add.reason, "backend_reward");
+      EXPECT_EQ(add.entity, player);
+      EXPECT_TRUE(add.drop_overflow);
+      EXPECT_EQ(add.stack.source, "guest:1");
+      adds.push_back(add.stack.count);
+      identities.insert(add.stack.uuid);
+    }
+    EXPECT_EQ(adds, c.adds);
+    EXPECT_EQ(identities.size(), adds.size()) << "every stack its own identity";
+    const auto analytics = s.events<accounts::AnalyticsEvent>(s.analytics);
+    EXPECT_EQ(analytics.size(), c.analytics);
+    for (const auto& event : analytics) EXPECT_EQ(event.name, "player_get_reward");
+    const std::string text = log_capture.text();
+    if (c.logged != nullptr) {
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+      EXPECT_NE(text.find("error|velmoran::modules::authentication::reward|"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("error|"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(RewardAnswers, AQuestMixGivesCoinsAndItemsAndDropsWhatDoesNotFit) {
+  RewardWorld s(2.0f);
+  const ecs::Entity player = s.w.player("guest:1");
+  ::testing::internal::CaptureStdout();
+  s.tick({rewards_for(player, {reward("quest", R"({"coin": 50, "sword": 1, "no such thing": 3})")})});
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Try to deserialize quest reward"), std::string::npos);
+  std::size_t rewarding = 0;
+  for (auto at = printed.find("Rewarding"); at != std::string::npos; at = printed.find("Rewarding", at + 1)) ++rewarding;
+  EXPECT_EQ(rewarding, 2u) << printed;
+  const auto coins = s.w.sent_of<request::ChangeCoins>();
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0].amount, 50);
+  std::size_t swords = 0;
+  for (const auto& slot : s.w.world.get<inventory::InventoryComponent>(player)->grid.slots) {
+    if (slot.stack && slot.stack->kind() == item::Sword) swords += slot.stack->count;
+  }
+  EXPECT_EQ(swords, 1u);
+  EXPECT_TRUE(s.events<accounts::AnalyticsEvent>(s.analytics).empty()) << "quest rewards report no usage event";
+
+  // A full inventory: the logs that do not fit fly off at the drop speed, facing the player's way.
+  auto* inventory = s.w.world.get_mut<inventory::InventoryComponent>(player);
+  for (auto& slot : inventory->grid.slots) {
+    slot.stack = inventory::make_item_stack(inventory::item_info_cloned(s.w.database, item::Sword), 1);
+  }
+  auto* transform = s.w.world.get_mut<TransformComponent>(player);
+  transform->position.value = {3.0f, 4.0f};
+  transform->rotation.value = 0.5f;
+  s.tick({rewards_for(player, {reward("quest", R"({"log": 7})")})});
+  const auto drops = s.events<drop::DropEvent>(s.drops);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].stack.count, 7u);
+  EXPECT_EQ(drops[0].entity, player);
+  EXPECT_FLOAT_EQ(drops[0].position.x, 3.0f);
+  EXPECT_FLOAT_EQ(drops[0].direction.x, std::cos(0.5f) * 2.0f);
+  EXPECT_FLOAT_EQ(drops[0].direction.y, std::sin(0.5f) * 2.0f);
+}
+
+// A player who dies and spawns again while its rewards are on their way gets
+// them in its new life; the new life's own request brings nothing twice.
+TEST(RewardAnswers, ARespawnAfterTheRequestStillGetsTheRewardsOnce) {
+  RewardWorld s;
+  const ecs::Entity first = s.w.player("guest:1");
+  s.spawned(first);
+  s.tick();
+  ASSERT_EQ(s.w.sent_of<request::TakeRewards>().size(), 1u);
+
+  s.w.remove(first);
+  const ecs::Entity second = s.w.player("guest:1");
+  s.spawned(second);
+  s.tick();
+  ASSERT_EQ(s.w.sent_of<request::TakeRewards>().size(), 1u);
+
+  const std::string log = std::to_string(item::Log);
+  s.tick({rewards_for(first, {reward("coins", R"({"count": 100})"), reward("item", "[" + log + ", 5]")}),
+          response::Rewards{Outcome<std::vector<Reward>>::empty(), second}});
+  const auto coins = s.w.sent_of<request::ChangeCoins>();
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0].uid, "guest:1");
+  EXPECT_EQ(coins[0].amount, 100);
+  EXPECT_EQ(coins[0].entity, second);
+  const auto adds = s.events<inventory::InventoryAddEvent>(s.adds);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].entity, second);
+
+  // A later life asks again; what was taken does not come back.
+  s.w.remove(second);
+  const ecs::Entity third = s.w.player("guest:1");
+  s.spawned(third);
+  s.tick();
+  s.tick({response::Rewards{Outcome<std::vector<Reward>>::empty(), third}});
+  EXPECT_TRUE(s.w.sent_of<request::ChangeCoins>().empty());
+  EXPECT_TRUE(s.events<inventory::InventoryAddEvent>(s.adds).empty());
+}
+
+// A full repository queue loses no coins: the request waits and goes first
+// on the next run, with the operation id it was made with.
+TEST(RewardAnswers, AFullQueueKeepsTheCoinRequestForTheNextRun) {
+  RewardWorld s(0.0f, 1);
+  const ecs::Entity player = s.w.player("guest:1");
+  ASSERT_EQ(s.w.queue->push(request::Ping{"filler"}), SendStatus::sent);
+  s.tick({rewards_for(player, {reward("coins", "[7]"), reward("coins", "[8]")})});
+  ASSERT_EQ(s.w.sent().size(), 1u) << "only the filler";
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    s.tick();
+    auto sent = s.w.sent_of<request::ChangeCoins>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].amount, 7 + i) << "in the order they were made";
+    ids.push_back(sent[0].operation_id);
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  OperationIds expected(42);
+  EXPECT_EQ(ids[0], expected.next()) << "made once, when the reward was given";
+  EXPECT_EQ(ids[1], expected.next());
+}
+
+}  // namespace reward_cases
+}  // namespace velmoran::modules::authentication
