@@ -47,7 +47,7 @@ class StorageChestSystem {
   static constexpr std::string_view name = "storage_chest";
   static constexpr std::string_view timer_name = "StorageChestSystem";
   using Reads = ecs::Types<core::gameworld::Time, gamemode::GameModeResource, ResponseQueue, RepositoryChannel,
-                           AuthenticationComponent>;
+                           AuthenticationComponent, environment::Anchor>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, AuthCache, accounts::StorageChestComponent,
                             inventory::BagComponent, accounts::StorageBags>;
 
