@@ -50,11 +50,11 @@ TEST_F(HuntFlow, APlayerKillsTheMarkedCarrierAnEggAppearsAndTheMarkerGoes) {
     auto* transform = w.get_mut<TransformComponent>(pig);
     transform->position.set({at.x + 4.0f, at.y});
     transform->position_changed = true;
-    gameevents::GameEvent easter;
+    modules::gameevents::GameEvent easter;
     easter.id = "easter-flow";
     easter.header = "Easter";
-    easter.kind.type = gameevents::GameEventKind::Type::Easter;
-    w.fetch_mut<gameevents::EventManager>().active.emplace(easter.id, easter);
+    easter.kind.type = modules::gameevents::GameEventKind::Type::Easter;
+    w.fetch_mut<modules::gameevents::EventManager>().active.emplace(easter.id, easter);
   }
 
   // The hunt marks one carrier: a marker anchored to a creature whose death
@@ -65,10 +65,10 @@ TEST_F(HuntFlow, APlayerKillsTheMarkedCarrierAnEggAppearsAndTheMarkerGoes) {
   ASSERT_TRUE(tick_until([&](ecs::World& w) {
     drain();
     bool found = false;
-    ecs::join(w.entities(), w.read<environment::AliveAnchor>())
-        .each([&](ecs::Entity e, const environment::AliveAnchor& anchor) {
+    ecs::join(w.entities(), w.read<modules::environment::AliveAnchor>())
+        .each([&](ecs::Entity e, const modules::environment::AliveAnchor& anchor) {
           if (w.get<entities::EntityTypeComponent>(e)->kind != EntityType::AreaMarker) return;
-          const auto* rule = w.read<deathspawn::DeathSpawnComponent>().get(anchor.target);
+          const auto* rule = w.read<modules::deathspawn::DeathSpawnComponent>().get(anchor.target);
           if (rule == nullptr || rule->death_entity_set.size() != 1) return;
           const auto& entry = rule->death_entity_set[0];
           if (entry.chance != 101 || entry.entities.size() != 1 || !is_egg(entry.entities[0].entity)) return;
