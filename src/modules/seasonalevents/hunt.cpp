@@ -93,16 +93,18 @@ void collect_alive_entities_of_types(const ecs::World& world, const KindSet& kin
   const auto* transforms = ecs::try_read<TransformComponent>(world);
   if (types == nullptr || transforms == nullptr) return;
   const auto* healths = ecs::try_read<health::HealthComponent>(world);
-  ecs::join(world.entities(), *types, *transforms)
-      .each([&](ecs::Entity e, const entities::EntityTypeComponent& type, const TransformComponent& transform) {
-        if (!kinds.test(entities::entity_type_code(type.kind))) return;
-        std::optional<float> health;
-        if (const auto* h = ecs::try_get(healths, e)) {
-          if (!(h->health.value > 0.0f)) return;
-          health = h->health.value;
-        }
-        out.push_back({e, type.kind, health, transform.position.value});
-      });
+  // Most entities are of other kinds: their transform is never looked at.
+  ecs::join(world.entities(), *types).each([&](ecs::Entity e, const entities::EntityTypeComponent& type) {
+    if (!kinds.test(entities::entity_type_code(type.kind))) return;
+    const auto* transform = transforms->get(e);
+    if (transform == nullptr) return;
+    std::optional<float> health;
+    if (const auto* h = ecs::try_get(healths, e)) {
+      if (!(h->health.value > 0.0f)) return;
+      health = h->health.value;
+    }
+    out.push_back({e, type.kind, health, transform->position.value});
+  });
 }
 
 std::string hunt_point_text(Vec2 point) {
