@@ -87,6 +87,7 @@
 #include "modules/portal/module.h"
 #include "modules/script/api/api.h"
 #include "modules/script/module.h"
+#include "modules/seasonalevents/module.h"
 #include "modules/physics/module.h"
 #include "modules/producer/module.h"
 #include "modules/progression/module.h"
@@ -233,6 +234,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::building::world_module(),
       modules::metricset::world_module(std::move(metric_set)),
       modules::announcement::world_module(),
+      modules::seasonalevents::world_module(),
   };
 }
 
