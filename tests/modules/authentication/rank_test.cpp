@@ -26,6 +26,7 @@ struct RankWorld : ProgressionWorld {
     b = sign_in(data);
     auto& entries = world.fetch_mut<UnlockedRecipesConfiguration>().entries;
     for (std::int32_t level : {4, 5, 6, 8}) entries[level].ty = level;
+    system.setup(world);
   }
   void tick() {
     system.run(world);

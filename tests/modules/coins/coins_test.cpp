@@ -25,6 +25,7 @@ struct CoinsWorld : ProgressionWorld {
   ecs::Entity a, b;
 
   CoinsWorld() {
+    system.setup(world);
     auto data = account("guest:c");
     data.coins = 10;
     data.coins_age = 3;
@@ -92,6 +93,7 @@ TEST(CoinsSystem, AnswersApplyInAgeOrderOnly) {
 TEST(CoinsSystem, ALoginIsToldItsBalanceOnce) {
   ProgressionWorld w;
   CoinsSystem system;
+  system.setup(w.world);
   auto data = ProgressionWorld::account("guest:d");
   data.coins = 25;
   const ecs::Entity first = w.sign_in(data, entities::EntityType::Player, true);
