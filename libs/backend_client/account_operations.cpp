@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include "utils/panic.h"
+
 namespace velmoran::backend {
 namespace {
 
@@ -118,6 +120,8 @@ Expected<std::vector<RecordedOperation>> read_operations(std::string_view text) 
 }
 
 std::uint64_t new_operation_id() {
+  // Safe to call again and from any thread; the generator needs it once.
+  if (sodium_init() < 0) panic("libsodium cannot be initialised");
   std::uint64_t id = 0;
   while (id == 0) randombytes_buf(&id, sizeof id);
   return id;

@@ -85,6 +85,9 @@ struct CachedUser {
   bool prestige_pending = false;
   // Set while prestige_pending: the record as it was before the request.
   std::optional<PrestigeRestore> prestige_restore;
+  // The entities of the user when a prestige was stored: until they are
+  // gone, the levels they still hold must not be reported over the reset rank.
+  std::vector<ecs::Entity> prestiged_entities;
 };
 
 // World resource: the user cache, keyed by user id.

@@ -118,6 +118,15 @@ std::optional<request::ChangeRank> take_rank_report(CachedUser& user) {
   if (user.rank_sync_in_flight || !user.best_entity || user.progress_state == 0 || user.prestige_pending) {
     return std::nullopt;
   }
+  const auto& prestiged = user.prestiged_entities;
+  if (std::find(prestiged.begin(), prestiged.end(), *user.best_entity) != prestiged.end()) {
+    // Progress of an entity from before the prestige: the prestige used it up.
+    user.best_level = user.data.level;
+    user.best_experience = user.data.experience;
+    user.best_entity.reset();
+    user.progress_state = 0;
+    return std::nullopt;
+  }
   const bool forced = user.progress_state == 2;
   if (!forced) {
     const bool ahead = user.best_level > user.data.level ||

@@ -202,6 +202,24 @@ TEST(Prestige, ARankAnswerSentBeforeThePrestigeDoesNotGiveTheLevelBack) {
   EXPECT_FALSE(w.p().rank_sync_in_flight) << "the answer still ends the report";
   EXPECT_TRUE(w.reached().empty());
 
+  // Until the kicks land, an old entity may still record its level 60: it
+  // is not reported; a new entity's progress is.
+  (void)w.sent();
+  w.p().best_level = 60;
+  w.p().best_entity = w.player;
+  w.p().progress_state = 1;
+  rank.run(w.world);
+  for (const auto& r : w.sent()) EXPECT_FALSE(std::holds_alternative<request::ChangeRank>(r));
+  EXPECT_EQ(w.p().progress_state, 0);
+  const ecs::Entity fresh = w.sign_in(ProgressionWorld::account("guest:p"), EntityType::Player);
+  w.p().best_level = 2;
+  w.p().best_entity = fresh;
+  w.p().progress_state = 1;
+  rank.run(w.world);
+  const auto sent = w.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(std::get<request::ChangeRank>(sent[0]).level, 2);
+
   // The old entities still hold level 60 until the kicks land: what they
   // record must not go out over the reset rank while the prestige waits.
   PrestigeWorld pending;

@@ -136,6 +136,8 @@ void PrestigeSystem::apply_answers(ecs::World& world) {
     kicks.write(network::kick(increased->entity, std::string(kPrestigeKickReason)));
     const auto entities = user_entities_lookup(users.cache, increased->uid);
     const std::vector<ecs::Entity> listed(entities.begin(), entities.end());
+    user->prestiged_entities = listed;
+    user->prestiged_entities.push_back(increased->entity);
     for (const ecs::Entity entity : listed) {
       if (!world.is_alive(entity)) continue;
       const AuthenticationComponent* link = users.links.get(entity);
