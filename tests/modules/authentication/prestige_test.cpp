@@ -247,6 +247,20 @@ TEST(Prestige, ARefusedPrestigeTakesTheRankAnsweredMeanwhile) {
   EXPECT_EQ(w.p().data.experience, 3);
   EXPECT_EQ(w.p().data.prestige, 0);
   EXPECT_FALSE(w.p().prestige_pending);
+
+  // The same answers met by the two systems in the other order.
+  PrestigeWorld other;
+  RankSystem other_rank(RankSettings{*compile_formula("0"), 0.0, 0.0});
+  other.p().rank_sync_in_flight = true;
+  other.ask(other.spectator);
+  other.tick();
+  other.answer({response::RankChanged{"guest:p", other.player, Outcome<RankValue>::done({61, 3})},
+                response::PrestigeIncreased{"guest:p", other.spectator, Outcome<bool>::empty()}});
+  other.system.run(other.world);
+  other_rank.run(other.world);
+  EXPECT_EQ(other.p().data.level, 61);
+  EXPECT_EQ(other.p().data.prestige, 0);
+  EXPECT_FALSE(other.p().rank_sync_in_flight);
 }
 
 TEST(Prestige, AFullQueueKeepsTheRequestForTheNextTick) {

@@ -33,6 +33,9 @@ void restore(CachedUser& user) {
   }
   user.prestige_restore.reset();
   user.prestige_pending = false;
+  // No prestige stands between a rank report still in flight and the
+  // account now: its answer applies as any other.
+  user.rank_answer_stale = false;
 }
 
 // The progress the user's entities reached before the prestige must never be
