@@ -33,6 +33,7 @@
 #include "modules/breakable/module.h"
 #include "modules/buff/module.h"
 #include "modules/chat/module.h"
+#include "modules/coins/module.h"
 #include "modules/buff/systems/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
@@ -173,6 +174,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::culling::world_module(),
       modules::accounts::world_module(),
       modules::authentication::world_module(std::move(store_path)),
+      modules::coins::world_module(),
       modules::progression::world_module(),
       modules::regeneration::world_module(),
       modules::stamina::world_module(),

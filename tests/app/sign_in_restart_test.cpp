@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -122,8 +123,15 @@ class Player {
       if (account && after.size() >= 4) break;
     }
     if (!account) return std::nullopt;
-    EXPECT_EQ(after, (std::vector<MessageType>{MessageType::UnlockItems, MessageType::UnlockBuildings,
+    // The account's rank and coins follow in the same tick, by the rank and
+    // coins systems.
+    std::vector<MessageType> lists(after.begin(), after.begin() + std::min<std::size_t>(after.size(), 4));
+    EXPECT_EQ(lists, (std::vector<MessageType>{MessageType::UnlockItems, MessageType::UnlockBuildings,
                                                MessageType::UnlockSkins, MessageType::UnlockItemSkins}));
+    for (std::size_t i = lists.size(); i < after.size(); ++i) {
+      EXPECT_TRUE(after[i] == MessageType::RankUpdated || after[i] == MessageType::CoinsUpdated)
+          << static_cast<int>(after[i]);
+    }
     return account;
   }
 

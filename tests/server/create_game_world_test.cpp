@@ -42,7 +42,7 @@ constexpr std::string_view kBase = R"({
              "private_data_secret": "private", "ip": "127.0.0.1", "ping_port": 0 %s},
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
-  "skins": {}, "weapon-skins": {}, "bundles": %s,
+  "skins": {}, "weapon-skins": {}, "unlocked": {}, "bundles": %s,
   "build": {}, "craft": {}, "shop": {}
 })";
 
@@ -51,6 +51,17 @@ Config config_with(std::string server_extra = "", std::string width = "60", std:
   text.replace(text.find("%s"), 2, server_extra);
   text.replace(text.find("%s"), 2, width);
   text.replace(text.find("%s"), 2, bundles);
+  return Config::from_json_text(text).value();
+}
+
+// The base settings with `section` as the section "unlocked".
+Config with_unlocked(const std::string& section) {
+  std::string text(kBase);
+  text.replace(text.find("%s"), 2, "");
+  text.replace(text.find("%s"), 2, "60");
+  text.replace(text.find("%s"), 2, "{}");
+  const std::string empty = R"("unlocked": {})";
+  text.replace(text.find(empty), empty.size(), R"("unlocked": )" + section);
   return Config::from_json_text(text).value();
 }
 
@@ -138,7 +149,7 @@ TEST(CreateGameWorld, StartUpFailures) {
       {"no auth url", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "", "announcement_url": "a",
           "backend_namespace": "n", "store_secret": "s", "private_data_secret": "p"}, "viewport": {"width_limit": 1, "height_limit": 1},
           "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"}, "skins": {}, "weapon-skins": {},
-          "build": {}, "craft": {}, "shop": {}, "bundles": {}})").value(),
+          "unlocked": {}, "build": {}, "craft": {}, "shop": {}, "bundles": {}})").value(),
        "server.auth_url"},
       {"backend before viewport", Config::from_json_text(R"({"server": {}})").value(), "server.backend_url"},
       {"shared secret too short", Config::from_json_text(R"({"server": {"backend_url": "b", "auth_secret": "",
@@ -152,6 +163,10 @@ TEST(CreateGameWorld, StartUpFailures) {
        "bundles.startpack"},
       {"daily reward naming no item", with_daytime(R"({"score_rewards": [{"swrod": 1}]})"), "daytime.score_rewards"},
       {"daily rewards not a list", with_daytime(R"({"score_rewards": {"coin": 1}})"), "daytime.score_rewards"},
+      {"unlocked entry naming no item",
+       with_unlocked(R"({"first": {"ty": 1, "craft": ["swrod"], "buildings": []}})"), "unlocked.first.craft"},
+      {"unlocked entry without ty", with_unlocked(R"({"first": {"craft": [], "buildings": []}})"),
+       "unlocked.first.ty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

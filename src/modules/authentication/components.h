@@ -48,6 +48,18 @@ using components::AuthenticationComponent;
 using components::BadgeComponent;
 using components::BadgeKind;
 
+// What a prestige request changed in the cached record, put back when the
+// store refuses the prestige.
+struct PrestigeRestore {
+  std::int32_t level = 0;
+  std::int32_t experience = 0;
+  std::int32_t prestige = 0;
+  std::int32_t best_level = 0;
+  std::int32_t best_experience = 0;
+  std::optional<ecs::Entity> best_entity;
+  std::uint8_t progress_state = 0;
+};
+
 // One signed-in user with at least one player on this server (or one that
 // left less than a second ago).
 struct CachedUser {
@@ -63,8 +75,19 @@ struct CachedUser {
   // 0 nothing to report, 1 best progress to report, 2 forced report.
   std::uint8_t progress_state = 0;
   bool rank_sync_in_flight = false;
+  // The progress_state of the rank report in flight: a report the store
+  // failed to write goes out again with it.
+  std::uint8_t rank_report_state = 0;
+  // The rank report in flight was sent before a prestige: its answer must not
+  // move the reset level.
+  bool rank_answer_stale = false;
   bool coins_changed = true;
   bool prestige_pending = false;
+  // Set while prestige_pending: the record as it was before the request.
+  std::optional<PrestigeRestore> prestige_restore;
+  // The entities of the user when a prestige was stored: until they are
+  // gone, the levels they still hold must not be reported over the reset rank.
+  std::vector<ecs::Entity> prestiged_entities;
 };
 
 // World resource: the user cache, keyed by user id.

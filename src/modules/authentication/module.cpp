@@ -12,6 +12,11 @@
 #include "modules/authentication/systems/auth_kicksame.h"
 #include "modules/authentication/systems/rewards.h"
 #include "modules/authentication/systems/storage_chest.h"
+#include "modules/authentication/systems/prestige.h"
+#include "modules/authentication/systems/rank.h"
+#include "modules/authentication/systems/unlocked.h"
+#include "modules/authentication/systems/unlocked_handler.h"
+#include "modules/authentication/unlocked_config.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::authentication {
@@ -45,6 +50,13 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
   options.store.private_data_secret = std::move(private_data_secret).value();
   world.insert_resource(RepositoryWorkerLaunch{std::move(options)});
 
+  auto unlocked = load_unlocked_config(context.config);
+  if (!unlocked) return fail(fmt::format("Can't read the unlocked settings: {}", unlocked.error()));
+  world.insert_resource(std::move(*unlocked));
+  world.insert_resource(ecs::EventChannel<UnlockedRecipesEvent>{});
+  world.insert_resource(ecs::EventChannel<CheckUnlockedRecipesEvent>{});
+  if (!world.has_resource<ecs::EventChannel<UnlockEvent>>()) world.insert_resource(ecs::EventChannel<UnlockEvent>{});
+
   world.insert_resource(AuthCache{});
   world.insert_resource(ResponseQueue{});
   world.insert_resource(ecs::EventChannel<AuthorizedEvent>{});
@@ -62,6 +74,10 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<KickSameUserIdsSystem>(registry);
   core::gameworld::register_system<StorageChestSystem>(registry);
   core::gameworld::register_system<RewardSystem>(registry);
+  core::gameworld::register_system<PrestigeSystem>(registry);
+  core::gameworld::register_system<RankSystem>(registry);
+  core::gameworld::register_system<RankUnlockedRecipesSystem>(registry);
+  core::gameworld::register_system<RankUnlockedHandlerSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module(std::string store_path) {

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
+#include "backend_client/account_operations.h"
 #include "backend_client/user_data_operations.h"
 #include "modules/authentication/user_entities.h"
 
@@ -112,7 +114,12 @@ struct Executor {
 
   RepositoryResult operator()(const request::RestorePurchases&) const { return NoAnswer{}; }
   RepositoryResult operator()(const request::IncreasePrestige& r) const {
-    return response::PrestigeIncreased{r.uid, r.entity, Outcome<bool>::empty()};
+    std::vector<backend::PrestigeSkin> skins;
+    const std::size_t count = std::min(r.skin_ids.size(), r.item_kinds.size());
+    skins.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) skins.push_back({r.item_kinds[i], r.skin_ids[i]});
+    return answer(classify<bool>(backend::increase_prestige(client, r.uid, skins, r.operation_id), may_retry),
+                  [&](auto outcome) { return response::PrestigeIncreased{r.uid, r.entity, std::move(outcome)}; });
   }
   RepositoryResult operator()(const request::Ping& r) const { return response::Pong{r.text}; }
   RepositoryResult operator()(const request::Authenticate& r) const {
@@ -197,7 +204,8 @@ struct Executor {
     });
   }
   RepositoryResult operator()(const request::ChangeCoins& r) const {
-    auto result = r.set ? backend::set_coins(client, r.uid, r.amount) : backend::add_coins(client, r.uid, r.amount);
+    auto result = r.set ? backend::set_coins(client, r.uid, r.amount)
+                        : backend::add_coins_once(client, r.uid, r.amount, r.operation_id);
     return answer(classify<CoinsValue>(coins_value(std::move(result)), may_retry),
                   [&](auto outcome) { return response::CoinsChanged{r.uid, r.entity, std::move(outcome)}; });
   }
@@ -298,6 +306,15 @@ std::string describe_backend_error(const BackendError& error) {
     case Kind::empty: return "Empty";
   }
   return "Empty";
+}
+
+std::uint8_t prestige_result_code(const Outcome<bool>& result) {
+  switch (result.state) {
+    case OutcomeState::done: return result.value ? 1 : 0;
+    case OutcomeState::empty: return 2;
+    case OutcomeState::failed: return 3;
+  }
+  return 3;
 }
 
 RepositoryResult handle_repository_request(SqliteLocalClient& client, const RepositoryRequest& request,

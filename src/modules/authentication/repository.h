@@ -393,6 +393,10 @@ using RepositoryResponse =
                  response::RankChanged, response::Rewards, response::InboxEntry, response::Bounties,
                  response::BountyResult, response::PrestigeIncreased, response::Events, response::DropRates>;
 
+// The one-byte result of a prestige answer: 0 or 1 (done, the flag) when
+// the store applied it, 2 Empty, 3 Failed (refused).
+std::uint8_t prestige_result_code(const Outcome<bool>& result);
+
 // What becomes of a failed store or backend operation.
 enum class FailureClass : std::uint8_t { empty, failed, retry };
 FailureClass classify_backend_error(const backend::BackendError& error, bool may_retry);

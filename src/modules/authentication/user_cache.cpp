@@ -114,8 +114,40 @@ CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, e
   return user;
 }
 
+std::optional<request::ChangeRank> take_rank_report(CachedUser& user) {
+  if (user.rank_sync_in_flight || !user.best_entity || user.progress_state == 0 || user.prestige_pending) {
+    return std::nullopt;
+  }
+  const auto& prestiged = user.prestiged_entities;
+  if (std::find(prestiged.begin(), prestiged.end(), *user.best_entity) != prestiged.end()) {
+    // Progress of an entity from before the prestige: the prestige used it up.
+    user.best_level = user.data.level;
+    user.best_experience = user.data.experience;
+    user.best_entity.reset();
+    user.progress_state = 0;
+    return std::nullopt;
+  }
+  const bool forced = user.progress_state == 2;
+  if (!forced) {
+    const bool ahead = user.best_level > user.data.level ||
+                       (user.best_level == user.data.level && user.best_experience > user.data.experience);
+    if (!ahead) return std::nullopt;
+  }
+  user.rank_report_state = user.progress_state;
+  user.progress_state = 0;
+  user.rank_sync_in_flight = true;
+  return request::ChangeRank{user.data.id, *user.best_entity, user.best_level, user.best_experience, forced};
+}
+
 void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
                                const RepositorySender& sender) {
+  RepositoryBacklog backlog;
+  finish_timed_out_sessions(cache, alive, delta, backlog, sender);
+}
+
+void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
+                               RepositoryBacklog& backlog, const RepositorySender& sender) {
+  backlog.flush(sender);
   for (auto it = cache.users.begin(); it != cache.users.end();) {
     CachedUser& user = it->second;
     // Only a live entity keeps the session: one that died without leaving
@@ -126,8 +158,11 @@ void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, dou
       user.idle_seconds = 0.0;
     } else if (user.idle_seconds > kSessionGraceSeconds) {
       VLOG_INFO(kAuthenticationTarget, "Finish session for {}", user.data.id);
+      // Progress the rank system has not reported yet would end with the
+      // record: it goes out first.
+      if (auto report = take_rank_report(user)) (void)backlog.send(sender, std::move(*report));
       // A refused send (the worker is gone) changes nothing: the session ends here either way.
-      (void)sender.send(request::FinishSession{user.data.id, user.data.session_token});
+      (void)backlog.send(sender, request::FinishSession{user.data.id, user.data.session_token});
       it = cache.users.erase(it);
       continue;
     } else {

@@ -71,9 +71,20 @@ void user_cache_replace_entity(UserCache& cache, ecs::Entity old_entity, ecs::En
 // record; none (and no change) when the user is not cached.
 CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, ecs::Entity entity);
 
+// The rank report the record calls for, marked as sent (in flight); none when
+// there is nothing to report: a report already in flight, no best entity, no
+// progress, a prestige under way, or progress (state 1) not above the
+// account's rank (which leaves the state as it is).
+std::optional<request::ChangeRank> take_rank_report(CachedUser& user);
+
 // Once per authentication run: ends the session of every user who has been
-// without an entity for more than a second, with one `FinishSession` request;
-// the record goes even when the request could not be sent.
+// without an entity for more than a second, with one `FinishSession` request
+// (after the user's last rank report, when progress is left to report); the
+// record goes even when the request could not be sent. A full queue keeps the
+// requests in `backlog`, sent first on the next run.
+void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
+                               RepositoryBacklog& backlog, const RepositorySender& sender);
+// The same with a backlog of its own (requests a full queue refuses are lost).
 void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
                                const RepositorySender& sender);
 

@@ -367,5 +367,77 @@ TEST(RepositoryCrash, EveryAnsweredWriteSurvivesAKillAndTheStoreStaysWhole) {
   fs::remove_all(dir);
 }
 
+// A coin addition and a prestige committed by a worker process that is
+// killed before it can answer; the game sends both again (the same operation
+// ids) to the worker of the restarted server: the answers are the first
+// ones and nothing is applied twice.
+TEST(RepositoryCrash, AChangeCommittedBeforeAKillIsNotAppliedAgainWhenResent) {
+  const fs::path dir = testing::fresh_temp_dir("velmoran_resend_");
+  backend::testing::FakeBackend fake({200, backend::signed_answer("{}", testing::kDataSecret), false});
+  const std::string uid = std::string(kProvider) + ":resend";
+  {
+    auto client = backend::open_local_store(testing::store_options(dir, fake.base_address()));
+    ASSERT_TRUE(client.has_value()) << client.error();
+    ASSERT_TRUE(backend::get_or_create_user_data(**client, kProvider, "resend", "R", "srv").has_value());
+    auto record = backend::load_user_data(**client, uid);
+    ASSERT_TRUE(record.has_value());
+    record->coins = 10;
+    record->level = 60;
+    ASSERT_TRUE(backend::store_user_data(**client, *record).has_value());
+  }
+  const Entity entity{4, 2};
+  const request::ChangeCoins coins{uid, "s", entity, 86, false, 0x86};
+  const request::IncreasePrestige prestige{uid, "s", {3}, {5}, entity, 0x7};
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto client = backend::open_local_store(testing::store_options(dir, fake.base_address()));
+    if (!client) ::_exit(20);
+    // The worker's step: the change commits and the answer is made...
+    (void)handle_repository_request(**client, coins, true);
+    (void)handle_repository_request(**client, prestige, true);
+    // ...and the process dies before the answer leaves.
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(21);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  RepositoryWorkerOptions options;
+  options.store = testing::store_options(dir, fake.base_address());
+  auto worker = RepositoryWorker::start(std::move(options));
+  ASSERT_TRUE(worker.has_value()) << worker.error();
+  auto ask = [&](RepositoryRequest request) -> RepositoryResponse {
+    EXPECT_EQ((*worker)->sender().send(std::move(request)), SendStatus::sent);
+    for (int i = 0; i < 20'000; ++i) {
+      auto received = (*worker)->answers().try_recv();
+      if (received.has_item()) return std::move(*received.item);
+      std::this_thread::sleep_for(500us);
+    }
+    ADD_FAILURE() << "no answer";
+    return response::Pong{};
+  };
+  for (int resend = 0; resend < 2; ++resend) {
+    const auto changed = std::get<response::CoinsChanged>(ask(coins));
+    ASSERT_TRUE(changed.coins.is_done()) << resend;
+    EXPECT_EQ(changed.coins.value.coins, 96) << resend;
+    const auto increased = std::get<response::PrestigeIncreased>(ask(prestige));
+    EXPECT_EQ(prestige_result_code(increased.result), 0) << resend;
+  }
+  worker->reset();
+  auto client = backend::open_local_store(testing::store_options(dir, fake.base_address()));
+  ASSERT_TRUE(client.has_value());
+  const auto record = backend::load_user_data(**client, uid);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->coins, 96);
+  EXPECT_EQ(record->prestige, 1);
+  EXPECT_EQ(record->level, 0);
+  EXPECT_EQ(record->unlocked_item_skins.at(5), (std::vector<std::int32_t>{3}));
+  client->reset();
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace velmoran::modules::authentication

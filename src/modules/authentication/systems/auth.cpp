@@ -164,7 +164,7 @@ void AuthSystem::run(ecs::World& world) {
     apply_answers(world);
     apply_web_kicks(world);
     finish_timed_out_sessions(world.fetch_mut<AuthCache>(), world.entities(), world.fetch<Time>().delta,
-                              world.fetch<RepositoryChannel>().sender);
+                              session_requests_, world.fetch<RepositoryChannel>().sender);
     ping(world);
     chart_pings(world);
   });

@@ -240,6 +240,8 @@ class AuthSystem {
   double ping_countdown_ = 0.0;
   std::shared_ptr<RepositoryWorker> worker_;
   std::optional<AuthClock::time_point> last_full_warning_;
+  // The session ends' requests a full queue refused.
+  RepositoryBacklog session_requests_;
 };
 
 }  // namespace velmoran::modules::authentication
