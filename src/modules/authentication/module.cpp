@@ -10,6 +10,7 @@
 #include "modules/authentication/components.h"
 #include "modules/authentication/systems/auth.h"
 #include "modules/authentication/systems/auth_kicksame.h"
+#include "modules/authentication/systems/global_statistics.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::authentication {
@@ -58,6 +59,7 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<AuthSystem>(registry);
   core::gameworld::register_system<KickSameUserIdsSystem>(registry);
+  core::gameworld::register_system<GlobalStatisticsSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module(std::string store_path) {
