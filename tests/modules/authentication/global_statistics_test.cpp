@@ -9,6 +9,7 @@
 
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
+#include "core/gameworld/termination.h"
 #include "modules/authentication/systems/global_statistics.h"
 #include "modules/network/protos/main.msg.h"
 
@@ -31,6 +32,7 @@ struct StatsWorld {
 
   explicit StatsWorld(std::size_t capacity = 16) : queue(std::make_shared<RepositoryQueue>(capacity)) {
     ecs::ensure_access<GlobalStatisticsSystem>(world);
+    world.register_component<network::NetworkComponent>();
     world.insert_resource(RepositoryChannel{RepositorySender(queue)});
     system.setup(world);
   }
@@ -72,14 +74,18 @@ struct StatsWorld {
     while (queue->size() > 0) out.push_back(*queue->pop());
     return out;
   }
-  // The statistics texts queued for the entity; the queue is emptied.
-  std::vector<std::string> shown(ecs::Entity e) {
+  // The statistics texts addressed to the id, with their delivery attempts;
+  // the queue is emptied.
+  std::vector<std::string> shown(std::uint64_t id) {
     std::vector<std::string> out;
-    auto& outgoing = world.write<network::NetworkComponent>().get_mut(e)->outgoing;
-    for (const auto& m : outgoing) {
-      if (const auto* message = m.as<protos::GlobalStatistics>()) out.push_back(message->json);
+    auto& entries = world.fetch_mut<network::AddressedMessageQueue>().entries;
+    for (const auto& entry : entries) {
+      const auto* message = entry.message.as<protos::GlobalStatistics>();
+      EXPECT_NE(message, nullptr);
+      EXPECT_EQ(entry.passes_left, GlobalStatisticsSystem::kAddressedMessagePasses);
+      if (message != nullptr && entry.id == id) out.push_back(message->json);
     }
-    outgoing.clear();
+    entries.clear();
     return out;
   }
 };
@@ -137,7 +143,7 @@ TEST(GlobalStatistics, TheStoredAnswerDecidesTheTotals) {
     w.answer(p, c.value);
     w.tick();
     EXPECT_EQ(w.system.totals().contains(7), c.kept);
-    const auto shown = w.shown(p);
+    const auto shown = w.shown(7);
     if (c.kept) {
       EXPECT_EQ(shown, std::vector<std::string>{c.shown});
     } else {
@@ -164,7 +170,36 @@ TEST(GlobalStatistics, AnswersForOtherNamesOrDeadEntitiesAreLeftAlone) {
   w.world.fetch_mut<ResponseQueue>().answers.push_back(response::UserEntitySaved{"u1", "stat", p});
   w.tick();
   EXPECT_TRUE(w.system.totals().empty());
-  EXPECT_TRUE(w.shown(p).empty());
+  EXPECT_TRUE(w.shown(7).empty());
+}
+
+// A client spawns right after its login: the answer finds the login entity
+// gone, and the totals still count for the id the login had, shown to the
+// player's entity of now.
+TEST(GlobalStatistics, AnAnswerAfterThePlayerSpawnedCountsForItsId) {
+  StatsWorld w;
+  const ecs::Entity login = w.player(7, "u1");
+  w.login(login);
+  w.tick();
+  ASSERT_EQ(w.sent().size(), 1u);
+  w.world.delete_entity(login);
+  w.world.maintain();
+  w.answer(login, Outcome<std::string>::done(R"({"suicide":3})"));
+  w.tick();
+  ASSERT_TRUE(w.system.totals().contains(7));
+  EXPECT_EQ(w.system.totals().at(7).suicide, 3u);
+  const auto& addressed = w.world.fetch<network::AddressedMessageQueue>().entries;
+  ASSERT_EQ(addressed.size(), 1u);
+  EXPECT_EQ(addressed[0].id, 7u);
+  EXPECT_EQ(addressed[0].passes_left, GlobalStatisticsSystem::kAddressedMessagePasses);
+
+  // An answer for an entity never asked about and gone names no player.
+  const ecs::Entity stranger = w.player(8, "u2");
+  w.world.delete_entity(stranger);
+  w.world.maintain();
+  w.answer(stranger, Outcome<std::string>::empty());
+  w.tick();
+  EXPECT_FALSE(w.system.totals().contains(8));
 }
 
 TEST(GlobalStatistics, TwoAnswersForOnePlayerKeepTheLater) {
@@ -174,7 +209,7 @@ TEST(GlobalStatistics, TwoAnswersForOnePlayerKeepTheLater) {
   w.answer(p, Outcome<std::string>::done(R"({"suicide":4})"));
   w.tick();
   EXPECT_EQ(w.system.totals().at(7).suicide, 4u);
-  EXPECT_EQ(w.shown(p).size(), 2u);
+  EXPECT_EQ(w.shown(7).size(), 2u);
 }
 
 TEST(GlobalStatistics, EachDeathAddsTheLifeSavesAndShowsTheTotals) {
@@ -185,7 +220,7 @@ TEST(GlobalStatistics, EachDeathAddsTheLifeSavesAndShowsTheTotals) {
   w.tick();
   w.answer(p, Outcome<std::string>::done(R"({"kill":{"3":2}})"));
   w.tick();
-  (void)w.shown(p);
+  (void)w.shown(7);
 
   w.die(p, 7, "u1", kills(3, 1));
   w.tick();
@@ -217,6 +252,7 @@ TEST(GlobalStatistics, ADeathOfAUserNoLongerCachedKeepsTheSumForTheQuit) {
   const ecs::Entity p = w.player(7, "u1");
   w.answer(p, Outcome<std::string>::empty());
   w.tick();
+  EXPECT_EQ(w.shown(7).size(), 1u);
   w.world.fetch_mut<AuthCache>().users.erase("u1");
   w.die(p, 7, "u1", kills(3, 1));
   w.tick();
@@ -265,6 +301,39 @@ TEST(GlobalStatistics, TheFinalQuitSavesAndDropsTheTotals) {
     }
     EXPECT_EQ(w.system.totals().contains(7), c.kept);
   }
+}
+
+// A stopping server quits every client in a termination step; the step this
+// system registers after it saves their totals as a final quit does.
+TEST(GlobalStatistics, AStoppingServerSavesTheTotalsOfThePlayersItQuits) {
+  ecs::World world;
+  auto queue = std::make_shared<RepositoryQueue>(16);
+  ecs::ensure_access<GlobalStatisticsSystem>(world);
+  world.insert_resource(RepositoryChannel{RepositorySender(queue)});
+  auto& steps = world.insert_resource(core::gameworld::TerminationSteps{});
+  steps.world_steps.push_back([](ecs::World& w) {  // the connection system's final quit of everyone
+    w.fetch_mut<ecs::EventChannel<network::DisconnectedEvent>>().write(
+        network::DisconnectedEvent{std::string("u1"), ecs::Entity{}, kills(3, 1), 7});
+  });
+  GlobalStatisticsSystem system;
+  system.setup(world);
+  ASSERT_EQ(world.fetch<core::gameworld::TerminationSteps>().world_steps.size(), 2u);
+
+  const ecs::Entity p = world.create_entity();
+  world.insert(p, id::IdComponent{7});
+  world.fetch_mut<AuthCache>().users["u1"].data.id = "u1";
+  world.maintain();
+  world.fetch_mut<ResponseQueue>().answers.push_back(
+      response::UserEntity{"stat", Outcome<std::string>::done(R"({"kill":{"3":4}})"), p});
+  system.run(world);
+
+  for (const auto& step : world.fetch<core::gameworld::TerminationSteps>().world_steps) step(world);
+  std::vector<RepositoryRequest> sent;
+  while (queue->size() > 0) sent.push_back(*queue->pop());
+  EXPECT_EQ(saved_texts(sent),
+            std::vector<std::string>{
+                R"({"kill":{"3":5},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})"});
+  EXPECT_TRUE(system.totals().empty());
 }
 
 // A full request queue loses nothing: what it refused goes first on the next run.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/gameworld/system_registry.h"
+#include "core/gameworld/termination.h"
 #include "modules/network/protos/main.msg.h"
 #include "utils/log.h"
 
@@ -45,6 +46,19 @@ void GlobalStatisticsSystem::setup(ecs::World& world) {
   register_once<AuthorizedEvent>(world, authorized_reader_);
   register_once<network::DisconnectedEvent>(world, disconnected_reader_);
   register_once<AddGlobalStatisticEvent>(world, added_reader_);
+  if (auto* steps = world.try_fetch_mut<core::gameworld::TerminationSteps>()) {
+    // A stopping server quits every client still online in an earlier step
+    // (the connection system's, set up before this one); their totals are
+    // saved here, before the store's last writes.
+    steps->world_steps.push_back([this](ecs::World& stopping) { save_before_stop(stopping); });
+  }
+}
+
+void GlobalStatisticsSystem::save_before_stop(ecs::World& world) {
+  if (const auto* channel = world.try_fetch<RepositoryChannel>(); channel != nullptr && !backlog_.empty()) {
+    backlog_.flush(channel->sender);
+  }
+  add_disconnects(world);
 }
 
 void GlobalStatisticsSystem::run(ecs::World& world) {
@@ -65,12 +79,14 @@ void GlobalStatisticsSystem::request_totals(ecs::World& world) {
   const auto* channel = world.try_fetch<RepositoryChannel>();
   const auto& cache = world.fetch<AuthCache>();
   const auto& links = world.read<AuthenticationComponent>();
+  const auto& ids = world.read<id::IdComponent>();
   for (const AuthorizedEvent& login : logins) {
     VLOG_TRACE(kLogTarget, "Client authorized, and global stats requested...");
     if (!world.is_alive(login.entity)) continue;
     const auto* link = links.get(login.entity);
     const CachedUser* user = link != nullptr ? cached_user(cache, link->user_id) : nullptr;
     if (user == nullptr || channel == nullptr) continue;
+    if (const auto* id = ids.get(login.entity)) asked_[login.entity] = id->id;
     (void)backlog_.send(channel->sender, request::GetUserEntity{user->data.id, user->data.session_token,
                                                                 std::string(kStatisticsEntityName), login.entity});
   }
@@ -80,19 +96,26 @@ void GlobalStatisticsSystem::take_answers(ecs::World& world) {
   const auto* answers = world.try_fetch<ResponseQueue>();
   if (answers == nullptr || answers->answers.empty()) return;
   const auto& ids = world.read<id::IdComponent>();
-  auto& networks = world.write<network::NetworkComponent>();
+  auto& addressed = world.fetch_mut<network::AddressedMessageQueue>().entries;
   for (const RepositoryResponse& answer : answers->answers) {
     const auto* stored = std::get_if<response::UserEntity>(&answer);
     if (stored == nullptr || stored->name != kStatisticsEntityName) continue;
-    if (!world.is_alive(stored->entity)) continue;
-    const auto* id = ids.get(stored->entity);
-    if (id == nullptr) continue;
+    std::optional<std::uint64_t> id;
+    if (const auto asked = asked_.find(stored->entity); asked != asked_.end()) {
+      id = asked->second;
+      asked_.erase(asked);
+    }
+    const bool alive = world.is_alive(stored->entity);
+    if (const auto* current = alive ? ids.get(stored->entity) : nullptr) id = current->id;
+    if (!id) continue;
     auto totals = stored_totals(stored->value);
     if (!totals) continue;
-    stats::UserStatisticsData& kept = totals_[id->id] = std::move(*totals);
-    if (auto* network = networks.get_mut(stored->entity)) {
-      network::queue_message(*network, statistics_message(stats::write_user_statistics(kept)));
-    }
+    std::string text = stats::write_user_statistics(totals_[*id] = std::move(*totals));
+    // Addressed by the id, not queued on the entity: a spectator that spawns
+    // before the next send pass leaves its queue behind, and the player's
+    // entity of then has the same id.
+    addressed.push_back(
+        network::AddressedMessage{*id, protos::make_message(statistics_message(std::move(text))), kAddressedMessagePasses});
   }
 }
 
@@ -102,6 +125,7 @@ void GlobalStatisticsSystem::add_disconnects(ecs::World& world) {
   const auto* channel = world.try_fetch<RepositoryChannel>();
   const auto& cache = world.fetch<AuthCache>();
   for (const network::DisconnectedEvent& quit : quits) {
+    asked_.erase(quit.entity);
     if (!quit.user_id) continue;
     const auto found = totals_.find(quit.id);
     if (found == totals_.end()) continue;
@@ -133,7 +157,7 @@ void GlobalStatisticsSystem::add_deaths(ecs::World& world) {
     std::string text = stats::write_user_statistics(found->second);
     if (channel != nullptr) save(*user, text, channel->sender);
     addressed.push_back(network::AddressedMessage{death.id, protos::make_message(statistics_message(std::move(text))),
-                                                  kDeathMessagePasses});
+                                                  kAddressedMessagePasses});
   }
 }
 

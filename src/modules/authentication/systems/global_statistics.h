@@ -2,10 +2,12 @@
 // A signed-in player's lifetime statistics. At login the user's stored totals
 // ("stat") are asked for; the answer is kept under the player's id and shown to
 // the client (`GlobalStatistics`). Each death adds the life's statistics to
-// them, saves them and shows them again; the final quit adds the rest, saves
-// them and drops them. A player whose stored totals could not be read keeps
+// them, saves them and shows them again; the final quit (also that of a
+// stopping server) adds the rest, saves them and drops them. A player whose stored totals could not be read keeps
 // none this session, so the stored text is never replaced by a new one that
-// lacks it.
+// lacks it. The totals are kept by the player's id, which its entities keep
+// from life to life: an answer that comes after the player spawned (its
+// login entity is gone by then) still counts, for the id the login had.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,17 +35,21 @@ class GlobalStatisticsSystem {
  public:
   static constexpr std::string_view name = "global_statistics";
   static constexpr std::string_view timer_name = "GlobalStatisticsSystem";
-  // Delivery attempts (send passes) of the totals shown after a death: the
-  // player's next entity may not be in the entity table yet.
-  static constexpr std::int32_t kDeathMessagePasses = 10;
+  // Delivery attempts (send passes) of the totals shown to a player, by its
+  // id: after a death or a spawn its new entity may not be in the entity
+  // table yet.
+  static constexpr std::int32_t kAddressedMessagePasses = 10;
 
   using Reads = ecs::Types<ecs::EventChannel<AuthorizedEvent>, ecs::EventChannel<network::DisconnectedEvent>,
                            ecs::EventChannel<AddGlobalStatisticEvent>, ResponseQueue, RepositoryChannel, AuthCache,
                            AuthenticationComponent, id::IdComponent>;
-  using Writes = ecs::Types<network::NetworkComponent, network::AddressedMessageQueue, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<network::AddressedMessageQueue, core::gameworld::PerfStatistics>;
 
+  // Also registers the save of the totals of the players a stopping server quits.
   void setup(ecs::World& world);
   void run(ecs::World& world);
+  // The final quits of a stopping server, saved as at any final quit.
+  void save_before_stop(ecs::World& world);
 
   // The loaded totals by player id (for tests and the benchmark).
   const std::unordered_map<std::uint64_t, stats::UserStatisticsData>& totals() const { return totals_; }
@@ -56,6 +62,8 @@ class GlobalStatisticsSystem {
   void add_deaths(ecs::World& world);
   void save(const CachedUser& user, std::string text, const RepositorySender& sender);
 
+  // The id of each login entity whose totals are asked for, until the answer.
+  std::unordered_map<ecs::Entity, std::uint64_t> asked_;
   ecs::ReaderId authorized_reader_;
   ecs::ReaderId disconnected_reader_;
   ecs::ReaderId added_reader_;
