@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/ecs/join.h"
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
 #include "modules/authentication/systems/global_statistics.h"
@@ -28,6 +27,7 @@ struct StatisticsWorld {
 
   StatisticsWorld() {
     ecs::ensure_access<GlobalStatisticsSystem>(world);
+    world.register_component<modules::network::NetworkComponent>();
     world.insert_resource(auth::RepositoryChannel{auth::RepositorySender(queue)});
     system.setup(world);
     auto& answers = world.fetch_mut<auth::ResponseQueue>().answers;
@@ -51,8 +51,8 @@ struct StatisticsWorld {
       answers.push_back(auth::response::CoinsChanged{"user-" + std::to_string(i), ecs::Entity{},
                                                      auth::Outcome<auth::CoinsValue>::done({10, 1})});
     }
-    ecs::join(world.entities(), world.write<modules::network::NetworkComponent>())
-        .each([](ecs::Entity, modules::network::NetworkComponent& network) { network.outgoing.clear(); });
+    // The send pass would have taken the totals shown at login.
+    world.fetch_mut<modules::network::AddressedMessageQueue>().entries.clear();
   }
 };
 
