@@ -76,6 +76,7 @@
 #include "modules/inventory/module.h"
 #include "modules/inventory/systems/module.h"
 #include "modules/itemplatforms/module.h"
+#include "modules/killcounter/module.h"
 #include "modules/lifetime/module.h"
 #include "modules/lootbox/module.h"
 #include "modules/metricset/module.h"
@@ -180,6 +181,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::stamina::world_module(),
       modules::experience::world_module(),
       modules::score::world_module(),
+      modules::killcounter::world_module(),
       modules::buff::world_module(),
       modules::buff::systems_module(),
       modules::skills::world_module(),

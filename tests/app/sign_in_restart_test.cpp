@@ -107,6 +107,7 @@ class Player {
       auto frame = client_.try_read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
       if (!frame) break;
       for (const AnyMessage& m : messages(*frame)) {
+        note_statistics(m);
         if (const auto* check = m.as<velmoran::protos::IntegrityCheckRequest>()) challenge_ = check->request;
         if (const auto* authorized = m.as<velmoran::protos::Authorized>()) {
           const auto data = nlohmann::json::parse(authorized->data);
@@ -146,11 +147,26 @@ class Player {
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
       auto frame = client_.try_read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
       if (!frame) return false;
+      bool spawned = false;
       for (const AnyMessage& m : messages(*frame)) {
-        if (m.type == MessageType::PlayerSpawn) return true;
+        note_statistics(m);
+        spawned = spawned || m.type == MessageType::PlayerSpawn;
       }
+      if (spawned) return true;
     }
     return false;
+  }
+
+  // The lifetime statistics the server showed, waiting up to `limit` for them.
+  std::optional<std::string> await_statistics(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (auto now = std::chrono::steady_clock::now(); !statistics_ && now < deadline;
+         now = std::chrono::steady_clock::now()) {
+      auto frame = client_.try_read_frame(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+      if (!frame) break;
+      for (const AnyMessage& m : messages(*frame)) note_statistics(m);
+    }
+    return statistics_;
   }
 
  private:
@@ -171,9 +187,14 @@ class Player {
     return out;
   }
 
+  void note_statistics(const AnyMessage& m) {
+    if (const auto* shown = m.as<velmoran::protos::GlobalStatistics>()) statistics_ = shown->json;
+  }
+
   velmoran::protos::FrameCodec codec_;
   GameClient client_;
   std::string challenge_;  // the integrity challenge of the start-up frames
+  std::optional<std::string> statistics_;  // the latest lifetime statistics shown
 };
 
 class SignInRestart : public ::testing::Test {
@@ -369,11 +390,46 @@ TEST_F(SignInRestart, ASecondSignalDuringTheStoreDrainEndsTheServerAtOnce) {
   sqlite3_close(holder);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   const std::string text = log();
-  const auto running = text.find("|velmoran::core::gameworld|Running 2 termination steps");
+  const auto running = text.find("|velmoran::core::gameworld|Running 3 termination steps");
   const auto again = text.find("warning|velmoran::core::gameworld|Received SIGTERM again, stopping at once");
   ASSERT_NE(running, std::string::npos) << text;
   ASSERT_NE(again, std::string::npos) << text;
   EXPECT_LT(running, again);
+}
+
+// A new account's lifetime statistics are shown empty at sign-in, and a stop
+// saves them for the player still online; the next sign-in shows what the
+// store holds (here a record put there while the server was down).
+TEST_F(SignInRestart, AStopSavesTheLifetimeStatisticsOfThePlayersStillOnline) {
+  constexpr const char* kEmpty =
+      R"({"kill":{},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})";
+  start_server();
+  auto player = spawned_player("6001");
+  ASSERT_NE(player, nullptr) << log();
+  EXPECT_EQ(player->await_statistics(std::chrono::seconds(10)), std::optional<std::string>(kEmpty)) << log();
+
+  stop_server(SIGTERM);
+  player.reset();
+  {
+    const auto store = open_store();
+    ASSERT_NE(store, nullptr);
+    const auto value = velmoran::backend::local_store_get(*store, "entity:vkontakte:vkontakte:6001:stat");
+    ASSERT_TRUE(value.has_value()) << log();
+    EXPECT_EQ(nlohmann::json::parse(*value).get<std::string>(), kEmpty);
+    ASSERT_TRUE(velmoran::backend::local_store_set(*store, "entity:vkontakte:vkontakte:6001:stat",
+                                                   nlohmann::json(R"({"kill":{"3":2},"suicide":1})").dump())
+                    .has_value());
+  }
+
+  start_server();
+  auto again = connect();
+  ASSERT_NE(again, nullptr);
+  again->sign_in_by_vk("6001");
+  ASSERT_TRUE(again->await_account(std::chrono::seconds(20)).has_value()) << log();
+  EXPECT_EQ(again->await_statistics(std::chrono::seconds(10)),
+            std::optional<std::string>(
+                R"({"kill":{"3":2},"build":{},"gather":{},"death":{},"suicide":1,"craft":{},"days_survived":0,"shop":{}})"))
+      << log();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "modules/authentication/systems/unlocked.h"
 #include "modules/authentication/systems/unlocked_handler.h"
 #include "modules/authentication/unlocked_config.h"
+#include "modules/authentication/systems/global_statistics.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::authentication {
@@ -78,6 +79,7 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<RankSystem>(registry);
   core::gameworld::register_system<RankUnlockedRecipesSystem>(registry);
   core::gameworld::register_system<RankUnlockedHandlerSystem>(registry);
+  core::gameworld::register_system<GlobalStatisticsSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module(std::string store_path) {

@@ -22,6 +22,7 @@
 #include "modules/network/entity_set.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/shared_frames.h"
+#include "modules/stats/components.h"
 
 namespace velmoran::modules::network {
 
@@ -285,11 +286,12 @@ struct ConnectedEvent {
   std::uint64_t id = 0;
 };
 
-// Written once per client at its final quit when the entity has an id. The
-// player's statistics record joins it with the player statistics.
+// Written once per client at its final quit when the entity has an id, with
+// the statistics of the player's current life (taken out of StatisticsData).
 struct DisconnectedEvent {
   std::optional<std::string> user_id;
   ecs::Entity entity;
+  stats::UserStatisticsData statistics;
   std::uint64_t id = 0;
 };
 

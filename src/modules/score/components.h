@@ -24,13 +24,21 @@ struct ScoreGeneratorComponent {
 };
 
 // The player's score (sent to the player alone) and the highest score it
-// reached in this life. Additions wrap around at 2^32.
+// reached in this life.
 struct ScoreComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   ReplicatedField<std::uint32_t> score{0, true, false};
   std::uint32_t best_score = 0;
 };
+
+// Adds to the score, held at 4294967295 instead of wrapping round to a small
+// score; the highest score follows it up.
+inline void add_to_score(ScoreComponent& component, std::uint32_t amount) {
+  const std::uint32_t now = component.score.value;
+  component.score.set(now > UINT32_MAX - amount ? UINT32_MAX : now + amount);
+  if (component.score.value > component.best_score) component.best_score = component.score.value;
+}
 
 // The score as the signed number it stands for: the stored bits wrap like a
 // signed 32-bit value, so a score that went below zero reads negative here

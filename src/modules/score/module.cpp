@@ -2,6 +2,7 @@
 
 #include "modules/score/components.h"
 #include "modules/score/systems/leaderboard_system.h"
+#include "modules/score/systems/score_generator.h"
 
 namespace velmoran::modules::score {
 namespace {
@@ -16,6 +17,7 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 
 void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<ReplicationScoreSystem>(registry);
+  core::gameworld::register_system<ScoreGeneratorSystem>(registry);
 }
 
 core::gameworld::WorldModule world_module() {

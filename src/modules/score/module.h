@@ -3,9 +3,9 @@
 #include "core/gameworld/world_module.h"
 
 namespace velmoran::modules::score {
-// The leaderboard.
+// The leaderboard and the score generator.
 void register_systems(core::gameworld::SystemRegistry& registry);
 
-// ScoreReward, ScoreComponent and the leaderboard.
+// ScoreReward, ScoreComponent, ScoreGeneratorComponent, the leaderboard and the score generator.
 core::gameworld::WorldModule world_module();
 }  // namespace velmoran::modules::score

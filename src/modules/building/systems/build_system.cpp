@@ -9,6 +9,7 @@
 #include "modules/building/systems/build_checks.h"
 #include "modules/crafting/inventory_items.h"
 #include "modules/crafting/rule_helpers.h"
+#include "modules/stats/recording.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::building {
@@ -62,7 +63,13 @@ void BuildSystem::run(ecs::World& world) {
                 continue;
               }
               const bool at_once = fast != nullptr && fast->contains(player);
-              queue_building(world, player, kind, request, at_once ? 0.0 : record->build_time);
+              const double build_time = at_once ? 0.0 : record->build_time;
+              queue_building(world, player, kind, request, build_time);
+              if (build_time <= 0.0) {
+                stats::record_statistic_for(
+                    world, player,
+                    stats::statistic_event(stats::StatisticKind::Build, entities::entity_type_code(kind)));
+              }
               builder.placed_last_tick.push_back(entities::entity_type_code(kind));
               if (analytics != nullptr && crafting::sample_one_in(every_n_send_)) {
                 analytics->write(accounts::AnalyticsEvent{

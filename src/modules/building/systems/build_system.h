@@ -7,7 +7,8 @@
 // building when the building has a build time (and the player is not marked
 // for fast building), else at once. With `analytics.every_n_build_send`
 // n > 0 one building in n on average is reported as "player_build"; n <= 0
-// reports none.
+// reports none. A building made at once counts as a build in the player's
+// statistics; one raised as a scaffold counts when the scaffold becomes it.
 #include <cstdint>
 #include <string_view>
 
@@ -17,8 +18,10 @@
 #include "core/gameworld/resources.h"
 #include "modules/accounts/components.h"
 #include "modules/building/components.h"
+#include "modules/id/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
+#include "modules/stats/components.h"
 
 namespace velmoran::modules::building {
 
@@ -26,9 +29,10 @@ class BuildSystem {
  public:
   static constexpr std::string_view name = "build_system";
   static constexpr std::string_view timer_name = "BuildSystem";
-  using Reads = ecs::Types<BuildingsConfiguration, FastBuildMarkerComponent>;
+  using Reads = ecs::Types<BuildingsConfiguration, FastBuildMarkerComponent, id::IdComponent>;
   using Writes = ecs::Types<BuilderComponent, inventory::InventoryComponent, network::NetworkComponent,
-                            ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<accounts::AnalyticsEvent>, stats::StatisticsData,
+                            core::gameworld::PerfStatistics>;
 
   explicit BuildSystem(const Config& config);
   explicit BuildSystem(std::int32_t every_n_send) : every_n_send_(every_n_send) {}

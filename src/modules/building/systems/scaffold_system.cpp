@@ -11,6 +11,7 @@
 #include "modules/crafting/pipeline.h"
 #include "modules/physics/world.h"
 #include "modules/spatial/free_position.h"
+#include "modules/stats/recording.h"
 #include "modules/tiled/world_borders.h"
 #include "utils/log.h"
 
@@ -80,6 +81,7 @@ void ScaffoldSystem::run(ecs::World& world) {
           world.delete_entity(scaffold);
           world.lazy().exec([owner, kind = *kind, position = at.position.get(), angle = at.rotation.get()](
                                 ecs::World& w) { (void)place_building(w, owner, kind, position, angle); });
+          stats::record_statistic_for(world, owner, stats::statistic_event(stats::StatisticKind::Build, site.ty.get()));
           // Until the hierarchy lists the new building, the limit check counts it here.
           if (auto* builder = builders == nullptr ? nullptr : builders->get_mut(owner)) {
             builder->placed_last_tick.push_back(site.ty.get());

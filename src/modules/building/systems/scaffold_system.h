@@ -7,7 +7,8 @@
 // and rotation for the same owner, at the next maintenance. A scaffold whose
 // site is blocked waits. A scaffold that finishes without a building kind
 // (the placeholder code 2 it is made with, or no kind) is removed without a
-// building, logged once.
+// building, logged once. The building counts as a build in its owner's
+// statistics when the scaffold becomes it.
 #include <string_view>
 
 #include "core/argconfig/config.h"
@@ -15,9 +16,11 @@
 #include "core/gameworld/resources.h"
 #include "modules/building/components.h"
 #include "modules/hierarchy/components.h"
+#include "modules/id/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/progression/components.h"
+#include "modules/stats/components.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::building {
@@ -29,8 +32,8 @@ class ScaffoldSystem {
   static constexpr progression::Skill kFastBuildSkill = 14;
   using Reads = ecs::Types<core::gameworld::Time, BuildingsConfiguration, TransformComponent,
                            hierarchy::ChildComponent, progression::SkillTreeComponent, physics::PhysicsWorld,
-                           physics::BodyOwnerMap>;
-  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, core::gameworld::PerfStatistics>;
+                           physics::BodyOwnerMap, id::IdComponent>;
+  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, stats::StatisticsData, core::gameworld::PerfStatistics>;
 
   explicit ScaffoldSystem(const Config& config);
   explicit ScaffoldSystem(float fast_build_multiplier) : fast_build_multiplier_(fast_build_multiplier) {}

@@ -13,6 +13,7 @@
 #include "modules/crafting/rule_helpers.h"
 #include "modules/crafting/systems/craft_checks.h"
 #include "modules/inventory/item_stack.h"
+#include "modules/stats/recording.h"
 #include "utils/log.h"
 #include "utils/random.h"
 
@@ -88,6 +89,10 @@ void CraftSystem::run(ecs::World& world) {
                 stack.source = user->user_id;
               }
               adds.write(inventory::InventoryAddEvent{std::move(stack), "craft", player, true});
+              stats::record_statistic_for(
+                  world, player,
+                  stats::statistic_event(stats::StatisticKind::Craft, static_cast<std::uint16_t>(request.item_type),
+                                         static_cast<std::uint32_t>(std::min<std::uint64_t>(made, UINT32_MAX))));
             }
             if (network != nullptr) network::queue_message(*network, CraftPipeline::answer(request, true, CraftPipeline::kCrafted));
             if (analytics != nullptr && sample_one_in(every_n_send_)) {

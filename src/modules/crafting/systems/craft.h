@@ -10,6 +10,7 @@
 // and a personal kind is bound to the crafter (its owner tag); a player
 // without a user id makes them unbound and without a source. With `analytics.every_n_craft_send` n > 0
 // one craft in n on average is reported as "player_craft"; n <= 0 reports none.
+// The items made count as crafted in the crafter's statistics.
 #include <cstdint>
 #include <string_view>
 
@@ -20,9 +21,11 @@
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
+#include "modules/id/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
+#include "modules/stats/components.h"
 
 namespace velmoran::modules::crafting {
 
@@ -46,10 +49,11 @@ class CraftSystem {
  public:
   static constexpr std::string_view name = "craft";
   static constexpr std::string_view timer_name = "CraftSystem";
-  using Reads = ecs::Types<Recipes, authentication::AuthenticationComponent>;
+  using Reads = ecs::Types<Recipes, authentication::AuthenticationComponent, id::IdComponent>;
   using Writes = ecs::Types<CraftComponent, inventory::InventoryComponent, network::NetworkComponent,
                             ecs::EventChannel<inventory::InventoryAddEvent>,
-                            ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<accounts::AnalyticsEvent>, stats::StatisticsData,
+                            core::gameworld::PerfStatistics>;
 
   explicit CraftSystem(const Config& config);
   CraftSystem(std::int32_t every_n_send, const inventory::ItemsDatabase& database)

@@ -14,6 +14,7 @@
 #include "modules/crafting/systems/shop_checks.h"
 #include "modules/crafting/transaction_records.h"
 #include "modules/inventory/item_stack.h"
+#include "modules/stats/recording.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::crafting {
@@ -74,6 +75,9 @@ void ShopSystem::finish_answered(ecs::World& world) {
       inventory::ItemStack stack = inventory::make_item_stack(std::move(*item), purchase->count);
       stack.source = done->uid;  // the buyer
       adds->write(inventory::InventoryAddEvent{std::move(stack), "shop", done->entity, true});
+      stats::record_statistic_for(
+          world, done->entity,
+          stats::statistic_event(stats::StatisticKind::Shop, static_cast<std::uint16_t>(purchase->item)));
       network::queue_message(*network, ShopPipeline::answer_id(purchase->id, true, ShopPipeline::kBought));
       continue;
     }

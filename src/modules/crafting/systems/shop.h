@@ -8,7 +8,8 @@
 // `shop` first finishes the purchases the repository answered since its last
 // run (ShopTransactionDone): a done transaction gives the items
 // (InventoryAddEvent "shop", their source the buyer's user id), keeps the
-// user's new coin total and is answered with flag true, reason 3; a failed or
+// user's new coin total, counts as one purchase of the kind in the buyer's
+// statistics and is answered with flag true, reason 3; a failed or
 // empty one with flag false, reason 0. Coins taken for a purchase that cannot
 // be handed over (the buyer left before the answer) are given back with a
 // coin change (+price) through the account store.
@@ -21,9 +22,11 @@
 #include "core/gameworld/resources.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
+#include "modules/id/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
+#include "modules/stats/components.h"
 
 namespace velmoran::modules::crafting {
 
@@ -48,9 +51,10 @@ class ShopSystem {
   static constexpr std::string_view name = "shop";
   static constexpr std::string_view timer_name = "ShopSystem";
   using Reads = ecs::Types<Products, authentication::ResponseQueue, authentication::RepositoryChannel,
-                           authentication::AuthenticationComponent>;
+                           authentication::AuthenticationComponent, id::IdComponent>;
   using Writes = ecs::Types<ShopComponent, network::NetworkComponent, authentication::AuthCache,
-                            ecs::EventChannel<inventory::InventoryAddEvent>, core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<inventory::InventoryAddEvent>, stats::StatisticsData,
+                            core::gameworld::PerfStatistics>;
 
   ShopSystem() = default;
   explicit ShopSystem(const inventory::ItemsDatabase& database) : database_(&database) {}

@@ -93,7 +93,7 @@ void DeathNetworkSystem::hand_over(ecs::World& world, ecs::Entity dead) {
 
   auto& statistics = world.fetch_mut<stats::StatisticsData>();
   const stats::UserStatisticsData& record = stats::find_statistics(statistics, id);
-  std::string text = stats::serialize_user_statistics(record);
+  std::string text = stats::write_user_statistics(record);
   if (link != nullptr) {
     world.fetch_mut<ecs::EventChannel<authentication::AddGlobalStatisticEvent>>().write(
         authentication::AddGlobalStatisticEvent{link->user_id, dead, record, id});

@@ -8,6 +8,7 @@
 
 #include "core/argconfig/settings_reader.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/stats/recording.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::gather {
@@ -127,10 +128,9 @@ void GatheringSystem::gather(ecs::World& world, const inventory::ItemsDatabase& 
   inventory::ItemStack stack = inventory::make_item_stack(std::move(*record), yield.count);
   if (const auto* user = world.get<authentication::AuthenticationComponent>(attacker)) stack.source = user->user_id;
   const std::uint32_t count = clamp_u32(yield.count);
-  const auto* id = world.get<id::IdComponent>(attacker);
-  if (id != nullptr && world.get<progression::StatisticsCollectorComponent>(attacker) != nullptr) {
-    stats::record_statistic(world.fetch_mut<stats::StatisticsData>(), id->id,
-                            stats::statistic_event(stats::StatisticKind::Gather, static_cast<std::uint16_t>(kind), count));
+  if (world.get<progression::StatisticsCollectorComponent>(attacker) != nullptr) {
+    stats::record_statistic_for(world, attacker,
+                                stats::statistic_event(stats::StatisticKind::Gather, static_cast<std::uint16_t>(kind), count));
   }
   world.fetch_mut<ecs::EventChannel<accounts::EmissionEvent>>().write(accounts::EmissionEvent{kind, count});
   world.fetch_mut<ecs::EventChannel<progression::QuestEvent>>().write(progression::QuestEvent{

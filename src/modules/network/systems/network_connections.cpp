@@ -116,7 +116,6 @@ void NetworkConnectionsSystem::setup(ecs::World& world) {
   VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
             "location) but no analytics event is sent");
-  VLOG_INFO(kConnectionsLogTarget, "[STARTUP] The statistics step of the final quit is not built yet");
 }
 
 void NetworkConnectionsSystem::run(ecs::World& world) {

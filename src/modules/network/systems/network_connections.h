@@ -99,7 +99,7 @@ class NetworkConnectionsSystem {
                  ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                  ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
                  authentication::AuthenticationComponent, authentication::AuthCache,
-                 core::gameworld::PerfStatistics>>;
+                 stats::StatisticsData, core::gameworld::PerfStatistics>>;
 
   // Opens the GeoIP database at the path, normally "./geoip.mmdb" (absent
   // when it can't be opened).

@@ -81,7 +81,15 @@ bool final_quit(ecs::World& world, ecs::Entity entity) {
               user_id ? loggable_text(*user_id) : std::string("none"));
   }
   if (const auto* id = world.get<id::IdComponent>(entity)) {
-    world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{user_id, entity, id->id});
+    // The life's statistics go with the event, to be added to the user's lifetime statistics.
+    stats::UserStatisticsData life;
+    if (auto* statistics = world.try_fetch_mut<stats::StatisticsData>()) {
+      if (const auto found = statistics->records.find(id->id); found != statistics->records.end()) {
+        life = std::move(found->second);
+        statistics->records.erase(found);
+      }
+    }
+    world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().write(DisconnectedEvent{user_id, entity, std::move(life), id->id});
     if (auto* teams = world.try_fetch_mut<teams::TeamManager>()) {
       teams->remove_join_requests_of(id->id);
       teams->leave_team(id->id);

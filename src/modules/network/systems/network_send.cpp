@@ -45,7 +45,11 @@ void NetworkSendSystem::move_addressed_messages(ecs::World& world) {
   std::size_t kept = 0;
   for (AddressedMessage& entry : entries) {
     const std::optional<ecs::Entity> entity = table.entity_of(entry.id);
-    if (NetworkComponent* network = entity ? networks.get_mut(*entity) : nullptr) {
+    // An entity going this tick (a spectator that spawned, a dead player) may
+    // still hold the id in the table; its connection has moved or is closing,
+    // so the message waits for the entity that takes the id over.
+    NetworkComponent* network = entity && !world.is_dying(*entity) ? networks.get_mut(*entity) : nullptr;
+    if (network != nullptr && !network->retired) {
       network->outgoing.push_back(std::move(entry.message));
       continue;
     }

@@ -240,5 +240,33 @@ TEST(FinalQuitTeams, TheQuittingPlayersRequestsGoAndItLeavesItsTeam) {
   EXPECT_EQ(after.changelog, expected);
 }
 
+// The life's statistics leave with the player: the event carries them and
+// the session record is gone; other players' records stay.
+TEST(FinalQuitStatistics, TheDisconnectCarriesTheLifesStatisticsOutOfTheSessionRecords) {
+  QuitWorld f;
+  auto& statistics = f.world.insert_resource(stats::StatisticsData{});
+  const ecs::ReaderId quits = f.world.fetch_mut<ecs::EventChannel<DisconnectedEvent>>().register_reader();
+  auto [leaving, leaving_client] = f.admitted();
+  f.make_player(leaving, "Ann", true);
+  f.world.write<id::IdComponent>().insert(leaving, id::IdComponent{100});
+  f.sign_in(leaving, "u1");
+  stats::record_statistic(statistics, 100, stats::statistic_event(stats::StatisticKind::Kill, 8));
+  stats::record_statistic(statistics, 200, stats::statistic_event(stats::StatisticKind::Build, 30));
+  f.world.maintain();
+
+  leaving_client.send(InboundEvent::close("bye"));
+  f.tick(61.0);
+  f.tick(61.0);
+  ASSERT_FALSE(f.world.is_alive(leaving));
+  const auto events = f.world.fetch<ecs::EventChannel<DisconnectedEvent>>().read(quits);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].user_id, std::optional<std::string>("u1"));
+  EXPECT_EQ(events[0].id, 100u);
+  EXPECT_EQ(events[0].statistics.kill, (stats::StatisticCounts{{8, 1}}));
+  const auto& left = f.world.fetch<stats::StatisticsData>().records;
+  EXPECT_FALSE(left.contains(100));
+  EXPECT_TRUE(left.contains(200));
+}
+
 }  // namespace final_quit_cases
 }  // namespace velmoran::modules::network::testing

@@ -267,6 +267,38 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressedCase{"OnePassDroppedInTheFirst", 1, 0, false, 0, 1}),
     [](const auto& info) { return info.param.name; });
 
+// A spectator that spawns this tick still holds its id in the table, while
+// its connection has gone to the player's entity (made at the maintenance):
+// a message for the id waits for that entity instead of being lost.
+TEST(NetworkSendTest, AnAddressedMessageForAnEntityGoingThisTickWaitsForTheOneTakingItsId) {
+  struct Case {
+    const char* what;
+    bool retired;
+    bool deleted;
+  };
+  const Case cases[] = {{"retired spectator", true, false}, {"deleted this tick", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendWorld w;
+    TestClient spectator = w.add_client(without_id());
+    id::register_in_entity_table(w.world.fetch_mut<id::EntityTable>(), 777, spectator.entity);
+    w.world.fetch_mut<AddressedMessageQueue>().entries.push_back({777, ping(9), 10});
+    if (c.retired) w.network(spectator).retired = true;
+    if (c.deleted) w.world.delete_entity(spectator.entity);
+    w.pass();
+    EXPECT_THAT(w.network(spectator).outgoing, IsEmpty());
+    ASSERT_EQ(w.world.fetch<AddressedMessageQueue>().entries.size(), 1u);
+
+    TestClient player = w.add_client(without_id());
+    id::register_in_entity_table(w.world.fetch_mut<id::EntityTable>(), 777, player.entity);
+    w.pass();
+    const std::vector<Delivery> got = w.received(player);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(ping_time(got[0].messages.at(0)), 9);
+    EXPECT_THAT(w.world.fetch<AddressedMessageQueue>().entries, IsEmpty());
+  }
+}
+
 TEST(NetworkSendTest, KeptAddressedEntriesKeepTheirOrder) {
   SendWorld w;
   TestClient present = w.add_client();
