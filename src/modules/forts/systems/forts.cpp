@@ -78,7 +78,10 @@ void FortsSystem::run(ecs::World& world) {
 
     const auto& time = world.fetch<core::gameworld::Time>();
     countdown_ -= time.delta;
-    if (!(countdown_ < 0.0) && !force_spawn_) return;
+    // A forced run goes on at every tick, except while it rests after a
+    // failed placement: each search is up to 3,000 spot tests.
+    if (!(countdown_ < 0.0) && (!force_spawn_ || resting_)) return;
+    resting_ = false;
     if (force_spawn_) std::puts("Force spawn");
     attempt(world, time.total);
   });
@@ -164,6 +167,7 @@ void FortsSystem::attempt(ecs::World& world, double now) {
   }
   if (!spot) {
     countdown_ = kRetryAfterFailedPlacement;
+    resting_ = true;
     return;
   }
 

@@ -12,7 +12,7 @@
 //     player is at least `forts.distance_to_player` away (100 with no
 //     player), each searched around for a spot of the group's biome whose
 //     square of half the group's diagonal is free of all but neutrals and
-//     enemies. No spot: another try in 2 seconds.
+//     enemies. No spot: another try in 2 seconds, forced or not.
 // A placed fort reloads the countdown, tells every client
 // "system.secret_chest" and is created at the next maintenance; its main
 // entity takes the FortComponent.
@@ -86,6 +86,9 @@ class FortsSystem {
   bool checked_groups_ = false;
   double countdown_ = 0.0;
   bool force_spawn_ = false;
+  // Set by a failed placement until the countdown runs out: a forced run
+  // waits out the retry time too.
+  bool resting_ = false;
   // Scratch of one attempt.
   std::unordered_map<std::string, std::uint64_t> standing_;
   std::vector<const FortGroup*> candidates_;
