@@ -80,12 +80,16 @@ class BattleRoyaleSystem {
   const BattleRoyaleConfig& config() const { return config_; }
   const RoundState& state() const { return state_; }
 
+  // The ResetArena step itself, whatever the state: the world around the
+  // arena made ready for the next round, which it starts (SpawnArena). Left
+  // as it is when the place or the arena group is missing.
+  void reset_arena(ecs::World& world);
+
  private:
   void step(ecs::World& world);
   // The position of the arena's place, or nothing (warned once until found).
   std::optional<Vec2> find_place(const ecs::World& world);
   void spawn_arena(ecs::World& world);
-  void reset_arena(ecs::World& world);
 
   BattleRoyaleConfig config_;
   RoundState state_ = SpawnArena{};
