@@ -27,6 +27,7 @@
 #include "modules/aoe/module.h"
 #include "modules/appearance/module.h"
 #include "modules/authentication/module.h"
+#include "modules/battleroyale/module.h"
 #include "modules/autodoors/module.h"
 #include "modules/borders/module.h"
 #include "modules/boostpad/module.h"
@@ -58,6 +59,7 @@
 #include "modules/explosion/module.h"
 #include "modules/farm/module.h"
 #include "modules/fire/module.h"
+#include "modules/forts/module.h"
 #include "modules/firetower/module.h"
 #include "modules/gameevents/module.h"
 #include "modules/gamemode/module.h"
@@ -123,6 +125,7 @@
 #include "modules/weapons/module.h"
 #include "modules/webcommands/module.h"
 #include "modules/zonespawner/module.h"
+#include "server/map_load.h"
 
 namespace velmoran::server {
 
@@ -138,7 +141,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::physics::world_module(),
       modules::spatial::world_module(),
       modules::pathfinding::world_module(),
-      modules::grouploader::world_module(std::move(group_directory)),
+      modules::grouploader::world_module(std::move(group_directory), {&load_tiled_map_objects}),
       modules::minimap::world_module(),
       entities::world_module(),
       modules::gamemode::world_module(),
@@ -217,6 +220,8 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::spawner::world_module(),
       modules::zonespawner::world_module(),
       modules::evententityspawner::world_module(),
+      modules::forts::world_module(),
+      modules::battleroyale::world_module(),
       modules::farm::world_module(),
       modules::grow::world_module(),
       modules::inventory::world_module(),

@@ -75,6 +75,7 @@ class ConnectionFlow : public ::testing::Test {
     ASSERT_NE(port_, 0) << "no free port for the server";
     CommandLine cmd;
     cmd.add("config_dir", {"../settings"});
+    if (game_mode_) cmd.add("gamemode", {*game_mode_});
     auto config = load_config_for_test();
     ASSERT_TRUE(config.has_value()) << config.error();
     secret_ = config->get_string("network.shared_secret").value();
@@ -114,13 +115,19 @@ class ConnectionFlow : public ::testing::Test {
   // The bundled settings, with the test's port, without the web rate limit and
   // with room for the tests' many connections from one address.
   Expected<Config> load_config_for_test() {
-    const EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
-                                              {"VELMORAN__SERVER__IP", "127.0.0.1"},
-                                              {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
-                                              {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
-                                              {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
+    EnvironmentVariables environment = {{"VELMORAN__SERVER__PING_PORT", std::to_string(port_)},
+                                        {"VELMORAN__SERVER__IP", "127.0.0.1"},
+                                        {"VELMORAN__SERVER__WEB_RATE_LIMIT_SECONDS", "0"},
+                                        {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
+                                        {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
+    environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
     return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
   }
+
+  // What a fixture sets before SetUp: the --gamemode value and settings
+  // overrides ("VELMORAN__<KEY>" variables) over the bundled settings.
+  std::optional<std::string> game_mode_;
+  EnvironmentVariables extra_environment_;
 
   std::unique_ptr<GameClient> connect() {
     const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();

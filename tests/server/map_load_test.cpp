@@ -77,7 +77,7 @@ TEST(MapLoad, BundledMapLoadsWithZonesOfEveryTypeAndColliders) {
   EXPECT_EQ(spawn_points(l.world).size(), 8u);
   for (ecs::Entity e : spawn_points(l.world)) EXPECT_NE(l.world.get<tiled::TiledObjectComponent>(e), nullptr);
   const std::string text = log.text();
-  for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 3", "slotmachine: 2", "premiumslotmachine: 1",
+  for (const char* line : {"spawnpoint: 8", "itemplatform: 1", "place: 4", "slotmachine: 2", "premiumslotmachine: 1",
                            "monument: 1", "car: 1", "policecar: 1", "motorcycle: 1", "scooter: 1", "snowmobile: 1",
                            "sleigh: 1", "tree: 24", "stone: 11", "woodwall: 3", "pigspawner: 1", "chest: 2",
                            "freechest: 1", "repairbox: 1", "guard: 1", "areamarker: 1"}) {

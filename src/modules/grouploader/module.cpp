@@ -26,9 +26,9 @@ void log_missing_folder(const std::string& directory) {
 
 }  // namespace
 
-core::gameworld::WorldModule world_module(std::string directory) {
+core::gameworld::WorldModule world_module(std::string directory, GroupObjectLoader objects) {
   return {.name = "grouploader",
-          .set_up_world = [directory = std::move(directory)](
+          .set_up_world = [directory = std::move(directory), objects = std::move(objects)](
                               ecs::World& world, const core::gameworld::WorldSetupContext&) -> Expected<bool> {
             auto groups = load_group_directory(directory);
             if (!groups) {
@@ -36,6 +36,7 @@ core::gameworld::WorldModule world_module(std::string directory) {
               return fail(groups.error());
             }
             world.insert_resource(std::move(groups).value());
+            world.insert_resource(objects);
             return true;
           }};
 }

@@ -33,7 +33,8 @@ bool clear_of_colliders(const PlacementView& view, Vec2 spot, const Clearance& r
     const physics::BodyOwner* owner = view.owners != nullptr ? view.owners->find(info->body) : nullptr;
     if (owner == nullptr) return true;
     const auto& excepted = rule.excepted_entities;
-    return std::find(excepted.begin(), excepted.end(), owner->entity) == excepted.end();
+    if (std::find(excepted.begin(), excepted.end(), owner->entity) != excepted.end()) return false;
+    return !(rule.tolerated && rule.tolerated(owner->entity));
   });
 }
 

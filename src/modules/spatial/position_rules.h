@@ -3,6 +3,7 @@
 // every rule accepts. A spot is drawn near the point of the first `Around`
 // rule, or anywhere inside the world borders when there is none; it must lie
 // strictly inside the borders, then the rules are checked in list order.
+#include <functional>
 #include <optional>
 #include <span>
 #include <variant>
@@ -24,11 +25,13 @@ class World;
 namespace velmoran::modules::spatial {
 
 // The square of half side `distance` around the spot lies strictly inside the
-// borders and overlaps no collider, except those of the excepted entities.
+// borders and overlaps no collider, except those of the excepted entities and
+// of the entities `tolerated` accepts (creatures that move away, for one).
 // Colliders of no entity (the map's walls) always count.
 struct Clearance {
   float distance = 0.0f;
   std::vector<ecs::Entity> excepted_entities;
+  std::function<bool(ecs::Entity)> tolerated = {};
 };
 
 // Candidates are drawn within `distance` of `point` on each axis; with
