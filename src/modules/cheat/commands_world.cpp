@@ -1,0 +1,118 @@
+// The world and server commands: spawn, lockdown, release, fps, hour, sysmsg,
+// server_state and the three error-path commands.
+#include <cmath>
+
+#include "core/gameworld/resources.h"
+#include "modules/accounts/components.h"
+#include "modules/admin/components.h"
+#include "modules/cheat/deferred.h"
+#include "modules/cheat/executor.h"
+#include "modules/cheat/words.h"
+#include "modules/environment/components.h"
+#include "modules/network/components.h"
+#include "modules/network/protos/rpc.msg.h"
+#include "modules/serverstate/components.h"
+#include "utils/log.h"
+#include "utils/panic.h"
+
+namespace velmoran::modules::cheat {
+namespace world_detail {
+
+void spawn(CheatCommandContext& context, const CheatMessage& message, const Words& words) {
+  if (words.size() < 2) return;
+  std::int32_t count = 1;
+  if (words.size() > 2) {
+    if (const auto read = read_i32(words[2])) count = *read;
+  }
+  if (count < 1 || count > kMaxSpawnCount) return;
+  const auto kind = entities::parse_entity_type(words[1]);
+  // Players and spectators belong to connections.
+  if (!kind || *kind == entities::EntityType::Player || *kind == entities::EntityType::Spectator) return;
+  if (!std::isfinite(message.x) || !std::isfinite(message.y)) return;
+  const Vec2 point{message.x, message.y};
+  for (std::int32_t i = 0; i < count; ++i) {
+    context.world.lazy().exec([kind = *kind, point](ecs::World& world) { deferred_spawn(world, kind, point); });
+  }
+}
+
+void lockdown(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  const auto minutes = words.size() >= 2 ? read_f64(words[1]) : std::nullopt;
+  // NaN minutes would answer "locked down" while nothing blocks.
+  if (!minutes || std::isnan(*minutes)) return answer(context, "Use format: lockdown time reason");
+  const std::string reason = joined_words(words, 2);
+  auto& state = context.world.fetch_mut<admin::Lockdown>();
+  state.text = reason;
+  state.until = context.world.fetch<core::gameworld::Time>().total + *minutes * 60.0;
+  answer(context, "Server successfully locked down for " + std::to_string(whole_minutes(*minutes)) +
+                      " minutes with reason: " + reason);
+}
+
+void release(CheatCommandContext& context, const CheatMessage&, const Words&) {
+  context.world.fetch_mut<admin::Lockdown>().until = 0.0;
+  answer(context, "Lockdown removed");
+}
+
+void fps(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  if (words.size() < 2) return;
+  const auto n = read_i32(words[1]);
+  // 0 or below would store an infinite or negative frame period.
+  if (!n || *n < 1 || *n > kMaxFps) return;
+  auto& step = context.world.fetch_mut<core::gameworld::TimeStep>();
+  step.period = 1.0f / static_cast<float>(*n);
+  step.fixed_step = step.period;
+}
+
+void hour(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  if (words.size() < 2) return;
+  const auto value = read_f32(words[1]);
+  if (!value || !std::isfinite(*value) || *value < 0.0f || *value > 24.0f) return;
+  if (auto* day = context.world.try_fetch_mut<environment::DayTime>()) day->hour = *value;
+}
+
+void sysmsg(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  std::string text = joined_words(words, 1);
+  if (text.empty()) return;
+  protos::RPCSystemMessage message;
+  message.message = std::move(text);
+  context.world.fetch_mut<network::NetworkBroadcastQueue>().push(network::BroadcastToAll{},
+                                                                 protos::make_message(std::move(message)));
+}
+
+void server_state(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  const std::string text = joined_words(words, 1);
+  if (auto* channel = context.world.try_fetch_mut<ecs::EventChannel<accounts::PubSubOutcomingEvent>>()) {
+    channel->write(accounts::PubSubOutcomingEvent{text, std::string(serverstate::kServerStateTopic)});
+  }
+  if (auto* state = context.world.try_fetch_mut<serverstate::ServerStateResource>()) {
+    serverstate::set_server_state(*state, std::string_view(text));
+  }
+}
+
+void call_warning(CheatCommandContext&, const CheatMessage&, const Words&) {
+  VLOG_ERROR(kCheatLogTarget, "Server warning called.");
+}
+void call_error(CheatCommandContext&, const CheatMessage&, const Words&) {
+  VLOG_ERROR(kCheatLogTarget, "Server error called.");
+}
+void call_panic(CheatCommandContext&, const CheatMessage&, const Words&) { panic("Server panicked specially."); }
+
+// "spawn_group" and "reload_scripts" are not part of this table yet: the
+// deferred group spawn and a shared script registration table are not built.
+inline constexpr CheatCommand kWorldCommands[] = {
+    {"fps", false, fps},
+    {"hour", false, hour},
+    {"spawn", false, spawn},
+    {"sysmsg", false, sysmsg},
+    {"release", false, release},
+    {"lockdown", false, lockdown},
+    {"call_panic", false, call_panic},
+    {"call_error", false, call_error},
+    {"call_warning", false, call_warning},
+    {"server_state", false, server_state},
+};
+
+}  // namespace world_detail
+
+std::span<const CheatCommand> world_commands() { return world_detail::kWorldCommands; }
+
+}  // namespace velmoran::modules::cheat
