@@ -30,7 +30,12 @@
 #include "modules/character/components.h"
 #include "modules/cheat/access.h"
 #include "modules/cheat/executor.h"
+#include "modules/building/components.h"
+#include "modules/damage/components.h"
 #include "modules/drop/components.h"
+#include "modules/environment/components.h"
+#include "modules/interaction/components.h"
+#include "modules/visibility/components.h"
 #include "modules/experience/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
@@ -64,6 +69,9 @@ class CheatInputSystem {
                  experience::ExperienceComponent, authentication::AuthCache, admin::BanList, admin::Lockdown,
                  core::gameworld::TimeStep, network::NetworkBroadcastQueue, serverstate::ServerStateResource,
                  ecs::EventChannel<network::KickEvent>, ecs::EventChannel<drop::DropEvent>,
+                 ecs::EventChannel<experience::ExperienceEvent>, ecs::EventChannel<accounts::PubSubOutcomingEvent>,
+                 damage::GodMarkerComponent, damage::OneShotMarkerComponent, building::FastBuildMarkerComponent,
+                 visibility::VisibilityComponent, interaction::PlaceComponent, environment::DayTime,
                  core::gameworld::PerfStatistics>;
 
   explicit CheatInputSystem(const Config& config);
