@@ -26,10 +26,16 @@ class AdminFlow : public interaction_flow::InteractionFlow {
  protected:
   void add_options(CommandLine& cmd) override { cmd.add("admin", {kAdminUser}); }
 
+  // A signed-in player named `name`, with the (empty) badge list that a
+  // granted login gives.
   std::unique_ptr<Player> named(const std::string& user, const std::string& name) {
     auto player = enter(user);
     std::lock_guard lock(game_->world->lock);
-    game_->world->world.get_mut<modules::teams::NameComponent>(player->entity)->name.set(name);
+    ecs::World& w = game_->world->world;
+    w.get_mut<modules::teams::NameComponent>(player->entity)->name.set(name);
+    if (w.get<modules::authentication::BadgeComponent>(player->entity) == nullptr) {
+      w.insert(player->entity, modules::authentication::BadgeComponent{});
+    }
     return player;
   }
   void type(Player& player, const std::string& text) {
