@@ -1,6 +1,12 @@
 // The world and server commands: spawn, lockdown, release, fps, hour, sysmsg,
 // server_state and the three error-path commands.
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/ecs/join.h"
+#include "core/gameworld/shared_world.h"
 
 #include "core/gameworld/resources.h"
 #include "modules/accounts/components.h"
@@ -11,7 +17,9 @@
 #include "modules/environment/components.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/script/components.h"
 #include "modules/serverstate/components.h"
+#include "core/scripts/store.h"
 #include "utils/log.h"
 #include "utils/panic.h"
 
@@ -88,6 +96,42 @@ void server_state(CheatCommandContext& context, const CheatMessage&, const Words
   }
 }
 
+// Recompiles every file script ("@" + name) of the world, one entity at a
+// time under the script lock; a compiled one is initialised again after the
+// dispatch (script_init_job). The name is resolved by the script store for
+// the current map; nothing typed takes part in it.
+void reload_scripts(CheatCommandContext& context, const CheatMessage&, const Words&) {
+  ecs::World& world = context.world;
+  const auto* ref = world.try_fetch<core::scripts::ScriptContextRef>();
+  if (ref == nullptr || ref->cell == nullptr || !world.has_storage<script::ScriptComponent>()) return;
+  core::scripts::ScriptContextCell& cell = *ref->cell;
+  const auto* map = world.try_fetch<core::gameworld::Map>();
+  const std::string map_name = map != nullptr ? map->name : std::string();
+  const auto& jobs = world.fetch<core::gameworld::ScriptExecutionQueue>();
+  auto& registrations = world.fetch_mut<script::ScriptRegistrations>().by_index;
+  auto& scripts = world.write<script::ScriptComponent>();
+  std::vector<ecs::Entity> entities;
+  ecs::join(world.entities(), std::as_const(scripts)).each([&](ecs::Entity e, const script::ScriptComponent& component) {
+    if (core::scripts::is_script_file_text(component.script) && component.script_id) entities.push_back(e);
+  });
+  for (const ecs::Entity entity : entities) {
+    script::ScriptComponent* component = scripts.get_mut(entity);
+    Expected<core::scripts::ScriptId> id = [&] {
+      std::lock_guard guard(cell.lock);
+      return core::scripts::reload_script_file(cell.context, *component->script_id, component->script, map_name);
+    }();
+    if (!id) {
+      // The old script is gone: the entity has none until a reload compiles.
+      registrations.erase(entity.index);
+      VLOG_ERROR(kCheatLogTarget, "Can't reload script: {}", id.error());
+      continue;
+    }
+    component->script_id = *id;
+    registrations[entity.index] = *id;
+    jobs.push([&cell, entity, id = *id](core::gameworld::SharedWorld) { script_init_job(cell, entity, id); });
+  }
+}
+
 void call_warning(CheatCommandContext&, const CheatMessage&, const Words&) {
   VLOG_ERROR(kCheatLogTarget, "Server warning called.");
 }
@@ -96,8 +140,8 @@ void call_error(CheatCommandContext&, const CheatMessage&, const Words&) {
 }
 void call_panic(CheatCommandContext&, const CheatMessage&, const Words&) { panic("Server panicked specially."); }
 
-// "spawn_group" and "reload_scripts" are not part of this table yet: the
-// deferred group spawn and a shared script registration table are not built.
+// "spawn_group" is not part of this table yet: the deferred group spawn is
+// not built.
 inline constexpr CheatCommand kWorldCommands[] = {
     {"fps", false, fps},
     {"hour", false, hour},
@@ -109,6 +153,7 @@ inline constexpr CheatCommand kWorldCommands[] = {
     {"call_error", false, call_error},
     {"call_warning", false, call_warning},
     {"server_state", false, server_state},
+    {"reload_scripts", false, reload_scripts},
 };
 
 }  // namespace world_detail

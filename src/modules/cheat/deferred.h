@@ -14,3 +14,15 @@ namespace velmoran::modules::cheat {
 void deferred_spawn(ecs::World& world, entities::EntityType kind, Vec2 point);
 
 }  // namespace velmoran::modules::cheat
+
+#include "core/scripts/context.h"
+
+namespace velmoran::modules::cheat {
+
+// After a script reload: under the script lock, sets the `entity` property
+// of the script's state object and calls its `init`, logging a failure as
+// "Can't initialize script: ". A script id without an instance, or whose
+// state is not an object map, is logged and left alone.
+void script_init_job(core::scripts::ScriptContextCell& cell, ecs::Entity entity, core::scripts::ScriptId id);
+
+}  // namespace velmoran::modules::cheat

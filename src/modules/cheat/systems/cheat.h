@@ -41,7 +41,10 @@
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
+#include "modules/script/components.h"
 #include "modules/serverstate/components.h"
+#include "core/scripts/calls.h"
+#include "core/gameworld/shared_world.h"
 #include "modules/teams/components.h"
 #include "modules/transform/components.h"
 
@@ -62,7 +65,8 @@ class CheatInputSystem {
   static constexpr std::string_view timer_name = "CheatInputSystem";
   using Reads = ecs::Types<core::web_command::WebCommandQueue, SecretAuthKey, AdminList, core::gameworld::Map,
                            core::gameworld::Time, authentication::AuthenticationComponent,
-                           authentication::RepositoryChannel, character::SpeedComponent>;
+                           authentication::RepositoryChannel, character::SpeedComponent,
+                           core::scripts::ScriptContextRef, core::gameworld::ScriptExecutionQueue>;
   using Writes =
       ecs::Types<network::NetworkComponent, authentication::BadgeComponent, inventory::InventoryComponent,
                  teams::NameComponent, TransformComponent, physics::PhysicsComponent, physics::PhysicsWorld,
@@ -72,6 +76,7 @@ class CheatInputSystem {
                  ecs::EventChannel<experience::ExperienceEvent>, ecs::EventChannel<accounts::PubSubOutcomingEvent>,
                  damage::GodMarkerComponent, damage::OneShotMarkerComponent, building::FastBuildMarkerComponent,
                  visibility::VisibilityComponent, interaction::PlaceComponent, environment::DayTime,
+                 script::ScriptComponent, script::ScriptRegistrations,
                  core::gameworld::PerfStatistics>;
 
   explicit CheatInputSystem(const Config& config);
