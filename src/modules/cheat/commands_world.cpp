@@ -17,7 +17,10 @@
 #include "modules/environment/components.h"
 #include "modules/network/components.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/script/components.h"
+#include "modules/spatial/free_position.h"
+#include "modules/spatial/position_rules.h"
 #include "modules/serverstate/components.h"
 #include "core/scripts/store.h"
 #include "utils/log.h"
@@ -41,6 +44,40 @@ void spawn(CheatCommandContext& context, const CheatMessage& message, const Word
   for (std::int32_t i = 0; i < count; ++i) {
     context.world.lazy().exec([kind = *kind, point](ecs::World& world) { deferred_spawn(world, kind, point); });
   }
+}
+
+constexpr std::size_t kGroupPlaceAttempts = 500;
+
+// Places a copy of the named map group at a free spot near the message point
+// and queues its spawn. The name is only looked up among the loaded groups.
+void spawn_group(CheatCommandContext& context, const CheatMessage& message, const Words& words) {
+  if (words.size() < 2) return;
+  ecs::World& world = context.world;
+  const auto* loader = world.try_fetch<GroupLoader>();
+  if (loader == nullptr || world.try_fetch<GroupSpawner>() == nullptr) return;
+  std::optional<ObjectGroup> group = find_object_group(*loader, words[1]);
+  if (!group) return;
+  const auto bounds = group_bounds(*group);
+  if (!bounds || !std::isfinite(message.x) || !std::isfinite(message.y)) return;
+  const float width = bounds->max.x - bounds->min.x;
+  const float height = bounds->max.y - bounds->min.y;
+  const float diagonal = std::sqrt(width * width + height * height);
+  const spatial::PlacementView view = spatial::placement_view(world);
+  if (view.physics == nullptr || view.owners == nullptr) return;
+  const spatial::Area area{view.borders.min_x, view.borders.min_y, view.borders.max_x - view.borders.min_x,
+                           view.borders.max_y - view.borders.min_y};
+  const ecs::Entity sender[] = {context.sender};
+  const auto spot = spatial::find_free_position({message.x, message.y}, 2.0f * diagonal, 0.5f * diagonal,
+                                                kGroupPlaceAttempts, area, *view.physics, *view.owners, sender,
+                                                [](ecs::Entity) { return false; });
+  if (!spot) return;
+  for (auto& object : group->tilemap.objects) {
+    object.x += spot->x;
+    object.y += spot->y;
+  }
+  world.lazy().exec([group = std::move(*group)](ecs::World& w) {
+    if (const auto* spawner = w.try_fetch<GroupSpawner>(); spawner != nullptr && spawner->spawn) spawner->spawn(w, group);
+  });
 }
 
 void lockdown(CheatCommandContext& context, const CheatMessage&, const Words& words) {
@@ -140,8 +177,6 @@ void call_error(CheatCommandContext&, const CheatMessage&, const Words&) {
 }
 void call_panic(CheatCommandContext&, const CheatMessage&, const Words&) { panic("Server panicked specially."); }
 
-// "spawn_group" is not part of this table yet: the deferred group spawn is
-// not built.
 inline constexpr CheatCommand kWorldCommands[] = {
     {"fps", false, fps},
     {"hour", false, hour},
@@ -152,6 +187,7 @@ inline constexpr CheatCommand kWorldCommands[] = {
     {"call_panic", false, call_panic},
     {"call_error", false, call_error},
     {"call_warning", false, call_warning},
+    {"spawn_group", false, spawn_group},
     {"server_state", false, server_state},
     {"reload_scripts", false, reload_scripts},
 };

@@ -417,3 +417,64 @@ TEST(Bans, LaterBansReplaceEarlierOnesAndEndsAreExclusive) {
 
 }  // namespace
 }  // namespace velmoran::modules::cheat
+
+namespace velmoran::modules::cheat {
+namespace {
+
+TEST(WorldCommands, SpawnQueuesOneDeferredSpawnPerCopyWithinBounds) {
+  struct Case {
+    std::string text;
+    std::size_t queued;
+  };
+  const Case cases[] = {{"spawn wolf 3", 3},   {"spawn WOLF", 1},     {"spawn wolf 0", 0},  {"spawn wolf 101", 0},
+                        {"spawn wolf x", 1},   {"spawn player", 0},   {"spawn spectator", 0}, {"spawn nothing", 0},
+                        {"spawn", 0}};
+  for (const Case& c : cases) {
+    testing::CheatWorld w;
+    const ecs::Entity p = w.player("Sam", "u1", {kAdministrator});
+    w.type(p, c.text);
+    w.tick();
+    EXPECT_EQ(w.world.lazy().size(), c.queued) << c.text;
+  }
+}
+
+TEST(WorldCommands, SpawnGroupPlacesACopyNearThePointAndHandsItToTheSpawner) {
+  testing::CheatWorld w;
+  w.world.insert_resource(tiled::WorldBorders{0.0f, 0.0f, 200.0f, 200.0f});
+  std::vector<ObjectGroup> spawned;
+  w.world.insert_resource(GroupSpawner{[&](ecs::World&, const ObjectGroup& group) { spawned.push_back(group); }});
+  ObjectGroup camp;
+  camp.main_index = 0;
+  for (const float x : {0.0f, 3.0f}) {
+    tiled::MapObject object;
+    object.name = x == 0.0f ? "main" : "tent";
+    object.x = x;
+    object.y = 4.0f;
+    object.width = 1.0f;
+    object.height = 1.0f;
+    camp.tilemap.objects.push_back(object);
+  }
+  w.world.fetch_mut<GroupLoader>().groups.emplace("camp", camp);
+  const ecs::Entity p = w.player("Sam", "u1", {kAdministrator});
+  protos::InputCheatMessage message;
+  message.command = "spawn_group camp";
+  message.x = 100.0f;
+  message.y = 100.0f;
+  w.world.get_mut<network::NetworkComponent>(p)->received.push_back(protos::make_message(message));
+  w.type(p, "spawn_group nowhere");
+  w.tick();
+  EXPECT_TRUE(spawned.empty()) << "the spawn waits for the world's maintenance";
+  w.world.maintain();
+  ASSERT_EQ(spawned.size(), 1u) << "an unknown group spawns nothing";
+  const auto& objects = spawned[0].tilemap.objects;
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_FLOAT_EQ(objects[1].x - objects[0].x, 3.0f) << "every object moves by the same offset";
+  EXPECT_FLOAT_EQ(objects[1].y, objects[0].y);
+  EXPECT_NEAR(objects[0].x, 100.0f, 2.0f * 5.0f + 1.0f);
+  EXPECT_NEAR(objects[0].y, 96.0f, 2.0f * 5.0f + 1.0f);
+  EXPECT_FLOAT_EQ(w.world.fetch<GroupLoader>().groups.at("camp").tilemap.objects[0].x, 0.0f)
+      << "the loaded group itself stays where it was";
+}
+
+}  // namespace
+}  // namespace velmoran::modules::cheat

@@ -62,7 +62,7 @@ void CheatInputSystem::setup(ecs::World&) {
     VLOG_INFO(kCheatLogTarget, "[STARTUP] server.admin_code_secret is empty: the admin access code is off");
   }
   VLOG_INFO(kCheatLogTarget,
-            "[STARTUP] The administrator commands unlock and spawn_group are not built yet");
+            "[STARTUP] The administrator command unlock is not built yet: the unlock handler is not built");
 }
 
 void CheatInputSystem::run(ecs::World& world) {

@@ -37,6 +37,7 @@
 #include "modules/interaction/components.h"
 #include "modules/visibility/components.h"
 #include "modules/experience/components.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
@@ -46,6 +47,7 @@
 #include "core/scripts/calls.h"
 #include "core/gameworld/shared_world.h"
 #include "modules/teams/components.h"
+#include "modules/tiled/world_borders.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::cheat {
@@ -66,7 +68,8 @@ class CheatInputSystem {
   using Reads = ecs::Types<core::web_command::WebCommandQueue, SecretAuthKey, AdminList, core::gameworld::Map,
                            core::gameworld::Time, authentication::AuthenticationComponent,
                            authentication::RepositoryChannel, character::SpeedComponent,
-                           core::scripts::ScriptContextRef, core::gameworld::ScriptExecutionQueue>;
+                           core::scripts::ScriptContextRef, core::gameworld::ScriptExecutionQueue, GroupLoader,
+                           GroupSpawner, physics::BodyOwnerMap, tiled::WorldBorders>;
   using Writes =
       ecs::Types<network::NetworkComponent, authentication::BadgeComponent, inventory::InventoryComponent,
                  teams::NameComponent, TransformComponent, physics::PhysicsComponent, physics::PhysicsWorld,
