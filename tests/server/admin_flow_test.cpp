@@ -12,6 +12,9 @@
 #include "connection_flow.h"
 #include "interaction_flow.h"
 #include "modules/admin/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/interaction/components.h"
+#include "modules/grouploader/group_loader.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/teams/components.h"
@@ -52,22 +55,29 @@ class AdminFlow : public interaction_flow::InteractionFlow {
     const auto all = system_messages(player);
     return std::find(all.begin(), all.end(), text) != all.end();
   }
-  // Reads the kicked client's frames up to its ServerKicked (the connection
-  // closes behind it); the reason, or nothing.
+  // Ticks with a Ping each time and reads the client's frames up to the
+  // Ping's echo (no read waits in vain: a timed-out read ends the stream),
+  // until its ServerKicked; the reason, or nothing when the connection ends
+  // without one or none comes within 100 ticks.
   std::optional<std::string> kick_reason(Player& player) {
-    for (int i = 0; i < 200; ++i) {
+    const protos::FrameCodec codec(mask_);
+    for (int i = 0; i < 100; ++i) {
+      player.client->send_frame(codec.encode_frame(protos::Ping{}));
       tick_once();
-      std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::milliseconds(50));
-      if (!frame) continue;
-      std::vector<AnyMessage> parts;
-      AnyMessage m = decode(*frame);
-      if (m.type == MessageType::PackedMessage) {
-        parts = unpack(*frame);
-      } else {
-        parts.push_back(std::move(m));
-      }
-      for (const AnyMessage& part : parts) {
-        if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
+      while (true) {
+        std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5));
+        if (!frame) return std::nullopt;
+        std::vector<AnyMessage> parts;
+        AnyMessage m = decode(*frame);
+        if (m.type == MessageType::Ping) break;
+        if (m.type == MessageType::PackedMessage) {
+          parts = unpack(*frame);
+        } else {
+          parts.push_back(std::move(m));
+        }
+        for (const AnyMessage& part : parts) {
+          if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
+        }
       }
     }
     return std::nullopt;
@@ -153,6 +163,55 @@ TEST_F(AdminFlow, AnAdministratorKicksAnnouncesAndLocksDown) {
   type(*boss, "release");
   ASSERT_TRUE(run_until(staying, [&] { return heard_system_message(*boss, "Lockdown removed"); }));
   EXPECT_EQ(ask_to_spawn(late), std::nullopt) << "released, the new player spawns";
+}
+
+// "spawn_group" places the bundled fort group near the administrator: its
+// place (the group's main object) is created there as the group's parent.
+TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
+  auto boss = named(kAdminUser, "Boss");
+  const Vec2 at = position_of(boss->entity);
+  const auto forts = [&] {
+    std::vector<ecs::Entity> out;
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    ecs::join(w.entities(), w.read<modules::interaction::PlaceComponent>(),
+              w.read<modules::hierarchy::ParentComponent>())
+        .each([&](ecs::Entity e, const auto&, const auto&) { out.push_back(e); });
+    return out;
+  };
+  const std::vector<ecs::Entity> before = forts();
+  protos::InputCheatMessage m;
+  m.command = "spawn_group fort1";
+  m.x = at.x;
+  m.y = at.y;
+  send(*boss, m);
+  ASSERT_TRUE(run_until({boss.get()}, [&] { return forts().size() == before.size() + 1; }));
+  ecs::Entity main;
+  for (const ecs::Entity e : forts()) {
+    if (std::find(before.begin(), before.end(), e) == before.end()) main = e;
+  }
+  std::lock_guard lock(game_->world->lock);
+  ecs::World& w = game_->world->world;
+  const auto* main_id = w.get<modules::id::IdComponent>(main);
+  std::size_t children = 0;
+  ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())
+      .each([&](ecs::Entity, const modules::hierarchy::ChildComponent& child) {
+        if (child.parent == main) ++children;
+      });
+  // A place has no id: the group's other entities are linked only to a main that has one.
+  EXPECT_EQ(children, main_id != nullptr ? 1u : 0u);
+  EXPECT_TRUE(w.get<modules::hierarchy::ParentComponent>(main)->children.empty());
+  const auto* place = w.get<TransformComponent>(main);
+  ASSERT_NE(place, nullptr);
+  // Each object moves by a free spot within twice the group's diagonal of the point.
+  const ObjectGroup& fort = w.fetch<GroupLoader>().groups.at("fort1");
+  const auto bounds = group_bounds(fort);
+  ASSERT_TRUE(bounds.has_value());
+  const float diagonal = std::hypot(bounds->max.x - bounds->min.x, bounds->max.y - bounds->min.y);
+  const auto& main_object = fort.tilemap.objects.at(*fort.main_index);
+  const float dx = place->position.value.x - main_object.x - at.x;
+  const float dy = place->position.value.y - main_object.y - at.y;
+  EXPECT_LE(std::hypot(dx, dy), 2.0f * diagonal * 1.4143f) << "the group stands near the administrator";
 }
 
 // A ban posted to "/cmd" with the server's secret kicks the player; the ban

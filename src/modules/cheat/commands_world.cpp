@@ -74,6 +74,11 @@ void spawn_group(CheatCommandContext& context, const CheatMessage& message, cons
   for (auto& object : group->tilemap.objects) {
     object.x += spot->x;
     object.y += spot->y;
+    // A point object stands at its shape's point, which is absolute too.
+    if (object.shape.kind == tiled::ShapeKind::Point) {
+      object.shape.point.x += spot->x;
+      object.shape.point.y += spot->y;
+    }
   }
   world.lazy().exec([group = std::move(*group)](ecs::World& w) {
     if (const auto* spawner = w.try_fetch<GroupSpawner>(); spawner != nullptr && spawner->spawn) spawner->spawn(w, group);

@@ -450,8 +450,13 @@ TEST(WorldCommands, SpawnGroupPlacesACopyNearThePointAndHandsItToTheSpawner) {
     object.name = x == 0.0f ? "main" : "tent";
     object.x = x;
     object.y = 4.0f;
-    object.width = 1.0f;
-    object.height = 1.0f;
+    if (x == 0.0f) {
+      object.shape.kind = tiled::ShapeKind::Point;
+      object.shape.point = {x, 4.0f};
+    } else {
+      object.width = object.shape.width = 1.0f;
+      object.height = object.shape.height = 1.0f;
+    }
     camp.tilemap.objects.push_back(object);
   }
   w.world.fetch_mut<GroupLoader>().groups.emplace("camp", camp);
@@ -470,6 +475,8 @@ TEST(WorldCommands, SpawnGroupPlacesACopyNearThePointAndHandsItToTheSpawner) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_FLOAT_EQ(objects[1].x - objects[0].x, 3.0f) << "every object moves by the same offset";
   EXPECT_FLOAT_EQ(objects[1].y, objects[0].y);
+  EXPECT_FLOAT_EQ(objects[0].shape.point.x, objects[0].x) << "a point object's point moves with it";
+  EXPECT_FLOAT_EQ(objects[0].shape.point.y, objects[0].y);
   EXPECT_NEAR(objects[0].x, 100.0f, 2.0f * 5.0f + 1.0f);
   EXPECT_NEAR(objects[0].y, 96.0f, 2.0f * 5.0f + 1.0f);
   EXPECT_FLOAT_EQ(w.world.fetch<GroupLoader>().groups.at("camp").tilemap.objects[0].x, 0.0f)
