@@ -249,6 +249,47 @@ Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std
   return std::move(*plaintext);
 }
 
+Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_store_entries_with_prefix(
+    SqliteLocalClient& client, std::string_view prefix) {
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  auto& impl = client.impl();
+  sqlite3_stmt* scan = nullptr;
+  if (sqlite3_prepare_v2(impl.db, "SELECT key, value FROM keyvalue_crypt", -1, &scan, nullptr) != SQLITE_OK) {
+    return Unexpected{impl.database_error("prepare")};
+  }
+  auto sealed_rows = impl.transaction<Rows>([&]() -> Expected<Rows, StoreError> {
+    Rows rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(scan)) == SQLITE_ROW) {
+      const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(scan, 0));
+      const std::string stored_key(stored ? stored : "", static_cast<std::size_t>(sqlite3_column_bytes(scan, 0)));
+      // Keys are stored as base64 of the logical key.
+      std::string key(stored_key.size(), '\0');
+      std::size_t length = 0;
+      if (sodium_base642bin(reinterpret_cast<unsigned char*>(key.data()), key.size(), stored_key.data(),
+                            stored_key.size(), nullptr, &length, nullptr,
+                            sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0) {
+        continue;
+      }
+      key.resize(length);
+      if (!key.starts_with(prefix)) continue;
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(scan, 1));
+      rows.emplace_back(std::move(key),
+                        std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(scan, 1))));
+    }
+    if (rc != SQLITE_DONE) return Unexpected{impl.database_error("select")};
+    return rows;
+  });
+  sqlite3_finalize(scan);
+  if (!sealed_rows) return sealed_rows;
+  for (auto& [key, value] : *sealed_rows) {
+    auto plaintext = impl.sealer.unseal(value);
+    if (!plaintext) return Unexpected{StoreError{StoreError::Kind::unseal, plaintext.error()}};
+    value = std::move(*plaintext);
+  }
+  return sealed_rows;
+}
+
 Expected<bool, StoreError> local_store_delete(SqliteLocalClient& client, std::string_view key) {
   auto& impl = client.impl();
   const std::string stored_key = local_store_key(key);

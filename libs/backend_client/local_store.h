@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "backend_client/private_data_fetch.h"
 #include "utils/expected.h"
@@ -78,6 +80,11 @@ Expected<int, StoreError> local_store_set_all(SqliteLocalClient& client, std::sp
 // get: the value, or no_row, or a database failure, or unseal when the stored
 // bytes do not open (they are never handed out as they are).
 Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std::string_view key);
+// Every row whose logical key starts with `prefix`, as (logical key, value),
+// in no set order; one read transaction over the whole table. A row whose
+// value does not open fails the whole read.
+Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_store_entries_with_prefix(
+    SqliteLocalClient& client, std::string_view prefix);
 // delete: succeeds also when the key has no row.
 Expected<bool, StoreError> local_store_delete(SqliteLocalClient& client, std::string_view key);
 

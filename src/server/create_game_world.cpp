@@ -1,5 +1,7 @@
 #include "server/create_game_world.h"
 
+#include "server/map_load.h"
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +71,8 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
     core::scripts::install_world(scripts.context, game->world);
   }
   game->world->world.insert_resource(core::scripts::ScriptContextRef{&scripts});
+  // How a placed map group (spawn_group) becomes entities.
+  game->world->world.insert_resource(GroupSpawner{&spawn_object_group});
   game->script_calls = std::make_unique<core::scripts::ScriptCalls>(scripts);
   // The connection system signals the game loop through a copy of the
   // game world's shutdown notice when the channel of new clients closes.

@@ -35,6 +35,7 @@
 #include "modules/buff/module.h"
 #include "modules/chat/module.h"
 #include "modules/coins/module.h"
+#include "modules/cheat/module.h"
 #include "modules/buff/systems/module.h"
 #include "modules/bullet/module.h"
 #include "modules/building/module.h"
@@ -228,6 +229,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::inventory::systems_module(),
       modules::trade::world_module(),
       modules::webcommands::world_module(),
+      modules::cheat::world_module(),
       modules::serialization::world_module(),
       modules::dropset::world_module(),
       modules::death::world_module(),

@@ -73,9 +73,27 @@ class ConnectionFlow : public ::testing::Test {
   void SetUp() override {
     port_ = velmoran::testing::server_port_for_test();
     ASSERT_NE(port_, 0) << "no free port for the server";
+    start_world(false);
+  }
+
+  // Command-line options of the world beyond the settings folder.
+  virtual void add_options(CommandLine&) {}
+
+  // Ends the world (its worker closes the store) and starts a new one on a
+  // new port over the same local store, as a restarted server would.
+  void restart_world() {
+    loop_.reset();
+    game_.reset();
+    port_ = velmoran::testing::server_port_for_test();
+    ASSERT_NE(port_, 0) << "no free port for the server";
+    start_world(true);
+  }
+
+  void start_world(bool keep_store) {
     CommandLine cmd;
     cmd.add("config_dir", {"../settings"});
     if (game_mode_) cmd.add("gamemode", {*game_mode_});
+    add_options(cmd);
     auto config = load_config_for_test();
     ASSERT_TRUE(config.has_value()) << config.error();
     secret_ = config->get_string("network.shared_secret").value();
@@ -84,12 +102,14 @@ class ConnectionFlow : public ::testing::Test {
     options.public_ip_lookup = [] { return std::optional<std::string>(); };
     options.group_directory = "../maps/groups/";
     store_secret_ = config->get_string("server.store_secret").value();
-    options.store_path = (std::filesystem::temp_directory_path() /
-                          ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
-                             .string();
-    store_path_ = options.store_path;
-    chat_logs_ = std::filesystem::temp_directory_path() /
-                 ("velmoran_flow_chat_" + std::to_string(::getpid()) + "_" + std::to_string(port_));
+    if (!keep_store) {
+      store_path_ = (std::filesystem::temp_directory_path() /
+                     ("velmoran_flow_" + std::to_string(::getpid()) + "_" + std::to_string(port_) + ".sqlite"))
+                        .string();
+      chat_logs_ = std::filesystem::temp_directory_path() /
+                   ("velmoran_flow_chat_" + std::to_string(::getpid()) + "_" + std::to_string(port_));
+    }
+    options.store_path = store_path_;
     options.chat_log_folder = chat_logs_.string();
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });

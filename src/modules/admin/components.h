@@ -1,18 +1,19 @@
 #pragma once
-// The administration records other subsystems consult: banned client
-// addresses and the server lockdown. The commands that set them come with
-// the administration subsystem.
+// The administration records other subsystems consult: the ban list and the
+// server lockdown. The administrator commands (modules/cheat) set them.
 #include <string>
 #include <unordered_map>
 
 namespace velmoran::modules::admin {
 
-// World resource: client address text -> ban end (seconds of Time.total).
+// World resource: ban end (seconds of Time.total) by key, a user id or a
+// client address text; keys are compared byte for byte. An entry whose end has
+// passed stays and blocks nothing.
 struct BanList {
   std::unordered_map<std::string, double> until;
 
-  bool is_banned(const std::string& address, double now) const {
-    const auto it = until.find(address);
+  bool is_banned(const std::string& key, double now) const {
+    const auto it = until.find(key);
     return it != until.end() && it->second > now;
   }
 };

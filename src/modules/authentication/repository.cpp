@@ -8,6 +8,7 @@
 
 #include "backend_client/account_operations.h"
 #include "backend_client/user_data_operations.h"
+#include "modules/authentication/stored_bans.h"
 #include "modules/authentication/user_entities.h"
 
 namespace velmoran::modules::authentication {
@@ -146,7 +147,10 @@ struct Executor {
   }
   RepositoryResult operator()(const request::SetModules&) const { return NoAnswer{}; }
   RepositoryResult operator()(const request::MarkCheater&) const { return NoAnswer{}; }
-  RepositoryResult operator()(const request::BanUser&) const { return NoAnswer{}; }
+  RepositoryResult operator()(const request::BanUser& r) const {
+    auto stored = r.lift ? remove_stored_ban(client, r.uid) : store_ban(client, r.uid, r.until_utc);
+    return no_answer(std::move(stored), may_retry);
+  }
   RepositoryResult operator()(const request::UnlockSkin& r) const {
     return no_answer(backend::unlock_skin(client, r.uid, static_cast<std::int32_t>(r.skin)), may_retry);
   }

@@ -131,7 +131,13 @@ struct SetModules {
   std::string address;
 };
 struct MarkCheater {};
-struct BanUser {};
+// A user's ban as the store keeps it: the end in UTC seconds since 1970
+// (infinite: for good), or the lifting of the ban.
+struct BanUser {
+  std::string uid;
+  double until_utc = 0.0;
+  bool lift = false;
+};
 struct UnlockSkin {
   std::string uid;
   std::string session_token;

@@ -3,6 +3,7 @@
 // that game rules place into the running world. Each group file of a folder is
 // loaded once at set-up and found later by its file name without ".tmx".
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ struct ObjectGroup {
 // Resource: group name → group.
 struct GroupLoader {
   std::unordered_map<std::string, ObjectGroup> groups;
+};
+
+}  // namespace velmoran
+
+namespace velmoran::ecs {
+class World;
+}
+
+namespace velmoran {
+
+// World resource: creates a placed group's zones and entities in the world
+// and links them to the group's main object, with exclusive access to the
+// world (a deferred update). Put in by the composition root, which knows how
+// map objects become entities; a world without it spawns no groups.
+struct GroupSpawner {
+  std::function<void(ecs::World&, const ObjectGroup&)> spawn;
 };
 
 // Loads every "*.tmx" file of the folder that has an object named "main".

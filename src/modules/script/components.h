@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct ScriptComponent {
   // until its registration succeeds.
   std::optional<std::uint64_t> script_id;
   std::string script;
+};
+
+// World resource: the script id registered for each entity index, kept by
+// `script_register` and by the administrator's script reload, so that a
+// removed entity's current script is the one unregistered.
+struct ScriptRegistrations {
+  std::unordered_map<std::uint32_t, core::scripts::ScriptId> by_index;
 };
 
 // A request to call FUNCTION with ARGS in many scripts at once, turned into

@@ -18,6 +18,7 @@ Expected<bool> set_up_world(ecs::World& world, const core::gameworld::WorldSetup
   world.insert_resource(core::scripts::ImmediateScriptCalls{});
   world.insert_resource(core::scripts::TimedScriptCalls{});
   world.insert_resource(ScriptBroadcasts{});
+  world.insert_resource(ScriptRegistrations{});
   return true;
 }
 

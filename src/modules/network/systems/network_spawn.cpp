@@ -197,7 +197,10 @@ std::vector<PendingSpawn> NetworkSpawnSystem::examine(ecs::World& world) {
         }
         const bool banned_address =
             network.connection && network.connection->address && bans.is_banned(*network.connection->address, now);
-        const bool refused = banned_address ? (duplicate || !(integrity_ok && privileged)) : (duplicate || !integrity_ok);
+        // An administrator's ban is by user id and holds for every badge.
+        const bool banned_user = link != nullptr && bans.is_banned(link->user_id, now);
+        const bool refused = banned_user || (banned_address ? (duplicate || !(integrity_ok && privileged))
+                                                            : (duplicate || !integrity_ok));
         if (refused) {
           queue_message(network, protos::ServerBanned{});
           return;

@@ -38,14 +38,15 @@ void ScriptRegisterSystem::run(ecs::World& world) {
     core::scripts::ScriptContextCell& cell = *context->cell;
 
     sort_unique(removed_);
+    auto& registrations = world.fetch_mut<ScriptRegistrations>().by_index;
     for (const std::uint32_t index : removed_) {
-      const auto it = registrations_.find(index);
-      if (it == registrations_.end()) continue;  // its script never compiled
+      const auto it = registrations.find(index);
+      if (it == registrations.end()) continue;  // its script never compiled
       {
         std::lock_guard guard(cell.lock);
         core::scripts::unregister_entity_script(cell.context, it->second);
       }
-      registrations_.erase(it);
+      registrations.erase(it);
     }
     sort_unique(inserted_);
     register_new(world, cell);
@@ -57,6 +58,7 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
   const auto* map = world.try_fetch<core::gameworld::Map>();
   const std::string_view map_name = map != nullptr ? std::string_view(map->name) : std::string_view();
   const auto& requests = world.fetch<core::gameworld::ScriptExecutionQueue>();
+  auto& registrations = world.fetch_mut<ScriptRegistrations>().by_index;
   for (const std::uint32_t index : inserted_) {
     const ecs::Entity entity = world.entities().at(index);
     if (!world.is_alive(entity)) continue;
@@ -67,12 +69,12 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
     // A handle still held for this index (its removal never reached us)
     // would otherwise stay registered for the rest of the run, also when the
     // new text fails to compile.
-    if (const auto held = registrations_.find(index); held != registrations_.end()) {
+    if (const auto held = registrations.find(index); held != registrations.end()) {
       {
         std::lock_guard guard(cell.lock);
         core::scripts::unregister_entity_script(cell.context, held->second);
       }
-      registrations_.erase(held);
+      registrations.erase(held);
     }
     Expected<core::scripts::ScriptId> id = [&] {
       std::lock_guard guard(cell.lock);
@@ -83,7 +85,7 @@ void ScriptRegisterSystem::register_new(ecs::World& world, core::scripts::Script
       continue;
     }
     scripts.get_mut(entity)->script_id = *id;
-    registrations_[index] = *id;
+    registrations[index] = *id;
     requests.push(core::scripts::init_request(cell, text, entity, *id));
   }
 }

@@ -26,7 +26,7 @@ class ScriptRegisterSystem {
   static constexpr std::string_view name = "script_register";
   static constexpr std::string_view timer_name = "ScriptRegisterSystem";
   using Reads = ecs::Types<core::gameworld::ScriptExecutionQueue, core::gameworld::Map, core::scripts::ScriptContextRef>;
-  using Writes = ecs::Types<ScriptComponent, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<ScriptComponent, ScriptRegistrations, core::gameworld::PerfStatistics>;
 
   void setup(ecs::World& world);
   void dispose(ecs::World& world);
@@ -38,8 +38,6 @@ class ScriptRegisterSystem {
   ecs::ReaderId reader_;
   std::vector<std::uint32_t> inserted_;
   std::vector<std::uint32_t> removed_;
-  // Entity index -> the id registered for it.
-  std::unordered_map<std::uint32_t, core::scripts::ScriptId> registrations_;
 };
 
 }  // namespace velmoran::modules::script

@@ -4,15 +4,11 @@
 
 #include "core/gameworld/system_registry.h"
 #include "modules/webcommands/components.h"
-#include "utils/log.h"
 
 namespace velmoran::modules::webcommands {
 
 void WebCommandsSystem::setup(ecs::World& world) {
   if (auto* channel = world.try_fetch_mut<WebCommandChannel>()) receiver_ = std::move(channel->receiver);
-  VLOG_INFO("velmoran::modules::webcommands",
-            "[STARTUP] Administrator commands posted to /cmd are not carried out: the administrator command "
-            "system is not built yet");
 }
 
 void WebCommandsSystem::run(ecs::World& world) {

@@ -1,0 +1,248 @@
+// Administration end to end: signed-in players of the server's own world,
+// connected over loopback WebSocket, type administrator commands; an operator
+// posts commands to "/cmd" with the server's secret. Bans outlive a restart
+// of the server over the same local store.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connection_flow.h"
+#include "interaction_flow.h"
+#include "modules/admin/components.h"
+#include "modules/hierarchy/components.h"
+#include "modules/interaction/components.h"
+#include "modules/grouploader/group_loader.h"
+#include "modules/network/protos/main.msg.h"
+#include "modules/network/protos/rpc.msg.h"
+#include "modules/teams/components.h"
+#include "support/memory_log_capture.h"
+
+namespace velmoran::server::admin_flow_test_cases {
+namespace {
+
+constexpr const char* kAdminUser = "flow-admin";
+
+class AdminFlow : public interaction_flow::InteractionFlow {
+ protected:
+  void add_options(CommandLine& cmd) override { cmd.add("admin", {kAdminUser}); }
+
+  // A signed-in player named `name`, with the (empty) badge list that a
+  // granted login gives.
+  std::unique_ptr<Player> named(const std::string& user, const std::string& name) {
+    auto player = enter(user);
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    w.get_mut<modules::teams::NameComponent>(player->entity)->name.set(name);
+    if (w.get<modules::authentication::BadgeComponent>(player->entity) == nullptr) {
+      w.insert(player->entity, modules::authentication::BadgeComponent{});
+    }
+    return player;
+  }
+  void type(Player& player, const std::string& text) {
+    protos::InputCheatMessage m;
+    m.command = text;
+    send(player, m);
+  }
+  static std::vector<std::string> system_messages(const Player& player) {
+    std::vector<std::string> out;
+    for (const auto& m : all_of<protos::RPCSystemMessage>(player.heard)) out.push_back(m.message);
+    return out;
+  }
+  static bool heard_system_message(const Player& player, const std::string& text) {
+    const auto all = system_messages(player);
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
+  // Ticks with a Ping each time and reads the client's frames up to the
+  // Ping's echo (no read waits in vain: a timed-out read ends the stream),
+  // until its ServerKicked; the reason, or nothing when the connection ends
+  // without one or none comes within 100 ticks.
+  std::optional<std::string> kick_reason(Player& player) {
+    const protos::FrameCodec codec(mask_);
+    for (int i = 0; i < 100; ++i) {
+      player.client->send_frame(codec.encode_frame(protos::Ping{}));
+      tick_once();
+      while (true) {
+        std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5));
+        if (!frame) return std::nullopt;
+        std::vector<AnyMessage> parts;
+        AnyMessage m = decode(*frame);
+        if (m.type == MessageType::Ping) break;
+        if (m.type == MessageType::PackedMessage) {
+          parts = unpack(*frame);
+        } else {
+          parts.push_back(std::move(m));
+        }
+        for (const AnyMessage& part : parts) {
+          if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  int post_cmd(const std::string& body) {
+    velmoran::testing::RawHttpClient client(port_);
+    return client
+        .request("POST /cmd HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)
+        .result_int();
+  }
+  void set_server_secret(const std::string& secret) {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.fetch_mut<SecretAuthKey>().secret = secret;
+  }
+
+  // A new client of `user` asks to spawn; the refusal it hears within a few
+  // ticks (its type), or nothing when a player was spawned.
+  struct Attempt {
+    std::unique_ptr<GameClient> client;
+    ecs::Entity spectator;
+    std::string challenge;
+  };
+  Attempt joiner(const std::string& user) {
+    Attempt a;
+    a.client = connect();
+    std::tie(a.spectator, a.challenge) = join(*a.client);
+    sign_in(a.spectator, user);
+    return a;
+  }
+  std::optional<MessageType> ask_to_spawn(Attempt& a) {
+    protos::Spawn request;
+    request.nickname = "Late";
+    request.spawn_code = velmoran::testing::test_spawn_code(secret_, a.challenge);
+    const protos::FrameCodec codec(mask_);
+    a.client->send_frame(codec.encode_frame(request));
+    for (int i = 0; i < 40; ++i) {
+      for (const AnyMessage& m : tick_and_read(*this, *a.client, codec)) {
+        if (m.type == MessageType::ServerLockdown || m.type == MessageType::ServerBanned) return m.type;
+        if (m.type == MessageType::PlayerSpawn) return std::nullopt;
+      }
+    }
+    ADD_FAILURE() << "no answer to the spawn request";
+    return std::nullopt;
+  }
+};
+
+// An administrator (on the --admin list) kicks a player, announces to all
+// and locks the server down until it releases it; a player not on the list
+// gets nothing done and nothing logged.
+TEST_F(AdminFlow, AnAdministratorKicksAnnouncesAndLocksDown) {
+  auto boss = named(kAdminUser, "Boss");
+  auto bob = named("flow-bob", "Bobby");
+  auto cid = named("flow-cid", "Cid");
+  const std::vector<Player*> staying = {boss.get(), cid.get()};
+
+  velmoran::testing::MemoryLogCapture log;
+  type(*cid, "kick Boss");
+  run(staying, 3);
+  EXPECT_TRUE(system_messages(*cid).empty());
+  EXPECT_FALSE(log.contains("[USER][CHEAT]")) << log.text();
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_TRUE(game_->world->world.is_alive(boss->entity));
+  }
+
+  type(*boss, "kick Bobby");
+  ASSERT_TRUE(run_until(staying, [&] { return heard_system_message(*boss, "Player Bobby was kicked"); }));
+  EXPECT_EQ(kick_reason(*bob), std::optional<std::string>("By Administrator"));
+  EXPECT_TRUE(log.contains("[USER][CHEAT] Some(\"flow-admin\") Boss command:kick Bobby")) << log.text();
+
+  type(*boss, "sysmsg hi");
+  ASSERT_TRUE(run_until(staying, [&] { return heard_system_message(*cid, "hi"); }));
+  EXPECT_TRUE(heard_system_message(*boss, "hi"));
+
+  type(*boss, "lockdown 1 test");
+  ASSERT_TRUE(run_until(staying, [&] {
+    return heard_system_message(*boss, "Server successfully locked down for 1 minutes with reason: test");
+  }));
+  Attempt late = joiner("flow-late");
+  EXPECT_EQ(ask_to_spawn(late), std::optional(MessageType::ServerLockdown));
+
+  type(*boss, "release");
+  ASSERT_TRUE(run_until(staying, [&] { return heard_system_message(*boss, "Lockdown removed"); }));
+  EXPECT_EQ(ask_to_spawn(late), std::nullopt) << "released, the new player spawns";
+}
+
+// "spawn_group" places the bundled fort group near the administrator: its
+// place (the group's main object) is created there as the group's parent.
+TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
+  auto boss = named(kAdminUser, "Boss");
+  const Vec2 at = position_of(boss->entity);
+  const auto forts = [&] {
+    std::vector<ecs::Entity> out;
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    ecs::join(w.entities(), w.read<modules::interaction::PlaceComponent>(),
+              w.read<modules::hierarchy::ParentComponent>())
+        .each([&](ecs::Entity e, const auto&, const auto&) { out.push_back(e); });
+    return out;
+  };
+  const std::vector<ecs::Entity> before = forts();
+  protos::InputCheatMessage m;
+  m.command = "spawn_group fort1";
+  m.x = at.x;
+  m.y = at.y;
+  send(*boss, m);
+  ASSERT_TRUE(run_until({boss.get()}, [&] { return forts().size() == before.size() + 1; }));
+  ecs::Entity main;
+  for (const ecs::Entity e : forts()) {
+    if (std::find(before.begin(), before.end(), e) == before.end()) main = e;
+  }
+  std::lock_guard lock(game_->world->lock);
+  ecs::World& w = game_->world->world;
+  const auto* main_id = w.get<modules::id::IdComponent>(main);
+  std::size_t children = 0;
+  ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())
+      .each([&](ecs::Entity, const modules::hierarchy::ChildComponent& child) {
+        if (child.parent == main) ++children;
+      });
+  // A place has no id: the group's other entities are linked only to a main that has one.
+  EXPECT_EQ(children, main_id != nullptr ? 1u : 0u);
+  EXPECT_TRUE(w.get<modules::hierarchy::ParentComponent>(main)->children.empty());
+  const auto* place = w.get<TransformComponent>(main);
+  ASSERT_NE(place, nullptr);
+  // Each object moves by a free spot within twice the group's diagonal of the point.
+  const ObjectGroup& fort = w.fetch<GroupLoader>().groups.at("fort1");
+  const auto bounds = group_bounds(fort);
+  ASSERT_TRUE(bounds.has_value());
+  const float diagonal = std::hypot(bounds->max.x - bounds->min.x, bounds->max.y - bounds->min.y);
+  const auto& main_object = fort.tilemap.objects.at(*fort.main_index);
+  const float dx = place->position.value.x - main_object.x - at.x;
+  const float dy = place->position.value.y - main_object.y - at.y;
+  EXPECT_LE(std::hypot(dx, dy), 2.0f * diagonal * 1.4143f) << "the group stands near the administrator";
+}
+
+// A ban posted to "/cmd" with the server's secret kicks the player; the ban
+// holds after the server restarts over the same store, until "unban" with
+// the user id lifts it.
+TEST_F(AdminFlow, APostedBanKicksAndOutlivesARestartUntilLifted) {
+  set_server_secret("admin-key");
+  auto bob = named("flow-bob", "Bobby");
+  EXPECT_EQ(post_cmd("command=ban+Bobby+60&secret=wrong"), 200);
+  run({bob.get()}, 3);
+  {
+    std::lock_guard lock(game_->world->lock);
+    EXPECT_TRUE(game_->world->world.fetch<modules::admin::BanList>().until.empty()) << "a wrong secret does nothing";
+  }
+  EXPECT_EQ(post_cmd("command=ban+Bobby+60&secret=admin-key"), 200);
+  EXPECT_EQ(kick_reason(*bob), std::optional<std::string>("Banned by Administrator"));
+  bob.reset();
+
+  restart_world();
+  set_server_secret("admin-key");
+  Attempt back = joiner("flow-bob");
+  EXPECT_EQ(ask_to_spawn(back), std::optional(MessageType::ServerBanned)) << "the ban was kept in the store";
+
+  EXPECT_EQ(post_cmd("command=unban+flow-bob&secret=admin-key"), 200);
+  for (int i = 0; i < 3; ++i) tick_once();
+  EXPECT_EQ(ask_to_spawn(back), std::nullopt) << "unbanned, the player spawns";
+
+  restart_world();
+  Attempt again = joiner("flow-bob");
+  EXPECT_EQ(ask_to_spawn(again), std::nullopt) << "the lifted ban is gone from the store too";
+}
+
+}  // namespace
+}  // namespace velmoran::server::admin_flow_test_cases
