@@ -72,7 +72,6 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   }
   game->world->world.insert_resource(core::scripts::ScriptContextRef{&scripts});
   // How a placed map group (spawn_group) becomes entities.
-  game->world->world.insert_resource(GroupSpawner{&spawn_object_group});
   game->script_calls = std::make_unique<core::scripts::ScriptCalls>(scripts);
   // The connection system signals the game loop through a copy of the
   // game world's shutdown notice when the channel of new clients closes.

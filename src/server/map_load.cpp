@@ -354,27 +354,4 @@ void load_map(core::gameworld::GameWorld& game_world, const std::string& path, b
   if (!loaded) panic(loaded.error());
 }
 
-void spawn_object_group(ecs::World& world, const ObjectGroup& group) {
-  auto created = load_tiled_map_objects(group.tilemap, world);
-  if (!created) {
-    VLOG_ERROR("velmoran::server::map_load", "Can't spawn the group: {}", created.error());
-    return;
-  }
-  if (!group.main_index || *group.main_index >= created->size()) return;
-  const ecs::Entity main = (*created)[*group.main_index];
-  if (!(world.is_alive(main) && world.get<modules::hierarchy::ParentComponent>(main) != nullptr)) {
-    world.write<modules::hierarchy::ParentComponent>().insert(main, modules::hierarchy::ParentComponent{});
-  }
-  const auto* id = world.is_alive(main) ? world.get<modules::id::IdComponent>(main) : nullptr;
-  if (id == nullptr) return;
-  const std::uint64_t parent_id = id->id;
-  for (const ecs::Entity child : *created) {
-    if (child == main || !world.is_alive(child)) continue;
-    modules::hierarchy::ChildComponent link;
-    link.parent = main;
-    link.parent_id.set(parent_id);
-    world.write<modules::hierarchy::ChildComponent>().insert(child, std::move(link));
-  }
-}
-
 }  // namespace velmoran::server

@@ -36,13 +36,6 @@ inline constexpr float kGridCellSize = 1.28f;
 // colliders.
 Expected<std::vector<ecs::Entity>> load_tiled_map_objects(const tiled::TileMap& tilemap, ecs::World& world);
 
-// The group spawn update: the group's zones and entities (load_tiled_map_objects);
-// then, when the group's main index names one of them, that entity becomes
-// the parent (an empty ParentComponent unless it has one) and, when it has an
-// id, every other created entity that is alive gets a ChildComponent naming
-// it. A load error is logged and spawns what was made before it.
-void spawn_object_group(ecs::World& world, const ObjectGroup& group);
-
 // Puts an entity made from a map object where the object stands: the centre
 // of a rectangle or ellipse, a point itself, a polygon's or polyline's
 // position. The rotation is written only above 0.1 degrees; an

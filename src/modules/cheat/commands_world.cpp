@@ -18,6 +18,7 @@
 #include "modules/network/components.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/grouploader/group_loader.h"
+#include "modules/grouploader/group_spawn.h"
 #include "modules/script/components.h"
 #include "modules/spatial/free_position.h"
 #include "modules/spatial/position_rules.h"
@@ -54,7 +55,7 @@ void spawn_group(CheatCommandContext& context, const CheatMessage& message, cons
   if (words.size() < 2) return;
   ecs::World& world = context.world;
   const auto* loader = world.try_fetch<GroupLoader>();
-  if (loader == nullptr || world.try_fetch<GroupSpawner>() == nullptr) return;
+  if (loader == nullptr || world.try_fetch<GroupObjectLoader>() == nullptr) return;
   std::optional<ObjectGroup> group = find_object_group(*loader, words[1]);
   if (!group) return;
   const auto bounds = group_bounds(*group);
@@ -71,18 +72,8 @@ void spawn_group(CheatCommandContext& context, const CheatMessage& message, cons
                                                 kGroupPlaceAttempts, area, *view.physics, *view.owners, sender,
                                                 [](ecs::Entity) { return false; });
   if (!spot) return;
-  for (auto& object : group->tilemap.objects) {
-    object.x += spot->x;
-    object.y += spot->y;
-    // A point object stands at its shape's point, which is absolute too.
-    if (object.shape.kind == tiled::ShapeKind::Point) {
-      object.shape.point.x += spot->x;
-      object.shape.point.y += spot->y;
-    }
-  }
-  world.lazy().exec([group = std::move(*group)](ecs::World& w) {
-    if (const auto* spawner = w.try_fetch<GroupSpawner>(); spawner != nullptr && spawner->spawn) spawner->spawn(w, group);
-  });
+  move_group(*group, *spot);
+  queue_group_spawn(world, std::move(*group), {});
 }
 
 void lockdown(CheatCommandContext& context, const CheatMessage&, const Words& words) {

@@ -34,14 +34,6 @@ class World;
 
 namespace velmoran {
 
-// World resource: creates a placed group's zones and entities in the world
-// and links them to the group's main object, with exclusive access to the
-// world (a deferred update). Put in by the composition root, which knows how
-// map objects become entities; a world without it spawns no groups.
-struct GroupSpawner {
-  std::function<void(ecs::World&, const ObjectGroup&)> spawn;
-};
-
 // Loads every "*.tmx" file of the folder that has an object named "main".
 // Errors: "assertion failed: directory.is_dir()" for a path that is no folder,
 // "Can't read directory: <path>" when it can't be listed, and the map loader's

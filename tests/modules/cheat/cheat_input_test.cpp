@@ -11,6 +11,7 @@
 #include "modules/damage/components.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
+#include "modules/grouploader/group_spawn.h"
 #include "modules/interaction/components.h"
 #include "support/memory_log_capture.h"
 
@@ -438,11 +439,15 @@ TEST(WorldCommands, SpawnQueuesOneDeferredSpawnPerCopyWithinBounds) {
   }
 }
 
-TEST(WorldCommands, SpawnGroupPlacesACopyNearThePointAndHandsItToTheSpawner) {
+TEST(WorldCommands, SpawnGroupPlacesACopyNearThePointAndHandsItToTheObjectLoader) {
   testing::CheatWorld w;
   w.world.insert_resource(tiled::WorldBorders{0.0f, 0.0f, 200.0f, 200.0f});
   std::vector<ObjectGroup> spawned;
-  w.world.insert_resource(GroupSpawner{[&](ecs::World&, const ObjectGroup& group) { spawned.push_back(group); }});
+  w.world.insert_resource(GroupObjectLoader{
+      [&](const tiled::TileMap& tilemap, ecs::World&) -> Expected<std::vector<ecs::Entity>> {
+        spawned.push_back(ObjectGroup{std::nullopt, tilemap});
+        return std::vector<ecs::Entity>{};
+      }});
   ObjectGroup camp;
   camp.main_index = 0;
   for (const float x : {0.0f, 3.0f}) {

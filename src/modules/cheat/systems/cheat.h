@@ -38,6 +38,7 @@
 #include "modules/visibility/components.h"
 #include "modules/experience/components.h"
 #include "modules/grouploader/group_loader.h"
+#include "modules/grouploader/group_spawn.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
@@ -69,7 +70,7 @@ class CheatInputSystem {
                            core::gameworld::Time, authentication::AuthenticationComponent,
                            authentication::RepositoryChannel, character::SpeedComponent,
                            core::scripts::ScriptContextRef, core::gameworld::ScriptExecutionQueue, GroupLoader,
-                           GroupSpawner, physics::BodyOwnerMap, tiled::WorldBorders>;
+                           GroupObjectLoader, physics::BodyOwnerMap, tiled::WorldBorders>;
   using Writes =
       ecs::Types<network::NetworkComponent, authentication::BadgeComponent, inventory::InventoryComponent,
                  teams::NameComponent, TransformComponent, physics::PhysicsComponent, physics::PhysicsWorld,
