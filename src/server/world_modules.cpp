@@ -54,6 +54,7 @@
 #include "modules/environment/systems/module.h"
 #include "modules/evententityspawner/module.h"
 #include "modules/experience/module.h"
+#include "modules/experience/systems/module.h"
 #include "modules/explosion/module.h"
 #include "modules/farm/module.h"
 #include "modules/fire/module.h"
@@ -176,6 +177,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::regeneration::world_module(),
       modules::stamina::world_module(),
       modules::experience::world_module(),
+      modules::experience::systems_module(),
       modules::score::world_module(),
       modules::buff::world_module(),
       modules::buff::systems_module(),
