@@ -105,6 +105,7 @@
 #include "modules/stamina/module.h"
 #include "modules/velocity/module.h"
 #include "modules/skills/module.h"
+#include "modules/skilltree/module.h"
 #include "modules/tags/module.h"
 #include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
@@ -182,6 +183,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::buff::world_module(),
       modules::buff::systems_module(),
       modules::skills::world_module(),
+      modules::skilltree::world_module(),
       modules::explosion::world_module(),
       modules::aoe::world_module(),
       modules::invisiblepotion::world_module(),

@@ -110,5 +110,7 @@ struct QuestEvent {
 // The quest kind that reports how many items of kind `a` the entity now holds
 // in its grid (`count`).
 inline constexpr std::uint8_t kQuestItemCount = 8;
+// The quest kind that reports a completed skill tree (`count` 1).
+inline constexpr std::uint8_t kQuestSkillTreeCompleted = 11;
 
 }  // namespace velmoran::modules::progression
