@@ -44,6 +44,7 @@ void BuildSystem::run(ecs::World& world) {
     const auto* buildings = world.try_fetch<BuildingsConfiguration>();
     const auto* fast = ecs::try_read<FastBuildMarkerComponent>(world);
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
+    auto* experience_events = world.try_fetch_mut<ecs::EventChannel<experience::ExperienceEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();
     ecs::join(world.entities(), world.write<BuilderComponent>(), ecs::maybe(networks))
@@ -62,7 +63,12 @@ void BuildSystem::run(ecs::World& world) {
                 continue;
               }
               const bool at_once = fast != nullptr && fast->contains(player);
-              queue_building(world, player, kind, request, at_once ? 0.0 : record->build_time);
+              const double build_time = at_once ? 0.0 : record->build_time;
+              queue_building(world, player, kind, request, build_time);
+              // A scaffold pays its experience when it becomes the building.
+              if (experience_events != nullptr && !(build_time > 0.0)) {
+                experience_events->write(experience::ExperienceEvent{.kind = experience::ExperienceKind::Build, .entity = player});
+              }
               builder.placed_last_tick.push_back(entities::entity_type_code(kind));
               if (analytics != nullptr && crafting::sample_one_in(every_n_send_)) {
                 analytics->write(accounts::AnalyticsEvent{

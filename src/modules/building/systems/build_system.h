@@ -7,7 +7,9 @@
 // building when the building has a build time (and the player is not marked
 // for fast building), else at once. With `analytics.every_n_build_send`
 // n > 0 one building in n on average is reported as "player_build"; n <= 0
-// reports none.
+// reports none. A building made at once earns its builder build experience
+// (an ExperienceEvent of kind Build); one made through a scaffold earns it
+// when the scaffold turns into it.
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/accounts/components.h"
 #include "modules/building/components.h"
+#include "modules/experience/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
 
@@ -28,7 +31,8 @@ class BuildSystem {
   static constexpr std::string_view timer_name = "BuildSystem";
   using Reads = ecs::Types<BuildingsConfiguration, FastBuildMarkerComponent>;
   using Writes = ecs::Types<BuilderComponent, inventory::InventoryComponent, network::NetworkComponent,
-                            ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
+                            ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<experience::ExperienceEvent>,
+                            core::gameworld::PerfStatistics>;
 
   explicit BuildSystem(const Config& config);
   explicit BuildSystem(std::int32_t every_n_send) : every_n_send_(every_n_send) {}

@@ -7,13 +7,15 @@
 // and rotation for the same owner, at the next maintenance. A scaffold whose
 // site is blocked waits. A scaffold that finishes without a building kind
 // (the placeholder code 2 it is made with, or no kind) is removed without a
-// building, logged once.
+// building, logged once. The owner earns build experience (an
+// ExperienceEvent of kind Build) when its building is made.
 #include <string_view>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/building/components.h"
+#include "modules/experience/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
@@ -30,7 +32,8 @@ class ScaffoldSystem {
   using Reads = ecs::Types<core::gameworld::Time, BuildingsConfiguration, TransformComponent,
                            hierarchy::ChildComponent, progression::SkillTreeComponent, physics::PhysicsWorld,
                            physics::BodyOwnerMap>;
-  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, ecs::EventChannel<experience::ExperienceEvent>,
+                            core::gameworld::PerfStatistics>;
 
   explicit ScaffoldSystem(const Config& config);
   explicit ScaffoldSystem(float fast_build_multiplier) : fast_build_multiplier_(fast_build_multiplier) {}

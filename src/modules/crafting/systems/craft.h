@@ -10,6 +10,7 @@
 // and a personal kind is bound to the crafter (its owner tag); a player
 // without a user id makes them unbound and without a source. With `analytics.every_n_craft_send` n > 0
 // one craft in n on average is reported as "player_craft"; n <= 0 reports none.
+// Every craft earns the crafter craft experience (an ExperienceEvent of kind Craft).
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
+#include "modules/experience/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
@@ -48,7 +50,7 @@ class CraftSystem {
   static constexpr std::string_view timer_name = "CraftSystem";
   using Reads = ecs::Types<Recipes, authentication::AuthenticationComponent>;
   using Writes = ecs::Types<CraftComponent, inventory::InventoryComponent, network::NetworkComponent,
-                            ecs::EventChannel<inventory::InventoryAddEvent>,
+                            ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<experience::ExperienceEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
 
   explicit CraftSystem(const Config& config);
