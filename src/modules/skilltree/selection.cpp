@@ -10,6 +10,7 @@
 #include "modules/network/protos/main.msg.h"
 #include "modules/progression/skill_names.h"
 #include "modules/skilltree/offer.h"
+#include "utils/log.h"
 #include "utils/random.h"
 
 namespace velmoran::modules::skilltree {
@@ -62,7 +63,10 @@ void raise_max_health(SkillSelectionContext& context, ecs::Entity player, float 
 void give_murderer(SkillSelectionContext& context, ecs::Entity player) {
   if (context.inventory_adds == nullptr) return;
   auto record = inventory::find_item_record(inventory::item::Murderer);
-  if (!record) return;
+  if (!record) {
+    VLOG_WARN("velmoran::modules::skilltree", "the murdereritem skill gives no item: the items settings have no murderer");
+    return;
+  }
   inventory::ItemStack stack = inventory::make_item_stack(std::move(*record), 1);
   if (const std::string* user_id = user_id_of(context, player)) stack.source = *user_id;
   context.inventory_adds->write(inventory::InventoryAddEvent{std::move(stack), "skill", player, true});
