@@ -1,7 +1,6 @@
 #include "modules/experience/systems/experience.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
