@@ -57,6 +57,7 @@
 #include "modules/environment/systems/module.h"
 #include "modules/evententityspawner/module.h"
 #include "modules/experience/module.h"
+#include "modules/experience/systems/module.h"
 #include "modules/explosion/module.h"
 #include "modules/farm/module.h"
 #include "modules/fire/module.h"
@@ -110,6 +111,7 @@
 #include "modules/stamina/module.h"
 #include "modules/velocity/module.h"
 #include "modules/skills/module.h"
+#include "modules/skilltree/module.h"
 #include "modules/tags/module.h"
 #include "modules/tags/systems/module.h"
 #include "modules/teams/module.h"
@@ -184,11 +186,13 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::regeneration::world_module(),
       modules::stamina::world_module(),
       modules::experience::world_module(),
+      modules::experience::systems_module(),
       modules::score::world_module(),
       modules::killcounter::world_module(),
       modules::buff::world_module(),
       modules::buff::systems_module(),
       modules::skills::world_module(),
+      modules::skilltree::world_module(),
       modules::explosion::world_module(),
       modules::aoe::world_module(),
       modules::invisiblepotion::world_module(),

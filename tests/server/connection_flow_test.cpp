@@ -503,7 +503,9 @@ TEST_F(ConnectionFlow, APlayerKilledByAnotherDropsItsItemsAndComesBackAsASpectat
   ASSERT_TRUE(run([&] { return seen(to_killer, damage_notice) && seen(to_victim, damage_notice); }));
   {
     std::lock_guard lock(game_->world->lock);
-    EXPECT_FLOAT_EQ(game_->world->world.get<modules::health::HealthComponent>(*victim)->health.value, 60.0f);
+    // Level 1 of both players: the victim's health grew to 102, the killer hits 2% harder.
+    EXPECT_FLOAT_EQ(game_->world->world.get<modules::health::HealthComponent>(*victim)->health.value,
+                    102.0f - 40.0f * 1.02f);
   }
   EXPECT_FALSE(seen(to_victim, death_notice));
 

@@ -43,7 +43,7 @@ constexpr std::string_view kBase = R"({
   "viewport": {"width_limit": %s, "height_limit": 40},
   "network": {"frame_mask": 90, "shared_secret": "test-secret-of-24-chars!"},
   "skins": {}, "weapon-skins": {}, "unlocked": {}, "bundles": %s,
-  "build": {}, "craft": {}, "shop": {}
+  "build": {}, "craft": {}, "shop": {}, "skilltree": {"sets": []}
 })";
 
 Config config_with(std::string server_extra = "", std::string width = "60", std::string bundles = "{}") {

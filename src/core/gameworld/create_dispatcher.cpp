@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/argconfig/settings_reader.h"
 #include "core/gameworld/log_target.h"
 #include "utils/log.h"
 
@@ -71,7 +72,13 @@ Expected<BuiltDispatcher> create_dispatcher(const Config& config, const SystemRe
       result.left_out.emplace_back(row.dispatcher_name);
       continue;
     }
-    std::unique_ptr<ecs::SystemBox> system = (*factory)(config);
+    std::unique_ptr<ecs::SystemBox> system;
+    try {
+      system = (*factory)(config);
+    } catch (const settings::SettingsError& error) {
+      // A system that cannot run with its settings stops the start-up, naming the key.
+      return fail(error.what());
+    }
     builder.add_boxed(std::move(system), effective_dependencies(rows, built, i));
     built[i] = true;
     ++result.built;

@@ -79,4 +79,11 @@ struct ExperienceEvent {
   std::optional<ecs::Entity> source;
 };
 
+// Experience actually granted to an entity by the experience step (before the
+// level cap keeps it from counting towards a level); the skill tree collects it.
+struct ExperienceIncreasedEvent {
+  ecs::Entity entity;
+  std::int32_t amount = 0;
+};
+
 }  // namespace velmoran::modules::experience

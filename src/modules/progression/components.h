@@ -12,8 +12,39 @@
 
 namespace velmoran::modules::progression {
 
-// A skill by its number (1 "speed5", 2 "speed10", 3 "stamina", ...).
+// A skill by its number (1 "speed5", 2 "speed10", 3 "stamina", ...); 0 is no skill.
 using Skill = std::uint8_t;
+
+// The skills by number, as the wire carries them; skill_names.h has their
+// settings names.
+struct SkillKind {
+  enum : Skill {
+    speed5 = 1,
+    speed10 = 2,
+    stamina = 3,
+    coins50 = 4,
+    coins100 = 5,
+    damage5 = 6,
+    damage10 = 7,
+    lowheat = 8,
+    lowcold = 9,
+    lowradiation = 10,
+    health15 = 11,
+    health30 = 12,
+    murdereritem = 13,
+    fastbuild = 14,
+    experience = 15,
+    hiddenonmap = 16,
+    notransportdamage = 17,
+    nocollisiondamage = 18,
+    maneuverability = 19,
+    autoguidedbullets = 20,
+    buildingdefense = 21,
+    score = 22,
+    fasttraps = 23,
+  };
+};
+inline constexpr Skill kLastSkill = SkillKind::fasttraps;
 
 // The skill tree; fields named as the message that carries them to the player.
 struct SkillTreeComponent {
@@ -79,5 +110,7 @@ struct QuestEvent {
 // The quest kind that reports how many items of kind `a` the entity now holds
 // in its grid (`count`).
 inline constexpr std::uint8_t kQuestItemCount = 8;
+// The quest kind that reports a completed skill tree (`count` 1).
+inline constexpr std::uint8_t kQuestSkillTreeCompleted = 11;
 
 }  // namespace velmoran::modules::progression

@@ -133,8 +133,9 @@ TEST_F(BotEndToEndCombat, ASpikeHatHurtsItsAttackerAndANightmareHatMakesEveryBlo
   ASSERT_TRUE(craft_and_wear(bots, duel.puncher, inventory::item::NightmareHat));
   ASSERT_TRUE(craft_and_wear(bots, duel.target, inventory::item::SpikeHat));
 
-  // One blow: doubled to 20 by the critical hit, and 30 % of it comes back
-  // to the puncher from the spikes.
+  // One blow: 10, 2 % harder at the puncher's level 1, doubled to 20.4 by the
+  // critical hit, and 30 % of it comes back to the puncher from the spikes.
+  // Both start at 102, their health once level 1 is applied.
   ASSERT_TRUE(punch_until(bots, duel, [&] {
     return !duel.target_told.criticals.empty() && duel.by_puncher.health.contains(duel.puncher_id) &&
            duel.by_puncher.health.at(duel.puncher_id) < 100.0f;
@@ -147,8 +148,8 @@ TEST_F(BotEndToEndCombat, ASpikeHatHurtsItsAttackerAndANightmareHatMakesEveryBlo
   ASSERT_TRUE(bots.run_until([&] {
     return duel.by_target.health.contains(duel.target_id) && duel.by_target.health.at(duel.target_id) < 100.0f;
   }, 5s));
-  EXPECT_LE(duel.by_target.health.at(duel.target_id), 80.0f);
-  EXPECT_LE(duel.by_puncher.health.at(duel.puncher_id), 94.0f);
+  EXPECT_LE(duel.by_target.health.at(duel.target_id), 102.0f - 20.4f + 1e-3f);
+  EXPECT_LE(duel.by_puncher.health.at(duel.puncher_id), 102.0f - 6.12f + 1e-3f);
 }
 
 TEST_F(BotEndToEndCombat, APiercingBlowIsAnnouncedAndTheShieldBreaksAtItsLastPointOfDurability) {
@@ -170,7 +171,8 @@ TEST_F(BotEndToEndCombat, APiercingBlowIsAnnouncedAndTheShieldBreaksAtItsLastPoi
   EXPECT_TRUE(duel.puncher_told.broken.empty());  // the owner alone is told
 }
 
-// The bare hand takes 45 at a blow: the second leaves the target at 10 %.
+// The bare hand takes 45 at a blow (45.9 at the puncher's level 1): the
+// second leaves the target at 10 % of its 102.
 class BotEndToEndIllusion : public BotEndToEndCombat {
  protected:
   float hand_damage() const override { return 45.0f; }
@@ -187,10 +189,10 @@ TEST_F(BotEndToEndIllusion, ABadlyHurtWearerOfTheIllusionHatFakesItsDeathAndTake
       << (duel.by_puncher.health.contains(duel.target_id) ? duel.by_puncher.health.at(duel.target_id) : -1.0f) << "\n"
       << log();
   EXPECT_EQ(duel.puncher_told.faked_deaths.front().id, duel.target_id);
-  // Blows keep coming while the wearer is invulnerable: it stays at 10.
+  // Blows keep coming while the wearer is invulnerable: it stays at 10.2.
   bots.run_until([] { return false; }, 2s);
   ASSERT_TRUE(duel.by_target.health.contains(duel.target_id));
-  EXPECT_FLOAT_EQ(duel.by_target.health.at(duel.target_id), 10.0f);
+  EXPECT_NEAR(duel.by_target.health.at(duel.target_id), 102.0f - 2 * 45.9f, 1e-3f);
 }
 
 // A web trap that catches characters stands on the map two tiles east of the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -23,6 +24,10 @@
 
 namespace velmoran::bot {
 namespace {
+
+// A player's health once level 1 is applied (100 + 2), and the border's hit, a tenth of it.
+constexpr float kLevelOneHealth = 102.0f;
+constexpr float kBorderHit = kLevelOneHealth / 10.0f;
 
 using namespace e2e;
 using Clock = std::chrono::steady_clock;
@@ -117,17 +122,18 @@ TEST_F(BotEndToEndEnvironment, ABotOutsideTheMapEdgeIsFlaggedAtOnceAndHitPerTime
   ASSERT_TRUE(own.first_outside.has_value());
   // The flag follows the move out within the tick's replication.
   EXPECT_LT(flagged - *own.first_outside, 500ms);
-  EXPECT_TRUE(own.health.empty() || own.health.back().second == 100.0f);
+  // Level 1 has raised the maximum health from 100 to 102.
+  EXPECT_TRUE(own.health.empty() || own.health.back().second == kLevelOneHealth);
 
   // Outside for 3.5 s: the first hit a full second after the exit, then one
-  // a second, 10 of the 100 each.
+  // a second, a tenth of the maximum each.
   bots.run_until([] { return false; }, 3500ms);
   const auto hits = own.drops_since(flagged);
   EXPECT_GE(hits.size(), 2u);
   EXPECT_LE(hits.size(), 4u);
   ASSERT_FALSE(hits.empty()) << log();
   EXPECT_GE(hits.front().first - flagged, 800ms);
-  for (const auto& [when, amount] : hits) EXPECT_FLOAT_EQ(amount, 10.0f);
+  for (const auto& [when, amount] : hits) EXPECT_NEAR(amount, kBorderHit, 1e-3f);
 
   // Back east until inside again, then no more hits.
   bots.session(bot).steer(BotSteering{.move = {1.0f, 0.0f}});
@@ -136,10 +142,10 @@ TEST_F(BotEndToEndEnvironment, ABotOutsideTheMapEdgeIsFlaggedAtOnceAndHitPerTime
   bots.session(bot).steer(BotSteering{});
   const Clock::time_point back = Clock::now();
   bots.run_until([] { return false; }, 2500ms);
-  // The border's hits are 10 each; other harm (a creature that finds the bot
+  // The border's hits are a tenth of the maximum each; other harm (a creature that finds the bot
   // near the edge) may still come.
   const auto later = own.drops_since(back);
-  EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto& hit) { return hit.second == 10.0f; }))
+  EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto& hit) { return std::abs(hit.second - kBorderHit) < 1e-3f; }))
       << later.size() << " drops after the way back in";
   EXPECT_GT(own.x.value_or(0.0f), 0.0f);
   EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;

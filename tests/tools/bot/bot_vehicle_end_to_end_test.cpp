@@ -180,7 +180,8 @@ TEST_F(BotEndToEndCar, ABotDrivesACarRamsAnotherCrashesItAndLandsOnFootWhenItIsD
 
   // Full gas: the car sets off northwards and rams the victim at full speed.
   bots.session(driver).steer(BotSteering{.move = {0.0f, 1.0f}});
-  ASSERT_TRUE(bots.run_until([&] { return by_victim.health.contains(other) && by_victim.health.at(other) < 100.0f; },
+  // The victim starts at 102, its health once level 1 is applied.
+  ASSERT_TRUE(bots.run_until([&] { return by_victim.health.contains(other) && by_victim.health.at(other) < 102.0f; },
                              15s))
       << "car at " << by_victim.at.at(car).second << ", victim at " << by_victim.at.at(other).second << "\n" << log();
   EXPECT_FALSE(by_victim.gas.empty());
@@ -200,7 +201,7 @@ TEST_F(BotEndToEndCar, ABotDrivesACarRamsAnotherCrashesItAndLandsOnFootWhenItIsD
   EXPECT_EQ(by_driver.transport[me], 1u);
 
   // Back off and crash again until the car is destroyed: the driver lands
-  // on foot at half its health.
+  // on foot at half its health (of 102, once level 1 is applied).
   for (int attempt = 0; attempt < 4 && by_driver.transport[me] != 0u; ++attempt) {
     bots.session(driver).steer(BotSteering{.move = {0.0f, -1.0f}});
     bots.run_until([&] { return by_driver.transport[me] == 0u; }, 2s);
@@ -208,8 +209,8 @@ TEST_F(BotEndToEndCar, ABotDrivesACarRamsAnotherCrashesItAndLandsOnFootWhenItIsD
     bots.run_until([&] { return by_driver.transport[me] == 0u; }, 4s);
   }
   ASSERT_EQ(by_driver.transport[me], 0u) << "car health " << by_driver.car_health.back() << "\n" << log();
-  ASSERT_TRUE(bots.run_until([&] { return by_driver.health.contains(me) && by_driver.health.at(me) < 100.0f; }, 5s));
-  EXPECT_FLOAT_EQ(by_driver.health.at(me), 50.0f);
+  ASSERT_TRUE(bots.run_until([&] { return by_driver.health.contains(me) && by_driver.health.at(me) < 102.0f; }, 5s));
+  EXPECT_FLOAT_EQ(by_driver.health.at(me), 51.0f);
   EXPECT_TRUE(bots.run_until([&] { return by_driver.car_removed; }, 5s));
   for (int bot : {driver, victim}) EXPECT_FALSE(bots.result(bot).error.has_value()) << *bots.result(bot).error;
 }

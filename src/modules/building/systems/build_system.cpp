@@ -45,6 +45,7 @@ void BuildSystem::run(ecs::World& world) {
     const auto* buildings = world.try_fetch<BuildingsConfiguration>();
     const auto* fast = ecs::try_read<FastBuildMarkerComponent>(world);
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
+    auto* experience_events = world.try_fetch_mut<ecs::EventChannel<experience::ExperienceEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();
     ecs::join(world.entities(), world.write<BuilderComponent>(), ecs::maybe(networks))
@@ -69,6 +70,10 @@ void BuildSystem::run(ecs::World& world) {
                 stats::record_statistic_for(
                     world, player,
                     stats::statistic_event(stats::StatisticKind::Build, entities::entity_type_code(kind)));
+              }
+              // A scaffold pays its experience when it becomes the building.
+              if (experience_events != nullptr && !(build_time > 0.0)) {
+                experience_events->write(experience::ExperienceEvent{.kind = experience::ExperienceKind::Build, .entity = player});
               }
               builder.placed_last_tick.push_back(entities::entity_type_code(kind));
               if (analytics != nullptr && crafting::sample_one_in(every_n_send_)) {

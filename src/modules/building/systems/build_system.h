@@ -8,7 +8,9 @@
 // for fast building), else at once. With `analytics.every_n_build_send`
 // n > 0 one building in n on average is reported as "player_build"; n <= 0
 // reports none. A building made at once counts as a build in the player's
-// statistics; one raised as a scaffold counts when the scaffold becomes it.
+// statistics and earns its builder build experience (an ExperienceEvent of
+// kind Build); one raised as a scaffold counts and earns it when the scaffold
+// becomes it.
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +21,7 @@
 #include "modules/accounts/components.h"
 #include "modules/building/components.h"
 #include "modules/id/components.h"
+#include "modules/experience/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/stats/components.h"
@@ -31,7 +34,8 @@ class BuildSystem {
   static constexpr std::string_view timer_name = "BuildSystem";
   using Reads = ecs::Types<BuildingsConfiguration, FastBuildMarkerComponent, id::IdComponent>;
   using Writes = ecs::Types<BuilderComponent, inventory::InventoryComponent, network::NetworkComponent,
-                            ecs::EventChannel<accounts::AnalyticsEvent>, stats::StatisticsData,
+                            ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<experience::ExperienceEvent>,
+                            stats::StatisticsData,
                             core::gameworld::PerfStatistics>;
 
   explicit BuildSystem(const Config& config);

@@ -49,6 +49,7 @@ void ScaffoldSystem::run(ecs::World& world) {
     const auto* skills = ecs::try_read<progression::SkillTreeComponent>(world);
     const auto* links = ecs::try_read<hierarchy::ChildComponent>(world);
     auto* builders = world.has_storage<BuilderComponent>() ? &world.write<BuilderComponent>() : nullptr;
+    auto* experience_events = world.try_fetch_mut<ecs::EventChannel<experience::ExperienceEvent>>();
     const auto& transforms = world.read<TransformComponent>();
     ecs::join(world.entities(), world.write<ScaffoldComponent>(), transforms)
         .each([&](ecs::Entity scaffold, ScaffoldComponent& site, const TransformComponent& at) {
@@ -82,6 +83,9 @@ void ScaffoldSystem::run(ecs::World& world) {
           world.lazy().exec([owner, kind = *kind, position = at.position.get(), angle = at.rotation.get()](
                                 ecs::World& w) { (void)place_building(w, owner, kind, position, angle); });
           stats::record_statistic_for(world, owner, stats::statistic_event(stats::StatisticKind::Build, site.ty.get()));
+          if (experience_events != nullptr) {
+            experience_events->write(experience::ExperienceEvent{.kind = experience::ExperienceKind::Build, .entity = owner});
+          }
           // Until the hierarchy lists the new building, the limit check counts it here.
           if (auto* builder = builders == nullptr ? nullptr : builders->get_mut(owner)) {
             builder->placed_last_tick.push_back(site.ty.get());

@@ -8,13 +8,15 @@
 // site is blocked waits. A scaffold that finishes without a building kind
 // (the placeholder code 2 it is made with, or no kind) is removed without a
 // building, logged once. The building counts as a build in its owner's
-// statistics when the scaffold becomes it.
+// statistics and earns the owner build experience (an ExperienceEvent of
+// kind Build) when the scaffold becomes it.
 #include <string_view>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
 #include "core/gameworld/resources.h"
 #include "modules/building/components.h"
+#include "modules/experience/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
 #include "modules/physics/components.h"
@@ -33,7 +35,8 @@ class ScaffoldSystem {
   using Reads = ecs::Types<core::gameworld::Time, BuildingsConfiguration, TransformComponent,
                            hierarchy::ChildComponent, progression::SkillTreeComponent, physics::PhysicsWorld,
                            physics::BodyOwnerMap, id::IdComponent>;
-  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, stats::StatisticsData, core::gameworld::PerfStatistics>;
+  using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, stats::StatisticsData,
+                            ecs::EventChannel<experience::ExperienceEvent>, core::gameworld::PerfStatistics>;
 
   explicit ScaffoldSystem(const Config& config);
   explicit ScaffoldSystem(float fast_build_multiplier) : fast_build_multiplier_(fast_build_multiplier) {}

@@ -59,6 +59,7 @@ void CraftSystem::run(ecs::World& world) {
     const auto* recipes = world.try_fetch<Recipes>();
     auto& adds = world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>();
     auto* analytics = world.try_fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>();
+    auto* experience_events = world.try_fetch_mut<ecs::EventChannel<experience::ExperienceEvent>>();
     auto& inventories = world.write<inventory::InventoryComponent>();
     auto& networks = world.write<network::NetworkComponent>();
     const auto* users = ecs::try_read<authentication::AuthenticationComponent>(world);
@@ -95,6 +96,9 @@ void CraftSystem::run(ecs::World& world) {
                                          static_cast<std::uint32_t>(std::min<std::uint64_t>(made, UINT32_MAX))));
             }
             if (network != nullptr) network::queue_message(*network, CraftPipeline::answer(request, true, CraftPipeline::kCrafted));
+            if (experience_events != nullptr) {
+              experience_events->write(experience::ExperienceEvent{.kind = experience::ExperienceKind::Craft, .entity = player});
+            }
             if (analytics != nullptr && sample_one_in(every_n_send_)) {
               analytics->write(accounts::AnalyticsEvent{
                   player,

@@ -10,7 +10,8 @@
 // and a personal kind is bound to the crafter (its owner tag); a player
 // without a user id makes them unbound and without a source. With `analytics.every_n_craft_send` n > 0
 // one craft in n on average is reported as "player_craft"; n <= 0 reports none.
-// The items made count as crafted in the crafter's statistics.
+// The items made count as crafted in the crafter's statistics, and every craft
+// earns the crafter craft experience (an ExperienceEvent of kind Craft).
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
 #include "modules/id/components.h"
+#include "modules/experience/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
@@ -51,7 +53,7 @@ class CraftSystem {
   static constexpr std::string_view timer_name = "CraftSystem";
   using Reads = ecs::Types<Recipes, authentication::AuthenticationComponent, id::IdComponent>;
   using Writes = ecs::Types<CraftComponent, inventory::InventoryComponent, network::NetworkComponent,
-                            ecs::EventChannel<inventory::InventoryAddEvent>,
+                            ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<experience::ExperienceEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, stats::StatisticsData,
                             core::gameworld::PerfStatistics>;
 
