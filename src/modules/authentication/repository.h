@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend_client/backend_error.h"
+#include "backend_client/game_event.h"
 #include "backend_client/local_store.h"
 #include "backend_client/user_data.h"
 #include "core/ecs/entity.h"
@@ -286,8 +287,9 @@ struct RankValue {
   std::int32_t experience = 0;
   bool operator==(const RankValue&) const = default;
 };
-// No local operation produces quests, rewards, inbox entries, bounties or
-// events; their answers are always Empty, Failed or empty lists.
+// No local operation produces quests, rewards, inbox entries or bounties;
+// their answers are always Empty, Failed or empty lists. The local store
+// lists no game events either (an empty list).
 struct NoRecord {};
 
 namespace response {
@@ -372,7 +374,7 @@ struct PrestigeIncreased {
   Outcome<bool> result;
 };
 struct Events {
-  Outcome<std::vector<NoRecord>> events;
+  Outcome<std::vector<backend::GameEvent>> events;
 };
 struct DropRates {
   Outcome<std::unordered_map<std::string, double>> rates;

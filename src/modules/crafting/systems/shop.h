@@ -21,6 +21,7 @@
 #include "core/gameworld/resources.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
+#include "modules/gameevents/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
@@ -47,8 +48,8 @@ class ShopSystem {
  public:
   static constexpr std::string_view name = "shop";
   static constexpr std::string_view timer_name = "ShopSystem";
-  using Reads = ecs::Types<Products, authentication::ResponseQueue, authentication::RepositoryChannel,
-                           authentication::AuthenticationComponent>;
+  using Reads = ecs::Types<Products, gameevents::EventManager, authentication::ResponseQueue,
+                           authentication::RepositoryChannel, authentication::AuthenticationComponent>;
   using Writes = ecs::Types<ShopComponent, network::NetworkComponent, authentication::AuthCache,
                             ecs::EventChannel<inventory::InventoryAddEvent>, core::gameworld::PerfStatistics>;
 
