@@ -21,6 +21,7 @@
 #include "core/gameworld/instant_clock.h"
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/repository_worker.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/buff/components.h"
 #include "entities/components.h"
@@ -70,11 +71,19 @@ class ConnectionFlow : public ::testing::Test {
   void tick_once() { loop_->tick(); }
 
  protected:
+  // What a test's server gets beyond the bundled settings: command-line
+  // options, and the repository requests' execution (the local store's).
+  virtual void add_options(CommandLine&) {}
+  virtual modules::authentication::RepositoryHandler repository_handler() {
+    return modules::authentication::handle_repository_request;
+  }
+
   void SetUp() override {
     port_ = velmoran::testing::server_port_for_test();
     ASSERT_NE(port_, 0) << "no free port for the server";
     CommandLine cmd;
     cmd.add("config_dir", {"../settings"});
+    add_options(cmd);
     auto config = load_config_for_test();
     ASSERT_TRUE(config.has_value()) << config.error();
     secret_ = config->get_string("network.shared_secret").value();
@@ -90,6 +99,7 @@ class ConnectionFlow : public ::testing::Test {
     chat_logs_ = std::filesystem::temp_directory_path() /
                  ("velmoran_flow_chat_" + std::to_string(::getpid()) + "_" + std::to_string(port_));
     options.chat_log_folder = chat_logs_.string();
+    options.repository_handler = repository_handler();
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();
@@ -202,9 +212,12 @@ class ConnectionFlow : public ::testing::Test {
       }
       return spectator.has_value();
     }));
-    for (int i = 0; i < 14; ++i) {
+    // The start-up frames end with MapDataPatch; running game events add
+    // one EventStarted each.
+    for (;;) {
       const AnyMessage m = decode(next_frame(client));
       if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+      if (m.type == MessageType::MapDataPatch) break;
     }
     std::lock_guard lock(game_->world->lock);
     EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);

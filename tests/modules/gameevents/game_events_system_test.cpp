@@ -185,6 +185,7 @@ TEST_F(GameEventSystemTest, EventsOverBeforeTheyStartAreNeverAnnounced) {
     told();
     // The first tick's pass handles the answer that the same tick brings.
     GameEventSystem system([&] { return kNow; });
+    world_.fetch_mut<core::gameworld::Time>().delta = 0.05;
     world_.fetch_mut<authentication::ResponseQueue>().answers.push_back(authentication::response::Events{
         Outcome<std::vector<GameEvent>>::done({event("e", Type::Casino, c.start, c.finish)})});
     system.run(world_);
