@@ -12,6 +12,7 @@
 #include "connection_flow.h"
 #include "modules/announcement/systems/announcement_system.h"
 #include "modules/gameevents/components.h"
+#include "modules/gameevents/systems/game_events.h"
 #include "modules/network/protos/auth.msg.h"
 #include "support/memory_log_capture.h"
 
@@ -210,7 +211,9 @@ TEST_P(GameModeFlow, TheModeReachesClientsAndTheServerList) {
     ++warnings;
   }
   EXPECT_EQ(warnings, known ? 0u : 1u) << text.substr(0, 2000);
-  if (!known) EXPECT_TRUE(log_->contains("\"battle_royale\""));
+  if (!known) {
+    EXPECT_TRUE(log_->contains("\"battle_royale\""));
+  }
   std::lock_guard lock(game_->world->lock);
   EXPECT_EQ(modules::announcement::build_announcement(game_->world->world, "").game_mode,
             known ? "battleroyale" : "standard");
