@@ -64,10 +64,11 @@ class GameEventsFlow : public ConnectionFlow {
     return game_->world->world.fetch<EventManager>().active.contains(id);
   }
 
-  // The messages the client receives over the next frames (at most `limit`
-  // of waiting for each), until `found` holds for one of them.
+  // The messages the client receives over the next frames, until `found`
+  // holds for one of them; nothing when none came within `limit` (a read
+  // that times out ends the client's stream, so the limit is generous).
   template <class F>
-  std::optional<AnyMessage> read_until(GameClient& client, F&& found, std::chrono::milliseconds limit = 500ms) {
+  std::optional<AnyMessage> read_until(GameClient& client, F&& found, std::chrono::milliseconds limit = 2000ms) {
     for (;;) {
       const auto frame = client.try_read_frame(limit);
       if (!frame) return std::nullopt;
@@ -85,17 +86,14 @@ TEST_F(GameEventsFlow, AClientJoiningDuringHalloweenIsToldBeforeTheGameMode) {
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return w.fetch<EventManager>().active.contains("halloween"); }));
   EXPECT_FALSE(active("soon")) << "not before its start";
   auto client = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !connected(w).empty(); }));
   std::vector<MessageType> types;
   std::vector<protos::EventStarted> started;
-  ASSERT_TRUE(tick_until([&](ecs::World&) {
-    while (auto frame = client->try_read_frame(10ms)) {
-      const AnyMessage m = decode(*frame);
-      if (m.type == MessageType::Leaderboard) continue;
-      types.push_back(m.type);
-      if (const auto* e = m.as<protos::EventStarted>()) started.push_back(*e);
-    }
-    return !types.empty() && types.back() == MessageType::MapDataPatch;
-  }));
+  while (types.empty() || types.back() != MessageType::MapDataPatch) {
+    const AnyMessage m = decode(next_frame(*client));
+    types.push_back(m.type);
+    if (const auto* e = m.as<protos::EventStarted>()) started.push_back(*e);
+  }
   ASSERT_GE(types.size(), 12u);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(types[i], MessageType::ConfigurationFile);
   EXPECT_EQ(types[9], MessageType::EventStarted);
@@ -126,7 +124,7 @@ TEST_F(GameEventsFlow, EventsStartAndFinishForEveryClientOnTheClock) {
   }));
   EXPECT_GE(*seen_start, soon_start_);
   EXPECT_LE(*seen_start - soon_start_, 1500ms);
-  tick_until([](ecs::World&) { return false; }, 3);
+  for (int i = 0; i < 3; ++i) tick_once();
   const auto started = read_until(*client, [](const AnyMessage& m) {
     const auto* e = m.as<protos::EventStarted>();
     return e != nullptr && e->id == "soon";
@@ -142,7 +140,7 @@ TEST_F(GameEventsFlow, EventsStartAndFinishForEveryClientOnTheClock) {
   }));
   EXPECT_GE(*seen_finish, soon_finish_);
   EXPECT_LE(*seen_finish - soon_finish_, 1500ms);
-  tick_until([](ecs::World&) { return false; }, 3);
+  for (int i = 0; i < 3; ++i) tick_once();
   const auto finished = read_until(*client, [](const AnyMessage& m) {
     const auto* e = m.as<protos::EventFinished>();
     return e != nullptr && e->id == "soon";
@@ -157,7 +155,7 @@ TEST_F(GameEventsFlow, EventsStartAndFinishForEveryClientOnTheClock) {
     game_->world->world.fetch_mut<ecs::EventChannel<modules::accounts::PubSubIncomingEvent>>().write(
         {"", "game-events"});
   }
-  tick_until([](ecs::World&) { return false; }, 20);
+  for (int i = 0; i < 40; ++i) tick_once();
   EXPECT_TRUE(active("halloween"));
   EXPECT_FALSE(active("soon"));
 }
@@ -170,10 +168,12 @@ TEST_F(GameEventsFlow, APayingPlayerSigningInDuringPremiumKeepsItUntilTheEventsF
   login.qkey = "paying-key";
   client->send_frame(protos::FrameCodec(mask_).encode_frame(login));
   std::optional<AnyMessage> authorized;
-  ASSERT_TRUE(tick_until([&](ecs::World&) {
-    authorized = read_until(*client, [](const AnyMessage& m) { return m.type == MessageType::Authorized; }, 5ms);
-    return authorized.has_value();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    return w.fetch<auth::AuthCache>().users.contains("payer");
   }));
+  for (int i = 0; i < 3; ++i) tick_once();
+  authorized = read_until(*client, [](const AnyMessage& m) { return m.type == MessageType::Authorized; });
+  ASSERT_TRUE(authorized.has_value());
   const auto user = backend::UserData::from_json(authorized->as<protos::Authorized>()->data);
   ASSERT_TRUE(user.has_value()) << user.error();
   EXPECT_EQ(user->premium_expire_date, backend::to_utc_time(kPremiumFinish));
@@ -196,13 +196,11 @@ class GameModeFlow : public ConnectionFlow, public ::testing::WithParamInterface
 TEST_P(GameModeFlow, TheModeReachesClientsAndTheServerList) {
   const bool known = std::string(GetParam()) == "BattleRoyale";
   auto client = connect();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !connected(w).empty(); }));
   std::optional<std::uint32_t> mode;
-  ASSERT_TRUE(tick_until([&](ecs::World&) {
-    while (auto frame = client->try_read_frame(10ms)) {
-      if (const auto* m = decode(*frame).as<protos::ServerGameMode>()) mode = m->mode;
-    }
-    return mode.has_value();
-  }));
+  while (!mode) {
+    if (const auto* m = decode(next_frame(*client)).as<protos::ServerGameMode>()) mode = m->mode;
+  }
   EXPECT_EQ(*mode, known ? 4u : 0u);
   // A value that names no mode is said once, by name.
   const std::string text = log_->text();
