@@ -68,7 +68,10 @@ struct EventWorld {
     for (int i = 0; i < kEntities; ++i) {
       const ecs::Entity e = world.create_entity();
       world.insert(e, TransformComponent(Vec2{static_cast<float>(i % 500), static_cast<float>(i / 500)}, 0.0f));
-      world.insert(e, health::HealthComponent{});
+      health::HealthComponent health;  // alive: the hats' set of the dead stays empty
+      health.health.value = 100.0f;
+      health.max_health.value = 100.0f;
+      world.insert(e, health);
       if (i < kPlayers) world.insert(e, inventory::InventoryComponent{});
     }
     fill_events(world.fetch_mut<gameevents::EventManager>());
