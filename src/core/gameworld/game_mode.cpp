@@ -21,6 +21,10 @@ std::optional<GameMode> parse_game_mode(std::string_view text) {
   return std::nullopt;
 }
 
+std::string game_mode_storage_prefix(std::string_view key, GameMode mode) {
+  return velmoran::game_mode_storage_prefix(key, static_cast<std::uint32_t>(mode));
+}
+
 std::string_view game_mode_name(GameMode mode) {
   const auto index = static_cast<std::size_t>(mode);
   return index < kNames.size() ? kNames[index] : kNames[0];

@@ -3,6 +3,7 @@
 // every mode-dependent system. The number is the value clients receive.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmoran::core::gameworld {
@@ -30,5 +31,10 @@ std::optional<GameMode> parse_game_mode(std::string_view text);
 
 // The mode's lower-case name, as the announcement carries it.
 std::string_view game_mode_name(GameMode mode);
+
+// The storage key of player data `key` in `mode`: "vizedivizi_<key>",
+// "mode036_<key>", or `key` itself in the other modes, so those two modes
+// never read or overwrite the others' records.
+std::string game_mode_storage_prefix(std::string_view key, GameMode mode);
 
 }  // namespace velmoran::core::gameworld

@@ -61,6 +61,7 @@ class ActiveEvents {
 
   // Inserts when the id is new; an id already held keeps its record.
   std::pair<const_iterator, bool> emplace(std::string id, GameEvent event);
+  std::pair<const_iterator, bool> insert(value_type entry) { return emplace(entry.first, std::move(entry.second)); }
   void insert_or_assign(std::string id, GameEvent event);
   Slot operator[](std::string id) { return Slot(this, std::move(id)); }
   std::size_t erase(std::string_view id);

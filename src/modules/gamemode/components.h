@@ -6,6 +6,7 @@
 namespace velmoran::modules::gamemode {
 
 using core::gameworld::game_mode_name;
+using core::gameworld::game_mode_storage_prefix;
 using core::gameworld::GameMode;
 using core::gameworld::GameModeResource;
 using core::gameworld::parse_game_mode;

@@ -16,6 +16,7 @@
 #include "core/ecs/world.h"
 #include "core/gameworld/game_mode.h"
 #include "core/gameworld/resources.h"
+#include "modules/damage/systems/gamemode_damage_filter.h"
 #include "modules/evententityspawner/systems/evententities.h"
 #include "modules/night/systems/night_events.h"
 #include "modules/serialization/systems/serialization.h"
@@ -74,6 +75,25 @@ TEST(GameModeGatesTest, EachSystemIsOffInExactlyItsModes) {
       EXPECT_EQ(gate.runs(mode), !gate.off.contains(mode))
           << gate.system << " in " << core::gameworld::game_mode_name(mode);
     }
+  }
+}
+
+// The game-mode damage filter runs in every mode but filters only in trade:
+// a hit between two unrelated entities is dropped there and kept elsewhere.
+TEST(GameModeGatesTest, OnlyTradeFiltersTheDamageList) {
+  for (unsigned number = 0; number < 7; ++number) {
+    const auto mode = static_cast<GameMode>(number);
+    ecs::World world;
+    ecs::ensure_access<modules::damage::GameModeDamageFilterSystem>(world);
+    world.insert_resource(core::gameworld::GameModeResource{mode});
+    modules::damage::DamageEvent hit;
+    hit.from = world.create_entity();
+    hit.to = world.create_entity();
+    hit.damage = 5.0f;
+    world.fetch_mut<modules::damage::DamageEvents>().events.push_back(std::move(hit));
+    modules::damage::GameModeDamageFilterSystem{}.run(world);
+    EXPECT_EQ(world.fetch<modules::damage::DamageEvents>().events.size(), mode == GameMode::Trade ? 0u : 1u)
+        << core::gameworld::game_mode_name(mode);
   }
 }
 

@@ -67,9 +67,9 @@ TEST(GameModeTest, OnlyVizedivizAndMode036KeepRecordsUnderTheirOwnPrefix) {
   };
   for (const Case& c : cases) {
     const auto number = static_cast<std::uint32_t>(c.mode);
-    EXPECT_EQ(game_mode_storage_prefix("serialized_player_inventory", number), c.inventory_key) << number;
+    EXPECT_EQ(game_mode_storage_prefix("serialized_player_inventory", c.mode), c.inventory_key) << number;
   }
-  EXPECT_EQ(game_mode_storage_prefix("storage_chest", static_cast<std::uint32_t>(GameMode::Mode036)),
+  EXPECT_EQ(game_mode_storage_prefix("storage_chest", GameMode::Mode036),
             "mode036_storage_chest");
 }
 
