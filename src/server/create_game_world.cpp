@@ -59,7 +59,8 @@ Expected<core::gameworld::GameWorld> try_create_game_world(Config config, const 
   log_direct_links(*network->server_info, modules::network::read_client_site(game->config));
 
   const std::vector<core::gameworld::WorldModule> modules =
-      world_modules(options.group_directory, options.store_path, metric_set, options.chat_log_folder);
+      world_modules(options.group_directory, options.store_path, metric_set, options.chat_log_folder,
+                    options.repository_handler);
   auto world = core::gameworld::create_world(cmd, game->config, modules);
   if (!world) return fail(world.error());
   game->world = std::move(world).value();

@@ -22,6 +22,8 @@ struct GameWorldOptions {
   std::string group_directory = std::string(kGroupDirectory);
   std::string store_path = std::string(kStorePath);
   std::string chat_log_folder = std::string(kChatLogFolder);
+  // Carries out the repository requests (the local store's execution).
+  modules::authentication::RepositoryHandler repository_handler = modules::authentication::handle_repository_request;
 };
 
 // The set-up as a value or the start-up failure, for tests and tools.

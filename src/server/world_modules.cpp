@@ -134,7 +134,8 @@ namespace velmoran::server {
 
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory, std::string store_path,
                                                         modules::metricset::MetricSetHandle metric_set,
-                                                        std::string chat_log_folder) {
+                                                        std::string chat_log_folder,
+                                                        modules::authentication::RepositoryHandler repository_handler) {
   return {
       modules::id::world_module(),
       modules::transform::world_module(),
@@ -180,7 +181,7 @@ std::vector<core::gameworld::WorldModule> world_modules(std::string group_direct
       modules::visibility::world_module(),
       modules::culling::world_module(),
       modules::accounts::world_module(),
-      modules::authentication::world_module(std::move(store_path)),
+      modules::authentication::world_module(std::move(store_path), std::move(repository_handler)),
       modules::coins::world_module(),
       modules::progression::world_module(),
       modules::regeneration::world_module(),

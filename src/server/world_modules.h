@@ -7,6 +7,7 @@
 #include "core/gameworld/system_registry.h"
 #include "core/scripts/context.h"
 #include "core/gameworld/world_module.h"
+#include "modules/authentication/repository_worker.h"
 #include "modules/metricset/components.h"
 
 namespace velmoran::server {
@@ -26,7 +27,9 @@ inline constexpr std::string_view kChatLogFolder = "logs";
 std::vector<core::gameworld::WorldModule> world_modules(std::string group_directory = std::string(kGroupDirectory),
                                                         std::string store_path = std::string(kStorePath),
                                                         modules::metricset::MetricSetHandle metric_set = {},
-                                                        std::string chat_log_folder = std::string(kChatLogFolder));
+                                                        std::string chat_log_folder = std::string(kChatLogFolder),
+                                                        modules::authentication::RepositoryHandler repository_handler =
+                                                            modules::authentication::handle_repository_request);
 
 // The process-wide script context, its engine built on first use with the
 // functions the server gives map and entity scripts.

@@ -21,6 +21,7 @@
 #include "core/gameworld/instant_clock.h"
 #include "crypto/shared_secret.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/repository_worker.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/buff/components.h"
 #include "entities/components.h"
@@ -70,14 +71,18 @@ class ConnectionFlow : public ::testing::Test {
   void tick_once() { loop_->tick(); }
 
  protected:
+  // What a test's server gets beyond the bundled settings: command-line
+  // options, and the repository requests' execution (the local store's).
+  virtual void add_options(CommandLine&) {}
+  virtual modules::authentication::RepositoryHandler repository_handler() {
+    return modules::authentication::handle_repository_request;
+  }
+
   void SetUp() override {
     port_ = velmoran::testing::server_port_for_test();
     ASSERT_NE(port_, 0) << "no free port for the server";
     start_world(false);
   }
-
-  // Command-line options of the world beyond the settings folder.
-  virtual void add_options(CommandLine&) {}
 
   // Ends the world (its worker closes the store) and starts a new one on a
   // new port over the same local store, as a restarted server would.
@@ -111,6 +116,7 @@ class ConnectionFlow : public ::testing::Test {
     }
     options.store_path = store_path_;
     options.chat_log_folder = chat_logs_.string();
+    options.repository_handler = repository_handler();
     auto game = test_runtime().handle.block_on(
         [&] { return try_create_game_world(std::move(*config), "standard", cmd, options); });
     ASSERT_TRUE(game.has_value()) << game.error();
@@ -229,9 +235,12 @@ class ConnectionFlow : public ::testing::Test {
       }
       return spectator.has_value();
     }));
-    for (int i = 0; i < 14; ++i) {
+    // The start-up frames end with MapDataPatch; running game events add
+    // one EventStarted each.
+    for (;;) {
       const AnyMessage m = decode(next_frame(client));
       if (const auto* check = m.as<protos::IntegrityCheckRequest>()) challenge = check->request;
+      if (m.type == MessageType::MapDataPatch) break;
     }
     std::lock_guard lock(game_->world->lock);
     EXPECT_EQ(game_->world->world.read<NetworkComponent>().get(*spectator)->integrity_request, challenge);

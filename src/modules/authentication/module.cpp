@@ -62,7 +62,7 @@ void load_stored_bans(ecs::World& world, const backend::LocalStoreOptions& optio
 }
 
 Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::WorldSetupContext& context,
-                                     const std::string& store_path) {
+                                     const std::string& store_path, const RepositoryHandler& handler) {
   auto store_secret = required_secret(context.config, "server.store_secret");
   if (!store_secret) return fail(store_secret.error());
   auto private_data_secret = required_secret(context.config, "server.private_data_secret");
@@ -70,6 +70,7 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
 
   RepositoryWorkerOptions options;
   options.store.path = store_path;
+  options.handler = handler;
   if (const auto* backend = world.try_fetch<BackendConnection>()) options.store.backend_address = backend->backend_url;
   options.store.store_secret = std::move(store_secret).value();
   options.store.private_data_secret = std::move(private_data_secret).value();
@@ -89,7 +90,6 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
   if (!world.has_resource<ecs::EventChannel<accounts::AnalyticsEvent>>()) {
     world.insert_resource(ecs::EventChannel<accounts::AnalyticsEvent>{});
   }
-  VLOG_INFO(kAuthLogTarget, "[STARTUP] Paying users' premium is not extended by game events yet");
   return true;
 }
 
@@ -107,13 +107,13 @@ void register_systems(core::gameworld::SystemRegistry& registry) {
   core::gameworld::register_system<GlobalStatisticsSystem>(registry);
 }
 
-core::gameworld::WorldModule world_module(std::string store_path) {
+core::gameworld::WorldModule world_module(std::string store_path, RepositoryHandler handler) {
   return {.name = "authentication",
           .component_kinds = kKinds,
           .register_systems = register_systems,
-          .set_up_world = [store_path = std::move(store_path)](
+          .set_up_world = [store_path = std::move(store_path), handler = std::move(handler)](
                               ecs::World& world, const core::gameworld::WorldSetupContext& context) {
-            return set_up_authentication(world, context, store_path);
+            return set_up_authentication(world, context, store_path, handler);
           }};
 }
 

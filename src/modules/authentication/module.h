@@ -4,6 +4,7 @@
 
 #include "core/gameworld/system_registry.h"
 #include "core/gameworld/world_module.h"
+#include "modules/authentication/repository_worker.h"
 
 namespace velmoran::modules::authentication {
 
@@ -16,7 +17,9 @@ void register_systems(core::gameworld::SystemRegistry& registry);
 // module's resources: the user cache, the repository answers of the tick, the
 // event channels of logins and analytics, and the repository worker's store
 // settings (`server.store_secret` and `server.private_data_secret` are
-// required; the store file is `store_path`).
-core::gameworld::WorldModule world_module(std::string store_path = std::string(kLocalStorePath));
+// required; the store file is `store_path`). `handler` carries out each
+// request (the local store's execution unless a test gives another).
+core::gameworld::WorldModule world_module(std::string store_path = std::string(kLocalStorePath),
+                                          RepositoryHandler handler = handle_repository_request);
 
 }  // namespace velmoran::modules::authentication

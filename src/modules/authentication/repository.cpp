@@ -238,7 +238,7 @@ struct Executor {
   }
   RepositoryResult operator()(const request::LogAuth&) const { return NoAnswer{}; }
   RepositoryResult operator()(const request::GetEvents&) const {
-    return response::Events{Outcome<std::vector<NoRecord>>::done({})};
+    return response::Events{Outcome<std::vector<backend::GameEvent>>::done({})};
   }
   RepositoryResult operator()(const request::GetDropRates&) const {
     return response::DropRates{Outcome<std::unordered_map<std::string, double>>::done({})};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend_client/backend_error.h"
+#include "backend_client/game_event.h"
 #include "backend_client/local_store.h"
 #include "backend_client/user_data.h"
 #include "core/ecs/entity.h"
@@ -295,9 +296,10 @@ struct RankValue {
   std::int32_t experience = 0;
   bool operator==(const RankValue&) const = default;
 };
-// No local operation produces quests, rewards, inbox entries, bounties or
-// events; their answers are always Empty, Failed or empty lists. Rewards
-// come only from a remote repository, which this server does not have.
+// No local operation produces quests, rewards, inbox entries or bounties;
+// their answers are always Empty, Failed or empty lists. Rewards come only
+// from a remote repository, which this server does not have. The local store
+// lists no game events either (an empty list).
 struct NoRecord {};
 
 namespace response {
@@ -384,7 +386,7 @@ struct PrestigeIncreased {
   Outcome<bool> result;
 };
 struct Events {
-  Outcome<std::vector<NoRecord>> events;
+  Outcome<std::vector<backend::GameEvent>> events;
 };
 struct DropRates {
   Outcome<std::unordered_map<std::string, double>> rates;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "backend_client/game_event_json.h"
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/settings_reader.h"
 #include "modules/inventory/items_database.h"
@@ -27,32 +28,6 @@ constexpr std::pair<std::string_view, DropSetSchedule> kEventSchedules[] = {
     {"dailyevent", DropSetSchedule::dailyevent},
 };
 
-// A game event kind: {"type": <serialized name>} plus "coef" (a number) for
-// the kinds with a multiplier, or the kind's number 0-18.
-Expected<gamemode::GameEventKind> read_game_event_kind(const Json& value) {
-  using Kind = gamemode::GameEventKind;
-  if (value.is_number_integer()) {
-    const auto index = json_to_int(value);
-    if (!index || *index < 0 || *index >= std::int64_t(gamemode::kGameEventKindNames.size())) {
-      return fail("invalid value: expected variant index 0 <= i < 19");
-    }
-    const auto type = static_cast<Kind::Type>(*index);
-    if (Kind::has_coef(type)) return fail("missing field `coef`");
-    return Kind{type, 0.0f};
-  }
-  if (!value.is_object() || !value.contains("type") || !value["type"].is_string()) {
-    return fail("internally tagged enum GameEventKind");
-  }
-  const auto type = gamemode::game_event_kind_type(value["type"].get_ref<const std::string&>());
-  if (!type) return fail("unknown variant `" + value["type"].get<std::string>() + "`");
-  Kind kind{*type, 0.0f};
-  if (Kind::has_coef(*type)) {
-    if (!value.contains("coef") || !value["coef"].is_number()) return fail("missing field `coef`");
-    kind.coef = static_cast<float>(value["coef"].get<double>());
-  }
-  return kind;
-}
-
 // "ty": a plain schedule's name, or {"<event schedule>": <game event kind>}.
 Expected<DropSetType> read_drop_set_type(const Json& value) {
   if (value.is_string()) {
@@ -68,7 +43,7 @@ Expected<DropSetType> read_drop_set_type(const Json& value) {
     const Json& content = only.value();
     for (const auto& [text, schedule] : kEventSchedules) {
       if (name != text) continue;
-      auto event = read_game_event_kind(content);
+      auto event = backend::read_game_event_kind(content);
       if (!event) return fail(event.error());
       return DropSetType{schedule, std::move(*event)};
     }

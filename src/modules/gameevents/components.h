@@ -1,67 +1,102 @@
 #pragma once
-// The timed game events the backend announces (a Halloween weekend, a sale, a
-// period of increased experience) and the world resource that keeps them.
-//
-// The system that fills `EventManager` from the backend is not built yet: the
-// world holds an empty manager, so no event is ever active and every reader
-// sees the server without events.
-#include <chrono>
+// The world resource that keeps the timed game events, and the tests the
+// other systems ask of it. The game event system (`game_events`) alone writes
+// it; every other system only reads.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
+#include "backend_client/game_event.h"
 #include "modules/gamemode/game_event_kind.h"
 
 namespace velmoran::modules::gameevents {
 
+using backend::event_time_text;
+using backend::EventTime;
+using backend::game_event_json;
+using backend::game_event_kind_json;
+using backend::game_event_kind_name;
+using backend::GameEvent;
 using gamemode::GameEventKind;
 
-// A point in time in UTC, to the nanosecond.
-using EventTime = std::chrono::sys_time<std::chrono::nanoseconds>;
+// The events in force, by id, walked in id order. It counts its events per
+// kind as they come and go, so asking whether a kind is active is a lookup.
+// Records are replaced whole (assignment, insert_or_assign), never changed in
+// place, so the counts always match the records.
+class ActiveEvents {
+ public:
+  using Map = std::map<std::string, GameEvent, std::less<>>;
+  using const_iterator = Map::const_iterator;
+  using value_type = Map::value_type;
 
-// One timed event, owned by the event manager; every text or message made from
-// it is a copy.
-struct GameEvent {
-  std::string id;  // unique among the events; the key in the manager's maps
-  std::string header;
-  std::string description;
-  EventTime start_time{};
-  EventTime finish_time{};
-  GameEventKind kind;
+  // `active[id] = event` inserts or replaces.
+  class Slot {
+   public:
+    Slot& operator=(GameEvent event) {
+      owner_->insert_or_assign(std::move(id_), std::move(event));
+      return *this;
+    }
+
+   private:
+    friend class ActiveEvents;
+    Slot(ActiveEvents* owner, std::string id) : owner_(owner), id_(std::move(id)) {}
+    ActiveEvents* owner_;
+    std::string id_;
+  };
+
+  const_iterator begin() const { return events_.begin(); }
+  const_iterator end() const { return events_.end(); }
+  std::size_t size() const { return events_.size(); }
+  bool empty() const { return events_.empty(); }
+  const_iterator find(std::string_view id) const { return events_.find(id); }
+  bool contains(std::string_view id) const { return events_.find(id) != events_.end(); }
+  std::size_t count(std::string_view id) const { return contains(id) ? 1 : 0; }
+  // Throws std::out_of_range for an id not held.
+  const GameEvent& at(std::string_view id) const;
+
+  // Inserts when the id is new; an id already held keeps its record.
+  std::pair<const_iterator, bool> emplace(std::string id, GameEvent event);
+  std::pair<const_iterator, bool> insert(value_type entry) { return emplace(entry.first, std::move(entry.second)); }
+  void insert_or_assign(std::string id, GameEvent event);
+  Slot operator[](std::string id) { return Slot(this, std::move(id)); }
+  std::size_t erase(std::string_view id);
+  const_iterator erase(const_iterator at);
+  void clear();
+
+  // How many held events are of `type`.
+  std::uint32_t kind_count(GameEventKind::Type type) const { return kinds_[static_cast<std::size_t>(type)]; }
+
+ private:
+  void count_in(const GameEvent& event) { ++kinds_[static_cast<std::size_t>(event.kind.type)]; }
+  void count_out(const GameEvent& event) { --kinds_[static_cast<std::size_t>(event.kind.type)]; }
+
+  Map events_;
+  std::array<std::uint32_t, GameEventKind::kCount> kinds_{};
 };
 
-// World resource. An id is in at most one of the two maps; their visiting
-// order is unspecified.
+// World resource. An id is in at most one of the two maps.
 struct EventManager {
   // The events in force now; only these count as active.
-  std::unordered_map<std::string, GameEvent> active;
-  // Events listed by the backend that have not started yet.
-  std::unordered_map<std::string, GameEvent> pending;
+  ActiveEvents active;
+  // Events listed by the backend that have not started yet, by id.
+  std::map<std::string, GameEvent, std::less<>> pending;
 };
-
-// The display name of a kind ("IncreasedExpirience", "DarkNight", "Sale").
-std::string_view game_event_kind_name(GameEventKind::Type type);
 
 // True when an event in `active` has a kind whose display name equals `name`,
 // both lower-cased ("darknight", "DARKNIGHT" and "DarkNight" all match a
 // DarkNight event). Times are not looked at.
 bool is_game_event_active(const EventManager& manager, std::string_view name);
+inline bool is_game_event_active(const EventManager& manager, GameEventKind::Type type) {
+  return manager.active.kind_count(type) > 0;
+}
 
 // The factor of the active events of `type`: the `coef` of the last one met
-// while walking `active`, or `fallback` when none is active.
+// while walking `active` (in id order), or `fallback` when none is active.
 float active_event_coef(const EventManager& manager, GameEventKind::Type type, float fallback);
-
-// The JSON form of a kind: {"type":"halloween"}, {"type":"sale","coef":0.5};
-// the factor in its shortest exact form, null when it is not finite.
-std::string game_event_kind_json(const GameEventKind& kind);
-
-// RFC 3339 in UTC: "2024-12-24T18:00:00Z", with a fraction of 3, 6 or 9 digits
-// (the fewest that hold it exactly) only when there is one:
-// "2024-12-24T18:00:00.500Z".
-std::string event_time_text(EventTime time);
-
-// The compact JSON form of an event: members "id", "header", "description",
-// "start_time", "finish_time", "kind" in that order.
-std::string game_event_json(const GameEvent& event);
 
 }  // namespace velmoran::modules::gameevents

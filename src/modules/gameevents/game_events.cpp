@@ -1,96 +1,61 @@
-#include <array>
-#include <cstdint>
-#include <cstdio>
-
 #include "modules/gameevents/components.h"
-#include "utils/json_text.h"
-#include "utils/text.h"
+
+#include <stdexcept>
 
 namespace velmoran::modules::gameevents {
-namespace {
 
-constexpr std::array<std::string_view, 19> kDisplayNames = {
-    "IncreasedExpirience", "IncreasedCoins", "IncreasedDrop", "Halloween",    "Christmas",
-    "GoldenCow",           "PotionShop",     "WeaponShop",    "ShieldShop",   "PolarNight",
-    "TreasureHunt",        "HotAfternoon",   "DarkNight",     "CrateHunt",    "Premium",
-    "DaemonHunt",          "Sale",           "Easter",        "Casino",
-};
+const GameEvent& ActiveEvents::at(std::string_view id) const {
+  const auto found = events_.find(id);
+  if (found == events_.end()) throw std::out_of_range("no active game event with that id");
+  return found->second;
+}
 
-}  // namespace
+std::pair<ActiveEvents::const_iterator, bool> ActiveEvents::emplace(std::string id, GameEvent event) {
+  auto [at, inserted] = events_.try_emplace(std::move(id), std::move(event));
+  if (inserted) count_in(at->second);
+  return {at, inserted};
+}
 
-std::string_view game_event_kind_name(GameEventKind::Type type) {
-  return kDisplayNames[static_cast<std::size_t>(type)];
+void ActiveEvents::insert_or_assign(std::string id, GameEvent event) {
+  auto found = events_.find(id);
+  if (found == events_.end()) {
+    emplace(std::move(id), std::move(event));
+    return;
+  }
+  count_out(found->second);
+  found->second = std::move(event);
+  count_in(found->second);
+}
+
+std::size_t ActiveEvents::erase(std::string_view id) {
+  const auto found = events_.find(id);
+  if (found == events_.end()) return 0;
+  erase(found);
+  return 1;
+}
+
+ActiveEvents::const_iterator ActiveEvents::erase(const_iterator at) {
+  count_out(at->second);
+  return events_.erase(at);
+}
+
+void ActiveEvents::clear() {
+  events_.clear();
+  kinds_ = {};
 }
 
 bool is_game_event_active(const EventManager& manager, std::string_view name) {
-  const std::string wanted = to_lower_unicode(name);
-  for (const auto& [id, event] : manager.active) {
-    // The lower-cased display name is the serialized name.
-    if (gamemode::kGameEventKindNames[static_cast<std::size_t>(event.kind.type)] == wanted) return true;
-  }
-  return false;
+  const auto type = backend::game_event_kind_by_display_name(name);
+  return type && manager.active.kind_count(*type) > 0;
 }
 
 float active_event_coef(const EventManager& manager, GameEventKind::Type type, float fallback) {
+  if (manager.active.kind_count(type) == 0) return fallback;
   float coef = fallback;
   for (const auto& [id, event] : manager.active) {
     if (event.kind.type == type) coef = event.kind.coef;
   }
   return coef;
-}
-
-std::string game_event_kind_json(const GameEventKind& kind) {
-  std::string out = "{\"type\":";
-  json_text::append_string(out, gamemode::kGameEventKindNames[static_cast<std::size_t>(kind.type)]);
-  if (GameEventKind::has_coef(kind.type)) {
-    out += ",\"coef\":";
-    json_text::append_number(out, kind.coef);
-  }
-  out.push_back('}');
-  return out;
-}
-
-std::string event_time_text(EventTime time) {
-  using namespace std::chrono;
-  const auto day = floor<days>(time);
-  const year_month_day date{day};
-  const hh_mm_ss<nanoseconds> clock{time - day};
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  std::string out = buffer;
-  const auto fraction = static_cast<std::uint32_t>(clock.subseconds().count());
-  if (fraction != 0) {
-    if (fraction % 1'000'000 == 0) {
-      std::snprintf(buffer, sizeof buffer, ".%03u", fraction / 1'000'000);
-    } else if (fraction % 1'000 == 0) {
-      std::snprintf(buffer, sizeof buffer, ".%06u", fraction / 1'000);
-    } else {
-      std::snprintf(buffer, sizeof buffer, ".%09u", fraction);
-    }
-    out += buffer;
-  }
-  out.push_back('Z');
-  return out;
-}
-
-std::string game_event_json(const GameEvent& event) {
-  std::string out = "{\"id\":";
-  json_text::append_string(out, event.id);
-  out += ",\"header\":";
-  json_text::append_string(out, event.header);
-  out += ",\"description\":";
-  json_text::append_string(out, event.description);
-  out += ",\"start_time\":\"";
-  out += event_time_text(event.start_time);
-  out += "\",\"finish_time\":\"";
-  out += event_time_text(event.finish_time);
-  out += "\",\"kind\":";
-  out += game_event_kind_json(event.kind);
-  out.push_back('}');
-  return out;
 }
 
 }  // namespace velmoran::modules::gameevents

@@ -1,32 +1,18 @@
 #pragma once
-// The server's game mode, chosen with --gamemode.
-#include <cstdint>
-#include <optional>
-#include <string_view>
+// The server's game mode, chosen with --gamemode (defined in core), and the
+// forced fort placement of a battle-royale round.
+#include "core/gameworld/game_mode.h"
 
 namespace velmoran::modules::gamemode {
 
-enum class GameMode : std::uint32_t {
-  Standard = 0,
-  Trade = 1,
-  Solo = 2,
-  Pvp = 3,
-  BattleRoyale = 4,
-  Vizedivizi = 5,
-  Mode036 = 6,
-};
-
-// World resource.
-struct GameModeResource {
-  GameMode mode = GameMode::Standard;
-};
+using core::gameworld::game_mode_name;
+using core::gameworld::game_mode_storage_prefix;
+using core::gameworld::GameMode;
+using core::gameworld::GameModeResource;
+using core::gameworld::parse_game_mode;
 
 // Asks every fort spawner to spawn at once (the battle-royale reset raises
 // it); item platforms that are counting down end their wait as well.
 struct FortSpawnAllEvent {};
-
-// "standard", "trade", "solo", "pvp", "battleroyale", "vizedivizi" or
-// "mode036" in any case; nothing for any other text.
-std::optional<GameMode> parse_game_mode(std::string_view text);
 
 }  // namespace velmoran::modules::gamemode

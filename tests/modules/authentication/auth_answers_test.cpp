@@ -2,10 +2,16 @@
 // set-up with a real worker: disconnects, the answer queue and the pings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "modules/authentication/auth_world.h"
 #include "modules/authentication/store_fixture.h"
+#include "modules/gameevents/components.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/main.msg.h"
 
@@ -116,6 +122,52 @@ TEST(AuthAnswers, SuccessLinksTheUserAndSendsAuthorizedThenTheUnlockLists) {
   EXPECT_TRUE(w.net(e).outgoing.empty());
   EXPECT_EQ(w.world.get<AuthenticationComponent>(e)->user_id, "u1");
   EXPECT_TRUE(w.authorized().empty());
+}
+
+// A paying user signing in while Premium events run keeps premium at least
+// until the latest of them finishes; nobody else's date changes.
+TEST(AuthAnswers, PremiumEventsExtendAPayingUsersPremium) {
+  using Type = gameevents::GameEventKind::Type;
+  const backend::UtcTime expires = backend::utc_time_from_civil(2025, 1, 1, 0, 0, 0);
+  const auto at = [](int day) {
+    return backend::to_event_time(backend::utc_time_from_civil(2025, 1, day, 12, 0, 0, 250'000'000));
+  };
+  struct Case {
+    const char* name;
+    bool paying;
+    std::vector<std::pair<Type, int>> events;  // kind, finish day in January 2025
+    std::optional<int> expected_day;           // none: the account's own date
+  };
+  const Case cases[] = {
+      {"premium until the 5th", true, {{Type::Premium, 5}}, 5},
+      {"the later of two premium events", true, {{Type::Premium, 3}, {Type::Premium, 9}}, 9},
+      {"not paying", false, {{Type::Premium, 5}}, std::nullopt},
+      {"no premium event", true, {{Type::Sale, 5}}, std::nullopt},
+      {"premium ending before the account's own", true, {{Type::Premium, 0}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AuthWorld w;
+    auto& manager = w.world.insert_resource(gameevents::EventManager{});
+    int n = 0;
+    for (const auto& [type, day] : c.events) {
+      const std::string id = "e" + std::to_string(n++);
+      manager.active[id] = gameevents::GameEvent{id, "", "", at(1), day == 0 ? at(1) - std::chrono::hours(48) : at(day),
+                                                 gameevents::GameEventKind{type, 1.0f}};
+    }
+    const ecs::Entity e = w.connect(entities::EntityType::Player, "Payer");
+    backend::UserData user = account("u1");
+    user.is_paying = c.paying;
+    user.premium_expire_date = expires;
+    w.system->apply_answer(w.world, "t", e, user);
+
+    const backend::UtcTime expected =
+        c.expected_day ? backend::to_utc_time(at(*c.expected_day)) : expires;
+    const auto* authorized = w.net(e).outgoing.at(0).as<protos::Authorized>();
+    ASSERT_NE(authorized, nullptr);
+    EXPECT_EQ(backend::UserData::from_json(authorized->data).value().premium_expire_date, expected);
+    EXPECT_EQ(w.world.fetch<AuthCache>().users.at("u1").data.premium_expire_date, expected);
+  }
 }
 
 TEST(AuthAnswers, APlayerLoginKicksTheUsersOtherPlayerButASpectatorLoginDoesNot) {

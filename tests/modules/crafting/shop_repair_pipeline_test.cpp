@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,54 @@ TEST(ShopPipeline, ThePurchaseIsGivenOnlyWhenTheCoinsWereTaken) {
       EXPECT_FALSE(adds[0].stack.lock_hash.has_value());
       EXPECT_EQ(w.world.fetch<auth::AuthCache>().users.at("u").data.coins, 88);
     }
+  }
+}
+
+// While a Sale runs, a product costs its price times the sale's factor,
+// truncated, at least 1 coin; the coin check and the transaction agree.
+TEST(ShopPipeline, SalesLowerTheUnitPrice) {
+  using Type = gameevents::GameEventKind::Type;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, float>> sales;
+    std::int32_t unit;
+    std::uint32_t count;
+    std::int32_t coins;
+    std::optional<std::int32_t> paid;  // none: refused for too few coins
+  };
+  const Case cases[] = {
+      {"no sale", {}, 3, 4, 100, 12},
+      {"half price, truncated", {{"s", 0.5f}}, 3, 4, 100, 4},
+      {"never below one coin", {{"s", 0.1f}}, 3, 4, 100, 4},
+      {"three quarters", {{"s", 0.75f}}, 100, 2, 150, 150},
+      {"the sale lets a poorer buyer pay", {{"s", 0.5f}}, 100, 2, 100, 100},
+      {"too few coins even on sale", {{"s", 0.5f}}, 100, 2, 99, std::nullopt},
+      {"the last sale in id order", {{"a", 0.5f}, {"b", 0.25f}}, 100, 1, 100, 25},
+      {"a factor that is no number keeps the price", {{"s", nan}}, 3, 4, 100, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreWorld w;
+    w.world.fetch_mut<Products>().products[Log].price = c.unit;
+    for (const auto& [id, coef] : c.sales) {
+      w.world.fetch_mut<gameevents::EventManager>().active[id] =
+          gameevents::GameEvent{id, "", "", {}, {}, gameevents::GameEventKind{Type::Sale, coef}};
+    }
+    const ecs::Entity p = w.player();
+    w.sign_in(p, "u", c.coins);
+    w.receive(p, shop_request(1, Log, c.count));
+    w.shop_tick();
+    const auto sent = w.sent();
+    if (!c.paid) {
+      EXPECT_TRUE(sent.empty());
+      const auto answers = w.answers<protos::ShopResponse>(p);
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_EQ(answers[0].reason, 0u);
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<auth::request::ShopTransaction>(sent[0]).delta, -*c.paid);
   }
 }
 

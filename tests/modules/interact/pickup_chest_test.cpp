@@ -283,8 +283,9 @@ TEST(InteractCollect, CoinsFollowTheIncreasedCoinsFactor) {
   PickupWorld w;
   const ecs::Entity player = w.player("alice", true);
   auto& events = w.world.fetch_mut<gameevents::EventManager>();
-  events.active["sale"].kind = {gamemode::GameEventKind::Type::Sale, 3.0f};
-  events.active["coins"].kind = {gamemode::GameEventKind::Type::IncreasedCoins, 1.5f};
+  events.active["sale"] = gameevents::GameEvent{"sale", "", "", {}, {}, {gamemode::GameEventKind::Type::Sale, 3.0f}};
+  events.active["coins"] =
+      gameevents::GameEvent{"coins", "", "", {}, {}, {gamemode::GameEventKind::Type::IncreasedCoins, 1.5f}};
   const ecs::Entity item = w.item(stack_of(item::Coin, 3));
   w.step(w.collect);
   w.request(player, item, InteractKind::Item);

@@ -16,9 +16,6 @@
 namespace velmoran::modules::announcement {
 namespace {
 
-constexpr std::string_view kGameModeNames[] = {"standard", "trade",      "solo",   "pvp",
-                                               "battleroyale", "vizedivizi", "mode036"};
-
 template <class R>
 const R& resource_or_default(const ecs::World& world) {
   static const R kEmpty{};
@@ -87,11 +84,6 @@ void fill_players(const ecs::World& world, AnnouncementData& data) {
 
 std::int32_t announced_coordinate(float value) { return saturate_i32(value) / 50 * 50; }
 
-std::string_view game_mode_name(gamemode::GameMode mode) {
-  const auto index = static_cast<std::size_t>(mode);
-  return index < std::size(kGameModeNames) ? kGameModeNames[index] : kGameModeNames[0];
-}
-
 AnnouncementData build_announcement(const ecs::World& world, const std::string& secret) {
   AnnouncementData data;
   static const network::ServerInfo kNoServerInfo;
@@ -108,7 +100,7 @@ AnnouncementData build_announcement(const ecs::World& world, const std::string& 
   const auto& map = resource_or_default<core::gameworld::Map>(world);
   data.map = map.name;
   data.map_hash = map.hash;
-  data.game_mode = game_mode_name(resource_or_default<gamemode::GameModeResource>(world).mode);
+  data.game_mode = gamemode::game_mode_name(resource_or_default<gamemode::GameModeResource>(world).mode);
   data.ip = info.ip;
   fill_top_player(world, data);
   fill_load(resource_or_default<core::gameworld::Health>(world), data);

@@ -44,10 +44,6 @@ struct AnnouncementConfig {
 // multiple of 50. 149.9 gives 100, -149.9 gives -100, -49.5 gives 0.
 std::int32_t announced_coordinate(float value);
 
-// The game mode's name: "standard", "trade", "solo", "pvp", "battleroyale",
-// "vizedivizi" or "mode036".
-std::string_view game_mode_name(gamemode::GameMode mode);
-
 // Gathers one record from the world (resources the world lacks count as empty).
 AnnouncementData build_announcement(const ecs::World& world, const std::string& secret);
 

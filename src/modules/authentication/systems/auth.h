@@ -37,6 +37,7 @@
 #include "core/gameworld/resources.h"
 #include "core/gameworld/termination.h"
 #include "entities/components.h"
+#include "modules/gameevents/components.h"
 #include "modules/accounts/components.h"
 #include "modules/authentication/authenticator_user_data.h"
 #include "modules/authentication/components.h"
@@ -164,7 +165,7 @@ class AuthSystem {
  public:
   static constexpr std::string_view name = "auth";
   static constexpr std::string_view timer_name = "AuthSystem";
-  using Reads = ecs::Types<entities::EntityTypeComponent, teams::NameComponent, SecretAuthKey,
+  using Reads = ecs::Types<entities::EntityTypeComponent, teams::NameComponent, SecretAuthKey, gameevents::EventManager,
                            core::gameworld::Time, network::SharedServerInfo, core::gameworld::AuthChart>;
   using Writes = ecs::Types<network::NetworkComponent, AuthenticationComponent, BadgeComponent, AuthCache,
                             ResponseQueue, RepositoryChannel, ecs::EventChannel<AuthorizedEvent>,

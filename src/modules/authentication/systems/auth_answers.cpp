@@ -8,6 +8,7 @@
 #include "modules/authentication/badges.h"
 #include "modules/authentication/systems/auth.h"
 #include "modules/authentication/user_cache.h"
+#include "modules/gameevents/components.h"
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/main.msg.h"
 #include "utils/log.h"
@@ -28,6 +29,17 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 bool is_player(const ecs::World& world, ecs::Entity entity) {
   const auto* type = world.read<entities::EntityTypeComponent>().get(entity);
   return type != nullptr && type->kind == entities::EntityType::Player;
+}
+
+// A paying user's premium lasts at least as long as the running Premium events.
+void extend_premium(const ecs::World& world, backend::UserData& user) {
+  const auto* events = world.try_fetch<gameevents::EventManager>();
+  if (!user.is_paying || events == nullptr || !gameevents::is_game_event_active(*events, "Premium")) return;
+  for (const auto& [id, event] : events->active) {
+    if (event.kind.type != gameevents::GameEventKind::Type::Premium) continue;
+    const backend::UtcTime finish = backend::to_utc_time(event.finish_time);
+    if (finish > user.premium_expire_date) user.premium_expire_date = finish;
+  }
 }
 
 }  // namespace
@@ -77,6 +89,7 @@ void AuthSystem::apply_answer(ecs::World& world, const std::string& token, ecs::
         });
   }
 
+  extend_premium(world, user);
   auth_cache_insert(world.fetch_mut<AuthCache>(), user, entity);
   (void)authentications.insert(entity, AuthenticationComponent{user.id});
   VLOG_INFO(kAuthLogTarget, "[AUTH] Insert: {} = {}", entity, user.id);

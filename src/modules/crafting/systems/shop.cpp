@@ -100,6 +100,7 @@ void ShopSystem::finish_answered(ecs::World& world) {
 
 void ShopSystem::send_transactions(ecs::World& world) {
   const auto* products = world.try_fetch<Products>();
+  const auto* events = world.try_fetch<gameevents::EventManager>();
   const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
   const AccountsView accounts(world);
   auto& networks = world.write<network::NetworkComponent>();
@@ -110,7 +111,7 @@ void ShopSystem::send_transactions(ecs::World& world) {
           std::optional<std::int32_t> price;
           if (products != nullptr) {
             if (const auto found = products->products.find(request.item_type); found != products->products.end()) {
-              price = total_price(found->second.price, request.count);
+              price = total_price(sale_price(found->second.price, events), request.count);
             }
           }
           bool sent = false;

@@ -23,6 +23,7 @@
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
 #include "modules/id/components.h"
+#include "modules/gameevents/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/components.h"
@@ -50,8 +51,9 @@ class ShopSystem {
  public:
   static constexpr std::string_view name = "shop";
   static constexpr std::string_view timer_name = "ShopSystem";
-  using Reads = ecs::Types<Products, authentication::ResponseQueue, authentication::RepositoryChannel,
-                           authentication::AuthenticationComponent, id::IdComponent>;
+  using Reads = ecs::Types<Products, gameevents::EventManager, authentication::ResponseQueue,
+                           authentication::RepositoryChannel, authentication::AuthenticationComponent,
+                           id::IdComponent>;
   using Writes = ecs::Types<ShopComponent, network::NetworkComponent, authentication::AuthCache,
                             ecs::EventChannel<inventory::InventoryAddEvent>, stats::StatisticsData,
                             core::gameworld::PerfStatistics>;

@@ -1,5 +1,7 @@
 #include "modules/crafting/systems/shop_checks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "modules/crafting/rule_helpers.h"
@@ -20,6 +22,18 @@ std::optional<std::int32_t> total_price(std::int64_t unit, std::uint32_t count) 
   const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
   if (count != 0 && unit > limit / static_cast<std::int64_t>(count)) return std::nullopt;
   return static_cast<std::int32_t>(unit * static_cast<std::int64_t>(count));
+}
+
+std::int64_t sale_price(std::int64_t unit, const gameevents::EventManager* events) {
+  if (events == nullptr || !gameevents::is_game_event_active(*events, gameevents::GameEventKind::Type::Sale)) {
+    return unit;
+  }
+  const float coef = gameevents::active_event_coef(*events, gameevents::GameEventKind::Type::Sale, 1.0f);
+  const double reduced = std::trunc(static_cast<double>(unit) * static_cast<double>(coef));
+  if (std::isnan(reduced)) return unit;
+  // Beyond what a coin transaction carries: total_price refuses it.
+  if (reduced >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::int64_t{1} << 32;
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(reduced));
 }
 
 namespace shop_rules {
@@ -44,7 +58,7 @@ bool can_pay(ShopView& view, ecs::Entity player, const ShopRequest& request) {
   const Product* product = view.product(request.item_type);
   const backend::UserData* account = view.accounts.account(player);
   if (product == nullptr || account == nullptr) return false;
-  const auto price = total_price(product->price, request.count);
+  const auto price = total_price(sale_price(product->price, view.events), request.count);
   return price && *price <= account->coins;
 }
 

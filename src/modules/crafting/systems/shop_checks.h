@@ -44,6 +44,11 @@ bool can_pay(ShopView& view, ecs::Entity player, const ShopRequest& request);
 // (what a coin transaction can carry) or below 0.
 std::optional<std::int32_t> total_price(std::int64_t unit, std::uint32_t count);
 
+// A product's unit price while a Sale event runs: `unit` times the sale's
+// factor, truncated, at least 1 coin. Without a sale (or with a factor that
+// is not a number) the price stays as it is.
+std::int64_t sale_price(std::int64_t unit, const gameevents::EventManager* events);
+
 struct ShopPipeline {
   using Holder = ShopComponent;
   using Request = ShopRequest;

@@ -35,10 +35,11 @@ EventEntitySpawnSystem::EventEntitySpawnSystem(EventSpawnersConfig config, spawn
     : config_(std::move(config)), make_(make) {}
 
 void EventEntitySpawnSystem::run(ecs::World& world) {
+  // Off in its modes: returns before its timer, so it records no run time.
+  if (const auto* mode = world.try_fetch<gamemode::GameModeResource>(); mode != nullptr && !runs_in(mode->mode)) {
+    return;
+  }
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (const auto* mode = world.try_fetch<gamemode::GameModeResource>(); mode != nullptr && !runs_in(mode->mode)) {
-      return;
-    }
     const auto& time = world.fetch<core::gameworld::Time>();
     config_.timer -= time.delta;
     if (!(config_.timer < 0.0)) return;

@@ -13,6 +13,7 @@
 #include "entities/spectator.h"
 #include "modules/network/map_data_patch.h"
 #include "modules/network/outgoing_batches.h"
+#include "modules/gameevents/event_messages.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/spatial/free_position.h"
@@ -112,7 +113,6 @@ void NetworkConnectionsSystem::setup(ecs::World& world) {
     // Before the store's last writes: the saves of the players still online join them.
     steps->world_steps.push_back(quit_every_client);
   }
-  VLOG_INFO(kConnectionsLogTarget, "[STARTUP] Game events are not built yet: new clients get no EventStarted");
   VLOG_INFO(kConnectionsLogTarget,
             "[STARTUP] Analytics are not built yet: clients get their analytics context (with their GeoIP "
             "location) but no analytics event is sent");
@@ -152,6 +152,10 @@ void NetworkConnectionsSystem::admit(ecs::World& world, ClientConnection connect
   const protos::FrameCodec& codec = world.fetch<NetworkCodec>().codec;
 
   send_content_files(world, connection, codec);
+  // The running game events, then the game mode.
+  if (const auto* events = world.try_fetch<gameevents::EventManager>()) {
+    for (const auto& [id, event] : events->active) send_now(connection, codec, gameevents::event_started_message(event));
+  }
   {
     protos::ServerGameMode mode;
     mode.mode = static_cast<std::uint32_t>(world.fetch<gamemode::GameModeResource>().mode);

@@ -30,6 +30,7 @@
 #include "modules/authentication/components.h"
 #include "modules/building/components.h"
 #include "modules/hierarchy/components.h"
+#include "modules/gameevents/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
@@ -82,7 +83,7 @@ class NetworkConnectionsSystem {
   static constexpr std::string_view timer_name = "NetworkConnectionsSystem";
   using Reads = ecs::Types<core::gameworld::Time, NetworkCodec, id::IdComponent, id::EntityTable,
                            teams::NameComponent, entities::EntityTypeComponent, entities::SpawnPointComponent,
-                           TransformComponent, gamemode::GameModeResource, serverstate::ServerStateResource,
+                           TransformComponent, gamemode::GameModeResource, gameevents::EventManager, serverstate::ServerStateResource,
                            minimap::MapDataHolder, StartupContent, core::gameworld::NetworkPlayerChart,
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,

@@ -126,8 +126,6 @@ NetworkSpawnSystem::NetworkSpawnSystem(const Config& config)
 void NetworkSpawnSystem::setup(ecs::World&) {
   VLOG_INFO(kSpawningLogTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
   VLOG_INFO(kSpawningLogTarget,
-            "[STARTUP] Game events are not built yet: a restored player gets no EventStarted");
-  VLOG_INFO(kSpawningLogTarget,
             "[STARTUP] A restored player's replicated components are not flagged for a full resend yet: the clients "
             "that keep it in view get only its later changes");
   if (!crypto_) VLOG_WARN(kSpawningLogTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");

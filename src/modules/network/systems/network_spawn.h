@@ -28,6 +28,7 @@
 #include "modules/authentication/components.h"
 #include "modules/building/components.h"
 #include "modules/experience/components.h"
+#include "modules/gameevents/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
@@ -76,7 +77,7 @@ class NetworkSpawnSystem {
                            entities::SpawnPointComponent, TransformComponent, accounts::AmplitudeComponent,
                            teams::NameComponent, teams::TeamComponent, hierarchy::ParentComponent,
                            experience::ExperienceComponent, progression::SkillTreeComponent, tags::TagsComponent,
-                           admin::BanList, admin::Lockdown, gamemode::GameModeResource, appearance::Skins,
+                           admin::BanList, admin::Lockdown, gamemode::GameModeResource, gameevents::EventManager, appearance::Skins,
                            appearance::WeaponSkins, teams::TeamManager, id::EntityTable,
                            authentication::RepositoryChannel, physics::PhysicsWorld, physics::BodyOwnerMap,
                            tiled::WorldBorders, tiled::ZoneManager, tiled::TileMap>;

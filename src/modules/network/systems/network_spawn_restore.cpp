@@ -8,6 +8,7 @@
 #include "modules/authentication/badges.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/network/protos/auth.msg.h"
+#include "modules/gameevents/event_messages.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/team.msg.h"
 #include "modules/network/spawning.h"
@@ -206,7 +207,9 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
     badges->hide_badges.set(request.hide_badges);
     badges->badges.dirty = true;
   }
-  // EventStarted for the running game events: not built yet (start-up log line).
+  if (const auto* events = world.try_fetch<gameevents::EventManager>()) {
+    for (const auto& [id, event] : events->active) queue_message(*network, gameevents::event_started_message(event));
+  }
 
   VLOG_TRACE(kSpawningLogTarget, "Restoring data, remove entity: {}", spectator);
   VLOG_TRACE(kSpawningLogTarget, "Restored entity: {}", player);

@@ -42,10 +42,11 @@ int nightmares_for_level(std::int32_t level) {
 }
 
 void NightEventSystem::run(ecs::World& world) {
+  // Off in its modes: returns before its timer, so it records no run time.
+  if (const auto* mode = world.try_fetch<gamemode::GameModeResource>(); mode != nullptr && !raids_in(mode->mode)) {
+    return;
+  }
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (const auto* mode = world.try_fetch<gamemode::GameModeResource>(); mode != nullptr && !raids_in(mode->mode)) {
-      return;
-    }
     const auto* day = world.try_fetch<environment::DayTime>();
     if (day == nullptr || !day->day_changed) return;
     const auto* events = world.try_fetch<gameevents::EventManager>();

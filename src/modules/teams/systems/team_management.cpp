@@ -202,8 +202,9 @@ class Notices {
 void TeamManagementSystem::setup(ecs::World& world) { world.insert_resource(TeamManager{}); }
 
 void TeamManagementSystem::run(ecs::World& world) {
+  // Off in its modes: returns before its timer, so it records no run time.
+  if (teams_off_in(world.fetch<gamemode::GameModeResource>().mode)) return;
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (teams_off_in(world.fetch<gamemode::GameModeResource>().mode)) return;
     handle_requests(world);
     send_notices(world);
     update_team_components(world);

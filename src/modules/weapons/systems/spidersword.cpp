@@ -51,8 +51,9 @@ std::optional<ItemStack> take(InventoryComponent& inventory, GrabSlot slot) {
 }  // namespace
 
 void SpiderSwordSystem::run(ecs::World& world) {
+  // Off in trade: returns before its timer, so it records no run time.
+  if (world.fetch<gamemode::GameModeResource>().mode == gamemode::GameMode::Trade) return;
   core::gameworld::timed_run(world, timer_name, [&] {
-    if (world.fetch<gamemode::GameModeResource>().mode == gamemode::GameMode::Trade) return;
     auto& inventories = world.write<InventoryComponent>();
     const auto& transforms = world.read<TransformComponent>();
     auto& drops = world.fetch_mut<ecs::EventChannel<drop::DropEvent>>();
