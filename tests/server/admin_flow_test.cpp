@@ -14,6 +14,7 @@
 #include "modules/admin/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/interaction/components.h"
+#include "modules/tiled/components.h"
 #include "modules/grouploader/group_loader.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/protos/rpc.msg.h"
@@ -170,45 +171,45 @@ TEST_F(AdminFlow, AnAdministratorKicksAnnouncesAndLocksDown) {
 TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
   auto boss = named(kAdminUser, "Boss");
   const Vec2 at = position_of(boss->entity);
-  const auto forts = [&] {
+  // The mains of placed groups: the entities made parents by a group spawn.
+  const auto mains = [&] {
     std::vector<ecs::Entity> out;
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
-    ecs::join(w.entities(), w.read<modules::interaction::PlaceComponent>(),
+    ecs::join(w.entities(), w.read<tiled::TiledObjectComponent>(),
               w.read<modules::hierarchy::ParentComponent>())
         .each([&](ecs::Entity e, const auto&, const auto&) { out.push_back(e); });
     return out;
   };
-  const std::vector<ecs::Entity> before = forts();
+  const std::vector<ecs::Entity> before = mains();
   protos::InputCheatMessage m;
   m.command = "spawn_group fort1";
   m.x = at.x;
   m.y = at.y;
   send(*boss, m);
-  ASSERT_TRUE(run_until({boss.get()}, [&] { return forts().size() == before.size() + 1; }));
+  ASSERT_TRUE(run_until({boss.get()}, [&] { return mains().size() == before.size() + 1; }));
   ecs::Entity main;
-  for (const ecs::Entity e : forts()) {
+  for (const ecs::Entity e : mains()) {
     if (std::find(before.begin(), before.end(), e) == before.end()) main = e;
   }
   std::lock_guard lock(game_->world->lock);
   ecs::World& w = game_->world->world;
+  const ObjectGroup& fort = w.fetch<GroupLoader>().groups.at("fort1");
+  const auto& main_object = fort.tilemap.objects.at(*fort.main_index);
+  EXPECT_EQ(w.get<tiled::TiledObjectComponent>(main)->object_id, main_object.id)
+      << "the main is the entity made from the object named main";
   const auto* main_id = w.get<modules::id::IdComponent>(main);
-  std::size_t children = 0;
+  ASSERT_NE(main_id, nullptr);
   ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())
-      .each([&](ecs::Entity, const modules::hierarchy::ChildComponent& child) {
-        if (child.parent == main) ++children;
+      .each([&](ecs::Entity e, const modules::hierarchy::ChildComponent& child) {
+        if (child.parent == main) EXPECT_EQ(child.parent_id.get(), main_id->id) << e.index;
       });
-  // A place has no id: the group's other entities are linked only to a main that has one.
-  EXPECT_EQ(children, main_id != nullptr ? 1u : 0u);
-  EXPECT_TRUE(w.get<modules::hierarchy::ParentComponent>(main)->children.empty());
   const auto* place = w.get<TransformComponent>(main);
   ASSERT_NE(place, nullptr);
   // Each object moves by a free spot within twice the group's diagonal of the point.
-  const ObjectGroup& fort = w.fetch<GroupLoader>().groups.at("fort1");
   const auto bounds = group_bounds(fort);
   ASSERT_TRUE(bounds.has_value());
   const float diagonal = std::hypot(bounds->max.x - bounds->min.x, bounds->max.y - bounds->min.y);
-  const auto& main_object = fort.tilemap.objects.at(*fort.main_index);
   const float dx = place->position.value.x - main_object.x - at.x;
   const float dy = place->position.value.y - main_object.y - at.y;
   EXPECT_LE(std::hypot(dx, dy), 2.0f * diagonal * 1.4143f) << "the group stands near the administrator";

@@ -11,6 +11,8 @@
 #include "entities/components.h"
 #include "modules/accounts/components.h"
 #include "modules/actions/trap_world.h"
+#include "modules/authentication/components.h"
+#include "modules/authentication/unlocks.h"
 #include "modules/buff/components.h"
 #include "modules/damage/damage_event.h"
 #include "modules/drop/components.h"
@@ -60,6 +62,10 @@ struct NativeActionContext {
   environment::DayTime* day_time = nullptr;
   ecs::Storage<environment::TemperatureComponent>* temperatures = nullptr;
   ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>* invisibility_uses = nullptr;
+  ecs::EventChannel<authentication::UnlockEvent>* unlock_events = nullptr;
+  ecs::EventChannel<inventory::InventoryAddEvent>* inventory_adds = nullptr;
+  const ecs::Storage<authentication::AuthenticationComponent>* links = nullptr;
+  const authentication::AuthCache* auth_cache = nullptr;
 };
 
 }  // namespace velmoran::modules::actions

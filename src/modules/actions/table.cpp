@@ -10,11 +10,11 @@
 #include "modules/actions/skin_actions.h"
 #include "modules/actions/spawn_actions.h"
 #include "modules/actions/teleport_actions.h"
+#include "modules/actions/unlock_actions.h"
 
 namespace velmoran::modules::actions {
 
-// One line per built action, in the order of kNativeActionNames; the names
-// not listed are not built yet.
+// One line per action, in the order of kNativeActionNames.
 NativeActionTable register_native_actions() {
   NativeActionTable table;
   table.add("damage", make_action_handler<DamageAction>());
@@ -26,6 +26,7 @@ NativeActionTable register_native_actions() {
   table.add("aoe_buff", make_action_handler<AOEBuffAction>());
   table.add("buff", make_action_handler<BuffAction>());
   table.add("random_buff", make_action_handler<RandomBuffAction>());
+  table.add("unlock", make_action_handler<UnlockAction>());
   table.add("invisible", make_action_handler<InvisibleAction>());
   table.add("spawn", make_action_handler<SpawnAction>());
   table.add("cool", make_action_handler<CoolAction>());

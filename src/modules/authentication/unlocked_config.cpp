@@ -134,6 +134,8 @@ Expected<Unlockable> read_unlockable(const Config& config, std::string_view key)
   return value;
 }
 
+Expected<Unlockable> read_unlockable_value(const Json& value) { return unlockable_of(value); }
+
 Expected<Unlockable> parse_unlockable(std::string_view json) {
   Json value = Json::parse(json, nullptr, false);
   if (value.is_discarded()) return fail("not a JSON text");

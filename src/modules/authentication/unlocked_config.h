@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/argconfig/config.h"
 #include "modules/authentication/unlocks.h"
 #include "utils/expected.h"
@@ -20,6 +22,8 @@ namespace velmoran::modules::authentication {
 Expected<Unlockable> read_unlockable(const Config& config, std::string_view key);
 // The same from a JSON text.
 Expected<Unlockable> parse_unlockable(std::string_view json);
+// The same from a JSON value (an action's arguments).
+Expected<Unlockable> read_unlockable_value(const nlohmann::json& value);
 
 // The list of item kind names at `key` (any letter case).
 Expected<std::vector<inventory::ItemType>> read_item_kind_list(const Config& config, std::string_view key);

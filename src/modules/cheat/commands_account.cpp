@@ -5,8 +5,10 @@
 #include <cmath>
 #include <random>
 
+#include "backend_client/account_operations.h"
 #include "modules/authentication/components.h"
 #include "modules/authentication/repository.h"
+#include "modules/authentication/unlocks.h"
 #include "modules/cheat/ban_list.h"
 #include "modules/cheat/executor.h"
 #include "modules/cheat/words.h"
@@ -221,7 +223,7 @@ void coins(CheatCommandContext& context, const Words& words, bool set) {
   request.amount = *n;
   request.set = set;
   // An addition carries its own id, so a repeated delivery adds once.
-  if (!set) request.operation_id = std::uniform_int_distribution<std::uint64_t>(1)(context.random);
+  if (!set) request.operation_id = backend::new_operation_id();
   (void)context.backlog.send(channel->sender, std::move(request));
 }
 void set_coins(CheatCommandContext& context, const CheatMessage&, const Words& words) { coins(context, words, true); }
@@ -229,8 +231,32 @@ void change_coins(CheatCommandContext& context, const CheatMessage&, const Words
   coins(context, words, false);
 }
 
-// "unlock" is not part of this table yet: it writes the unlock event of the
-// unlock handler, which is not built.
+// "unlock [name] what": an item kind, else an entity kind (a building), else
+// a skin number; the unlock handler applies it to the target's account,
+// tells its clients without the news mark and stores it.
+void unlock(CheatCommandContext& context, const CheatMessage&, const Words& words) {
+  if (words.size() < 2) return;
+  ecs::Entity target = context.sender;
+  std::string_view what = words[1];
+  if (words.size() >= 3) {
+    const auto found = find_player_by_nickname(context.world, words[1]);
+    if (!found) return;
+    target = found->first;
+    what = words[2];
+  }
+  std::optional<authentication::Unlockable> unlockable;
+  if (const auto kind = inventory::parse_item_type(what)) {
+    unlockable = authentication::unlockable::Item{*kind};
+  } else if (const auto building = entities::parse_entity_type(what)) {
+    unlockable = authentication::unlockable::Building{*building};
+  } else if (const auto skin = read_i32(what)) {
+    unlockable = authentication::unlockable::Skin{*skin};
+  }
+  if (!unlockable) return;
+  auto* channel = context.world.try_fetch_mut<ecs::EventChannel<authentication::UnlockEvent>>();
+  if (channel != nullptr) channel->write(authentication::UnlockEvent{*unlockable, target, false, true});
+}
+
 inline constexpr CheatCommand kAccountCommands[] = {
     {"exp", false, exp},
     {"ban", true, ban},
@@ -246,6 +272,7 @@ inline constexpr CheatCommand kAccountCommands[] = {
     {"set_coins", false, set_coins},
     {"resources", false, resources},
     {"clearitems", false, clearitems},
+    {"unlock", false, unlock},
     {"change_coins", false, change_coins},
 };
 

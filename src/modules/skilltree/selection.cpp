@@ -1,3 +1,4 @@
+#include "backend_client/account_operations.h"
 #include "modules/skilltree/selection.h"
 
 #include <cstdint>
@@ -11,22 +12,12 @@
 #include "modules/progression/skill_names.h"
 #include "modules/skilltree/offer.h"
 #include "utils/log.h"
-#include "utils/random.h"
 
 namespace velmoran::modules::skilltree {
 namespace {
 
 using progression::Skill;
 using progression::SkillKind;
-
-// A fresh operation id for a coin addition, never 0 (0 means none): the store
-// answers a repeated id as the first time and adds nothing again.
-std::uint64_t new_operation_id() {
-  auto& generator = random::thread_generator();
-  std::uint64_t id = 0;
-  while (id == 0) id = (static_cast<std::uint64_t>(generator()) << 32) | generator();
-  return id;
-}
 
 const std::string* user_id_of(const SkillSelectionContext& context, ecs::Entity player) {
   const auto* link = context.links == nullptr ? nullptr : context.links->get(player);
@@ -46,7 +37,7 @@ void give_coins(SkillSelectionContext& context, ecs::Entity player, std::int32_t
                                                                    .entity = player,
                                                                    .amount = amount,
                                                                    .set = false,
-                                                                   .operation_id = new_operation_id()});
+                                                                   .operation_id = backend::new_operation_id()});
 }
 
 void raise_max_health(SkillSelectionContext& context, ecs::Entity player, float increase) {

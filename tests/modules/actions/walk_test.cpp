@@ -48,7 +48,7 @@ TEST(NativeActionTable, EachNameFindsItsOwnHandlerAndNoOtherTextFindsOne) {
     EXPECT_EQ(table.find(std::string(name) + "s"), nullptr);
     EXPECT_EQ(table.find(name.substr(0, name.size() - 1)), nullptr);
   }
-  for (const std::string_view text : {"", "healheal", "hea", "buff_", "unlock", "aoebuff"}) {
+  for (const std::string_view text : {"", "healheal", "hea", "buff_", "unlocks", "aoebuff"}) {
     EXPECT_EQ(table.find(text), nullptr) << text;
   }
 }

@@ -28,7 +28,7 @@ struct RewardWorld {
   ecs::ReaderId adds, drops, analytics;
 
   explicit RewardWorld(float drop_speed = 0.0f, std::size_t queue_capacity = 64)
-      : w(queue_capacity), system(drop_speed, 42, &w.database) {
+      : w(queue_capacity), system(drop_speed, &w.database) {
     adds = w.world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>().register_reader();
     drops = w.world.fetch_mut<ecs::EventChannel<drop::DropEvent>>().register_reader();
     analytics = w.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().register_reader();
@@ -47,19 +47,6 @@ struct RewardWorld {
     return {span.begin(), span.end()};
   }
 };
-
-TEST(OperationIds, AreDistinctNeverZeroAndDifferFromSeedToSeed) {
-  OperationIds ids(0), same(0), other(1);
-  std::set<std::uint64_t> seen;
-  for (int i = 0; i < 10'000; ++i) {
-    const std::uint64_t id = ids.next();
-    EXPECT_NE(id, 0u);
-    EXPECT_EQ(id, same.next());
-    seen.insert(id);
-    EXPECT_NE(other.next(), id);
-  }
-  EXPECT_EQ(seen.size(), 10'000u);
-}
 
 // One notification asks for the rewards of the first live player of a cached
 // account; spawns ask for every signed-in player.
@@ -271,10 +258,8 @@ TEST(RewardAnswers, AFullQueueKeepsTheCoinRequestForTheNextRun) {
     EXPECT_EQ(sent[0].amount, 7 + i) << "in the order they were made";
     ids.push_back(sent[0].operation_id);
   }
+  EXPECT_NE(ids[0], 0u);
   EXPECT_NE(ids[0], ids[1]);
-  OperationIds expected(42);
-  EXPECT_EQ(ids[0], expected.next()) << "made once, when the reward was given";
-  EXPECT_EQ(ids[1], expected.next());
 }
 
 }  // namespace reward_cases

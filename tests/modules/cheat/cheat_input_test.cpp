@@ -8,7 +8,9 @@
 #include <variant>
 
 #include "cheat_fixture.h"
+#include "modules/authentication/unlocks.h"
 #include "modules/damage/components.h"
+#include "entities/kinds.h"
 #include "modules/drop/components.h"
 #include "modules/environment/components.h"
 #include "modules/grouploader/group_spawn.h"
@@ -273,6 +275,44 @@ TEST(CheatArguments, CountsTimesAndIndexesAreBounded) {
     w.tick();
     EXPECT_EQ(w.answers(p), found ? std::vector<std::string>{} : std::vector<std::string>{"Can't find entity " + word})
         << word;
+  }
+}
+
+// "unlock": an item kind wins over an entity kind, which wins over a skin
+// number; with three words the second names the player; the unlock is
+// stored and told without the news mark.
+TEST(CheatArguments, UnlockReadsItsTargetAndWhatItUnlocks) {
+  CheatWorld w;
+  const ecs::Entity p = w.player("Sam", "u1", {kAdministrator});
+  const ecs::Entity tom = w.player("Tom");
+  auto& channel = w.world.fetch_mut<ecs::EventChannel<authentication::UnlockEvent>>();
+  const ecs::ReaderId reader = channel.register_reader();
+  using authentication::Unlockable;
+  namespace u = authentication::unlockable;
+  struct Case {
+    const char* text;
+    std::optional<std::pair<ecs::Entity, Unlockable>> unlock;
+  };
+  const Case cases[] = {
+      {"unlock sword", std::pair{p, Unlockable{u::Item{inventory::item::Sword}}}},
+      {"unlock Tom WALL", std::pair{tom, Unlockable{u::Building{entities::parse_entity_type("wall").value()}}}},
+      {"unlock -12", std::pair{p, Unlockable{u::Skin{-12}}}},
+      {"unlock Tom 7 extra", std::pair{tom, Unlockable{u::Skin{7}}}},
+      {"unlock", std::nullopt},
+      {"unlock nothing_at_all", std::nullopt},
+      {"unlock Zzzzzzzz sword", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    w.type(p, c.text);
+    w.tick();
+    const auto read = w.world.fetch<ecs::EventChannel<authentication::UnlockEvent>>().read(reader);
+    const std::vector<authentication::UnlockEvent> events(read.begin(), read.end());
+    ASSERT_EQ(events.size(), c.unlock ? 1u : 0u) << c.text;
+    if (!c.unlock) continue;
+    EXPECT_EQ(events[0].entity, c.unlock->first) << c.text;
+    EXPECT_EQ(events[0].unlockable, c.unlock->second) << c.text;
+    EXPECT_FALSE(events[0].notify);
+    EXPECT_TRUE(events[0].persist);
   }
 }
 

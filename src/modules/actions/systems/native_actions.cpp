@@ -44,6 +44,10 @@ NativeActionContext native_action_context(ecs::World& world) {
       .day_time = world.try_fetch_mut<environment::DayTime>(),
       .temperatures = try_write<environment::TemperatureComponent>(world),
       .invisibility_uses = world.try_fetch_mut<ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>>(),
+      .unlock_events = world.try_fetch_mut<ecs::EventChannel<authentication::UnlockEvent>>(),
+      .inventory_adds = world.try_fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>(),
+      .links = ecs::try_read<authentication::AuthenticationComponent>(world),
+      .auth_cache = world.try_fetch<authentication::AuthCache>(),
   };
 }
 

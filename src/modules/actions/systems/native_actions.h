@@ -29,7 +29,8 @@ class NativeActionsSystem {
                            tiled::TileMap,
                            tags::Tags,
                            id::IdComponent, resurrection::ResurrectionComponent,
-                           hierarchy::ParentComponent, entities::EntityTypeComponent>;
+                           hierarchy::ParentComponent, entities::EntityTypeComponent,
+                           authentication::AuthenticationComponent, authentication::AuthCache>;
   using Writes = ecs::Types<ActionInvocations, inventory::InventoryComponent, health::HealthComponent,
                             buff::BuffComponent, damage::DamageEvents, core::gameworld::PerfStatistics,
                             ecs::EventChannel<drop::DropEvent>,
@@ -39,7 +40,9 @@ class NativeActionsSystem {
                             network::NetworkBroadcastQueue,
                             traps::TrappedEntities, traps::TrapComponent, ecs::EventChannel<traps::TrapEvent>,
                             environment::DayTime, environment::TemperatureComponent,
-                            ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>>;
+                            ecs::EventChannel<invisiblepotion::InvisiblePotionUseEvent>,
+                            ecs::EventChannel<authentication::UnlockEvent>,
+                            ecs::EventChannel<inventory::InventoryAddEvent>>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   NativeActionsSystem();

@@ -1,9 +1,9 @@
+#include "backend_client/account_operations.h"
 #include "modules/authentication/systems/rewards.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <random>
 #include <utility>
 #include <variant>
 
@@ -67,28 +67,11 @@ void attribute(const ecs::World& world, ecs::Entity entity, inventory::ItemStack
 
 }  // namespace
 
-std::uint64_t OperationIds::next() {
-  // splitmix64: the output is a bijection of the advancing state.
-  while (true) {
-    state_ += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    if (z != 0) return z;
-  }
-}
-
-std::uint64_t random_operation_seed() {
-  std::random_device device;
-  return (std::uint64_t{device()} << 32) ^ std::uint64_t{device()};
-}
-
 RewardSystem::RewardSystem(const Config& config)
-    : RewardSystem(config.f32_or("inventory.drop_speed", 0.0f), random_operation_seed()) {}
+    : RewardSystem(config.f32_or("inventory.drop_speed", 0.0f)) {}
 
-RewardSystem::RewardSystem(float drop_speed, std::uint64_t operation_seed, const inventory::ItemsDatabase* database)
-    : drop_speed_(drop_speed), operation_ids_(operation_seed), database_(database) {
+RewardSystem::RewardSystem(float drop_speed, const inventory::ItemsDatabase* database)
+    : drop_speed_(drop_speed), database_(database) {
   VLOG_INFO(kRewardLogTarget,
             "[STARTUP] Rewards come only from a remote repository, which this server does not have, and no "
             "\"reward\" notification arrives (no publish/subscribe link); weapon skins of quest rewards are not "
@@ -155,7 +138,7 @@ void RewardSystem::give_coins(ecs::World& world, ecs::Entity entity, const std::
   if (channel == nullptr) return;
   (void)backlog_.send(channel->sender, request::ChangeCoins{uid, std::move(session_token), entity,
                                                             static_cast<std::int32_t>(count), false,
-                                                            operation_ids_.next()});
+                                                            backend::new_operation_id()});
 }
 
 void RewardSystem::take_answers(ecs::World& world) {

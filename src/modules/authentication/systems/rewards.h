@@ -35,20 +35,6 @@ namespace velmoran::modules::authentication {
 // The most items one reward may give; a larger count is refused.
 inline constexpr std::int64_t kMaxRewardItems = 10'000;
 
-// Sender-made operation ids: distinct within a run (a bijection of a counter)
-// and, from a random seed, across runs; never 0.
-class OperationIds {
- public:
-  explicit OperationIds(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next();
-
- private:
-  std::uint64_t state_;
-};
-
-// A random seed for OperationIds.
-std::uint64_t random_operation_seed();
-
 class RewardSystem {
  public:
   static constexpr std::string_view name = "rewards";
@@ -62,7 +48,7 @@ class RewardSystem {
 
   // "inventory.drop_speed": how fast quest items that do not fit fly off (0 when missing).
   explicit RewardSystem(const Config& config);
-  RewardSystem(float drop_speed, std::uint64_t operation_seed, const inventory::ItemsDatabase* database = nullptr);
+  explicit RewardSystem(float drop_speed, const inventory::ItemsDatabase* database = nullptr);
 
   void run(ecs::World& world);
 
@@ -74,7 +60,6 @@ class RewardSystem {
   void give_coins(ecs::World& world, ecs::Entity entity, const std::string& uid, std::int64_t count);
 
   float drop_speed_ = 0.0f;
-  OperationIds operation_ids_;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
   std::optional<ecs::ReaderId> notify_reader_;
   std::optional<ecs::ReaderId> spawn_reader_;

@@ -61,8 +61,6 @@ void CheatInputSystem::setup(ecs::World&) {
   if (settings_.admin_code_secret.empty()) {
     VLOG_INFO(kCheatLogTarget, "[STARTUP] server.admin_code_secret is empty: the admin access code is off");
   }
-  VLOG_INFO(kCheatLogTarget,
-            "[STARTUP] The administrator command unlock is not built yet: the unlock handler is not built");
 }
 
 void CheatInputSystem::run(ecs::World& world) {

@@ -27,6 +27,7 @@
 #include "modules/accounts/components.h"
 #include "modules/admin/components.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/unlocks.h"
 #include "modules/character/components.h"
 #include "modules/cheat/access.h"
 #include "modules/cheat/executor.h"
@@ -78,6 +79,7 @@ class CheatInputSystem {
                  core::gameworld::TimeStep, network::NetworkBroadcastQueue, serverstate::ServerStateResource,
                  ecs::EventChannel<network::KickEvent>, ecs::EventChannel<drop::DropEvent>,
                  ecs::EventChannel<experience::ExperienceEvent>, ecs::EventChannel<accounts::PubSubOutcomingEvent>,
+                 ecs::EventChannel<authentication::UnlockEvent>,
                  damage::GodMarkerComponent, damage::OneShotMarkerComponent, building::FastBuildMarkerComponent,
                  visibility::VisibilityComponent, interaction::PlaceComponent, environment::DayTime,
                  script::ScriptComponent, script::ScriptRegistrations,
