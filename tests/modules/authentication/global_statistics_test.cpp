@@ -247,6 +247,39 @@ TEST(GlobalStatistics, EachDeathAddsTheLifeSavesAndShowsTheTotals) {
                 R"({"kill":{"3":4},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})"});
 }
 
+// A save the store refused goes again a second later with the latest totals;
+// an answered one is not sent again.
+TEST(GlobalStatistics, ASaveTheStoreRefusedIsSentAgainASecondLater) {
+  StatsWorld w;
+  auto& time = w.world.fetch_mut<core::gameworld::Time>();
+  time.total = 100.0;
+  const ecs::Entity p = w.player(7, "u1");
+  w.answer(p, Outcome<std::string>::done(R"({"kill":{"3":2}})"));
+  w.tick();
+  (void)w.shown(7);
+  w.die(p, 7, "u1", kills(3, 1));
+  w.tick();
+  const auto first = saved_texts(w.sent());
+  ASSERT_EQ(first.size(), 1u);
+  const auto saved_answer = [&](bool done) {
+    w.world.fetch_mut<ResponseQueue>().answers.push_back(response::UserEntitySaved{
+        "u1", "stat", ecs::Entity{}, done ? Outcome<bool>::done(true) : Outcome<bool>::failed()});
+  };
+  saved_answer(false);
+  w.tick();
+  time.total = 100.9;
+  w.tick();
+  EXPECT_TRUE(w.sent().empty()) << "not before a second has passed";
+  time.total = 101.05;
+  w.tick();
+  EXPECT_EQ(saved_texts(w.sent()), first);
+  saved_answer(true);
+  w.tick();
+  time.total = 110.0;
+  w.tick();
+  EXPECT_TRUE(w.sent().empty()) << "a stored text is not sent again";
+}
+
 TEST(GlobalStatistics, ADeathOfAUserNoLongerCachedKeepsTheSumForTheQuit) {
   StatsWorld w;
   const ecs::Entity p = w.player(7, "u1");

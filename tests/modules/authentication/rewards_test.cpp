@@ -29,6 +29,7 @@ struct RewardWorld {
 
   explicit RewardWorld(float drop_speed = 0.0f, std::size_t queue_capacity = 64)
       : w(queue_capacity), system(drop_speed, &w.database) {
+    ecs::ensure_access<RewardSystem>(w.world);
     adds = w.world.fetch_mut<ecs::EventChannel<inventory::InventoryAddEvent>>().register_reader();
     drops = w.world.fetch_mut<ecs::EventChannel<drop::DropEvent>>().register_reader();
     analytics = w.world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().register_reader();
@@ -203,6 +204,42 @@ TEST(RewardAnswers, AQuestMixGivesCoinsAndItemsAndDropsWhatDoesNotFit) {
   EXPECT_FLOAT_EQ(drops[0].position.x, 3.0f);
   EXPECT_FLOAT_EQ(drops[0].direction.x, std::cos(0.5f) * 2.0f);
   EXPECT_FLOAT_EQ(drops[0].direction.y, std::sin(0.5f) * 2.0f);
+}
+
+// An entry named after a weapon skin unlocks it for the account (stored, no
+// news), is worn at once and shows on the item in hand; an item kind name
+// that is also a skin's acts twice.
+TEST(RewardAnswers, AQuestRewardUnlocksTheWeaponSkinsItNames) {
+  RewardWorld s;
+  auto& skins = s.w.world.fetch_mut<appearance::WeaponSkins>();
+  skins.entries["goldenblade"] = appearance::WeaponSkin{4, item::Sword};
+  skins.entries["log"] = appearance::WeaponSkin{2, item::Log};
+  const ecs::Entity player = s.w.player("guest:1");
+  s.w.world.insert(player, accounts::AppearanceComponent{});
+  s.w.world.get_mut<inventory::InventoryComponent>(player)->active_item_type.set(item::Sword);
+  const ecs::ReaderId unlocks = s.w.world.fetch_mut<ecs::EventChannel<UnlockEvent>>().register_reader();
+  ::testing::internal::CaptureStdout();
+  s.tick({rewards_for(player, {reward("quest", R"({"goldenblade": 1, "log": 3, "silverblade": 1, "sword": 0})")})});
+  (void)::testing::internal::GetCapturedStdout();
+  std::vector<UnlockEvent> events;
+  for (const UnlockEvent& e : s.w.world.fetch<ecs::EventChannel<UnlockEvent>>().read(unlocks)) events.push_back(e);
+  ASSERT_EQ(events.size(), 2u);
+  for (const UnlockEvent& e : events) {
+    EXPECT_EQ(e.entity, player);
+    EXPECT_FALSE(e.notify);
+    EXPECT_TRUE(e.persist);
+  }
+  const auto& worn = s.w.world.get<accounts::AppearanceComponent>(player)->weapon_skins;
+  EXPECT_EQ(worn.at(item::Sword), 4);
+  EXPECT_EQ(worn.at(item::Log), 2);
+  const auto& held = s.w.world.get<inventory::InventoryComponent>(player)->active_item_skin_idx;
+  EXPECT_EQ(held.get(), 4u);
+  EXPECT_TRUE(held.dirty);
+  std::size_t logs = 0;
+  for (const auto& slot : s.w.world.get<inventory::InventoryComponent>(player)->grid.slots) {
+    if (slot.stack && slot.stack->kind() == item::Log) logs += slot.stack->count;
+  }
+  EXPECT_EQ(logs, 3u) << "the log entry is an item too";
 }
 
 // A player who dies and spawns again while its rewards are on their way gets

@@ -68,6 +68,8 @@ void GlobalStatisticsSystem::run(ecs::World& world) {
     }
     request_totals(world);
     take_answers(world);
+    take_save_answers(world);
+    resend_refused_saves(world);
     add_disconnects(world);
     add_deaths(world);
   });
@@ -162,9 +164,52 @@ void GlobalStatisticsSystem::add_deaths(ecs::World& world) {
 }
 
 void GlobalStatisticsSystem::save(const CachedUser& user, std::string text, const RepositorySender& sender) {
+  SaveInFlight& latest = saves_[user.data.id];
+  latest.session_token = user.data.session_token;
+  latest.text = text;
+  latest.in_flight += 1;
+  latest.retry_at.reset();
   (void)backlog_.send(sender, request::SetUserEntity{user.data.id, user.data.session_token,
                                                      std::string(kStatisticsEntityName), std::move(text),
                                                      ecs::Entity{}});
+}
+
+// The store answers a user's saves in the order they were sent. A refusal
+// schedules the latest text again; once every save is answered and none was
+// refused, nothing is kept.
+void GlobalStatisticsSystem::take_save_answers(ecs::World& world) {
+  const auto* answers = world.try_fetch<ResponseQueue>();
+  if (answers == nullptr || answers->answers.empty() || saves_.empty()) return;
+  const double now = world.fetch<core::gameworld::Time>().total;
+  for (const RepositoryResponse& answer : answers->answers) {
+    const auto* saved = std::get_if<response::UserEntitySaved>(&answer);
+    if (saved == nullptr || saved->name != kStatisticsEntityName) continue;
+    const auto found = saves_.find(saved->uid);
+    if (found == saves_.end()) continue;
+    SaveInFlight& latest = found->second;
+    if (latest.in_flight > 0) latest.in_flight -= 1;
+    if (!saved->saved.is_done()) {
+      VLOG_WARN(kLogTarget, "The store refused the statistics of {}: sent again in {} s", saved->uid,
+                kRefusedSaveRetry);
+      latest.retry_at = now + kRefusedSaveRetry;
+    }
+    if (latest.in_flight == 0 && !latest.retry_at) saves_.erase(found);
+  }
+}
+
+void GlobalStatisticsSystem::resend_refused_saves(ecs::World& world) {
+  if (saves_.empty()) return;
+  const auto* channel = world.try_fetch<RepositoryChannel>();
+  if (channel == nullptr) return;
+  const double now = world.fetch<core::gameworld::Time>().total;
+  for (auto& [uid, latest] : saves_) {
+    if (!latest.retry_at || *latest.retry_at > now) continue;
+    latest.retry_at.reset();
+    latest.in_flight += 1;
+    (void)backlog_.send(channel->sender, request::SetUserEntity{uid, latest.session_token,
+                                                                std::string(kStatisticsEntityName), latest.text,
+                                                                ecs::Entity{}});
+  }
 }
 
 }  // namespace velmoran::modules::authentication

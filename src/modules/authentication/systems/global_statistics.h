@@ -42,8 +42,11 @@ class GlobalStatisticsSystem {
 
   using Reads = ecs::Types<ecs::EventChannel<AuthorizedEvent>, ecs::EventChannel<network::DisconnectedEvent>,
                            ecs::EventChannel<AddGlobalStatisticEvent>, ResponseQueue, RepositoryChannel, AuthCache,
-                           AuthenticationComponent, id::IdComponent>;
+                           AuthenticationComponent, id::IdComponent, core::gameworld::Time>;
   using Writes = ecs::Types<network::AddressedMessageQueue, core::gameworld::PerfStatistics>;
+  // A save the store refused goes again this many seconds later, with the
+  // user's latest totals: a stored "stat" text is never left behind.
+  static constexpr double kRefusedSaveRetry = 1.0;
 
   // Also registers the save of the totals of the players a stopping server quits.
   void setup(ecs::World& world);
@@ -61,6 +64,17 @@ class GlobalStatisticsSystem {
   void add_disconnects(ecs::World& world);
   void add_deaths(ecs::World& world);
   void save(const CachedUser& user, std::string text, const RepositorySender& sender);
+  void take_save_answers(ecs::World& world);
+  void resend_refused_saves(ecs::World& world);
+
+  // The latest totals text saved for a user, while its saves are on their way
+  // or one was refused.
+  struct SaveInFlight {
+    std::string session_token;
+    std::string text;
+    std::size_t in_flight = 0;
+    std::optional<double> retry_at;  // `Time` total of the resend after a refusal
+  };
 
   // The id of each login entity whose totals are asked for, until the answer.
   std::unordered_map<ecs::Entity, std::uint64_t> asked_;
@@ -68,6 +82,7 @@ class GlobalStatisticsSystem {
   ecs::ReaderId disconnected_reader_;
   ecs::ReaderId added_reader_;
   std::unordered_map<std::uint64_t, stats::UserStatisticsData> totals_;
+  std::unordered_map<std::string, SaveInFlight> saves_;
   RepositoryBacklog backlog_;
 };
 

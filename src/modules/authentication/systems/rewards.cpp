@@ -74,8 +74,7 @@ RewardSystem::RewardSystem(float drop_speed, const inventory::ItemsDatabase* dat
     : drop_speed_(drop_speed), database_(database) {
   VLOG_INFO(kRewardLogTarget,
             "[STARTUP] Rewards come only from a remote repository, which this server does not have, and no "
-            "\"reward\" notification arrives (no publish/subscribe link); weapon skins of quest rewards are not "
-            "given yet");
+            "\"reward\" notification arrives (no publish/subscribe link)");
 }
 
 void RewardSystem::run(ecs::World& world) {
@@ -139,6 +138,33 @@ void RewardSystem::give_coins(ecs::World& world, ecs::Entity entity, const std::
   (void)backlog_.send(channel->sender, request::ChangeCoins{uid, std::move(session_token), entity,
                                                             static_cast<std::int32_t>(count), false,
                                                             backend::new_operation_id()});
+}
+
+// The second pass of a quest reward: each entry named after a weapon skin
+// unlocks that skin for the account, is worn at once and, when the skin's
+// item is in hand, shows on it.
+void RewardSystem::give_weapon_skins(ecs::World& world, ecs::Entity receiver,
+                                     const std::unordered_map<std::string, std::int32_t>& entries) {
+  const auto* skins = world.try_fetch<appearance::WeaponSkins>();
+  if (skins == nullptr || skins->entries.empty()) return;
+  auto& unlocks = world.fetch_mut<ecs::EventChannel<UnlockEvent>>();
+  const bool alive = world.is_alive(receiver);
+  for (const auto& [entry_name, value] : entries) {
+    if (value == 0) continue;
+    const auto skin = skins->entries.find(entry_name);
+    if (skin == skins->entries.end()) continue;
+    const inventory::ItemType kind = skin->second.item_type;
+    const std::int32_t number = skin->second.id;
+    unlocks.write(UnlockEvent{unlockable::ItemSkin{kind, number}, receiver, false, true});
+    if (!alive) continue;
+    if (auto* appearance = world.get_mut<accounts::AppearanceComponent>(receiver)) {
+      appearance->weapon_skins[kind] = number;
+    }
+    if (auto* inventory = world.get_mut<inventory::InventoryComponent>(receiver);
+        inventory != nullptr && inventory->active_item_type.get() == kind) {
+      inventory->active_item_skin_idx.set(static_cast<std::uint32_t>(number));
+    }
+  }
 }
 
 void RewardSystem::take_answers(ecs::World& world) {
@@ -254,6 +280,7 @@ void RewardSystem::take_answers(ecs::World& world) {
               std::move(*rest), receiver, drop::Vec2f{transform->position.value.x, transform->position.value.y},
               drop::Vec2f{std::cos(angle) * drop_speed_, std::sin(angle) * drop_speed_}});
         }
+        give_weapon_skins(world, receiver, *entries);
       }
     }
   }

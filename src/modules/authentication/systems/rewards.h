@@ -23,7 +23,9 @@
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
 #include "modules/accounts/components.h"
+#include "modules/appearance/components.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/unlocks.h"
 #include "modules/drop/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
@@ -41,10 +43,11 @@ class RewardSystem {
   static constexpr std::string_view timer_name = "RewardSystem";
   using Reads = ecs::Types<ResponseQueue, RepositoryChannel, ecs::EventChannel<accounts::PubSubIncomingEvent>,
                            ecs::EventChannel<network::PlayerSpawnedEvent>, entities::EntityTypeComponent,
-                           AuthenticationComponent, TransformComponent>;
+                           AuthenticationComponent, TransformComponent, appearance::WeaponSkins>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, AuthCache, inventory::InventoryComponent,
-                            ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<drop::DropEvent>,
-                            ecs::EventChannel<accounts::AnalyticsEvent>>;
+                            accounts::AppearanceComponent, ecs::EventChannel<inventory::InventoryAddEvent>,
+                            ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
+                            ecs::EventChannel<UnlockEvent>>;
 
   // "inventory.drop_speed": how fast quest items that do not fit fly off (0 when missing).
   explicit RewardSystem(const Config& config);
@@ -58,6 +61,8 @@ class RewardSystem {
   void take_answers(ecs::World& world);
   void ask(ecs::World& world, const std::string& uid, const std::string& session_token, ecs::Entity entity);
   void give_coins(ecs::World& world, ecs::Entity entity, const std::string& uid, std::int64_t count);
+  void give_weapon_skins(ecs::World& world, ecs::Entity receiver,
+                         const std::unordered_map<std::string, std::int32_t>& entries);
 
   float drop_speed_ = 0.0f;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
