@@ -1,5 +1,7 @@
 #include "backend_client/game_event.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "backend_client/game_event_json.h"
@@ -72,7 +74,14 @@ UtcTime to_utc_time(EventTime time) {
   return {seconds.time_since_epoch().count(), static_cast<std::uint32_t>((time - seconds).count())};
 }
 
+// Nanoseconds in 64 bits reach from 1677 to 2262; a time beyond either end
+// (a "never ends" 9999-12-31) stands at that end, so it keeps its order with
+// every other time instead of wrapping around.
 EventTime to_event_time(const UtcTime& time) {
+  constexpr std::int64_t kLastSecond = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+  constexpr std::int64_t kFirstSecond = std::numeric_limits<std::int64_t>::min() / 1'000'000'000 + 1;
+  if (time.unix_seconds > kLastSecond) return EventTime::max();
+  if (time.unix_seconds < kFirstSecond) return EventTime::min();
   return EventTime(std::chrono::seconds(time.unix_seconds)) + std::chrono::nanoseconds(time.nanoseconds);
 }
 

@@ -68,7 +68,6 @@ struct BuildingRecord {
   std::optional<std::string> event;         // the game event it is bound to
   bool require_auth = false;                // true: only for signed-in players
   std::vector<tags::Tag> zones;             // build-zone tags one of which must cover it; empty: anywhere
-  std::optional<std::vector<gamemode::GameMode>> gamemodes;  // modes that allow it; none: every mode
   double build_time = 0.0;                  // seconds as a scaffold first; 0: at once
   float size = 0.64f;                       // half side of the square it needs free
 };

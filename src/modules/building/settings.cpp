@@ -64,13 +64,6 @@ Expected<bool> read_zones(const Json& value, BuildingRecord& record) {
   return true;
 }
 
-Expected<bool> read_gamemodes(const Json& value, BuildingRecord& record) {
-  auto modes = read_name_list<gamemode::GameMode>(value, [](const std::string& t) { return gamemode::parse_game_mode(t); });
-  if (!modes) return fail(modes.error());
-  record.gamemodes = std::move(*modes);
-  return true;
-}
-
 Expected<bool> read_build_time(const Json& value, BuildingRecord& record) {
   auto seconds = records::as_number(value);
   if (!seconds) return fail(seconds.error());
@@ -96,7 +89,6 @@ constexpr records::FieldRow<BuildingRecord> kBuildingFields[] = {
     {"event", &records::event_field<BuildingRecord, &BuildingRecord::event>},
     {"require_auth", &records::bool_field<BuildingRecord, &BuildingRecord::require_auth>},
     {"zones", &read_zones},
-    {"gamemodes", &read_gamemodes},
     {"build_time", &read_build_time},
     {"size", &read_size},
 };

@@ -15,10 +15,9 @@ void read_build_radius(BuilderComponent& builder, std::string_view prefix, const
 // record {"price": as read_build_items reads it, "mode": "tile", "subtile" or
 // "free" (default free), "level" (default 0), "limit" (default none),
 // "unlock", "require_auth" (default false), "event" (default none), "zones":
-// build-zone tag names (default none), "gamemodes": game mode names (default
-// every mode), "build_time": seconds, not negative (default 0), "size": half
-// side of the square the building needs free, above 0 and at most 64 (default
-// 0.64)}. A missing section, a name that is no kind or a malformed field fails
+// build-zone tag names (default none), "build_time": seconds, not negative
+// (default 0), "size": half side of the square the building needs free, above
+// 0 and at most 64 (default 0.64)}. A missing section, a name that is no kind or a malformed field fails
 // naming the key.
 Expected<BuildingsConfiguration> read_buildings_configuration(const Config& config);
 

@@ -88,6 +88,18 @@ TEST(GameEventRecordTest, TimesCarryTheFewestExactFractionDigits) {
   EXPECT_EQ(event_unix_seconds(kChristmasEve + 500ms), 1'735'063'200);
 }
 
+// A "never ends" finish beyond what 64-bit nanoseconds hold stands at the
+// last time they hold: the event still finishes after it starts.
+TEST(GameEventRecordTest, AFinishBeyondTheYear2262StaysAfterTheStart) {
+  const std::string text =
+      R"({"id":"x","header":"h","description":"d","start_time":"2024-12-24T18:00:00Z",)"
+      R"("finish_time":"9999-12-31T23:59:59Z","kind":{"type":"halloween"}})";
+  const auto event = read_game_event_json(text);
+  ASSERT_TRUE(event.has_value()) << event.error();
+  EXPECT_GT(event->finish_time, event->start_time);
+  EXPECT_EQ(event->finish_time, EventTime::max());
+}
+
 TEST(GameEventRecordTest, JsonFormReadsBackAndEscapesTheBackendsTexts) {
   const GameEvent event{"id \"1\"", "Sale\n50%", "back\\slash \x01", kChristmasEve + 500ms, kChristmasEve + 1h,
                         GameEventKind{Type::Sale, 0.5f}};

@@ -158,9 +158,9 @@ TEST(BuildPipeline, EachCheckAnswersWithItsReasonAndTheTestFlag) {
          w.world.maintain();
        },
        2.0f, false, 9},
-      {"game mode forbids",
-       [](BuildWorld& w, ecs::Entity) { w.records()[kWall].gamemodes = std::vector{gamemode::GameMode::Pvp}; }, 0.0f,
-       false, 10},
+      {"a trade server builds no walls",
+       [](BuildWorld& w, ecs::Entity) { w.world.fetch_mut<gamemode::GameModeResource>().mode = gamemode::GameMode::Trade; },
+       0.0f, false, 10},
       {"two refusals: the first check answers",
        [](BuildWorld& w, ecs::Entity) {
          w.records()[kWall].level = 4;
@@ -175,7 +175,6 @@ TEST(BuildPipeline, EachCheckAnswersWithItsReasonAndTheTestFlag) {
          wall.level = 1;
          wall.limit = 1;
          wall.zones = {tags::Tag::Buildings};
-         wall.gamemodes = std::vector{gamemode::GameMode::Standard};
          w.sign_in(p, "u1").unlocked_buildings = {entities::entity_type_code(kWall)};
          const ecs::Entity stone = w.world.create_entity();
          w.world.insert(stone, TransformComponent({3.0f, 0.0f}, 0.0f));

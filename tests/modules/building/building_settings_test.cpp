@@ -17,7 +17,7 @@ TEST(BuildSection, ReadsEveryFieldTheChecksCompare) {
   const auto buildings = read_buildings_configuration(config(R"({"build": {
     "woodwall": {"price": [{"item": "log", "count": 10}], "mode": "tile", "level": 2, "limit": 50,
                  "unlock": true, "event": "christmas", "require_auth": true, "zones": ["buildings", "Units"],
-                 "gamemodes": ["standard", "pvp"], "build_time": 2.5, "size": 0.5, "description": "kept for clients"},
+                 "build_time": 2.5, "size": 0.5, "description": "kept for clients"},
     "trap": {}}})"));
   ASSERT_TRUE(buildings.has_value()) << buildings.error();
   const BuildingRecord& wall = buildings->buildings.at(EntityType::WoodWall);
@@ -30,13 +30,11 @@ TEST(BuildSection, ReadsEveryFieldTheChecksCompare) {
   EXPECT_EQ(wall.event, "christmas");
   EXPECT_TRUE(wall.require_auth);
   EXPECT_EQ(wall.zones, (std::vector{tags::Tag::Buildings, tags::Tag::Units}));
-  EXPECT_EQ(wall.gamemodes, (std::vector{gamemode::GameMode::Standard, gamemode::GameMode::Pvp}));
   EXPECT_DOUBLE_EQ(wall.build_time, 2.5);
   EXPECT_FLOAT_EQ(wall.size, 0.5f);
   const BuildingRecord& trap = buildings->buildings.at(EntityType::Trap);
   EXPECT_EQ(trap.mode, BuildMode::free);
   EXPECT_FALSE(trap.limit.has_value());
-  EXPECT_FALSE(trap.gamemodes.has_value());
 }
 
 TEST(BuildSection, ABadEntryStopsTheStartNamingTheKey) {
@@ -51,7 +49,6 @@ TEST(BuildSection, ABadEntryStopsTheStartNamingTheKey) {
        "Bad setting build.woodwall.mode: unknown variant `grid`, expected one of `tile`, `subtile`, `free`"},
       {R"({"build": {"woodwall": {"price": [{"item": "log"}]}}})", "Bad setting build.woodwall.price: missing field `count`"},
       {R"({"build": {"woodwall": {"zones": ["nowhere"]}}})", "Bad setting build.woodwall.zones: unknown variant `nowhere`"},
-      {R"({"build": {"woodwall": {"gamemodes": ["chess"]}}})", "Bad setting build.woodwall.gamemodes: unknown variant `chess`"},
       {R"({"build": {"woodwall": {"build_time": -1}}})",
        "Bad setting build.woodwall.build_time: invalid value: expected seconds, not negative"},
       {R"({"build": {"woodwall": {"limit": -2}}})", "Bad setting build.woodwall.limit: invalid value: -2 is out of range"},

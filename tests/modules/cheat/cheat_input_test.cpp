@@ -123,6 +123,28 @@ TEST(CheatSwitch, PasswordAndAccessCodeGiveOneBadgeOnlyToSignedInPlayers) {
   }
 }
 
+// An administrator who mistypes the switch runs no command and its code never
+// reaches the command log.
+TEST(CheatSwitch, AMistypedSwitchOfAnAdministratorIsNeverLogged) {
+  for (const char* text : {" auth s3cretpw", "Auth s3cretpw", "AUTH s3cretpw", "auth\ts3cretpw", "\tAuTh s3cretpw"}) {
+    CheatInputSettings settings;
+    settings.password = "s3cretpw";
+    CheatWorld w(std::move(settings));
+    const ecs::Entity p = w.player("Sam", "u1", {kAdministrator});
+    velmoran::testing::MemoryLogCapture log;
+    w.type(p, text);
+    w.tick();
+    EXPECT_FALSE(log.contains("s3cretpw")) << "'" << text << "': " << log.text();
+    EXPECT_EQ(w.badges(p), std::vector<authentication::BadgeKind>{kAdministrator}) << text;
+  }
+  CheatWorld w;
+  const ecs::Entity p = w.player("Sam", "u1", {kAdministrator});
+  velmoran::testing::MemoryLogCapture log;
+  w.type(p, "authority 5");
+  w.tick();
+  EXPECT_TRUE(log.contains("command:authority 5")) << "a word that only starts with auth is a command text";
+}
+
 TEST(CheatSwitch, FiveFailuresAMinuteStopFurtherAttempts) {
   CheatInputSettings settings;
   settings.password = "pw";
@@ -295,7 +317,7 @@ TEST(CheatArguments, UnlockReadsItsTargetAndWhatItUnlocks) {
   };
   const Case cases[] = {
       {"unlock sword", std::pair{p, Unlockable{u::Item{inventory::item::Sword}}}},
-      {"unlock Tom WALL", std::pair{tom, Unlockable{u::Building{entities::parse_entity_type("wall").value()}}}},
+      {"unlock Tom WOODWALL", std::pair{tom, Unlockable{u::Building{entities::EntityType::WoodWall}}}},
       {"unlock -12", std::pair{p, Unlockable{u::Skin{-12}}}},
       {"unlock Tom 7 extra", std::pair{tom, Unlockable{u::Skin{7}}}},
       {"unlock", std::nullopt},

@@ -213,12 +213,13 @@ bool inside_required_zone(BuildView& view, ecs::Entity, const BuildRequest& requ
   });
 }
 
+// A trade server builds only private chests and wooden plates; every other
+// mode lets every kind through.
 bool game_mode_allows(BuildView& view, ecs::Entity, const BuildRequest& request) {
-  const BuildingRecord* record = view.record(request);
-  if (record == nullptr) return false;
-  if (!record->gamemodes) return true;
   const gamemode::GameMode mode = view.game_mode == nullptr ? gamemode::GameMode::Standard : view.game_mode->mode;
-  return std::find(record->gamemodes->begin(), record->gamemodes->end(), mode) != record->gamemodes->end();
+  if (mode != gamemode::GameMode::Trade) return true;
+  const entities::EntityType kind = kind_of(request);
+  return kind == entities::EntityType::PrivateChest || kind == entities::EntityType::WoodenPlate;
 }
 
 void note_suspect(BuildView& view, ecs::Entity, const BuildRequest& request) {

@@ -1,5 +1,7 @@
 #include "modules/cheat/systems/cheat.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/ecs/join.h"
@@ -22,6 +24,21 @@ constexpr std::string_view kAuthWord = "auth";
 
 bool is_switch_text(const Words& words) { return words.size() >= 2 && words[0] == kAuthWord; }
 
+// A text that looks like a mistyped switch ("Auth x", " auth x", "auth\tx"):
+// its first word, blanks and tabs trimmed, is "auth" in any letter case. It
+// runs no command, and is kept from the executor, whose log would show the code.
+bool looks_like_switch(std::string_view text) {
+  const auto start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  text.remove_prefix(start);
+  if (text.size() < kAuthWord.size()) return false;
+  for (std::size_t i = 0; i < kAuthWord.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kAuthWord[i]) return false;
+  }
+  return text.size() == kAuthWord.size() || text[kAuthWord.size()] == ' ' || text[kAuthWord.size()] == '\t';
+}
+
 void replace_badges(ecs::World& world, ecs::Entity entity, authentication::BadgeKind badge) {
   authentication::BadgeComponent badges;
   badges.badges = ReplicatedField<std::vector<authentication::BadgeKind>>({badge}, true, true);
@@ -43,7 +60,8 @@ CheatInputSettings read_cheat_input_settings(const Config& config) {
   settings.password = config.string_or("server.password", "");
   settings.admin_code_secret = config.string_or("server.admin_code_secret", "");
   settings.roles = read_roles(config);
-  settings.commands.level_max = static_cast<std::int32_t>(config.int_or("entities.player.exp.level_max", 30));
+  settings.commands.level_max = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(config.int_or("entities.player.exp.level_max", 30), 1, std::numeric_limits<std::int32_t>::max()));
   settings.commands.max_nickname_length =
       config.get_uint("server.max_nickname_length").value_or(network::kDefaultMaxNicknameLength);
   return settings;
@@ -119,8 +137,9 @@ void CheatInputSystem::run_commands(ecs::World& world) {
         Pending entry{entity, {}};
         for (const auto* message : network::received_messages<protos::InputCheatMessage>(network)) {
           if (message->command.size() > kMaxCommandBytes) continue;
-          // The switch never reaches the executor, whose log would show the code.
-          if (is_switch_text(collect_words(message->command))) continue;
+          // The switch, and what looks like a mistyped one, never reach the
+          // executor, whose log would show the code.
+          if (looks_like_switch(message->command)) continue;
           entry.messages.push_back(*message);
         }
         if (!entry.messages.empty()) pending.push_back(std::move(entry));
