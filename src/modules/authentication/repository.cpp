@@ -98,6 +98,7 @@ Expected<CoinsValue, BackendError> coin_transaction(SqliteLocalClient& client, s
 Expected<RankValue, BackendError> change_rank(SqliteLocalClient& client, const request::ChangeRank& change) {
   auto record = backend::load_user_data(client, change.uid);
   if (!record) return Unexpected{record.error()};
+  if (change.prestige >= 0 && change.prestige != record->prestige) return Unexpected{BackendError::response(0)};
   const bool raises = change.level > record->level ||
                       (change.level == record->level && change.experience > record->experience);
   if (!change.force && !raises) return Unexpected{BackendError::response(0)};

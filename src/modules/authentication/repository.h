@@ -225,6 +225,10 @@ struct ChangeRank {
   std::int32_t level = 0;
   std::int32_t experience = 0;
   bool force = false;
+  // The account's prestige the progress was reached at; a store whose record
+  // has another (a prestige came first) refuses the report, which would
+  // otherwise give back the level the prestige took. Negative: not checked.
+  std::int32_t prestige = -1;
 };
 struct InsertScore {};
 struct GetRewards {

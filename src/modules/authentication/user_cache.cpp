@@ -136,7 +136,8 @@ std::optional<request::ChangeRank> take_rank_report(CachedUser& user) {
   user.rank_report_state = user.progress_state;
   user.progress_state = 0;
   user.rank_sync_in_flight = true;
-  return request::ChangeRank{user.data.id, *user.best_entity, user.best_level, user.best_experience, forced};
+  return request::ChangeRank{user.data.id, *user.best_entity, user.best_level, user.best_experience, forced,
+                             user.data.prestige};
 }
 
 void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,

@@ -12,7 +12,9 @@
 #include "core/ecs/entity.h"
 #include "core/ecs/try_read.h"
 #include "core/ecs/world.h"
+#include "backend_client/account_operations.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/repository_queue.h"
 #include "modules/crafting/pipeline.h"
 
 namespace velmoran::modules::crafting {
@@ -66,19 +68,23 @@ class AccountsView {
   // handed over, through the account store's coin change (+amount). `charged`
   // is the total the store reported after taking them; the cache keeps it
   // raised by the refund, which is what the store holds once the change is
-  // applied. False, and `charged` kept, when the change cannot be sent.
-  bool refund(const authentication::RepositoryChannel* channel, const std::string& user_id, ecs::Entity entity,
-              std::int32_t amount, const authentication::CoinsValue& charged) const {
+  // applied. The change waits in `backlog` while the queue is full, and
+  // carries an operation id of its own, so it is applied once. False, and
+  // `charged` kept, when the change can never be sent (no or a closed queue).
+  bool refund(authentication::RepositoryBacklog& backlog, const authentication::RepositoryChannel* channel,
+              const std::string& user_id, ecs::Entity entity, std::int32_t amount,
+              const authentication::CoinsValue& charged) const {
     std::string session_token;
     if (cache_ != nullptr) {
       if (const auto found = cache_->users.find(user_id); found != cache_->users.end()) {
         session_token = found->second.data.session_token;
       }
     }
-    const bool sent = channel != nullptr &&
-                      channel->sender.send(authentication::request::ChangeCoins{user_id, std::move(session_token), entity,
-                                                                                amount, false}) ==
-                          authentication::SendStatus::sent;
+    const bool sent =
+        channel != nullptr &&
+        backlog.send(channel->sender, authentication::request::ChangeCoins{user_id, std::move(session_token), entity,
+                                                                           amount, false, backend::new_operation_id()}) !=
+            authentication::SendStatus::closed;
     if (!sent) {
       apply_coins(user_id, charged);
       return false;

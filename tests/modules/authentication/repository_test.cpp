@@ -274,16 +274,23 @@ TEST_F(RepositoryOnStore, RankChangesOnlyUpwardsUnlessForced) {
     bool force;
     OutcomeState expected;
     RankValue after;
+    std::int32_t prestige = -1;  // the prestige the report was made at
   };
+  // The stored account has prestige 0: a report made at another prestige
+  // (held back while a prestige went first) is refused, forced or not.
   const std::vector<Case> cases = {
       {5, 100, false, OutcomeState::failed, {5, 100}},
       {4, 900, false, OutcomeState::failed, {5, 100}},
       {5, 101, false, OutcomeState::done, {5, 101}},
       {6, 0, false, OutcomeState::done, {6, 0}},
+      {60, 950, false, OutcomeState::failed, {6, 0}, 1},
+      {60, 950, true, OutcomeState::failed, {6, 0}, 1},
+      {7, 0, false, OutcomeState::done, {7, 0}, 0},
       {1, 0, true, OutcomeState::done, {1, 0}},
   };
   for (const auto& c : cases) {
-    auto changed = answer_of<response::RankChanged>(request::ChangeRank{uid, kPlayer, c.level, c.experience, c.force});
+    auto changed = answer_of<response::RankChanged>(
+        request::ChangeRank{uid, kPlayer, c.level, c.experience, c.force, c.prestige});
     EXPECT_EQ(changed.rank.state, c.expected) << c.level << "/" << c.experience;
     const auto now = stored(uid);
     EXPECT_EQ((RankValue{now.level, now.experience}), c.after) << c.level << "/" << c.experience;

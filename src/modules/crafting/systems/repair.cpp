@@ -28,6 +28,9 @@ bool can_pay(RepairView& view, ecs::Entity player, const RepairItemsRequest& req
 
 void RepairItemsSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>(); channel != nullptr && !refunds_.empty()) {
+      refunds_.flush(channel->sender);
+    }
     finish_answered(world);
     send_transactions(world);
   });
@@ -112,7 +115,7 @@ void RepairItemsSystem::finish_answered(ecs::World& world) {
     }
 
     // Paid, but the item is no longer the player's to mend: the coins go back.
-    const bool refunded = accounts.refund(channel, done->uid, done->entity, repair->price, done->coins.value);
+    const bool refunded = accounts.refund(refunds_, channel, done->uid, done->entity, repair->price, done->coins.value);
     if (refunded) {
       VLOG_WARN(kLogTarget, "{} paid {} coins for a repair of {} that could not be carried out: refunded", done->uid,
                 repair->price, inventory::item_type_display_name(repair->item));

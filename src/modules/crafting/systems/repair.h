@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/ecs/system.h"
+#include "modules/authentication/repository_queue.h"
 #include "core/gameworld/resources.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/accounts_view.h"
@@ -80,6 +81,8 @@ class RepairItemsSystem {
   void finish_answered(ecs::World& world);
   void send_transactions(ecs::World& world);
 
+  // Refunds a full queue refused, sent first on the next run.
+  authentication::RepositoryBacklog refunds_;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
 };
 

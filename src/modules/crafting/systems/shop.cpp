@@ -44,6 +44,9 @@ void ShopSystemLimitByInventoryPlaces::run(ecs::World& world) {
 
 void ShopSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
+    if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>(); channel != nullptr && !refunds_.empty()) {
+      refunds_.flush(channel->sender);
+    }
     finish_answered(world);
     send_transactions(world);
   });
@@ -83,7 +86,7 @@ void ShopSystem::finish_answered(ecs::World& world) {
     }
     // Paid, but there is nobody to hand the items to (the buyer left before
     // the store answered) or nothing to hand over: the coins go back.
-    const bool refunded = accounts.refund(channel, done->uid, done->entity, purchase->price, done->coins.value);
+    const bool refunded = accounts.refund(refunds_, channel, done->uid, done->entity, purchase->price, done->coins.value);
     const std::string_view why = network == nullptr ? "left before it was handed over" : "it has no item record";
     if (refunded) {
       VLOG_WARN(kLogTarget, "{} paid {} coins for {} x{} but {}: refunded", done->uid, purchase->price,

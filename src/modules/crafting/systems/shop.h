@@ -19,6 +19,7 @@
 
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
+#include "modules/authentication/repository_queue.h"
 #include "core/gameworld/resources.h"
 #include "modules/authentication/components.h"
 #include "modules/crafting/components.h"
@@ -67,6 +68,8 @@ class ShopSystem {
   void finish_answered(ecs::World& world);
   void send_transactions(ecs::World& world);
 
+  // Refunds a full queue refused, sent first on the next run.
+  authentication::RepositoryBacklog refunds_;
   const inventory::ItemsDatabase* database_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend_client/account_operations.h"
 #include "modules/inventory/grid.h"
 #include "modules/network/protos/rpc.msg.h"
 
@@ -32,9 +33,11 @@ void InventoryAddSystem::pay_coins(ecs::World& world, const InventoryAddEvent& e
 
   const std::int32_t amount = coin_amount(event.stack.count);
   if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>()) {
-    // A closed channel loses the request, as every other account request.
-    (void)channel->sender.send(authentication::request::ChangeCoins{
-        user->second.data.id, user->second.data.session_token, event.entity, amount, false});
+    // A full queue keeps the change for the next run; its operation id makes
+    // a resend count once. A closed channel loses it, as every other request.
+    (void)coin_changes_.send(channel->sender, authentication::request::ChangeCoins{
+        user->second.data.id, user->second.data.session_token, event.entity, amount, false,
+        backend::new_operation_id()});
   }
   world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().write(accounts::AnalyticsEvent{
       event.entity,
@@ -46,6 +49,9 @@ void InventoryAddSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     auto& adds = world.fetch_mut<ecs::EventChannel<InventoryAddEvent>>();
     if (!reader_.valid()) reader_ = adds.register_reader();
+    if (const auto* channel = world.try_fetch<authentication::RepositoryChannel>(); channel != nullptr && !coin_changes_.empty()) {
+      coin_changes_.flush(channel->sender);
+    }
     // Copied out: the channels written below are others, but the stacks are
     // handed on by value anyway.
     const auto pending = adds.read(reader_);

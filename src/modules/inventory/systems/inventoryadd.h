@@ -13,6 +13,7 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/accounts/components.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/repository_queue.h"
 #include "modules/drop/components.h"
 #include "modules/inventory/components.h"
 #include "modules/network/components.h"
@@ -38,6 +39,8 @@ class InventoryAddSystem {
   void pay_coins(ecs::World& world, const InventoryAddEvent& event);
 
   ecs::ReaderId reader_;
+  // Coin changes a full queue refused, sent first on the next run.
+  authentication::RepositoryBacklog coin_changes_;
 };
 
 // The amount a coin stack pays: its count, held to the signed 32-bit range
