@@ -1,10 +1,12 @@
 #include "modules/ai/settings.h"
 
+
 #include <charconv>
 #include <span>
 #include <string>
 
 #include "core/argconfig/settings_reader.h"
+#include "entities/kind_settings.h"
 #include "modules/tags/settings.h"
 
 namespace velmoran::modules::ai {
@@ -58,16 +60,7 @@ void read_priorities(const Config& config, const std::string& key, TargetSearchC
 
 template <std::vector<entities::EntityType> TargetSearchComponent::*List>
 void read_kinds(const Config& config, const std::string& key, TargetSearchComponent& search) {
-  const auto names = settings::get_string_list(config, key);
-  if (!names) return;
-  std::vector<entities::EntityType> kinds;
-  kinds.reserve(names->size());
-  for (const std::string& name : *names) {
-    const auto kind = entities::parse_entity_type(name);
-    if (!kind) throw settings::SettingsError(key, "'" + name + "' is no entity kind");
-    kinds.push_back(*kind);
-  }
-  search.*List = std::move(kinds);
+  if (auto kinds = entities::read_entity_kind_list(config, key)) search.*List = std::move(*kinds);
 }
 
 constexpr settings::Key<TargetSearchComponent> kSearchKeys[] = {

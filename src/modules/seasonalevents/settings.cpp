@@ -1,8 +1,10 @@
 #include "modules/seasonalevents/settings.h"
 
+
 #include <string_view>
 
 #include "core/argconfig/finite_settings.h"
+#include "entities/kind_settings.h"
 #include "core/argconfig/settings_reader.h"
 
 namespace velmoran::modules::seasonalevents {
@@ -11,16 +13,7 @@ namespace {
 // A list of kind names taken whole: a missing key or a value that is no list
 // of texts keeps `out`; a name that is no kind stops.
 void read_kind_list(const Config& config, const std::string& key, std::vector<entities::EntityType>& out) {
-  const auto names = settings::get_string_list(config, key);
-  if (!names) return;
-  std::vector<entities::EntityType> kinds;
-  kinds.reserve(names->size());
-  for (const std::string& name : *names) {
-    const auto kind = entities::parse_entity_type(name);
-    if (!kind) throw settings::SettingsError(key, "names no entity kind \"" + name + "\"");
-    kinds.push_back(*kind);
-  }
-  out = std::move(kinds);
+  if (auto kinds = entities::read_entity_kind_list(config, key)) out = std::move(*kinds);
 }
 
 void read_common(const Config& config, const std::string& base, HuntSettings& out) {
