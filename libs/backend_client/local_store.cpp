@@ -282,12 +282,15 @@ Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_sto
   });
   sqlite3_finalize(scan);
   if (!sealed_rows) return sealed_rows;
+  // A row that does not open is left out: one damaged row must not hide
+  // every other row of the prefix (all the stored bans, say).
+  Rows opened;
+  opened.reserve(sealed_rows->size());
   for (auto& [key, value] : *sealed_rows) {
     auto plaintext = impl.sealer.unseal(value);
-    if (!plaintext) return Unexpected{StoreError{StoreError::Kind::unseal, plaintext.error()}};
-    value = std::move(*plaintext);
+    if (plaintext) opened.emplace_back(std::move(key), std::move(*plaintext));
   }
-  return sealed_rows;
+  return opened;
 }
 
 Expected<bool, StoreError> local_store_delete(SqliteLocalClient& client, std::string_view key) {

@@ -82,7 +82,7 @@ Expected<int, StoreError> local_store_set_all(SqliteLocalClient& client, std::sp
 Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std::string_view key);
 // Every row whose logical key starts with `prefix`, as (logical key, value),
 // in no set order; one read transaction over the whole table. A row whose
-// value does not open fails the whole read.
+// value does not open is left out.
 Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_store_entries_with_prefix(
     SqliteLocalClient& client, std::string_view prefix);
 // delete: succeeds also when the key has no row.

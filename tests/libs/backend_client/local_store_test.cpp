@@ -137,6 +137,12 @@ TEST_F(LocalStoreTest, AValueThatDoesNotOpenIsAReadFailure) {
     auto read = local_store_get(*client, "k");
     ASSERT_FALSE(read.has_value()) << c.name;
     EXPECT_EQ(read.error().kind, StoreError::Kind::unseal) << c.name;
+    // A prefix read leaves the damaged row out and keeps the others.
+    ASSERT_TRUE(local_store_set(*client, "kept", "other value").has_value());
+    const auto rows = local_store_entries_with_prefix(*client, "k");
+    ASSERT_TRUE(rows.has_value()) << c.name;
+    ASSERT_EQ(rows->size(), 1u) << c.name;
+    EXPECT_EQ((*rows)[0], std::make_pair(std::string("kept"), std::string("other value"))) << c.name;
   }
   // Another secret cannot open this file's values.
   client.reset();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/admin/components.h"
 #include "modules/authentication/auth_world.h"
 #include "modules/authentication/store_fixture.h"
 #include "modules/gameevents/components.h"
@@ -191,6 +192,33 @@ TEST(AuthAnswers, APlayerLoginKicksTheUsersOtherPlayerButASpectatorLoginDoesNot)
       EXPECT_TRUE(kicks.empty());
     }
     EXPECT_EQ(w.outgoing_types(second).front(), MT::Authorized);
+  }
+}
+
+// A banned user who came in as a guest player and signs in afterwards is
+// kicked and not signed in; its spectator (not playing) signs in as usual,
+// and network spawn then refuses it.
+TEST(AuthAnswers, ABannedUsersPlayerIsKickedAtSignIn) {
+  for (const auto kind : {entities::EntityType::Player, entities::EntityType::Spectator}) {
+    AuthWorld w;
+    auto& bans = w.world.insert_resource(admin::BanList{});
+    bans.until["u1"] = 1e9;
+    bans.until["u2"] = 0.0;  // ended
+    const ecs::Entity guest = w.connect(kind);
+    w.system->apply_answer(w.world, "token", guest, account("u1"));
+    const auto kicks = w.kicks();
+    if (kind == entities::EntityType::Player) {
+      ASSERT_EQ(kicks.size(), 1u);
+      EXPECT_EQ(kicks[0].entity, guest);
+      EXPECT_EQ(kicks[0].reason, "Banned by Administrator");
+      EXPECT_FALSE(w.world.has<AuthenticationComponent>(guest));
+    } else {
+      EXPECT_TRUE(kicks.empty());
+      EXPECT_TRUE(w.world.has<AuthenticationComponent>(guest));
+    }
+    const ecs::Entity lifted = w.connect(entities::EntityType::Player);
+    w.system->apply_answer(w.world, "token", lifted, account("u2"));
+    EXPECT_TRUE(w.kicks().empty()) << "an ended ban keeps nobody out";
   }
 }
 

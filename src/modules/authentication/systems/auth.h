@@ -39,6 +39,7 @@
 #include "entities/components.h"
 #include "modules/gameevents/components.h"
 #include "modules/accounts/components.h"
+#include "modules/admin/components.h"
 #include "modules/authentication/authenticator_user_data.h"
 #include "modules/authentication/components.h"
 #include "modules/authentication/repository_worker.h"
@@ -166,7 +167,8 @@ class AuthSystem {
   static constexpr std::string_view name = "auth";
   static constexpr std::string_view timer_name = "AuthSystem";
   using Reads = ecs::Types<entities::EntityTypeComponent, teams::NameComponent, SecretAuthKey, gameevents::EventManager,
-                           core::gameworld::Time, network::SharedServerInfo, core::gameworld::AuthChart>;
+                           core::gameworld::Time, network::SharedServerInfo, core::gameworld::AuthChart,
+                           admin::BanList>;
   using Writes = ecs::Types<network::NetworkComponent, AuthenticationComponent, BadgeComponent, AuthCache,
                             ResponseQueue, RepositoryChannel, ecs::EventChannel<AuthorizedEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<network::KickEvent>,

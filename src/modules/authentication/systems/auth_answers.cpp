@@ -79,6 +79,14 @@ void AuthSystem::apply_answer(ecs::World& world, const std::string& token, ecs::
   if (authentications.contains(entity)) return;  // already a known user
 
   if (is_player(world, entity)) {
+    // A banned user who spawned as a guest and signs in afterwards leaves as
+    // a banned spawn would never have come in.
+    const auto* bans = world.try_fetch<admin::BanList>();
+    if (bans != nullptr && bans->is_banned(user.id, world.fetch<core::gameworld::Time>().total)) {
+      VLOG_INFO(kAuthLogTarget, "{} is banned: kicked at sign-in", user.id);
+      world.fetch_mut<ecs::EventChannel<network::KickEvent>>().write(network::kick(entity, "Banned by Administrator"));
+      return;
+    }
     VLOG_INFO(kAuthLogTarget, "{} player authorized", user.id);
     auto& kicks = world.fetch_mut<ecs::EventChannel<network::KickEvent>>();
     ecs::join(world.entities(), std::as_const(authentications))
