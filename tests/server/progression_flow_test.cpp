@@ -306,6 +306,11 @@ TEST_F(ProgressionFlow, CraftsLevelCoinsRankStatisticsAndPrestigeOutlastTheSessi
     return std::any_of(coins.begin(), coins.end(), [&](const auto& c) { return c.coins == coins_before + 50; });
   })) << "coins50 pays 50 coins";
 
+  // A prestige asked by a player in the game (and below the cap) is ignored.
+  send(one, protos::RequestPrestige{});
+  run({&one}, 5);
+  EXPECT_TRUE(all_of<protos::ServerKicked>(one.heard).empty());
+
   const auto level_told = [&](std::int32_t level) {
     const auto levels = all_of<protos::ReplicateLocalLevel>(one.heard);
     return std::any_of(levels.begin(), levels.end(), [&](const auto& l) { return l.level == level; });
