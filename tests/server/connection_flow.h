@@ -147,13 +147,18 @@ class ConnectionFlow : public ::testing::Test {
                                         {"VELMORAN__IP_FILTER__RECENT_CONNECTIONS_PER_ADDR_LIMIT", "1000"},
                                         {"VELMORAN__IP_FILTER__ACTIVE_CONNECTIONS_PER_ADDR_LIMIT", "100"}};
     environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
-    return load_configuration_from("../settings", std::nullopt, std::nullopt, environment);
+    const auto overrides =
+        override_files_.empty() ? std::nullopt : std::optional<std::vector<std::string>>(override_files_);
+    return load_configuration_from("../settings", overrides, std::nullopt, environment);
   }
 
   // What a fixture sets before SetUp: the --gamemode value and settings
   // overrides ("VELMORAN__<KEY>" variables) over the bundled settings.
   std::optional<std::string> game_mode_;
   EnvironmentVariables extra_environment_;
+  // Settings files merged over the bundled ones, in order (for what an
+  // environment variable can't carry: lists and tables).
+  std::vector<std::string> override_files_;
 
   std::unique_ptr<GameClient> connect() {
     const auto crypto = crypto::make_crypto_settings(secret_, mask_).value();
