@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection_flow.h"
@@ -233,6 +234,17 @@ TEST_F(AdminFlow, APostedBanKicksAndOutlivesARestartUntilLifted) {
 
   restart_world();
   set_server_secret("admin-key");
+  // The worker reads the stored bans once the store is open, before it
+  // answers any sign-in; this fixture's sign-in does not wait for the store.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    tick_once();
+    {
+      std::lock_guard lock(game_->world->lock);
+      if (game_->world->world.fetch<modules::admin::BanList>().until.contains("flow-bob")) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   Attempt back = joiner("flow-bob");
   EXPECT_EQ(ask_to_spawn(back), std::optional(MessageType::ServerBanned)) << "the ban was kept in the store";
 

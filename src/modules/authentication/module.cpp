@@ -40,27 +40,6 @@ Expected<std::string> required_secret(const Config& config, std::string_view key
   return std::move(value).value();
 }
 
-// The bans still running, from the store into the ban list, before any
-// player can ask to spawn; ended ones are deleted. The worker opens the store
-// for itself later, and a store that can't be opened stops the start-up there
-// with its own message.
-void load_stored_bans(ecs::World& world, const backend::LocalStoreOptions& options) {
-  auto* list = world.try_fetch_mut<admin::BanList>();
-  if (list == nullptr) return;
-  auto client = backend::open_local_store(options);
-  if (!client) return;
-  const double now_utc =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto bans = load_live_bans(**client, now_utc);
-  if (!bans) {
-    VLOG_WARN(kAuthLogTarget, "[STARTUP] {}", bans.error());
-    return;
-  }
-  const double total = world.try_fetch<core::gameworld::Time>() ? world.fetch<core::gameworld::Time>().total : 0.0;
-  for (const StoredBan& ban : *bans) list->until.insert_or_assign(ban.uid, total + (ban.until_utc - now_utc));
-  if (!bans->empty()) VLOG_INFO(kAuthLogTarget, "[STARTUP] {} stored bans loaded", bans->size());
-}
-
 Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::WorldSetupContext& context,
                                      const std::string& store_path, const RepositoryHandler& handler) {
   auto store_secret = required_secret(context.config, "server.store_secret");
@@ -74,7 +53,6 @@ Expected<bool> set_up_authentication(ecs::World& world, const core::gameworld::W
   if (const auto* backend = world.try_fetch<BackendConnection>()) options.store.backend_address = backend->backend_url;
   options.store.store_secret = std::move(store_secret).value();
   options.store.private_data_secret = std::move(private_data_secret).value();
-  load_stored_bans(world, options.store);
   world.insert_resource(RepositoryWorkerLaunch{std::move(options)});
 
   auto unlocked = load_unlocked_config(context.config);

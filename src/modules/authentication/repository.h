@@ -18,6 +18,7 @@
 #include "core/ecs/entity.h"
 #include "modules/authentication/authenticator_user_data.h"
 #include "modules/authentication/reward_records.h"
+#include "modules/authentication/stored_bans.h"
 
 namespace velmoran::modules::authentication {
 
@@ -398,12 +399,23 @@ struct DropRates {
 }  // namespace response
 
 // The 19 answer kinds; the variant's index is the kind's number.
+namespace response {
+// The bans still running in the store, sent by the worker once the store is
+// open and before it answers any request (so before any sign-in settles).
+// `loaded_at_utc`: the UTC seconds the bans' ends were compared with.
+struct StoredBans {
+  std::vector<StoredBan> bans;
+  double loaded_at_utc = 0.0;
+};
+}  // namespace response
+
 using RepositoryResponse =
     std::variant<response::Pong, response::QuestUpdated, response::QuestRewardsResult, response::Authenticated,
                  response::UserEntity, response::UserQuests, response::ShopTransactionDone, response::UserEntitySaved,
                  response::RepairTransactionDone, response::SlotMachineTransactionDone, response::CoinsChanged,
                  response::RankChanged, response::Rewards, response::InboxEntry, response::Bounties,
-                 response::BountyResult, response::PrestigeIncreased, response::Events, response::DropRates>;
+                 response::BountyResult, response::PrestigeIncreased, response::Events, response::DropRates,
+                 response::StoredBans>;
 
 // The one-byte result of a prestige answer: 0 or 1 (done, the flag) when
 // the store applied it, 2 Empty, 3 Failed (refused).

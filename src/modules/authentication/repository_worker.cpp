@@ -1,6 +1,7 @@
 #include "modules/authentication/repository_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <string>
 #include <utility>
@@ -131,6 +132,23 @@ void serve(backend::SqliteLocalClient& client, const RepositoryWorkerOptions& op
   }
 }
 
+// The bans still running, read once the store is open (ended ones are
+// deleted), ahead of every answer; the world takes them into its ban list.
+// Read here, not at world set-up: opening the store a second time on the
+// world thread would cost every start-up the store's key derivation.
+void send_stored_bans(backend::SqliteLocalClient& client, async::Sender<RepositoryResponse>& answers) {
+  const double now_utc =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto bans = load_live_bans(client, now_utc);
+  if (!bans) {
+    VLOG_WARN(kRepositoryLogTarget, "[STARTUP] {}", bans.error());
+    return;
+  }
+  if (bans->empty()) return;
+  VLOG_INFO(kRepositoryLogTarget, "[STARTUP] {} stored bans loaded", bans->size());
+  (void)answers.send(response::StoredBans{std::move(*bans), now_utc});
+}
+
 void run_worker(std::unique_ptr<backend::SqliteLocalClient> client, RepositoryWorkerOptions options,
                 std::shared_ptr<RepositoryQueue> queue, async::Sender<RepositoryResponse> answers) {
   std::size_t abandoned = 0;
@@ -197,6 +215,7 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start_opening(Repo
           return;
         }
         opened->set_value(std::nullopt);
+        send_stored_bans(**client, answers);
         run_worker(std::move(*client), std::move(options), std::move(queue), std::move(answers));
       });
   if (auto error = file_result.get()) {

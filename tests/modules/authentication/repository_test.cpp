@@ -51,7 +51,7 @@ TEST(RepositoryRequestTable, NumbersAndNamesRoundTrip) {
   EXPECT_TRUE(repository_request_name(static_cast<RepositoryRequestKind>(38)).empty());
   EXPECT_EQ(repository_request_kind("ping"), std::nullopt) << "names match exactly";
   EXPECT_EQ(repository_request_kind("error"), std::nullopt);
-  EXPECT_EQ(std::variant_size_v<RepositoryResponse>, 19u);
+  EXPECT_EQ(std::variant_size_v<RepositoryResponse>, 20u);  // 19 answers and the stored bans
 }
 
 TEST(RepositoryFailureClassification, FollowsTheRulesInOrder) {

@@ -159,6 +159,7 @@ void AuthSystem::run(ecs::World& world) {
     const AuthClock::time_point now = settings_.clock();
     expire(now);
     refresh_answers(world);
+    take_stored_bans(world);
     handle_posts(world, now);
     handle_client_messages(world, now);
     apply_answers(world);
@@ -299,6 +300,21 @@ void AuthSystem::ping(ecs::World& world) {
   ping_countdown_ = kPingInterval;
   // A full or closed queue drops the ping.
   (void)world.fetch<RepositoryChannel>().sender.send(request::Ping{ping_text(time.total)});
+}
+
+// The store's bans, which the worker sends before any answer: their ends in
+// UTC become ends in `Time` total.
+void AuthSystem::take_stored_bans(ecs::World& world) {
+  auto* list = world.try_fetch_mut<admin::BanList>();
+  if (list == nullptr) return;
+  const double total = world.fetch<Time>().total;
+  for (const RepositoryResponse& answer : world.fetch<ResponseQueue>().answers) {
+    const auto* stored = std::get_if<response::StoredBans>(&answer);
+    if (stored == nullptr) continue;
+    for (const StoredBan& ban : stored->bans) {
+      list->until.insert_or_assign(ban.uid, total + (ban.until_utc - stored->loaded_at_utc));
+    }
+  }
 }
 
 void AuthSystem::chart_pings(ecs::World& world) {

@@ -167,9 +167,8 @@ class AuthSystem {
   static constexpr std::string_view name = "auth";
   static constexpr std::string_view timer_name = "AuthSystem";
   using Reads = ecs::Types<entities::EntityTypeComponent, teams::NameComponent, SecretAuthKey, gameevents::EventManager,
-                           core::gameworld::Time, network::SharedServerInfo, core::gameworld::AuthChart,
-                           admin::BanList>;
-  using Writes = ecs::Types<network::NetworkComponent, AuthenticationComponent, BadgeComponent, AuthCache,
+                           core::gameworld::Time, network::SharedServerInfo, core::gameworld::AuthChart>;
+  using Writes = ecs::Types<network::NetworkComponent, AuthenticationComponent, BadgeComponent, AuthCache, admin::BanList,
                             ResponseQueue, RepositoryChannel, ecs::EventChannel<AuthorizedEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<network::KickEvent>,
                             core::gameworld::PerfStatistics>;
@@ -223,6 +222,7 @@ class AuthSystem {
   void apply_web_kicks(ecs::World& world);
   void ping(ecs::World& world);
   void chart_pings(ecs::World& world);
+  void take_stored_bans(ecs::World& world);
 
   // Files the request under a new token and sends it to the repository. A
   // full queue refuses the login (the new entry is taken back); the result
