@@ -49,6 +49,34 @@ class InteractionFlow : public ConnectionFlow {
     std::vector<AnyMessage> heard;
   };
 
+  // Ticks with a Ping each time and reads the client's frames up to the
+  // Ping's echo (no read waits in vain: a timed-out read ends the stream),
+  // until its ServerKicked; the reason, or nothing when the connection ends
+  // without one or none comes within 100 ticks.
+  std::optional<std::string> kick_reason(Player& player) {
+    const protos::FrameCodec codec(mask_);
+    for (int i = 0; i < 100; ++i) {
+      player.client->send_frame(codec.encode_frame(protos::Ping{}));
+      tick_once();
+      while (true) {
+        std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5));
+        if (!frame) return std::nullopt;
+        std::vector<AnyMessage> parts;
+        AnyMessage m = decode(*frame);
+        if (m.type == MessageType::Ping) break;
+        if (m.type == MessageType::PackedMessage) {
+          parts = unpack(*frame);
+        } else {
+          parts.push_back(std::move(m));
+        }
+        for (const AnyMessage& part : parts) {
+          if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
   std::unique_ptr<Player> enter(const std::string& user) {
     auto player = std::make_unique<Player>();
     player->client = connect();

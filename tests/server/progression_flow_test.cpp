@@ -207,31 +207,6 @@ class ProgressionFlow : public interaction_flow::InteractionFlow {
     return false;
   }
 
-  // Ticks with a Ping each time until the client's ServerKicked: its reason,
-  // or nothing when the connection ends without one or none comes in time.
-  std::optional<std::string> kick_reason(Player& player) {
-    const protos::FrameCodec codec(mask_);
-    for (int i = 0; i < 100; ++i) {
-      player.client->send_frame(codec.encode_frame(protos::Ping{}));
-      tick_once();
-      for (;;) {
-        std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5));
-        if (!frame) return std::nullopt;
-        AnyMessage m = decode(*frame);
-        if (m.type == MessageType::Ping) break;
-        std::vector<AnyMessage> parts;
-        if (m.type == MessageType::PackedMessage) {
-          parts = unpack(*frame);
-        } else {
-          parts.push_back(std::move(m));
-        }
-        for (const AnyMessage& part : parts) {
-          if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
-        }
-      }
-    }
-    return std::nullopt;
-  }
 
   // The account's record as the client was told it at sign-in.
   static std::optional<backend::UserData> account_of(const Player& player) {
