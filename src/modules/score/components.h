@@ -5,6 +5,7 @@
 
 #include "core/ecs/component.h"
 #include "modules/transform/replicated_field.h"
+#include "utils/saturating.h"
 
 namespace velmoran::modules::score {
 
@@ -35,8 +36,7 @@ struct ScoreComponent {
 // Adds to the score, held at 4294967295 instead of wrapping round to a small
 // score; the highest score follows it up.
 inline void add_to_score(ScoreComponent& component, std::uint32_t amount) {
-  const std::uint32_t now = component.score.value;
-  component.score.set(now > UINT32_MAX - amount ? UINT32_MAX : now + amount);
+  component.score.set(saturating_add(component.score.value, amount));
   if (component.score.value > component.best_score) component.best_score = component.score.value;
 }
 

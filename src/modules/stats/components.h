@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utils/saturating.h"
+
 #include "utils/expected.h"
 
 namespace velmoran::modules::stats {
@@ -57,10 +59,7 @@ constexpr std::uint64_t statistic_event(StatisticKind kind, std::uint16_t sub_ke
          (static_cast<std::uint64_t>(amount) << 32);
 }
 
-// `count + amount`, held at the largest count.
-constexpr std::uint32_t saturating_add(std::uint32_t count, std::uint32_t amount) {
-  return count > UINT32_MAX - amount ? UINT32_MAX : count + amount;
-}
+using velmoran::saturating_add;
 
 // Adds one statistic to the player's record, creating the record first.
 // Kill, build, death and shop count one per event; gather, craft and days

@@ -159,10 +159,7 @@ void ExperienceSystem::grant(ecs::World& world) {
     float score_factor = wears(inventory, inventory::item::ScoreHat) ? 1.0f + settings_.scorehat_bonus : 1.0f;
     if (progression::has_skill(tree, SkillKind::score)) score_factor *= settings_.score_skill_factor;
     if (progression::has_skill(tree, SkillKind::experience)) score_factor *= settings_.experience_skill_score_factor;
-    const std::uint64_t sum =
-        static_cast<std::uint64_t>(score->score.value) + saturate_u32(static_cast<float>(amount) * score_factor);
-    score->score.set(static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max())));
-    score->best_score = std::max(score->best_score, score->score.value);
+    score::add_to_score(*score, saturate_u32(static_cast<float>(amount) * score_factor));
   }
 }
 
