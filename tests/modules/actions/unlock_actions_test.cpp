@@ -80,7 +80,9 @@ TEST(ActionUnlockArgs, ReadsAnUnlockableInItsSettingsForm) {
   for (const Case& c : cases) {
     const auto read = read_action_unlock_args(nlohmann::json::parse(c.json));
     ASSERT_EQ(read.has_value(), c.unlockable.has_value()) << c.json;
-    if (c.unlockable) EXPECT_EQ(read->unlockable, *c.unlockable) << c.json;
+    if (c.unlockable) {
+      EXPECT_EQ(read->unlockable, *c.unlockable) << c.json;
+    }
   }
   EXPECT_NE(read_action_unlock_args(nlohmann::json::parse("7")).error().find("struct ActionUnlockArgs"),
             std::string::npos);
