@@ -199,7 +199,9 @@ TEST_P(GameModeFlow, TheModeReachesClientsAndTheServerList) {
   ASSERT_TRUE(tick_until([&](ecs::World& w) { return !connected(w).empty(); }));
   std::optional<std::uint32_t> mode;
   while (!mode) {
-    if (const auto* m = decode(next_frame(*client)).as<protos::ServerGameMode>()) mode = m->mode;
+    // The pointer names a message the decoded frame owns.
+    const auto frame = decode(next_frame(*client));
+    if (const auto* m = frame.as<protos::ServerGameMode>()) mode = m->mode;
   }
   EXPECT_EQ(*mode, known ? 4u : 0u);
   // A value that names no mode is said once, by name.
