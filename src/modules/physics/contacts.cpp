@@ -48,8 +48,7 @@ void resolve_contact_events(const PhysicsWorld& physics, const BodyOwnerMap& own
   resolve_events(physics, owners, physics.contact_events(), &ContactEvent::started, out);
 }
 
-std::optional<ecs::Entity> ProximityPairs::owner_of(const BodyOwnerMap& owners, BodyHandle body) {
-  if (body.index < known_.size() && known_[body.index].body == body) return known_[body.index].entity;
+std::optional<ecs::Entity> ProximityPairs::look_up_owner(const BodyOwnerMap& owners, BodyHandle body) {
   const BodyOwner* owner = owners.find(body);
   if (owner == nullptr) return std::nullopt;
   if (body.index >= known_.size()) known_.resize(static_cast<std::size_t>(body.index) + 1);

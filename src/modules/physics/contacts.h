@@ -60,7 +60,14 @@ class ProximityPairs {
     BodyHandle body;
     ecs::Entity entity;
   };
-  std::optional<ecs::Entity> owner_of(const BodyOwnerMap& owners, BodyHandle body);
+  // The remembered owner, else the map's (remembered from then on). Most
+  // bodies of a step were seen before: that case is inline, the map's look-up
+  // is not.
+  std::optional<ecs::Entity> owner_of(const BodyOwnerMap& owners, BodyHandle body) {
+    if (body.index < known_.size() && known_[body.index].body == body) [[likely]] return known_[body.index].entity;
+    return look_up_owner(owners, body);
+  }
+  std::optional<ecs::Entity> look_up_owner(const BodyOwnerMap& owners, BodyHandle body);
 
   std::uint64_t physics_ = 0;  // PhysicsWorld::instance
   const BodyOwnerMap* owners_ = nullptr;
