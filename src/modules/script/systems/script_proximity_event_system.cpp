@@ -1,9 +1,19 @@
 #include "modules/script/systems/script_proximity_event_system.h"
 
+#include <string_view>
+
 #include "core/gameworld/system_registry.h"
 #include "core/scripts/context.h"
 
 namespace velmoran::modules::script {
+namespace {
+
+constexpr std::string_view kTriggerEnter = "on_trigger_enter";
+constexpr std::string_view kTriggerExit = "on_trigger_exit";
+constexpr std::string_view kCollisionEnter = "on_collision_enter";
+constexpr std::string_view kCollisionExit = "on_collision_exit";
+
+}  // namespace
 
 void ScriptProximityEventSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
@@ -21,18 +31,23 @@ void ScriptProximityEventSystem::run(ecs::World& world) {
     const auto& scripts = world.read<ScriptComponent>();
     auto& calls = world.fetch_mut<core::scripts::ImmediateScriptCalls>().messages;
     calls.reserve(calls.size() + 2 * (overlaps.size() + contacts_.size()));
-    const auto hook = [&](const char* function, ecs::Entity to, ecs::Entity other) {
+    // Each call is made in its place in the list: no message is built aside
+    // and moved in.
+    const auto hook = [&](std::string_view function, ecs::Entity to, ecs::Entity other) {
       const ScriptComponent* script = scripts.get(to);
       if (script == nullptr || !script->script_id) return;
-      calls.push_back({function, {core::scripts::entity_value(types, other)}, *script->script_id});
+      core::scripts::ScriptMessage& call = calls.emplace_back();
+      call.function.assign(function);
+      call.args.emplace_back(core::scripts::entity_value(types, other));
+      call.script_id = *script->script_id;
     };
     for (const physics::EntityContact& pair : overlaps) {
-      const char* function = pair.started ? "on_trigger_enter" : "on_trigger_exit";
+      const std::string_view function = pair.started ? kTriggerEnter : kTriggerExit;
       hook(function, pair.first, pair.second);
       hook(function, pair.second, pair.first);
     }
     for (const physics::EntityContact& pair : contacts_) {
-      const char* function = pair.started ? "on_collision_enter" : "on_collision_exit";
+      const std::string_view function = pair.started ? kCollisionEnter : kCollisionExit;
       hook(function, pair.first, pair.second);
       hook(function, pair.second, pair.first);
     }
