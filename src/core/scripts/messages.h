@@ -4,11 +4,12 @@
 // (calls.h), the immediate ones in the same tick, the timed ones once `Time`
 // total reaches their due time.
 #include <cstddef>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
+#include <boost/container/string.hpp>
 
 #include "core/rhai/value.h"
 #include "core/scripts/context.h"
@@ -19,9 +20,16 @@ namespace velmoran::core::scripts {
 // one, held inline: queuing a call allocates no argument list.
 using ScriptArgs = boost::container::small_vector<rhai::Value, 1>;
 
+// The name of a queued call's function. The hooks' names run to 18
+// characters ("on_collision_enter"), past what std::string holds inline; this
+// string holds 22, so queuing a hook allocates nothing.
+using ScriptFunctionName = boost::container::string;
+
+inline ScriptFunctionName script_function_name(std::string_view name) { return {name.data(), name.size()}; }
+
 // One queued call: the function to call, its arguments in call order, the script.
 struct ScriptMessage {
-  std::string function;
+  ScriptFunctionName function;
   ScriptArgs args;
   ScriptId script_id = 0;
 };

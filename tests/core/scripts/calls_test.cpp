@@ -189,7 +189,7 @@ TEST(QueuedCallPass, TakesTheImmediateCallsThenTheDueTimedOnesInQueueOrder) {
   timed.push(11.0, {"later", {}, 1});
 
   std::vector<std::string> taken;
-  for (const ScriptMessage& m : take_due_script_calls(w.ecs(), 10.0)) taken.push_back(m.function);
+  for (const ScriptMessage& m : take_due_script_calls(w.ecs(), 10.0)) taken.emplace_back(m.function);
   EXPECT_EQ(taken, (std::vector<std::string>{"now 1", "now 2", "due exactly now", "long overdue"}));
   EXPECT_TRUE(immediate.empty());
   ASSERT_EQ(timed.entries.size(), 2u);

@@ -64,14 +64,14 @@ inline ScriptApiTable stand_in_api() {
                        auto lock = lock_world(c, types);
                        ecs::World& world = world_of(c, types);
                        const double due = world.fetch<gameworld::Time>().total + c.arg(3).as_float();
-                       ScriptMessage message{c.arg(2).as_string(), {}, ScriptId(c.arg(1).as_int())};
+                       ScriptMessage message{script_function_name(c.arg(2).as_string()), {}, ScriptId(c.arg(1).as_int())};
                        if (!world.fetch_mut<TimedScriptCalls>().push(due, std::move(message))) c.fail("timed calls full");
                        return Value();
                      }});
     table.push_back({"queue_now", {Param::of_kind(Kind::Int), Param::of_kind(Kind::String)}, [types](NativeCall& c) {
                        auto lock = lock_world(c, types);
                        world_of(c, types).fetch_mut<ImmediateScriptCalls>().messages.push_back(
-                           {c.arg(2).as_string(), {}, ScriptId(c.arg(1).as_int())});
+                           {script_function_name(c.arg(2).as_string()), {}, ScriptId(c.arg(1).as_int())});
                        return Value();
                      }});
     table.push_back({"register_timeout",

@@ -42,7 +42,7 @@ struct HookWorld : velmoran::testing::DeviceWorld {
     for (const auto& call : world.fetch<core::scripts::ImmediateScriptCalls>().messages) {
       std::string args;
       for (const auto& arg : call.args) args += "/" + scripts.cell.context.engine->to_display(arg);
-      out.push_back(call.function + "/" + std::to_string(call.script_id) + args);
+      out.push_back(std::string(std::string_view(call.function)) + "/" + std::to_string(call.script_id) + args);
     }
     return out;
   }

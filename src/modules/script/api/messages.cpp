@@ -33,7 +33,7 @@ void queue_message(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity
     call.fail("Too many script messages are waiting: at most " +
               std::to_string(core::scripts::ImmediateScriptCalls::kMaxScriptEntries));
   }
-  immediate->messages.push_back({name, {value}, *script->script_id});
+  immediate->messages.push_back({core::scripts::script_function_name(name), {value}, *script->script_id});
 }
 
 // What the scripts may say together in one tick, in bytes of text: a loop of

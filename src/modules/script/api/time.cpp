@@ -57,7 +57,7 @@ Value register_timeout(NativeCall& call, const ScriptTypes& types, double delay)
   auto* timed = world->try_fetch_mut<core::scripts::TimedScriptCalls>();
   const auto* time = world->try_fetch<core::gameworld::Time>();
   if (timed == nullptr || time == nullptr) return Value();
-  core::scripts::ScriptMessage message{call.arg(2).as_string(), {}, *script->script_id};
+  core::scripts::ScriptMessage message{core::scripts::script_function_name(call.arg(2).as_string()), {}, *script->script_id};
   if (!timed->push(time->total + delay, std::move(message))) {
     call.fail("Too many timeouts are waiting: at most " +
               std::to_string(core::scripts::TimedScriptCalls::kMaxEntries));
