@@ -1,5 +1,7 @@
 #include "backend_client/game_event.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -12,15 +14,6 @@ namespace velmoran::backend {
 namespace {
 
 using Json = nlohmann::json;
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 std::string unknown_variant(std::string_view name) {
   std::string text = "unknown variant `";
@@ -53,19 +46,17 @@ Expected<EventTime> read_time_member(const Json& value, const char* name) {
 }  // namespace
 
 std::optional<GameEventKind::Type> game_event_kind_by_display_name(std::string_view name) {
-  if (is_ascii(name)) {
-    for (std::size_t i = 0; i < kGameEventKindNames.size(); ++i) {
-      const std::string_view candidate = kGameEventKindNames[i];
-      if (candidate.size() != name.size()) continue;
-      bool same = true;
-      for (std::size_t c = 0; c < name.size() && same; ++c) same = ascii_lower(name[c]) == candidate[c];
-      if (same) return static_cast<GameEventKind::Type>(i);
-    }
-    return std::nullopt;
-  }
-  // Full lower-casing can turn a few non-ASCII letters into ASCII ones (the
-  // Kelvin sign becomes "k"), so such a name is compared after it.
-  return game_event_kind_type(to_lower_unicode(name));
+  // The kinds' names are ASCII; a lower-cased name longer than the longest
+  // matches none.
+  constexpr std::size_t kLongest = [] {
+    std::size_t longest = 0;
+    for (const std::string_view kind : kGameEventKindNames) longest = std::max(longest, kind.size());
+    return longest;
+  }();
+  std::array<char, kLongest> lowered{};
+  const auto length = lower_ascii_form(name, lowered);
+  if (!length) return std::nullopt;
+  return game_event_kind_type(std::string_view(lowered.data(), *length));
 }
 
 UtcTime to_utc_time(EventTime time) {

@@ -28,6 +28,9 @@ TEST(GameEventKindTest, DisplayNamesAreTheClientsSpelling) {
   EXPECT_EQ(game_event_kind_by_display_name("increasedExpirience"), Type::IncreasedExpirience);
   EXPECT_EQ(game_event_kind_by_display_name("Dark Night"), std::nullopt);
   EXPECT_EQ(game_event_kind_by_display_name("IncreasedExperience"), std::nullopt);
+  // The Kelvin sign lower-cases to "k"; a name longer than every kind's is none.
+  EXPECT_EQ(game_event_kind_by_display_name("Dar\u212Anight"), Type::DarkNight);
+  EXPECT_EQ(game_event_kind_by_display_name("IncreasedExpirienceIncreased"), std::nullopt);
 }
 
 TEST(GameEventKindTest, ReadsTheTaggedFormAndRefusesWhatItDoesNotName) {
