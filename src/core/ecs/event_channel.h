@@ -94,6 +94,7 @@ class EventChannel {
   // Drops every event that all readers have read. Writes do this on their own
   // before the buffer grows; the world calls it at maintenance.
   void trim() {
+    if (events_.empty()) return;
     std::uint64_t lowest = end_seq();
     for (std::uint64_t c : cursors_)
       if (c != kUnused && c < lowest) lowest = c;

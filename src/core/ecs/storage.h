@@ -56,7 +56,6 @@ class StorageBase {
   // "removed" events in ascending index order.
   virtual void remove_indices(const BitSet& indices) = 0;
   // Drops change events that every reader has read.
-  virtual void trim_events() = 0;
   virtual std::string_view component_name() const = 0;
 
  protected:
@@ -167,7 +166,8 @@ class Storage final : public StorageBase {
       }
     }
   }
-  void trim_events() override { events_.trim(); }
+  // The channel the world trims at maintenance.
+  EventChannel<ComponentEvent>& channel() { return events_; }
   std::string_view component_name() const override { return type_name<T>(); }
 
   // ---- join access (no checks; the index must be in mask()) ----

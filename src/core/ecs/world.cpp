@@ -8,6 +8,7 @@ World::World() = default;
 
 World::~World() {
   // Storages refer to the allocator; drop them first.
+  channels_.clear();
   storage_order_.clear();
   storages_.clear();
   resources_.clear();
@@ -32,7 +33,7 @@ void World::maintain() {
   kill_deleted();
   lazy_.run(*this);
   kill_deleted();
-  for (StorageBase* s : storage_order_) s->trim_events();
+  for (EventChannel<ComponentEvent>* channel : channels_) channel->trim();
 }
 
 }  // namespace velmoran::ecs

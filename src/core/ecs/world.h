@@ -60,8 +60,10 @@ class World {
     const std::uint32_t k = type_index<T>();
     if (k >= storages_.size()) storages_.resize(k + 1);
     if (!storages_[k]) {
-      storages_[k] = std::make_unique<Storage<T>>(&entities_);
-      storage_order_.push_back(storages_[k].get());
+      auto storage = std::make_unique<Storage<T>>(&entities_);
+      channels_.push_back(&storage->channel());
+      storage_order_.push_back(storage.get());
+      storages_[k] = std::move(storage);
     }
     return static_cast<Storage<T>&>(*storages_[k]);
   }
@@ -189,6 +191,9 @@ class World {
   Entities entities_;
   std::vector<std::unique_ptr<StorageBase>> storages_;  // by type_index
   std::vector<StorageBase*> storage_order_;
+  // Every storage's event channel, in the same order: maintenance trims them
+  // all through one non-virtual call, most of them holding no event.
+  std::vector<EventChannel<ComponentEvent>*> channels_;
   std::vector<std::unique_ptr<ResourceBase>> resources_;  // by type_index
   mutable LazyUpdate lazy_;
   BitSet deleted_;

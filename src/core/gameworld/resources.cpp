@@ -26,6 +26,7 @@ TimingRecords::TimingRecords(TimingRecords&& other) noexcept { *this = std::move
 
 TimingRecords& TimingRecords::operator=(TimingRecords&& other) noexcept {
   if (this == &other) return *this;
+  recent_ = std::exchange(other.recent_, {});
   times_ = std::exchange(other.times_, {});
   entries_ = std::exchange(other.entries_, {});
   by_name_ = std::exchange(other.by_name_, {});
@@ -69,11 +70,18 @@ void TimingRecords::record(std::size_t slot, std::uint64_t elapsed_ns) {
 }
 
 std::size_t TimingRecords::slot_of(std::string_view name) {
-  if (const std::size_t slot = lookup(name); slot != times_.size()) return slot;
-  entries_.push_back(std::make_unique<Entry>(Entry{{std::string(name), TimingRecord{std::string(name), 0}}}));
-  times_.push_back(Time{});
-  by_name_.emplace(std::string_view(entries_.back()->kv.first), times_.size() - 1);
-  return times_.size() - 1;
+  Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRecent];
+  if (recent.name == name.data() && recent.size == name.size() && entries_[recent.slot]->kv.first == name) {
+    return recent.slot;
+  }
+  std::size_t slot = lookup(name);
+  if (slot == times_.size()) {
+    entries_.push_back(std::make_unique<Entry>(Entry{{std::string(name), TimingRecord{std::string(name), 0}}}));
+    times_.push_back(Time{});
+    by_name_.emplace(std::string_view(entries_.back()->kv.first), slot);
+  }
+  recent = Recent{name.data(), name.size(), slot};
+  return slot;
 }
 
 void TimingRecords::put(std::string_view name, std::uint64_t elapsed_ns) { record(slot_of(name), elapsed_ns); }

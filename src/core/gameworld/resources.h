@@ -2,6 +2,7 @@
 // The world resources of the game loop: the tick clock (`Time`, `TimeStep`)
 // and the measurements of each tick (`PerfStatistics`, `MemoryStatistics`,
 // `Health`, `FrameDropStatistics`), with the per-system run timer.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -144,6 +145,18 @@ class TimingRecords {
   std::size_t slot_of(std::string_view name);
   void record(std::size_t slot, std::uint64_t elapsed_ns);
   const value_type& kv_at(std::size_t slot) const;
+
+  // The slots that calls without a hint found last, by the address of the
+  // name they gave: timers name their records with constant texts, so the
+  // address finds the slot again without hashing the name; the name is still
+  // compared, since another text may come to lie at the same address.
+  struct Recent {
+    const char* name = nullptr;
+    std::size_t size = std::string_view::npos;  // no name has this size: an empty entry never matches
+    std::size_t slot = 0;
+  };
+  static constexpr std::size_t kRecent = 32;
+  std::array<Recent, kRecent> recent_{};
 
   std::vector<Time> times_;
   // Entries never move, so the name views of `by_name_` stay valid.

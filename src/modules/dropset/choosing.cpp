@@ -23,11 +23,6 @@ bool event_running(const gameevents::EventManager& events, const std::optional<G
                      [&](const auto& entry) { return entry.second.kind == *kind; });
 }
 
-bool kind_running(const gameevents::EventManager& events, GameEventKind::Type type) {
-  return std::any_of(events.active.begin(), events.active.end(),
-                     [&](const auto& entry) { return entry.second.kind.type == type; });
-}
-
 std::int64_t saturate_i32(double value) {
   if (std::isnan(value)) return 0;
   constexpr double kLow = std::numeric_limits<std::int32_t>::min();

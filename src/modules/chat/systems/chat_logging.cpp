@@ -1,6 +1,7 @@
 #include "modules/chat/systems/chat_logging.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,14 +132,18 @@ void ChatLogSystem::format_line(std::string_view stamp, const ChatLogLine& line,
 void ChatLogSystem::run(ecs::World& world) {
   if (!settled_) setup(world);
   ChatLog& log = world.fetch_mut<ChatLog>();
-  std::error_code size_error;
-  const std::uintmax_t size = std::filesystem::file_size(path_, size_error);
-  if (!size_error && size > kChatLogFileLimit) {
+  // The size comes from the opened file rather than from a look-up of its
+  // path first: the file is opened every tick, lines or none, and one path
+  // walk a tick is cheaper than two. A file past the limit is closed again
+  // and the lines go to a new one.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (struct stat status {}; fd >= 0 && ::fstat(fd, &status) == 0 &&
+                             static_cast<std::uintmax_t>(status.st_size) > kChatLogFileLimit) {
+    ::close(fd);
     path_ = file_for_now();
     introduced_.clear();
+    fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
-
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     note_failure("open", errno);
     log.clear();
