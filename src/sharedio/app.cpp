@@ -168,7 +168,9 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
   // Places are taken only here and given back from any thread as connections end.
   const auto shares = std::make_shared<ServerShares>();
   for (;;) {
-    tcp::socket socket(asio::make_strand(io));
+    // The runtime runs its context on one thread, so a connection's
+    // handlers never run at the same time and need no strand of their own.
+    tcp::socket socket = kRuntimeWorkers == 1 ? tcp::socket(io.get_executor()) : tcp::socket(asio::make_strand(io));
     co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (transient_accept_error(ec)) {

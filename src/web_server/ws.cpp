@@ -124,8 +124,8 @@ struct Connection {
 
   void close_socket() {
     boost::system::error_code ec;
-    beast::get_lowest_layer(socket->ws).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(socket->ws).socket().close(ec);
+    socket->ws.next_layer().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    socket->ws.next_layer().close(ec);
   }
 
   // Sends one message (scrambled when binary, in place) and waits until it
