@@ -44,6 +44,10 @@ extern "C" std::uint64_t velmoran_counted_allocations() {
   return sum;
 }
 
+// Decommits free pages as soon as they are free rather than after the
+// allocator's delay, which runs only when later allocations pass by.
+extern "C" void velmoran_release_free_memory() { mi_option_set(mi_option_decommit_delay, 0); }
+
 void* operator new(std::size_t n) {
   count();
   return mi_new(n);
