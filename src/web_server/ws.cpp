@@ -65,7 +65,7 @@ struct ReadItem {
   boost::system::error_code error;
 };
 
-// A level-triggered wake-up on the connection's strand, for one waiter. The
+// A level-triggered wake-up on the connection's executor, for one waiter. The
 // timer never expires: it is only cancelled, and only when someone waits, so
 // raising and clearing it costs no timer operation otherwise.
 class Signal {
@@ -255,7 +255,7 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
   Connection& c = *shared;
   std::minstd_rand random(std::random_device{}());
   const auto executor = c.executor;
-  // The game's sends wake the loop from other threads, through the strand.
+  // The game's sends wake the loop from other threads, through the executor.
   const std::weak_ptr<Connection> weak = shared;
   const auto waker = [executor, weak] {
     asio::post(executor, [weak] {

@@ -45,7 +45,7 @@ inline constexpr std::size_t kWebSocketMessageMaxBytes = std::bit_ceil(modules::
 // The Ping test: a frame whose type byte (index 1) is 90.
 inline constexpr std::uint8_t kPingMessageType = 90;
 
-// Starts the connection's task on the connection's strand and returns.
+// Starts the connection's task on the connection's executor and returns.
 void ws_connection_task(std::unique_ptr<sharedio::WebSocketConnection> connection, std::string ticket,
                         std::shared_ptr<ConnectionSlot> slot, IpAddress address);
 

@@ -55,7 +55,6 @@ class StorageBase {
   // Removes the components of the given indices (entities that died), writing
   // "removed" events in ascending index order.
   virtual void remove_indices(const BitSet& indices) = 0;
-  // Drops change events that every reader has read.
   virtual std::string_view component_name() const = 0;
 
  protected:

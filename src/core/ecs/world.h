@@ -60,10 +60,18 @@ class World {
     const std::uint32_t k = type_index<T>();
     if (k >= storages_.size()) storages_.resize(k + 1);
     if (!storages_[k]) {
-      auto storage = std::make_unique<Storage<T>>(&entities_);
-      channels_.push_back(&storage->channel());
-      storage_order_.push_back(storage.get());
-      storages_[k] = std::move(storage);
+      // Room first, so that once the storage is kept nothing can fail and
+      // no list can point at a storage that was not kept.
+      const auto make_room = [](auto& list) {
+        if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 16);
+      };
+      make_room(storage_order_);
+      make_room(channels_);
+      auto owned = std::make_unique<Storage<T>>(&entities_);
+      Storage<T>& storage = *owned;
+      storages_[k] = std::move(owned);
+      storage_order_.push_back(&storage);
+      channels_.push_back(&storage.channel());
     }
     return static_cast<Storage<T>&>(*storages_[k]);
   }

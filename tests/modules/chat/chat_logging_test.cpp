@@ -5,7 +5,11 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -183,6 +187,44 @@ TEST(ChatLog, ANewFileStartsOnlyPastOneMebibyteAndIntroducesSpeakersAgain) {
                               LogWorld::tag(ann) + ": two\n");
     }
   }
+}
+
+// Makes the file refuse to be opened for writing: read-only for a user, the
+// immutable flag for root (who writes through read-only modes); false where
+// neither works. `undo` puts it back so that the folder can be removed.
+bool make_unwritable(const std::filesystem::path& path, bool undo = false) {
+  if (::geteuid() != 0) {
+    std::error_code error;
+    std::filesystem::permissions(path, undo ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace, error);
+    return !error;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = undo ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+TEST(ChatLog, AFullFileThatCanNoLongerBeOpenedIsLeftForANewOne) {
+  LogWorld w;
+  const ecs::Entity ann = w.speaker("Ann");
+  w.say(ann, "one");
+  w.run();
+  const std::filesystem::path first = w.system->path();
+  std::filesystem::resize_file(first, 1'048'577);
+  if (!make_unwritable(first)) GTEST_SKIP() << "this file system cannot make a file unwritable";
+  w.say(ann, "two");
+  w.run();
+  make_unwritable(first, true);
+  EXPECT_EQ(w.system->path(), w.folder / "chat_2025-03-01T18:04:11.1234567Z.txt");
+  EXPECT_EQ(w.file(), LogWorld::tag(ann) + " is Some(\"Ann\") and None and unknown_ip\n[2025-03-01T18:04:12.1234567Z]" +
+                          LogWorld::tag(ann) + ": two\n");
 }
 
 TEST(ChatLog, LostLinesAreWarnedOfOnceForEachRunOfFailures) {

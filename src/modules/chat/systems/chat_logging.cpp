@@ -135,14 +135,18 @@ void ChatLogSystem::run(ecs::World& world) {
   // The size comes from the opened file rather than from a look-up of its
   // path first: the file is opened every tick, lines or none, and one path
   // walk a tick is cheaper than two. A file past the limit is closed again
-  // and the lines go to a new one.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (struct stat status {}; fd >= 0 && ::fstat(fd, &status) == 0 &&
-                             static_cast<std::uintmax_t>(status.st_size) > kChatLogFileLimit) {
-    ::close(fd);
+  // and the lines go to a new one. A file that cannot be opened is still
+  // measured by its path: one past the limit that became unwritable is left
+  // behind for a new one, not kept failing for the rest of the run.
+  const auto open_current = [this] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); };
+  int fd = open_current();
+  struct stat status {};
+  const bool measured = fd >= 0 ? ::fstat(fd, &status) == 0 : ::stat(path_.c_str(), &status) == 0;
+  if (measured && static_cast<std::uintmax_t>(status.st_size) > kChatLogFileLimit) {
+    if (fd >= 0) ::close(fd);
     path_ = file_for_now();
     introduced_.clear();
-    fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd = open_current();
   }
   if (fd < 0) {
     note_failure("open", errno);
