@@ -55,12 +55,16 @@ class StorageBase {
   // Removes the components of the given indices (entities that died), writing
   // "removed" events in ascending index order.
   virtual void remove_indices(const BitSet& indices) = 0;
+  // Drops change events that every reader has read: one call, the same for
+  // every storage, that returns at once where there is no event.
+  void trim_events() { events_.trim(); }
   virtual std::string_view component_name() const = 0;
 
  protected:
   const Entities* entities_;
   BitSet mask_;
   std::size_t size_ = 0;
+  EventChannel<ComponentEvent> events_;
 };
 
 template <Component T>
@@ -165,8 +169,6 @@ class Storage final : public StorageBase {
       }
     }
   }
-  // The channel the world trims at maintenance.
-  EventChannel<ComponentEvent>& channel() { return events_; }
   std::string_view component_name() const override { return type_name<T>(); }
 
   // ---- join access (no checks; the index must be in mask()) ----
@@ -285,7 +287,6 @@ class Storage final : public StorageBase {
   [[no_unique_address]] std::conditional_t<kind == StorageKind::tag, T, char> instance_{};
 
   bool emit_modified_ = true;
-  EventChannel<ComponentEvent> events_;
 };
 
 }  // namespace velmoran::ecs

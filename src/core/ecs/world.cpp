@@ -8,7 +8,6 @@ World::World() = default;
 
 World::~World() {
   // Storages refer to the allocator; drop them first.
-  channels_.clear();
   storage_order_.clear();
   storages_.clear();
   resources_.clear();
@@ -33,7 +32,7 @@ void World::maintain() {
   kill_deleted();
   lazy_.run(*this);
   kill_deleted();
-  for (EventChannel<ComponentEvent>* channel : channels_) channel->trim();
+  for (StorageBase* s : storage_order_) s->trim_events();
 }
 
 }  // namespace velmoran::ecs

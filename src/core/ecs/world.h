@@ -60,18 +60,8 @@ class World {
     const std::uint32_t k = type_index<T>();
     if (k >= storages_.size()) storages_.resize(k + 1);
     if (!storages_[k]) {
-      // Room first, so that once the storage is kept nothing can fail and
-      // no list can point at a storage that was not kept.
-      const auto make_room = [](auto& list) {
-        if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 16);
-      };
-      make_room(storage_order_);
-      make_room(channels_);
-      auto owned = std::make_unique<Storage<T>>(&entities_);
-      Storage<T>& storage = *owned;
-      storages_[k] = std::move(owned);
-      storage_order_.push_back(&storage);
-      channels_.push_back(&storage.channel());
+      storages_[k] = std::make_unique<Storage<T>>(&entities_);
+      storage_order_.push_back(storages_[k].get());
     }
     return static_cast<Storage<T>&>(*storages_[k]);
   }
@@ -199,9 +189,6 @@ class World {
   Entities entities_;
   std::vector<std::unique_ptr<StorageBase>> storages_;  // by type_index
   std::vector<StorageBase*> storage_order_;
-  // Every storage's event channel, in the same order: maintenance trims them
-  // all through one non-virtual call, most of them holding no event.
-  std::vector<EventChannel<ComponentEvent>*> channels_;
   std::vector<std::unique_ptr<ResourceBase>> resources_;  // by type_index
   mutable LazyUpdate lazy_;
   BitSet deleted_;
