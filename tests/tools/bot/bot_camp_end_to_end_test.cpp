@@ -28,6 +28,11 @@ constexpr std::pair<float, float> kTreeAt{84.48f, 34.56f};
 
 class BotEndToEndCamp : public BotEndToEndOneSpawnPoint {
  protected:
+  // No fort is raised during the test: one raised within sight would add
+  // its own walls to those the camp is counted by.
+  std::string override_settings() const override {
+    return R"({"spawning": {"search_free_position": false}, "forts": {"max_count": 0}})";
+  }
   void prepare_folder() override {
     BotEndToEndOneSpawnPoint::prepare_folder();
     add_map_objects(R"(<object id="901" name="test tree" class="tree" x="8448" y="9344"><point/></object>)");
