@@ -82,6 +82,12 @@ class Storage final : public StorageBase {
   // ---- reading ----
   const T* get(Entity e) const { return contains(e) ? &ref(e.index) : nullptr; }
   const T* get_index(std::uint32_t index) const { return mask_.contains(index) ? &ref(index) : nullptr; }
+  // Asks the processor to bring the first cache line of the index's component
+  // in ahead of its use, for walks whose next steps are known; nothing when
+  // the index has none. It reads only the storage's own index arrays.
+  void prefetch_index(std::uint32_t index) const {
+    if (mask_.contains(index)) __builtin_prefetch(&ref(index));
+  }
 
   // ---- writing ----
   // Flags "modified" when it finds the component (see above).

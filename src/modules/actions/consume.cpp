@@ -28,4 +28,21 @@ std::optional<std::uint64_t> consume_active_item(ecs::Storage<inventory::Invento
   return active;
 }
 
+void prefetch_active_slot(const ecs::Storage<inventory::InventoryComponent>* inventories, ecs::Entity entity) {
+  if (inventories == nullptr) return;
+  const inventory::InventoryComponent* inventory = inventories->get_index(entity.index);
+  if (inventory == nullptr) return;
+  const auto& slots = inventory->grid.slots;
+  const std::uint64_t active = inventory->active_index.value;
+  if (active >= slots.size()) return;
+  // The stack's kind is near the slot's start (its first 64 bytes, which may
+  // span two lines); whether the slot holds a stack at all is told by the
+  // optional's last bytes.
+  const inventory::Slot& slot = slots[static_cast<std::size_t>(active)];
+  const char* start = reinterpret_cast<const char*>(&slot);
+  __builtin_prefetch(start);
+  __builtin_prefetch(start + 63);
+  __builtin_prefetch(reinterpret_cast<const char*>(&slot.stack + 1) - 1);
+}
+
 }  // namespace velmoran::modules::actions

@@ -17,4 +17,10 @@ namespace velmoran::modules::actions {
 std::optional<std::uint64_t> consume_active_item(ecs::Storage<inventory::InventoryComponent>* inventories,
                                                  ecs::Entity entity, std::uint16_t kind, bool dry_run);
 
+// Asks the processor to bring in the active slot that consume_active_item
+// will read for `entity`: nothing is changed and nothing is checked but the
+// indices. It reads the inventory itself, so that should have been asked
+// for a little earlier (Storage::prefetch_index).
+void prefetch_active_slot(const ecs::Storage<inventory::InventoryComponent>* inventories, ecs::Entity entity);
+
 }  // namespace velmoran::modules::actions

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/actions/consume.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::actions {
@@ -35,6 +36,39 @@ void sort_by_key(std::vector<Entry>& order, std::vector<Entry>& room) {
   }
 }
 
+// The walk waits mostly for memory: the entries are list nodes, their
+// invocations sit in a block of their own, and an item use reads one slot of
+// a large inventory. Each of those is asked for a few entries ahead, each in
+// time for the next, so that the processor fetches them while the handlers
+// work on the entries before.
+template <class Order>
+void prefetch_ahead(const Order& order, std::size_t at, const NativeActionContext& context) {
+  constexpr std::size_t kNodeAhead = 8;
+  constexpr std::size_t kInvocationsAhead = 4;
+  constexpr std::size_t kSlotAhead = 2;
+  const std::size_t count = order.size();
+  if (at + kNodeAhead < count) __builtin_prefetch(&*order[at + kNodeAhead].second);
+  const auto uses_an_item = [](const EntityActionMap& invocations) {
+    for (const auto& [name, invocation] : invocations) {
+      if (invocation.active_item != kNoActiveItem) return true;
+    }
+    return false;
+  };
+  if (at + kInvocationsAhead < count) {
+    const auto& [entity, pending] = *order[at + kInvocationsAhead].second;
+    if (!pending.invocations.empty()) {
+      const char* first = reinterpret_cast<const char*>(&*pending.invocations.begin());
+      const char* end = reinterpret_cast<const char*>(&*pending.invocations.begin() + pending.invocations.size());
+      for (const char* line = first; line < end && line < first + 4 * 64; line += 64) __builtin_prefetch(line);
+    }
+    if (context.inventories != nullptr) context.inventories->prefetch_index(entity.index);
+  }
+  if (at + kSlotAhead < count) {
+    const auto& [entity, pending] = *order[at + kSlotAhead].second;
+    if (uses_an_item(pending.invocations)) prefetch_active_slot(context.inventories, entity);
+  }
+}
+
 }  // namespace
 
 void run_native_actions(ActionInvocations& all, NativeActionTable& table, NativeActionContext& context,
@@ -49,7 +83,10 @@ void run_native_actions(ActionInvocations& all, NativeActionTable& table, Native
     order.emplace_back((std::uint64_t{e.index} << 32) | static_cast<std::uint32_t>(e.generation), entry);
   }
   sort_by_key(order, all.walk_sort_room);
-  for (const auto& [key, entry] : order) {
+  const std::size_t count = order.size();
+  for (std::size_t at = 0; at < count; ++at) {
+    prefetch_ahead(order, at, context);
+    const auto entry = order[at].second;
     auto& [entity, pending] = *entry;
     auto& invocations = pending.invocations;
     if (invocations.empty()) {

@@ -17,10 +17,10 @@ void remove_dead_from_entity_table(EntityTable& table) {
   std::vector<TableEntry> pending;
   pending.swap(table.pending_removals);
   for (const auto& [entity, id] : pending) {
-    auto it = table.entity_to_id.find(entity);
-    if (it == table.entity_to_id.end()) continue;
-    const bool registered_again = it->second != id;
-    if (!registered_again) table.entity_to_id.erase(it);
+    const auto held = table.entity_to_id.find(entity);
+    if (!held) continue;
+    const bool registered_again = *held != id;
+    if (!registered_again) table.entity_to_id.erase(entity);
     if (auto rev = table.id_to_entity.find(id); rev != table.id_to_entity.end() && rev->second == entity) {
       table.id_to_entity.erase(rev);
     }

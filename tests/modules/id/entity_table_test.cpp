@@ -144,6 +144,39 @@ TEST(RemoveDeadFromEntityTable, EmptyOrUnknownPendingDoesNothing) {
   EXPECT_EQ(table.entity_to_id.size(), 1u);
 }
 
+// A dead entity keeps its id until the removals run, also when a newer one
+// has taken its index meanwhile; either may go first.
+TEST(EntityIdIndex, TwoGenerationsOfAnIndexKeepTheirOwnIds) {
+  for (const bool older_goes_first : {true, false}) {
+    EntityIdIndex ids;
+    const ecs::Entity older{3, 1};
+    const ecs::Entity newer{3, 2};
+    ids.insert_or_assign(older, 10);
+    ids.insert_or_assign(ecs::Entity{40, 1}, 11);  // far past the first: the array grows
+    ids.insert_or_assign(newer, 12);
+    ids.insert_or_assign(newer, 13);
+    EXPECT_EQ(ids.find(older), 10u);
+    EXPECT_EQ(ids.find(newer), 13u);
+    EXPECT_EQ(ids.find(ecs::Entity{3, 3}), std::nullopt);
+    EXPECT_EQ(ids.find(ecs::Entity{41, 1}), std::nullopt);
+    EXPECT_EQ(ids.size(), 3u);
+
+    const ecs::Entity first = older_goes_first ? older : newer;
+    const ecs::Entity second = older_goes_first ? newer : older;
+    EXPECT_TRUE(ids.erase(first));
+    EXPECT_FALSE(ids.erase(first));
+    EXPECT_EQ(ids.find(first), std::nullopt);
+    EXPECT_EQ(ids.find(second), older_goes_first ? 13u : 10u);
+    EXPECT_THROW((void)ids.at(first), std::out_of_range);
+    ids.insert_or_assign(second, 14);
+    EXPECT_EQ(ids.at(second), 14u);
+
+    EXPECT_TRUE(ids.erase(second));
+    EXPECT_TRUE(ids.erase(ecs::Entity{40, 1}));
+    EXPECT_TRUE(ids.empty());
+  }
+}
+
 TEST(CollectMinimapEntities, IdsInOrderSkippingUnknown) {
   EntityTable table;
   register_in_entity_table(table, 1, ecs::Entity{10, 1});
