@@ -18,10 +18,7 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
   const std::uint64_t* has_transform = transforms.mask().words();
   const std::size_t words = transforms.mask().word_count();
   const TransformComponent* placed = transforms.dense_values();
-  // Only the chunks the circle's bounding box falls into can hold an entity
-  // inside it: for a radius below the chunk size that is one to four chunks,
-  // where the square of chunks around the centre's chunk would be nine.
-  const auto block = grid.box_block(centre - Vec2{radius, radius}, centre + Vec2{radius, radius});
+  const auto block = grid.query_block(centre, radius);
   for (std::size_t x = block.x0; x < block.x1; ++x) {
     for (std::size_t y = block.y0; y < block.y1; ++y) {
       for (const ecs::Entity e : grid.chunk({x, y})) {

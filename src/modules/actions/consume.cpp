@@ -1,5 +1,7 @@
 #include "modules/actions/consume.h"
 
+#include <cstdint>
+
 #include "modules/actions/invocations.h"
 
 namespace velmoran::modules::actions {
@@ -38,11 +40,13 @@ void prefetch_active_slot(const ecs::Storage<inventory::InventoryComponent>* inv
   // The stack's kind is near the slot's start (its first 64 bytes, which may
   // span two lines); whether the slot holds a stack at all is told by the
   // optional's last bytes.
+  // The addresses are worked out as numbers: the last slot's line may lie
+  // past the array, which a prefetch may name but a pointer may not.
   const inventory::Slot& slot = slots[static_cast<std::size_t>(active)];
-  const char* start = reinterpret_cast<const char*>(&slot);
-  __builtin_prefetch(start);
-  __builtin_prefetch(start + 63);
-  __builtin_prefetch(reinterpret_cast<const char*>(&slot.stack + 1) - 1);
+  const auto start = reinterpret_cast<std::uintptr_t>(&slot);
+  __builtin_prefetch(reinterpret_cast<const void*>(start));
+  __builtin_prefetch(reinterpret_cast<const void*>(start + 63));
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&slot.stack) + sizeof(slot.stack) - 1));
 }
 
 }  // namespace velmoran::modules::actions

@@ -57,9 +57,12 @@ void prefetch_ahead(const Order& order, std::size_t at, const NativeActionContex
   if (at + kInvocationsAhead < count) {
     const auto& [entity, pending] = *order[at + kInvocationsAhead].second;
     if (!pending.invocations.empty()) {
-      const char* first = reinterpret_cast<const char*>(&*pending.invocations.begin());
-      const char* end = reinterpret_cast<const char*>(&*pending.invocations.begin() + pending.invocations.size());
-      for (const char* line = first; line < end && line < first + 4 * 64; line += 64) __builtin_prefetch(line);
+      // As numbers: the last line asked for may start past the block.
+      const auto first = reinterpret_cast<std::uintptr_t>(&*pending.invocations.begin());
+      const std::uintptr_t end = first + pending.invocations.size() * sizeof(*pending.invocations.begin());
+      for (std::uintptr_t line = first; line < end && line < first + 4 * 64; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+      }
     }
     if (context.inventories != nullptr) context.inventories->prefetch_index(entity.index);
   }

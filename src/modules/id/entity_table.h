@@ -48,7 +48,7 @@ class EntityIdIndex {
     throw std::out_of_range("the entity has no id in the table");
   }
   void insert_or_assign(ecs::Entity e, std::uint64_t id) {
-    if (e.index >= slots_.size()) slots_.resize(std::max<std::size_t>(e.index + 1, slots_.size() * 2));
+    if (e.index >= slots_.size()) slots_.resize(std::max<std::size_t>(std::size_t{e.index} + 1, slots_.size() * 2));
     Slot& slot = slots_[e.index];
     if (!slot.used || slot.generation == e.generation) {
       count_ += slot.used ? 0 : 1;

@@ -86,6 +86,21 @@ TEST(AOEBuffAction, StrictlyInsideTheRadiusNeverTheInvoker) {
   EXPECT_EQ(w.buff_time(no_id, BuffKind::Speed), nullptr);
 }
 
+// The hash moves an entity between its chunks only when its own system runs,
+// so a position changed since (a teleport earlier in the same walk) can sit
+// up to a chunk away from the chunk it is listed in: the search reads the
+// chunks around the centre's chunk, not only those the circle touches.
+TEST(AOEBuffAction, FindsAnEntityWhoseChunkLagsItsPosition) {
+  ActionWorld w;
+  const ecs::Entity invoker = w.buffable({500.0f, 500.0f});
+  const ecs::Entity moved = w.buffable({35.0f, 50.0f});    // listed in the chunk of (20, 40]
+  w.world.get_mut<TransformComponent>(moved)->position.set({48.0f, 50.0f});  // not yet moved in the hash
+  w.queue(invoker, "aoe_buff", args(R"({"buff": "speed", "timeout": 10, "radius": 5})"),
+          ActionTargetPosition{{50.0f, 50.0f}});
+  w.tick();
+  EXPECT_NE(w.buff_time(moved, BuffKind::Speed), nullptr);
+}
+
 TEST(AOEBuffAction, ThisAndListTargets) {
   ActionWorld w;
   // This: the invoker with an id but without buffs still uses the item.
