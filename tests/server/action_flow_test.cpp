@@ -191,10 +191,11 @@ TEST_F(ActionFlow, TheSpiderMothersBlowWebsTheTrappablePlayerItHits) {
 }
 
 // A player drinks a swamp potion with an onlooker beside it: the user is
-// moved (its client sees its new position, in the swamp far from where it
-// stood), the potion is gone, and the viewers are told of two teleport ground
-// effects (RPCGroundEffect, effect 1): the onlooker where the user left, the
-// user where it landed.
+// moved (its client sees its new position, in the swamp), the potion is
+// gone, and the viewers are told of two teleport ground effects
+// (RPCGroundEffect, effect 1): the onlooker where the user left, the user
+// where it landed. The bundled map's players spawn in the swamp too, so the
+// new spot may be near the old one.
 TEST_F(ActionFlow, ASwampPotionMovesItsUserWithAGroundEffectAtEachEnd) {
   auto user = enter("potion-user");
   auto onlooker = enter("potion-onlooker");
@@ -207,11 +208,23 @@ TEST_F(ActionFlow, ASwampPotionMovesItsUserWithAGroundEffectAtEachEnd) {
   run(both, 2);
   const std::size_t user_before = user->heard.size();
   const std::size_t onlooker_before = onlooker->heard.size();
+  auto effects = [&](const Player& p, std::size_t since) {
+    return all_of<protos::RPCGroundEffect>(std::span(p.heard).subspan(since));
+  };
+  // An effect at `point`; a body met on landing may have pushed the user a
+  // little since.
+  const auto near = [](const protos::RPCGroundEffect& e, Vec2 point, float within = 0.1f) {
+    return e.index == 1 && distance(Vec2{e.x, e.y}, point) < within;
+  };
+  const auto left_seen = [&] {
+    const auto seen = effects(*onlooker, onlooker_before);
+    return std::count_if(seen.begin(), seen.end(), [&](const auto& e) { return near(e, from); });
+  };
   use_slot(*user, *slot);
-  ASSERT_TRUE(run_until(both, [&] { return distance(position_of(user->entity), from) > 5.0f; }, 200))
-      << "the user is moved";
+  ASSERT_TRUE(run_until(both, [&] { return left_seen() > 0; }, 200)) << "the user is moved";
   run(both, 3);
   const Vec2 landed = position_of(user->entity);
+  EXPECT_GT(distance(landed, from), 0.5f) << "to a spot with room for it";
   const std::optional<Vec2> seen = seen_at(*user, user->id);
   ASSERT_TRUE(seen);
   EXPECT_LT(distance(*seen, landed), 0.1f) << "the client sees where it landed";
@@ -222,19 +235,11 @@ TEST_F(ActionFlow, ASwampPotionMovesItsUserWithAGroundEffectAtEachEnd) {
     EXPECT_EQ(modules::spatial::biome_at(view, landed), tiled::Biom::Swamp) << "it landed in the swamp";
   }
 
-  auto effects = [&](const Player& p, std::size_t since) {
-    return all_of<protos::RPCGroundEffect>(std::span(p.heard).subspan(since));
-  };
-  const auto near = [](const protos::RPCGroundEffect& e, Vec2 point) {
-    return e.index == 1 && distance(Vec2{e.x, e.y}, point) < 0.1f;
-  };
   const auto onlooker_effects = effects(*onlooker, onlooker_before);
   const auto user_effects = effects(*user, user_before);
-  EXPECT_EQ(std::count_if(onlooker_effects.begin(), onlooker_effects.end(),
-                          [&](const auto& e) { return near(e, from); }), 1)
-      << "the onlooker sees the effect where the user left";
-  EXPECT_EQ(std::count_if(user_effects.begin(), user_effects.end(), [&](const auto& e) { return near(e, landed); }),
-            1)
+  EXPECT_EQ(left_seen(), 1) << "the onlooker sees the effect where the user left";
+  EXPECT_EQ(std::count_if(user_effects.begin(), user_effects.end(),
+                          [&](const auto& e) { return near(e, landed, 0.5f); }), 1)
       << "the user sees the effect where it landed";
   // The landing spot is drawn: only one far from the onlooker is out of its
   // sight for sure.

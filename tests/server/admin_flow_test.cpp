@@ -125,8 +125,9 @@ TEST_F(AdminFlow, AnAdministratorKicksAnnouncesAndLocksDown) {
   EXPECT_TRUE(log.contains("[USER][CHEAT] Some(\"flow-admin\") Boss command:kick Bobby")) << log.text();
 
   type(*boss, "sysmsg hi");
-  ASSERT_TRUE(run_until(staying, [&] { return heard_system_message(*cid, "hi"); }));
-  EXPECT_TRUE(heard_system_message(*boss, "hi"));
+  // Each client's frames of one tick may come on either side of its Ping's
+  // echo: the two may hear the message a tick apart.
+  EXPECT_TRUE(run_until(staying, [&] { return heard_system_message(*cid, "hi") && heard_system_message(*boss, "hi"); }));
 
   type(*boss, "lockdown 1 test");
   ASSERT_TRUE(run_until(staying, [&] {

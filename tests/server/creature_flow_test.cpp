@@ -64,6 +64,45 @@ ecs::Entity built(ecs::World& w, EntityType type, std::string_view section, Vec2
   return e;
 }
 
+// The point nearest `near`, on a two-unit grid inside the map's borders,
+// with no solid body but the player's own within `half` units on either
+// axis. The players' spawn points are drawn at random, some beside trees,
+// walls or the map's edge, where a creature a test places is pushed aside
+// or cannot reach the player, or a blow or an arrow meets a tree.
+std::optional<Vec2> clearing(const ecs::World& w, ecs::Entity player, Vec2 near, float half) {
+  const auto& physics = w.fetch<modules::physics::PhysicsWorld>();
+  const auto& owners = w.fetch<modules::physics::BodyOwnerMap>();
+  const auto* borders = w.try_fetch<tiled::WorldBorders>();
+  if (borders == nullptr) return std::nullopt;
+  constexpr float kMargin = 2.0f;
+  constexpr float kStep = 2.0f;
+  std::vector<modules::physics::ColliderHandle> met;
+  std::optional<Vec2> best;
+  float best_distance = 0.0f;
+  for (float x = borders->min_x + half + kMargin; x <= borders->max_x - half - kMargin; x += kStep) {
+    for (float y = borders->min_y + half + kMargin; y <= borders->max_y - half - kMargin; y += kStep) {
+      const Vec2 at{x, y};
+      const float d = distance(at, near);
+      if (best && d >= best_distance) continue;
+      met.clear();
+      physics.query_aabb(modules::physics::Aabb{{x - half, y - half}, {x + half, y + half}},
+                         modules::physics::QueryFilter{modules::physics::kQueryAllGroups, false}, met);
+      const bool open = std::all_of(met.begin(), met.end(), [&](modules::physics::ColliderHandle c) {
+        const auto body = physics.collider_body(c);
+        const auto* owner = body ? owners.find(body->body) : nullptr;
+        return owner != nullptr && owner->entity == player;
+      });
+      if (!open) continue;
+      best = at;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// How far the clearing each test's player starts in reaches on either axis.
+constexpr float kClearing = 16.0f;
+
 class CreatureFlow : public ConnectionFlow {
  protected:
   // The signed-in player, its client and everything the client was sent
@@ -77,7 +116,9 @@ class CreatureFlow : public ConnectionFlow {
   };
 
   // Connects, signs in and spawns a player without its spawn protection
-  // (which would zero every hit it takes).
+  // (which would zero every hit it takes), and moves it, body and all, to
+  // the clearing nearest its spawn point: nothing solid within 16 units on
+  // either axis, room for every creature the tests place around it.
   std::unique_ptr<Player> enter(const std::string& user) {
     auto player = std::make_unique<Player>();
     player->client = connect();
@@ -91,7 +132,17 @@ class CreatureFlow : public ConnectionFlow {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
     player->id = w.get<modules::id::IdComponent>(*spawned)->id;
-    player->at = w.get<TransformComponent>(*spawned)->position.value;
+    auto* transform = w.get_mut<TransformComponent>(*spawned);
+    const std::optional<Vec2> open = clearing(w, *spawned, transform->position.value, kClearing);
+    EXPECT_TRUE(open) << "a clearing on the bundled map";
+    if (open) {
+      const auto* body = w.get<modules::physics::PhysicsComponent>(*spawned);
+      EXPECT_TRUE(body != nullptr && body->body &&
+                  w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, *open, 0.0f));
+      transform->position.set(*open);
+      transform->position_changed = true;
+    }
+    player->at = transform->position.value;
     w.get_mut<modules::buff::BuffComponent>(*spawned)->buffs.erase(modules::buff::BuffKind::NoDamage);
     return player;
   }
@@ -168,37 +219,6 @@ void place(ecs::World& w, ecs::Entity e, Vec2 at) {
   w.get_mut<InitialPositionComponent>(e)->position = at;
 }
 
-// A point `away` units from the player, in the first of sixteen directions
-// (east first, then round) with open ground between them: inside the map's
-// borders and no body but the player's own on the way (the players' spawn
-// points are drawn at random, some near trees or the map's edge, where a
-// placed creature is pushed aside or cannot reach the player).
-std::optional<Vec2> open_ground_from(const ecs::World& w, ecs::Entity player, Vec2 from, float away) {
-  const auto& physics = w.fetch<modules::physics::PhysicsWorld>();
-  const auto& owners = w.fetch<modules::physics::BodyOwnerMap>();
-  const auto* borders = w.try_fetch<tiled::WorldBorders>();
-  std::vector<modules::physics::ColliderHandle> met;
-  for (int turn = 0; turn < 16; ++turn) {
-    const float angle = static_cast<float>(turn) * 3.14159265f / 8.0f;
-    const Vec2 d{std::cos(angle), std::sin(angle)};
-    const Vec2 to{from.x + d.x * away, from.y + d.y * away};
-    constexpr float kMargin = 2.0f;
-    if (borders != nullptr && (to.x < borders->min_x + kMargin || to.x > borders->max_x - kMargin ||
-                               to.y < borders->min_y + kMargin || to.y > borders->max_y - kMargin)) {
-      continue;
-    }
-    met.clear();
-    if (!physics.sweep_circle(from, to, 1.5f, modules::physics::QueryFilter{modules::physics::kQueryAllGroups, false}, met)) continue;
-    const bool open = std::all_of(met.begin(), met.end(), [&](modules::physics::ColliderHandle c) {
-      const auto body = physics.collider_body(c);
-      const auto* owner = body ? owners.find(body->body) : nullptr;
-      return owner != nullptr && owner->entity == player;
-    });
-    if (open) return to;
-  }
-  return std::nullopt;
-}
-
 // A spider beyond its sight from the player leaves it alone. Once the
 // player has hit it, it chases the player (the client sees it come closer),
 // announces its attack (RPCPlayerAttack with its weapon) and its blow lands:
@@ -218,9 +238,8 @@ TEST_F(CreatureFlow, AHitSpiderChasesThePlayerAttacksAndItsBlowLands) {
     const auto* search = w.get<modules::ai::TargetSearchComponent>(spider);
     const float away = search->vision_radius_low + 2.0f;
     ASSERT_LT(away, search->vision_radius_high);
-    const std::optional<Vec2> open = open_ground_from(w, player->entity, player->at, away);
-    ASSERT_TRUE(open) << "open ground on one side of the player's spawn point";
-    start = *open;
+    ASSERT_LT(away + 2.0f, kClearing) << "the spider's start within the player's clearing";
+    start = Vec2{player->at.x + away, player->at.y};
     place(w, spider, start);
     weapon = w.get<modules::ai::BehaviorDataComponent>(spider)->weapon;
   }

@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,29 +50,38 @@ class InteractionFlow : public ConnectionFlow {
     std::vector<AnyMessage> heard;
   };
 
-  // Ticks with a Ping each time and reads the client's frames up to the
-  // Ping's echo (no read waits in vain: a timed-out read ends the stream),
-  // until its ServerKicked; the reason, or nothing when the connection ends
-  // without one or none comes within 100 ticks.
+  // Ticks until the game has queued the client's kick (its entity is gone
+  // or waits for its disconnect), then reads the client's frames to the
+  // connection's end: the ServerKicked's reason, or nothing when the
+  // connection ends without one or no kick comes within 100 ticks and 10 s
+  // (a kick may wait for the store's worker). The client sends nothing
+  // meanwhile: the game may drop the connection in the kick's own tick, and
+  // a frame the transport then takes from the client ends the connection
+  // before the kick is written.
   std::optional<std::string> kick_reason(Player& player) {
-    const protos::FrameCodec codec(mask_);
-    for (int i = 0; i < 100; ++i) {
-      player.client->send_frame(codec.encode_frame(protos::Ping{}));
+    const auto kicked = [&] {
+      std::lock_guard lock(game_->world->lock);
+      const ecs::World& w = game_->world->world;
+      return !w.is_alive(player.entity) ||
+             w.fetch<modules::network::DelayedDisconnects>().entries.contains(player.entity);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; !kicked(); ++i) {
+      if (i >= 100 && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
       tick_once();
-      while (true) {
-        std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5));
-        if (!frame) return std::nullopt;
-        std::vector<AnyMessage> parts;
-        AnyMessage m = decode(*frame);
-        if (m.type == MessageType::Ping) break;
-        if (m.type == MessageType::PackedMessage) {
-          parts = unpack(*frame);
-        } else {
-          parts.push_back(std::move(m));
-        }
-        for (const AnyMessage& part : parts) {
-          if (const auto* kicked = part.as<protos::ServerKicked>()) return kicked->reason;
-        }
+      // Time for what the client sent before, and for the store's answers.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (std::optional<WireBytes> frame = player.client->try_read_frame(std::chrono::seconds(5))) {
+      std::vector<AnyMessage> parts;
+      AnyMessage m = decode(*frame);
+      if (m.type == MessageType::PackedMessage) {
+        parts = unpack(*frame);
+      } else {
+        parts.push_back(std::move(m));
+      }
+      for (const AnyMessage& part : parts) {
+        if (const auto* kicked_message = part.as<protos::ServerKicked>()) return kicked_message->reason;
       }
     }
     return std::nullopt;

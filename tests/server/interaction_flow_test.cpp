@@ -169,9 +169,11 @@ TEST_F(InteractionFlow, APlayerPicksUpAnItemThatLeavesTheViewersSight) {
         });
     return item_id.has_value();
   }));
-  ASSERT_TRUE(run_until(both, [&] { return offered(*taker, *item_id, 0); })) << "the item is offered";
-  ASSERT_FALSE(component_about<protos::DropComponentRepl>(onlooker->heard, *item_id).empty())
-      << "the onlooker sees the item";
+  // Each client's frames of a tick may come on either side of its Ping's
+  // echo: the onlooker may see the item a tick after the taker is offered it.
+  ASSERT_TRUE(run_until(both, [&] {
+    return offered(*taker, *item_id, 0) && !component_about<protos::DropComponentRepl>(onlooker->heard, *item_id).empty();
+  })) << "the item is offered, and the onlooker sees it";
 
   const std::int64_t arrows_before = told_count(taker->heard, inv::item::Arrow);
   send(*taker, protos::InputInteract{});
@@ -316,12 +318,13 @@ TEST_F(InteractionFlow, APlayerTogglesADoorAndLabelsItsPlate) {
                .value();
   }
   const std::uint64_t door_id = id_of(door);
-  ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 3); })) << "the closed door is offered";
   auto door_seen = [&](bool open) {
     const auto states = component_about<protos::DoorComponentRepl>(onlooker->heard, door_id);
     return !states.empty() && states.back().is_opened && states.back().is_opened->value == open;
   };
-  ASSERT_TRUE(door_seen(false));
+  // The onlooker may hear of the door a tick after the owner is offered it.
+  ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 3) && door_seen(false); }))
+      << "the closed door is offered, and the onlooker sees it closed";
   send(*owner, protos::InputInteract{});
   ASSERT_TRUE(run_until(both, [&] { return door_seen(true); })) << "the onlooker sees the door open";
   ASSERT_TRUE(run_until(both, [&] { return offered(*owner, door_id, 4); })) << "offered as open";

@@ -24,10 +24,8 @@ constexpr std::string_view kLogTarget = "velmoran::modules::inventory::database"
 constexpr std::array<ItemType, 6> kCrateAndKeyKinds = {item::BronzeCrate, item::SilverCrate, item::GoldenCrate,
                                                        item::BronzeKey,   item::SilverKey,   item::GoldenKey};
 
-// The command line's --override values and --config-dir, read again from the
-// process's own arguments. Arguments that do not parse (a test runner's own
-// flags) give the plain settings folder.
-std::pair<std::optional<std::vector<std::string>>, std::optional<std::string>> command_line_sources() {
+// The process's own arguments, the program name left out.
+std::vector<std::string> process_arguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> args;
@@ -39,14 +37,7 @@ std::pair<std::optional<std::vector<std::string>>, std::optional<std::string>> c
     start = end + 1;
   }
   if (!args.empty()) args.erase(args.begin());
-  auto parsed = parse_command_line(args, process_environment());
-  if (!parsed) {
-    VLOG_INFO(kLogTarget, "The items database reads the plain settings folder: the command line did not parse");
-    return {std::nullopt, std::nullopt};
-  }
-  std::optional<std::vector<std::string>> overrides;
-  if (parsed->present("override")) overrides = parsed->values("override");
-  return {overrides, parsed->value("config_dir")};
+  return args;
 }
 
 // The configuration build_items_database_from hands to the first use, set
@@ -56,7 +47,7 @@ const Config* g_start_up_config = nullptr;
 ItemsDatabase build_process_database() {
   std::optional<Config> loaded;
   if (g_start_up_config == nullptr) {
-    const auto [overrides, config_dir] = command_line_sources();
+    const auto [overrides, config_dir] = item_settings_sources(process_arguments(), process_environment());
     auto config = load_configuration(overrides, config_dir);
     if (!config) panic(std::string(kUnwrapFailure) + ": " + config.error());
     loaded = std::move(*config);
@@ -73,6 +64,19 @@ ItemsDatabase build_process_database() {
 }
 
 }  // namespace
+
+ItemSettingsSources item_settings_sources(const std::vector<std::string>& args, const EnvLookup& env) {
+  auto parsed = parse_command_line(args, env);
+  if (!parsed) {
+    VLOG_INFO(kLogTarget, "The items database leaves the command line out: it did not parse");
+    parsed = parse_command_line({}, env);
+    if (!parsed) return {};
+  }
+  ItemSettingsSources sources;
+  if (parsed->present("override")) sources.overrides = parsed->values("override");
+  sources.config_dir = parsed->value("config_dir");
+  return sources;
+}
 
 bool is_crate_or_key_kind(ItemType type) {
   return std::find(kCrateAndKeyKinds.begin(), kCrateAndKeyKinds.end(), type) != kCrateAndKeyKinds.end();

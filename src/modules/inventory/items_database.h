@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "core/argconfig/command_line.h"
 #include "core/argconfig/config.h"
 #include "modules/inventory/item_actions.h"
 #include "modules/inventory/item_info.h"
@@ -43,6 +45,16 @@ Expected<ItemsDatabase> load_items_database(const Config& config);
 
 // The process-wide database; built on first use (see above).
 const ItemsDatabase& items_database();
+
+// Where the process-wide database reads its settings on first use: the
+// --override files and --config-dir of the process's arguments (`args`,
+// the program name left out) and environment. Arguments that do not parse
+// (a test runner's own flags) are left out, the environment still counts.
+struct ItemSettingsSources {
+  std::optional<std::vector<std::string>> overrides;
+  std::optional<std::string> config_dir;
+};
+ItemSettingsSources item_settings_sources(const std::vector<std::string>& args, const EnvLookup& env);
 
 // Builds the process-wide database from `config` unless it is built already
 // (then nothing changes). For the server's start-up, which has loaded the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/argconfig/config_json.h"
@@ -85,6 +87,34 @@ TEST(ItemsDatabaseLoad, EmptyTableIsAnEmptyDatabase) {
   const auto database = load_items_database(config_of(R"({"items": {}})"));
   ASSERT_TRUE(database);
   EXPECT_TRUE(database->records.empty());
+}
+
+// Where the process-wide database reads its settings: the process's own
+// arguments and environment, a test runner's flags left out.
+TEST(ItemSettingsSources, ArgumentsThenEnvironmentAndUnparsedArgumentsLeaveTheEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> env_dir;
+    std::optional<std::string> config_dir;
+    std::optional<std::vector<std::string>> overrides;
+  };
+  const std::vector<Case> cases = {
+      {{}, std::nullopt, std::nullopt, std::nullopt},
+      {{}, "env-dir", "env-dir", std::nullopt},
+      {{"--config-dir", "arg-dir", "--override", "a.json"}, "env-dir", "arg-dir", std::vector<std::string>{"a.json"}},
+      {{"--gtest_filter=*"}, "env-dir", "env-dir", std::nullopt},
+      {{"--gtest_filter=*", "--config-dir", "arg-dir"}, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EnvLookup env = [&](std::string_view name) -> std::optional<std::string> {
+      if (name == "VELMORAN_CONFIG_DIR") return c.env_dir;
+      return std::nullopt;
+    };
+    const ItemSettingsSources sources = item_settings_sources(c.args, env);
+    const std::string label = c.args.empty() ? std::string("(none)") : c.args.front();
+    EXPECT_EQ(sources.config_dir, c.config_dir) << label;
+    EXPECT_EQ(sources.overrides, c.overrides) << label;
+  }
 }
 
 TEST(ItemsDatabaseLoad, ErrorsNameTheSectionAndTheFirstFailingKey) {
