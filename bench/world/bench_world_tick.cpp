@@ -383,6 +383,12 @@ void run_ticks(benchmark::State& state, int players, std::optional<Clock::durati
 void BM_IdleWorldTick(benchmark::State& state) { run_ticks(state, 0); }
 BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same idle tick one server period after the one before, as a server
+// runs it: the caches have gone cold (the core slept, or other processes ran
+// on it) and the tick's cost is mostly the memory it touches.
+void BM_IdleWorldTickPaced(benchmark::State& state) { run_ticks(state, 0, std::chrono::milliseconds(50)); }
+BENCHMARK(BM_IdleWorldTickPaced)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
 void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
 // 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
 BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
