@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "connection_flow.h"
+#include "map_clearing.h"
 #include "entities/factory.h"
 #include "entities/fire.h"
 #include "entities/kinds.h"
@@ -34,7 +35,6 @@
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
 #include "modules/spawner/components.h"
-#include "modules/tiled/world_borders.h"
 #include "modules/tower/components.h"
 
 namespace velmoran::server {
@@ -62,42 +62,6 @@ ecs::Entity built(ecs::World& w, EntityType type, std::string_view section, Vec2
   transform->position.set(at);
   transform->position_changed = true;
   return e;
-}
-
-// The point nearest `near`, on a two-unit grid inside the map's borders,
-// with no solid body but the player's own within `half` units on either
-// axis. The players' spawn points are drawn at random, some beside trees,
-// walls or the map's edge, where a creature a test places is pushed aside
-// or cannot reach the player, or a blow or an arrow meets a tree.
-std::optional<Vec2> clearing(const ecs::World& w, ecs::Entity player, Vec2 near, float half) {
-  const auto& physics = w.fetch<modules::physics::PhysicsWorld>();
-  const auto& owners = w.fetch<modules::physics::BodyOwnerMap>();
-  const auto* borders = w.try_fetch<tiled::WorldBorders>();
-  if (borders == nullptr) return std::nullopt;
-  constexpr float kMargin = 2.0f;
-  constexpr float kStep = 2.0f;
-  std::vector<modules::physics::ColliderHandle> met;
-  std::optional<Vec2> best;
-  float best_distance = 0.0f;
-  for (float x = borders->min_x + half + kMargin; x <= borders->max_x - half - kMargin; x += kStep) {
-    for (float y = borders->min_y + half + kMargin; y <= borders->max_y - half - kMargin; y += kStep) {
-      const Vec2 at{x, y};
-      const float d = distance(at, near);
-      if (best && d >= best_distance) continue;
-      met.clear();
-      physics.query_aabb(modules::physics::Aabb{{x - half, y - half}, {x + half, y + half}},
-                         modules::physics::QueryFilter{modules::physics::kQueryAllGroups, false}, met);
-      const bool open = std::all_of(met.begin(), met.end(), [&](modules::physics::ColliderHandle c) {
-        const auto body = physics.collider_body(c);
-        const auto* owner = body ? owners.find(body->body) : nullptr;
-        return owner != nullptr && owner->entity == player;
-      });
-      if (!open) continue;
-      best = at;
-      best_distance = d;
-    }
-  }
-  return best;
 }
 
 // How far the clearing each test's player starts in reaches on either axis.
@@ -133,15 +97,12 @@ class CreatureFlow : public ConnectionFlow {
     ecs::World& w = game_->world->world;
     player->id = w.get<modules::id::IdComponent>(*spawned)->id;
     auto* transform = w.get_mut<TransformComponent>(*spawned);
-    const std::optional<Vec2> open = clearing(w, *spawned, transform->position.value, kClearing);
+    // The players' spawn points are drawn at random, some beside trees,
+    // walls or the map's edge.
+    const std::optional<Vec2> open =
+        clearing(w, ClearingQuery{transform->position.value, kClearing, 2.0f, *spawned, false});
     EXPECT_TRUE(open) << "a clearing on the bundled map";
-    if (open) {
-      const auto* body = w.get<modules::physics::PhysicsComponent>(*spawned);
-      EXPECT_TRUE(body != nullptr && body->body &&
-                  w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, *open, 0.0f));
-      transform->position.set(*open);
-      transform->position_changed = true;
-    }
+    if (open) EXPECT_TRUE(move_body_and_all(w, *spawned, *open));
     player->at = transform->position.value;
     w.get_mut<modules::buff::BuffComponent>(*spawned)->buffs.erase(modules::buff::BuffKind::NoDamage);
     return player;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "connection_flow.h"
+#include "map_clearing.h"
 #include "core/ecs/join.h"
 #include "entities/factory.h"
 #include "entities/kinds.h"
 #include "modules/fire/components.h"
 #include "modules/fire/request_fire_event.h"
 #include "modules/health/components.h"
-#include "modules/physics/world.h"
 #include "modules/tiled/world_borders.h"
 
 namespace velmoran::server {
@@ -40,16 +40,7 @@ class FireFlow : public ConnectionFlow {
   // the barrel and the powder can burn or be hit.
   static std::optional<Vec2> quiet_spot(const ecs::World& w) {
     const auto& borders = w.fetch<tiled::WorldBorders>();
-    const auto& bodies = w.fetch<modules::physics::PhysicsWorld>();
-    std::vector<modules::physics::ColliderHandle> found;
-    for (float y = borders.min_y + 20.0f; y < borders.max_y - 20.0f; y += 13.0f) {
-      for (float x = borders.min_x + 20.0f; x < borders.max_x - 20.0f; x += 13.0f) {
-        found.clear();
-        bodies.query_aabb({{x - 6.0f, y - 6.0f}, {x + 6.0f, y + 6.0f}}, {}, found);
-        if (found.empty()) return Vec2{x, y};
-      }
-    }
-    return std::nullopt;
+    return clearing(w, ClearingQuery{{borders.min_x, borders.min_y}, 6.0f, 13.0f, std::nullopt, true});
   }
 };
 

@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "connection_flow.h"
+#include "map_clearing.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
 #include "modules/inventory/items_database.h"
 #include "modules/network/protos/inventory.msg.h"
-#include "modules/physics/components.h"
-#include "modules/physics/world.h"
 
 namespace velmoran::server::interaction_flow {
 
@@ -106,13 +105,7 @@ class InteractionFlow : public ConnectionFlow {
   // hash hears of the move).
   void place(const Player& player, Vec2 at) {
     std::lock_guard lock(game_->world->lock);
-    ecs::World& w = game_->world->world;
-    const auto* body = w.get<modules::physics::PhysicsComponent>(player.entity);
-    ASSERT_TRUE(body != nullptr && body->body);
-    ASSERT_TRUE(w.fetch_mut<modules::physics::PhysicsWorld>().set_position(*body->body, at, 0.0f));
-    auto* transform = w.get_mut<TransformComponent>(player.entity);
-    transform->position.set(at);
-    transform->position_changed = true;
+    ASSERT_TRUE(move_body_and_all(game_->world->world, player.entity, at));
   }
 
   Vec2 position_of(ecs::Entity e) {

@@ -41,7 +41,6 @@ class EntityIdIndex {
     }
     return std::nullopt;
   }
-  bool contains(ecs::Entity e) const { return find(e).has_value(); }
   // The id of `e`; std::out_of_range when it has none.
   std::uint64_t at(ecs::Entity e) const {
     if (const auto id = find(e)) return *id;
