@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "connection_flow.h"
+#include "core/ecs/join.h"
 #include "map_clearing.h"
 #include "entities/factory.h"
 #include "entities/fire.h"
@@ -79,6 +80,21 @@ class CreatureFlow : public ConnectionFlow {
     std::vector<AnyMessage> heard;
   };
 
+  // The bundled map's row of puddles and mines in the desert: a spider
+  // goes for a puddle in its sight, and a mine leaves one when it goes off.
+  // They hold sensors only, no solid body the clearing looks for, so a
+  // clearing may lie beside them: these tests take them away.
+  void remove_puddles_and_mines() {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    std::vector<ecs::Entity> found;
+    ecs::join(w.entities(), w.read<entities::EntityTypeComponent>())
+        .each([&](ecs::Entity e, const entities::EntityTypeComponent& type) {
+          if (type.kind >= EntityType::PuddleToxic && type.kind <= EntityType::MineIce) found.push_back(e);
+        });
+    for (const ecs::Entity e : found) w.delete_entity(e);
+  }
+
   // Connects, signs in and spawns a player without its spawn protection
   // (which would zero every hit it takes), and moves it, body and all, to
   // the clearing nearest its spawn point: nothing solid within 16 units on
@@ -92,6 +108,7 @@ class CreatureFlow : public ConnectionFlow {
     EXPECT_TRUE(spawned.has_value());
     if (!spawned) return player;
     player->entity = *spawned;
+    remove_puddles_and_mines();
     EXPECT_TRUE(tick_until([&](ecs::World& w) { return w.get<modules::buff::BuffComponent>(*spawned) != nullptr; }));
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
