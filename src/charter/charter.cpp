@@ -105,7 +105,9 @@ void ChartWriter::remember(std::size_t slot, std::int64_t* counter) {
 bool ChartWriter::add_known(Charter& chart, std::size_t slot, std::int64_t n) {
   std::int64_t* counter = known(chart, slot);
   if (counter == nullptr) return false;
-  *counter = wrapping_add(*counter, n);
+  // Most counters gain nothing in a tick (a system's time under a whole
+  // millisecond): their nodes, spread over the heap, are then left alone.
+  if (n != 0) *counter = wrapping_add(*counter, n);
   return true;
 }
 

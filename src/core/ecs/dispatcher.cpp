@@ -192,6 +192,7 @@ Dispatcher DispatcherBuilder::build(std::size_t worker_threads) {
   }
 
   for (Entry& e : entries_) d.systems_.push_back(std::move(e.system));
+  for (const auto& system : d.systems_) d.runs_.push_back({system->run_fn(), system.get()});
   entries_.clear();
 
   if (worker_threads == 0) {
@@ -248,7 +249,18 @@ void Dispatcher::dispose(World& world) {
 }
 
 void Dispatcher::run_group(const Group& group, World& world) {
-  for (std::size_t s : group) systems_[s]->run(world);
+  const std::size_t count = group.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 1 < count) {
+      // The next system's first code and its box are asked for while this
+      // one runs, so that they come from a nearer cache when it starts.
+      const Run& next = runs_[group[k + 1]];
+      __builtin_prefetch(reinterpret_cast<const void*>(next.run));
+      __builtin_prefetch(next.box);
+    }
+    const Run& call = runs_[group[k]];
+    call.run(*call.box, world);
+  }
 }
 
 void Dispatcher::run_sequential(World& world) {

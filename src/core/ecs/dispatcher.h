@@ -38,12 +38,20 @@ namespace velmoran::ecs {
 // A registered system behind one virtual call per run.
 class SystemBox {
  public:
+  // Runs the boxed system: what the dispatcher calls every tick, without a
+  // virtual call (see Dispatcher::runs_).
+  using RunFn = void (*)(SystemBox&, World&);
+
   virtual ~SystemBox() = default;
   virtual std::string_view name() const = 0;
   virtual const SystemAccess& access() const = 0;
   virtual void setup(World& world) = 0;
   virtual void run(World& world) = 0;
   virtual void dispose(World& world) = 0;
+  // The function the dispatcher calls for run(), asked for once.
+  virtual RunFn run_fn() const {
+    return [](SystemBox& box, World& world) { box.run(world); };
+  }
 };
 
 template <System S>
@@ -56,6 +64,9 @@ class SystemHolder final : public SystemBox {
     if constexpr (requires { system_.setup(world); }) system_.setup(world);
   }
   void run(World& world) override { system_.run(world); }
+  RunFn run_fn() const override {
+    return [](SystemBox& box, World& world) { static_cast<SystemHolder&>(box).system_.run(world); };
+  }
   void dispose(World& world) override {
     if constexpr (requires { system_.dispose(world); }) system_.dispose(world);
   }
@@ -140,7 +151,17 @@ class Dispatcher {
 
   void run_group(const Group& group, World& world);
 
+  // The tick's calls, by position: the function that runs each system's type
+  // and its box. An idle tick enters some two hundred systems whose code and
+  // data have left the caches since the last one; with the function at
+  // hand, fetching a system's code no longer waits for its box and then its
+  // virtual table to arrive first.
+  struct Run {
+    SystemBox::RunFn run = nullptr;
+    SystemBox* box = nullptr;
+  };
   std::vector<std::unique_ptr<SystemBox>> systems_;
+  std::vector<Run> runs_;
   std::vector<Stage> stages_;
   std::size_t worker_threads_ = 0;
   std::unique_ptr<Pool> pool_;
