@@ -1,5 +1,6 @@
 #include "modules/actions/area.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,7 +11,16 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
                         std::vector<ecs::Entity>& out) {
   out.clear();
   if (!(radius > 0.0f)) return;
+  // The rule is the distance (`distance`, a square root) strictly below the
+  // radius. Squares compared directly can disagree with it at the rim by a
+  // rounding, so they only settle the candidates clearly inside or outside
+  // (a band of a thousandth around the squared radius, far wider than any
+  // rounding); the few in the band, and every candidate when the squared
+  // radius is not a normal float, take the distance itself.
   const float radius_squared = radius * radius;
+  const bool squares_decide = std::isnormal(radius_squared);
+  const float surely_inside = radius_squared * (1.0f - 1.0f / 1024.0f);
+  const float surely_outside = radius_squared * (1.0f + 1.0f / 1024.0f);
   // The cheap tests first, straight from the chunks: whether the index holds
   // a transform (a stored one is a valid value whoever holds the index) and
   // the distance rule out most candidates; liveness only for those inside.
@@ -25,7 +35,10 @@ void entities_in_circle(const spatial::SpatialHash& grid, const ecs::Entities& e
         const std::size_t word = e.index >> 6;
         if (word >= words || ((has_transform[word] >> (e.index & 63)) & 1) == 0) continue;
         const Vec2 offset = placed[e.index].position.value - centre;
-        if (offset.x * offset.x + offset.y * offset.y < radius_squared && entities.is_alive(e)) out.push_back(e);
+        const float squared = offset.x * offset.x + offset.y * offset.y;
+        if (squares_decide && squared > surely_outside) continue;
+        const bool inside = (squares_decide && squared < surely_inside) || offset.length() < radius;
+        if (inside && entities.is_alive(e)) out.push_back(e);
       }
     }
   }

@@ -1,4 +1,6 @@
 // The buff actions: their records, who they reach and what they give.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "modules/actions/buff_actions.h"
@@ -84,6 +86,31 @@ TEST(AOEBuffAction, StrictlyInsideTheRadiusNeverTheInvoker) {
   EXPECT_EQ(w.buff_time(at_radius, BuffKind::Speed), nullptr) << "exactly at the radius is out";
   EXPECT_EQ(w.buff_time(invoker, BuffKind::Speed), nullptr);
   EXPECT_EQ(w.buff_time(no_id, BuffKind::Speed), nullptr);
+}
+
+// The rim is where the distance, a square root, equals the radius. Here the
+// squares alone would call the entity inside (its squared offset rounds below
+// the squared radius) while its distance rounds to the radius exactly; one a
+// float step nearer is in.
+TEST(AOEBuffAction, TheRimIsJudgedByTheDistance) {
+  const float radius = 16.8742657f;
+  const Vec2 centre{200.0f, 200.0f};
+  const Vec2 rim{centre.x + 14.6425943f, centre.y + 8.38661194f};
+  ASSERT_EQ(distance(rim, centre), radius);
+  const Vec2 offset = rim - centre;
+  ASSERT_LT(offset.x * offset.x + offset.y * offset.y, radius * radius) << "the squares disagree here";
+  const Vec2 nearer{std::nextafter(rim.x, centre.x), rim.y};
+  ASSERT_LT(distance(nearer, centre), radius);
+
+  ActionWorld w;
+  const ecs::Entity invoker = w.buffable({600.0f, 600.0f});
+  const ecs::Entity at_rim = w.buffable(rim);
+  const ecs::Entity inside = w.buffable(nearer);
+  w.queue(invoker, "aoe_buff", args(R"({"buff": "speed", "timeout": 10, "radius": 16.8742657})"),
+          ActionTargetPosition{centre});
+  w.tick();
+  EXPECT_EQ(w.buff_time(at_rim, BuffKind::Speed), nullptr);
+  EXPECT_NE(w.buff_time(inside, BuffKind::Speed), nullptr);
 }
 
 // The hash moves an entity between its chunks only when its own system runs,
