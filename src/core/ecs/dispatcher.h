@@ -35,7 +35,8 @@
 
 namespace velmoran::ecs {
 
-// A registered system behind one virtual call per run.
+// A registered system behind a box; each tick the dispatcher runs it through
+// the function run_fn() gave it once.
 class SystemBox {
  public:
   // Runs the boxed system: what the dispatcher calls every tick, without a
