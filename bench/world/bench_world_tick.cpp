@@ -10,6 +10,11 @@
 //                     and look turning every time, as a game client does;
 //                     each holds the action button (bare-handed punches) for
 //                     half a second of every three, the players out of step.
+//   BM_FullWorldTickCold  the full world with the caches cold at each tick,
+//                     as on a machine whose cores carry many servers: before
+//                     each tick (untimed) a buffer far larger than a core's
+//                     caches is written over. Its counters give the mean
+//                     time of the largest systems (microseconds a tick).
 //   BM_FloodWorldTick  the full world with one of the 25 players sending all
 //                     the server lets through: the largest viewport the
 //                     viewport limits take (just below width_limit x
@@ -114,6 +119,20 @@ class LoadWorld {
   const std::string& error() const { return error_; }
 
   void tick() { loop_->tick(); }
+
+  // From now on each tick adds the time its timers of the given names
+  // recorded to `totals` (nanoseconds, one entry a name), read once the
+  // systems have run.
+  void watch_timers(const std::vector<std::string>& names, std::vector<std::uint64_t>& totals) {
+    totals.assign(names.size(), 0);
+    game_->after_maintain.push_back([names, &totals](ecs::World& w) {
+      const auto& records = w.fetch<core::gameworld::PerfStatistics>().records;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto found = records.find(names[i]); found != records.end()) totals[i] += found.elapsed_ns();
+      }
+    });
+  }
+  void unwatch_timers() { game_->after_maintain.pop_back(); }
 
   // Ticks with the players' inputs before and their frames read after; the
   // tick's own time and allocations are added to the totals.
@@ -345,9 +364,33 @@ class LoadWorld {
   int flood_inputs_ = 1;
 };
 
-// With `pace`, each tick starts one server period after the one before (in
-// wall time, untimed), as a server's ticks do.
-void run_ticks(benchmark::State& state, int players, std::optional<Clock::duration> pace = std::nullopt) {
+// Writes over a buffer far larger than a core's own caches (and a good part
+// of the shared one), one write a cache line: what the other servers of a
+// crowded machine do to the caches between two of a server's ticks.
+void evict_caches() {
+  constexpr std::size_t kBytes = std::size_t{96} << 20;
+  static std::vector<std::uint64_t> buffer(kBytes / sizeof(std::uint64_t));
+  for (std::size_t i = 0; i < buffer.size(); i += 64 / sizeof(std::uint64_t)) buffer[i] += 1;
+  benchmark::DoNotOptimize(buffer.data());
+}
+
+// The systems a full tick spends most on, and the view lists of the largest.
+const std::vector<std::string> kTimedSystems = {
+    "ReplicationSystem",        "ReplicationSystem_BuildLists", "PhysicsSystem",        "CharacterNormalMoveSystem",
+    "NetworkConnectionsSystem", "NetworkSendSystem",            "InteractSearchSystem", "MinimapSystem"};
+
+struct TickOptions {
+  // Each tick starts one server period after the one before (in wall time,
+  // untimed), as a server's ticks do.
+  std::optional<Clock::duration> pace;
+  // The caches are written over before each tick (untimed).
+  bool cold = false;
+  // Counters of the mean time of kTimedSystems.
+  bool per_system = false;
+};
+
+void run_ticks(benchmark::State& state, int players, TickOptions options = {}) {
+  const auto& pace = options.pace;
   LoadWorld& world = LoadWorld::get();
   if (!world.error().empty()) {
     state.SkipWithError(world.error().c_str());
@@ -368,11 +411,21 @@ void run_ticks(benchmark::State& state, int players, std::optional<Clock::durati
     world.play_tick();
   }
   std::uint64_t allocated = 0;
+  std::vector<std::uint64_t> system_ns;
+  if (options.per_system) world.watch_timers(kTimedSystems, system_ns);
   for (auto _ : state) {
     wait_turn();
+    if (options.cold) evict_caches();
     std::chrono::nanoseconds took{0};
     world.play_tick(&took, &allocated);
     state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  if (options.per_system) {
+    world.unwatch_timers();
+    for (std::size_t i = 0; i < system_ns.size(); ++i) {
+      state.counters[kTimedSystems[i]] =
+          benchmark::Counter(static_cast<double>(system_ns[i]) / 1e3 / static_cast<double>(state.iterations()));
+    }
   }
   state.counters["allocs/tick"] =
       benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
@@ -386,12 +439,15 @@ BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The same idle tick one server period after the one before, as a server
 // runs it: the caches have gone cold (the core slept, or other processes ran
 // on it) and the tick's cost is mostly the memory it touches.
-void BM_IdleWorldTickPaced(benchmark::State& state) { run_ticks(state, 0, std::chrono::milliseconds(50)); }
+void BM_IdleWorldTickPaced(benchmark::State& state) { run_ticks(state, 0, {.pace = std::chrono::milliseconds(50)}); }
 BENCHMARK(BM_IdleWorldTickPaced)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
 // 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
 BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_FullWorldTickCold(benchmark::State& state) { run_ticks(state, kPlayers, {.pace = std::nullopt, .cold = true, .per_system = true}); }
+BENCHMARK(BM_FullWorldTickCold)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The limits this case pushes to; the bundled settings (server.fps 20,
 // viewport.width_limit 60, viewport.height_limit 40) and the message limiter's
@@ -410,7 +466,7 @@ void BM_FloodWorldTick(benchmark::State& state) {
     // A viewport counts while strictly inside the limits: the largest floats below them.
     world.set_flood(inputs, std::nextafter(kWidthLimit, 0.0f), std::nextafter(kHeightLimit, 0.0f));
   }
-  run_ticks(state, kPlayers, period);
+  run_ticks(state, kPlayers, {.pace = period});
   state.counters["flood_inputs/tick"] = inputs;
   if (world.error().empty()) world.set_flood(1, 40.0f, 24.0f);
 }

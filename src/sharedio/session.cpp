@@ -16,9 +16,12 @@
 #include <chrono>
 #include <limits>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "sharedio/server_asio.h"
 #include "sharedio/websocket_asio.h"
+#include "utils/panic.h"
 
 namespace velmoran::sharedio {
 
@@ -267,6 +270,28 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
 }
 
 }  // namespace
+
+WebSocketSocket to_websocket_socket(tcp::socket socket) {
+  // The HTTP side runs on the io_context's own executor (no strand: one
+  // worker), held in either of the forms Asio keeps it in.
+  using Tracked = std::decay_t<decltype(asio::prefer(std::declval<WebSocketExecutor>(),
+                                                     asio::execution::outstanding_work.tracked))>;
+  const auto& held = socket.get_executor();
+  asio::io_context* io = nullptr;
+  if (held.target_type() == typeid(WebSocketExecutor)) io = &held.target<WebSocketExecutor>()->context();
+  if (held.target_type() == typeid(Tracked)) io = &held.target<Tracked>()->context();
+  if (io == nullptr) panic("A WebSocket connection runs on the runtime's io_context");
+  const WebSocketExecutor executor = io->get_executor();
+  boost::system::error_code ec;
+  const tcp::endpoint local = socket.local_endpoint(ec);
+  if (!ec && socket.is_open()) {
+    const auto descriptor = socket.release(ec);
+    if (!ec) return WebSocketSocket(executor, local.protocol(), descriptor);
+  }
+  // A socket that cannot be moved (closed already) gives a closed one, on
+  // which the handshake fails; the old socket closes its descriptor.
+  return WebSocketSocket(executor);
+}
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
                                        RuntimeHandle runtime, WebServerLimits limits, ConnectionPermit permit) {

@@ -6,7 +6,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -45,6 +45,15 @@ std::string WsConnectionError::text() const {
 
 namespace {
 
+// Every coroutine, timer and completion of a connection names the
+// connection's concrete executor (see WebSocketExecutor): nothing on the
+// path of a frame goes through the type-erased executor.
+using Executor = sharedio::WebSocketExecutor;
+template <class T>
+using Awaitable = asio::awaitable<T, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
+constexpr asio::use_awaitable_t<Executor> use_awaitable;
+
 // A sending wait longer than this ends the connection: a client that reads
 // nothing must not hold the task (and the game's queued batches) forever.
 constexpr std::chrono::seconds kSendTimeLimit{30};
@@ -70,22 +79,22 @@ struct ReadItem {
 // raising and clearing it costs no timer operation otherwise.
 class Signal {
  public:
-  explicit Signal(const asio::any_io_executor& executor) : timer_(executor, asio::steady_timer::time_point::max()) {}
+  explicit Signal(const Executor& executor) : timer_(executor, Timer::time_point::max()) {}
   void raise() {
     raised_ = true;
     if (waiting_) timer_.cancel();
   }
   void clear() { raised_ = false; }
-  asio::awaitable<void> wait() {
+  Awaitable<void> wait() {
     if (raised_) co_return;
     waiting_ = true;
     boost::system::error_code ec;
-    co_await timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_await timer_.async_wait(asio::redirect_error(use_awaitable, ec));
     waiting_ = false;
   }
 
  private:
-  asio::steady_timer timer_;
+  Timer timer_;
   bool raised_ = false;
   bool waiting_ = false;
 };
@@ -102,7 +111,7 @@ struct Connection {
         send_deadline(executor) {}
 
   std::unique_ptr<sharedio::WebSocketConnection> socket;
-  asio::any_io_executor executor;
+  Executor executor;
   crypto::CryptoSettings crypto;
   crypto::ScramblerState receive_state;
   crypto::ScramblerState send_state;
@@ -112,9 +121,9 @@ struct Connection {
   // the current send's time limit (or a whole limit ahead while none is
   // under way), it closes the socket when a send has lasted the limit. A
   // send only stamps its start, so no timer is set and cancelled per frame.
-  asio::steady_timer send_deadline;
+  Timer send_deadline;
   bool sending = false;
-  asio::steady_timer::time_point send_started{};
+  Timer::time_point send_started{};
   std::optional<ReadItem> incoming;
   // The storage of frames the game has read, for the reader to fill again.
   async::SpareSource<InboundEvent> inbound_spares;
@@ -130,32 +139,32 @@ struct Connection {
 
   // Sends one message (scrambled when binary, in place) and waits until it
   // is written.
-  asio::awaitable<boost::system::error_code> send(WsMessage& message) {
+  Awaitable<boost::system::error_code> send(WsMessage& message) {
     auto& ws = socket->ws;
     boost::system::error_code ec;
-    send_started = asio::steady_timer::clock_type::now();
+    send_started = Timer::clock_type::now();
     sending = true;
     switch (message.kind) {
       case WsMessage::Kind::Binary:
         // Every binary message counts, an empty one too: the client's receive counter advances for each.
         crypto::scramble_outgoing_packet(send_state, message.data, crypto);
         ws.binary(true);
-        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(asio::use_awaitable, ec));
+        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(use_awaitable, ec));
         break;
       case WsMessage::Kind::Text:
         ws.text(true);
-        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(asio::use_awaitable, ec));
+        co_await ws.async_write(asio::buffer(message.data), asio::redirect_error(use_awaitable, ec));
         break;
       case WsMessage::Kind::Ping: {
         websocket::ping_data payload(reinterpret_cast<const char*>(message.data.data()),
                                      std::min<std::size_t>(message.data.size(), 125));
-        co_await ws.async_ping(payload, asio::redirect_error(asio::use_awaitable, ec));
+        co_await ws.async_ping(payload, asio::redirect_error(use_awaitable, ec));
         break;
       }
       case WsMessage::Kind::Pong: {
         websocket::ping_data payload(reinterpret_cast<const char*>(message.data.data()),
                                      std::min<std::size_t>(message.data.size(), 125));
-        co_await ws.async_pong(payload, asio::redirect_error(asio::use_awaitable, ec));
+        co_await ws.async_pong(payload, asio::redirect_error(use_awaitable, ec));
         break;
       }
       case WsMessage::Kind::Close: {
@@ -169,7 +178,7 @@ struct Connection {
         // The handshake would read through the rest of the cut message: the
         // socket simply closes instead.
         if (cut) break;
-        co_await ws.async_close(reason, asio::redirect_error(asio::use_awaitable, ignored));
+        co_await ws.async_close(reason, asio::redirect_error(use_awaitable, ignored));
         break;
       }
     }
@@ -179,19 +188,19 @@ struct Connection {
 
   // Starts the send watch; it runs until the connection ends.
   static void watch_sends(const std::shared_ptr<Connection>& self) {
-    arm_send_deadline(self, asio::steady_timer::clock_type::now() + kSendTimeLimit);
+    arm_send_deadline(self, Timer::clock_type::now() + kSendTimeLimit);
   }
 
   // The handler holds the connection weakly: a wait that had already fired
   // when the connection ended may still run after the connection is gone,
   // and then finds nothing to touch.
-  static void arm_send_deadline(const std::shared_ptr<Connection>& self, asio::steady_timer::time_point at) {
+  static void arm_send_deadline(const std::shared_ptr<Connection>& self, Timer::time_point at) {
     self->send_deadline.expires_at(at);
     self->send_deadline.async_wait([weak = std::weak_ptr<Connection>(self)](const boost::system::error_code& timer_ec) {
       if (timer_ec) return;
       const std::shared_ptr<Connection> c = weak.lock();
       if (!c || c->ended) return;
-      const auto now = asio::steady_timer::clock_type::now();
+      const auto now = Timer::clock_type::now();
       if (!c->sending) {
         arm_send_deadline(c, now + kSendTimeLimit);
       } else if (now - c->send_started >= kSendTimeLimit) {
@@ -206,7 +215,7 @@ struct Connection {
   // message limit and a byte; each waits for the loop to take it. A message
   // that fills the buffer is handed on cut (the game refuses it for its size)
   // and reading ends: the client is being kicked.
-  asio::awaitable<void> read_loop() {
+  Awaitable<void> read_loop() {
     auto& ws = socket->ws;
     std::vector<std::uint8_t> message(kWebSocketMessageMaxBytes + 1);
     while (!ended) {
@@ -215,7 +224,7 @@ struct Connection {
       bool text = false;
       do {
         const auto n = co_await ws.async_read_some(asio::buffer(message.data() + size, message.size() - size),
-                                                   asio::redirect_error(asio::use_awaitable, ec));
+                                                   asio::redirect_error(use_awaitable, ec));
         if (ended) co_return;
         if (ec) break;
         text = ws.got_text();
@@ -249,7 +258,7 @@ struct Connection {
   }
 };
 
-asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
+Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
                                                 async::Sender<InboundEvent>& inbound,
                                                 async::Receiver<WsMessage>& outbound) {
   Connection& c = *shared;
@@ -308,7 +317,7 @@ asio::awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection
   }
 }
 
-asio::awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<ConnectionSlot> slot,
+Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<ConnectionSlot> slot,
                                      IpAddress address) {
   auto out = async::unbounded_channel<WsMessage>();
   auto in = async::unbounded_channel<InboundEvent>();
