@@ -2,6 +2,8 @@
 // WebSocket upgrade, or HTTP/2 when the client opens with the preface.
 #include <utility>  // before Boost.Asio: 1.74's awaitable.hpp needs std::exchange
 
+#include <unistd.h>
+
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -286,7 +288,14 @@ WebSocketSocket to_websocket_socket(tcp::socket socket) {
   const tcp::endpoint local = socket.local_endpoint(ec);
   if (!ec && socket.is_open()) {
     const auto descriptor = socket.release(ec);
-    if (!ec) return WebSocketSocket(executor, local.protocol(), descriptor);
+    if (!ec) {
+      WebSocketSocket moved(executor);
+      moved.assign(local.protocol(), descriptor, ec);
+      if (!ec) return moved;
+      // The reactor refused it (no room for one more descriptor): nothing
+      // owns it any more, so it is closed here and the client sees the end.
+      ::close(descriptor);
+    }
   }
   // A socket that cannot be moved (closed already) gives a closed one, on
   // which the handshake fails; the old socket closes its descriptor.
