@@ -446,7 +446,9 @@ void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
 // 200 ticks (ten seconds of play): the players' ticks vary more than an idle one's.
 BENCHMARK(BM_FullWorldTick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-void BM_FullWorldTickCold(benchmark::State& state) { run_ticks(state, kPlayers, {.pace = std::nullopt, .cold = true, .per_system = true}); }
+void BM_FullWorldTickCold(benchmark::State& state) {
+  run_ticks(state, kPlayers, {.pace = std::nullopt, .cold = true, .per_system = true});
+}
 BENCHMARK(BM_FullWorldTickCold)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The limits this case pushes to; the bundled settings (server.fps 20,

@@ -51,7 +51,8 @@ namespace {
 using Executor = sharedio::WebSocketExecutor;
 template <class T>
 using Awaitable = asio::awaitable<T, Executor>;
-using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
+using Clock = std::chrono::steady_clock;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor>;
 constexpr asio::use_awaitable_t<Executor> use_awaitable;
 
 // A sending wait longer than this ends the connection: a client that reads
