@@ -181,12 +181,15 @@ TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
       });
   const auto* place = w.get<TransformComponent>(main);
   ASSERT_NE(place, nullptr);
-  // Each object moves by a free spot within twice the group's diagonal of the point.
+  // Each object moves by a free spot within twice the group's diagonal of the
+  // point, in x and in y. The main, a rectangle, stands at its centre: half
+  // its width right of and half its height below the object's point.
   const auto bounds = group_bounds(fort);
   ASSERT_TRUE(bounds.has_value());
+  ASSERT_EQ(main_object.shape.kind, tiled::ShapeKind::Rectangle);
   const float diagonal = std::hypot(bounds->max.x - bounds->min.x, bounds->max.y - bounds->min.y);
-  const float dx = place->position.value.x - main_object.x - at.x;
-  const float dy = place->position.value.y - main_object.y - at.y;
+  const float dx = place->position.value.x - (main_object.x + main_object.shape.width / 2.0f) - at.x;
+  const float dy = place->position.value.y - (main_object.y - main_object.shape.height / 2.0f) - at.y;
   EXPECT_LE(std::hypot(dx, dy), 2.0f * diagonal * 1.4143f) << "the group stands near the administrator";
 }
 
