@@ -260,8 +260,8 @@ struct Connection {
 };
 
 Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
-                                                async::Sender<InboundEvent>& inbound,
-                                                async::Receiver<WsMessage>& outbound) {
+                                          async::Sender<InboundEvent>& inbound,
+                                          async::Receiver<WsMessage>& outbound) {
   Connection& c = *shared;
   std::minstd_rand random(std::random_device{}());
   const auto executor = c.executor;
@@ -319,7 +319,7 @@ Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& sha
 }
 
 Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<ConnectionSlot> slot,
-                                     IpAddress address) {
+                               IpAddress address) {
   auto out = async::unbounded_channel<WsMessage>();
   auto in = async::unbounded_channel<InboundEvent>();
   // The connection runs on a worker of the runtime, which the game's send
