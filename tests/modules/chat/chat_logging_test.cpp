@@ -143,6 +143,37 @@ TEST(ChatLog, ATickWithoutLinesLeavesAnEmptyFile) {
   EXPECT_EQ(w.file(), "");
 }
 
+// A pass without lines does not open the file, but still leaves one within
+// the limit behind: a file removed in between is made again, and one past
+// the limit is left for a new, empty one, where speakers are introduced
+// again.
+TEST(ChatLog, APassWithoutLinesRemakesAMissingFileAndLeavesAFullOne) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    LogWorld w;
+    const ecs::Entity ann = w.speaker("Ann");
+    w.say(ann, "one");
+    w.run();
+    const std::filesystem::path first = w.system->path();
+    if (full) {
+      std::filesystem::resize_file(first, 1'048'577);
+    } else {
+      std::filesystem::remove(first);
+    }
+    w.run();
+    EXPECT_EQ(w.system->path() == first, !full);
+    EXPECT_TRUE(std::filesystem::exists(w.system->path()));
+    EXPECT_EQ(w.file(), "");
+    if (full) {
+      EXPECT_EQ(std::filesystem::file_size(first), 1'048'577u);
+      w.say(ann, "two");
+      w.run();
+      EXPECT_EQ(w.file(), LogWorld::tag(ann) + " is Some(\"Ann\") and None and unknown_ip\n[2025-03-01T18:04:12.1234567Z]" +
+                              LogWorld::tag(ann) + ": two\n");
+    }
+  }
+}
+
 TEST(ChatLog, ASpeakerWhoLeftIsIntroducedAsUnknown) {
   for (const bool maintained : {false, true}) {
     LogWorld w;
@@ -250,6 +281,13 @@ TEST(ChatLog, LostLinesAreWarnedOfOnceForEachRunOfFailures) {
   EXPECT_EQ(warnings(), 1u);
   EXPECT_TRUE(captured.contains("[warning] Can't write the chat log"));
 
+  // A pass without lines opens the device again: that ends the run, and
+  // the next lost line is warned of anew.
+  w.run();
+  w.say(ann, "lost");
+  w.run();
+  EXPECT_EQ(warnings(), 2u);
+
   std::filesystem::remove(w.system->path());
   w.say(ann, "kept");
   w.run();
@@ -261,7 +299,7 @@ TEST(ChatLog, LostLinesAreWarnedOfOnceForEachRunOfFailures) {
   w.say(ann, "lost again");
   w.run();
   EXPECT_TRUE(w.world.fetch<ChatLog>().lines.empty());
-  EXPECT_EQ(warnings(), 2u);
+  EXPECT_EQ(warnings(), 3u);
   EXPECT_TRUE(captured.contains("[warning] Can't open the chat log"));
 }
 

@@ -132,15 +132,26 @@ void ChatLogSystem::format_line(std::string_view stamp, const ChatLogLine& line,
 void ChatLogSystem::run(ecs::World& world) {
   if (!settled_) setup(world);
   ChatLog& log = world.fetch_mut<ChatLog>();
-  // The size comes from the opened file rather than from a look-up of its
-  // path first: the file is opened every tick, lines or none, and one path
-  // walk a tick is cheaper than two. A file past the limit is closed again
-  // and the lines go to a new one. A file that cannot be opened is still
-  // measured by its path: one past the limit that became unwritable is left
-  // behind for a new one, not kept failing for the rest of the run.
+  // A pass with nothing to write only makes sure that the file is there and
+  // within the limit: one look-up of its path, where opening and closing it
+  // would cost three calls into the kernel every tick of an idle server. A
+  // missing file or one past the limit goes the way of a pass with lines, and
+  // so does every pass while writing fails, so that the pass that can open
+  // the file again ends the run of failures as it always did.
+  struct stat status {};
+  if (log.lines.empty() && !failing_ && ::stat(path_.c_str(), &status) == 0 &&
+      static_cast<std::uintmax_t>(status.st_size) <= kChatLogFileLimit) {
+    log.clear();
+    return;
+  }
+  // With lines, the size comes from the opened file rather than from a
+  // look-up of its path first: one path walk is cheaper than two. A file
+  // past the limit is closed again and the lines go to a new one. A file
+  // that cannot be opened is still measured by its path: one past the limit
+  // that became unwritable is left behind for a new one, not kept failing
+  // for the rest of the run.
   const auto open_current = [this] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); };
   int fd = open_current();
-  struct stat status {};
   const bool measured = fd >= 0 ? ::fstat(fd, &status) == 0 : ::stat(path_.c_str(), &status) == 0;
   if (measured && static_cast<std::uintmax_t>(status.st_size) > kChatLogFileLimit) {
     if (fd >= 0) ::close(fd);

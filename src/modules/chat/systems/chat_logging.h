@@ -14,10 +14,11 @@
 // with one time stamp for all lines of a pass and "[TEAM]" for team chat
 // only. Chat texts are written with the escapes of the debug form (no
 // quotes), so a line feed or another control character in a text cannot
-// start a forged line. The file is opened and closed once a tick and the
-// tick's lines go out in one write; a file that cannot be opened or written
-// costs the lines of that tick (from where the write stopped), and the first
-// failure after a success is logged as a warning.
+// start a forged line. The file is opened and closed in each tick that has
+// lines, and the tick's lines go out in one write; a tick without lines only
+// looks the file up, making it when it is missing. A file that cannot be
+// opened or written costs the lines of that tick (from where the write
+// stopped), and the first failure after a success is logged as a warning.
 #include <chrono>
 #include <filesystem>
 #include <functional>
