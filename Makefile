@@ -5,6 +5,7 @@
 # make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
 # make bench-load SERVERS=K BOTS=N DURATION=S  K servers on the load map, N bots each (bench/load/README.md)
 # make bench-rhai  our Rhai interpreter against Lua 5.4 (installed if missing) and 1,000 hook calls
+# make hot-functions  src/app/hot-functions.txt anew, from callgrind (installed if missing) runs of the ticks
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -27,7 +28,7 @@ BUILT := $(if $(NO_BUILD),,build)
 # The folder of this Makefile, so that `make -f` works from another working folder.
 ROOT := $(dir $(lastword $(MAKEFILE_LIST)))
 
-.PHONY: all deps configure build run bots test test-sanitize bench bench-load bench-rhai fuzz clean
+.PHONY: all deps configure build run bots test test-sanitize bench bench-load bench-rhai hot-functions fuzz clean
 
 all: build
 
@@ -79,6 +80,14 @@ bench-rhai: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target velmoran-rhai bench_rhai_calls
 	python3 bench/rhai/compare_lua.py --runner $(BUILD_DIR)/tools/rhai/velmoran-rhai $(if $(CORE),--core $(CORE))
 	$(BUILD_DIR)/bench/rhai/bench_rhai_calls
+
+# The order lld lays out the functions a tick runs in; only this target needs valgrind.
+hot-functions: configure
+	@command -v valgrind >/dev/null || { \
+	  if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends valgrind >/dev/null; \
+	  else sudo apt-get install -y -qq --no-install-recommends valgrind >/dev/null; fi; }
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_world_tick
+	python3 tools/hot-functions/make_hot_functions.py --build-dir $(BUILD_DIR)
 
 fuzz: deps
 	scripts/fuzz $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)

@@ -99,6 +99,19 @@ function(velmoran_test name)
   endif()
 endfunction()
 
+# velmoran_lay_out_hot_functions(TARGET): with lld, the functions a tick runs
+# lie side by side in TARGET's code, in the order of src/app/hot-functions.txt
+# (tools/hot-functions): a tick that starts with cold caches then fetches
+# fewer than half as many code pages. Names the code no longer has are
+# skipped quietly.
+function(velmoran_lay_out_hot_functions target)
+  if(VELMORAN_HOT_FUNCTIONS)
+    target_link_options(${target} PRIVATE "LINKER:--symbol-ordering-file=${VELMORAN_HOT_FUNCTIONS}"
+                        "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VELMORAN_HOT_FUNCTIONS})
+  endif()
+endfunction()
+
 # velmoran_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark binary, not run by
 # CTest and not part of the default build (the tests do not need it): the target
 # velmoran_benchmarks (`make bench`) builds every one.
