@@ -91,6 +91,12 @@ struct LogWorld {
     world.fetch_mut<ChatLog>().add_line(speaker, text, team);
   }
   void run() { system->run(world); }
+  // Writes a line of `speaker`'s into the first file; that file's path.
+  std::filesystem::path first_file(ecs::Entity speaker) {
+    say(speaker, "one");
+    run();
+    return system->path();
+  }
   std::string file() const { return read(system->path()); }
   static std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -152,9 +158,7 @@ TEST(ChatLog, APassWithoutLinesRemakesAMissingFileAndLeavesAFullOne) {
     SCOPED_TRACE(full);
     LogWorld w;
     const ecs::Entity ann = w.speaker("Ann");
-    w.say(ann, "one");
-    w.run();
-    const std::filesystem::path first = w.system->path();
+    const std::filesystem::path first = w.first_file(ann);
     if (full) {
       std::filesystem::resize_file(first, 1'048'577);
     } else {
@@ -202,9 +206,7 @@ TEST(ChatLog, ANewFileStartsOnlyPastOneMebibyteAndIntroducesSpeakersAgain) {
     SCOPED_TRACE(size);
     LogWorld w;
     const ecs::Entity ann = w.speaker("Ann");
-    w.say(ann, "one");
-    w.run();
-    const std::filesystem::path first = w.system->path();
+    const std::filesystem::path first = w.first_file(ann);
     std::filesystem::resize_file(first, size);
     w.say(ann, "two");
     w.run();
@@ -245,9 +247,7 @@ bool make_unwritable(const std::filesystem::path& path, bool undo = false) {
 TEST(ChatLog, AFullFileThatCanNoLongerBeOpenedIsLeftForANewOne) {
   LogWorld w;
   const ecs::Entity ann = w.speaker("Ann");
-  w.say(ann, "one");
-  w.run();
-  const std::filesystem::path first = w.system->path();
+  const std::filesystem::path first = w.first_file(ann);
   std::filesystem::resize_file(first, 1'048'577);
   if (!make_unwritable(first)) GTEST_SKIP() << "this file system cannot make a file unwritable";
   w.say(ann, "two");
