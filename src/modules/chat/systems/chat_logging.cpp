@@ -144,8 +144,8 @@ void ChatLogSystem::run(ecs::World& world) {
     log.clear();
     return;
   }
-  // With lines, the size comes from the opened file rather than from a
-  // look-up of its path first: one path walk is cheaper than two. A file
+  // The full way: the size comes from the opened file rather than from a
+  // look-up of its path first, as one path walk is cheaper than two. A file
   // past the limit is closed again and the lines go to a new one. A file
   // that cannot be opened is still measured by its path: one past the limit
   // that became unwritable is left behind for a new one, not kept failing
