@@ -504,22 +504,28 @@ TEST_F(BotEndToEndWithItems, APlayerSeesItsWholeInventoryOnceThenEachChangeOfACr
 
   // The cursor's two rocks dropped, then the three of the slot, selected
   // first: each comes into view as a lying item, and the inventory empties.
+  // Only rocks count: the world goes on meanwhile, and an item of its own
+  // (five arrows, in one run) may come into view; a drop of the wrong kind
+  // still leaves the rocks short.
+  const auto dropped = [&] {
+    std::vector<std::pair<std::int32_t, std::uint32_t>> rocks;
+    for (const std::uint64_t id : lying.order) {
+      if (!items_before.contains(id) && lying.items.at(id).first == kRock) rocks.push_back(lying.items.at(id));
+    }
+    return rocks;
+  };
   send(bots, a, protos::InputDropFromCursor{});
-  ASSERT_TRUE(bots.run_until([&] { return held.cursor_messages == 2 && lying.order.size() > items_before.size(); }, 10s))
+  ASSERT_TRUE(bots.run_until([&] { return held.cursor_messages == 2 && !dropped().empty(); }, 10s))
       << "cursor messages " << held.cursor_messages << ", items seen " << lying.order.size() << "\n" << log();
   EXPECT_EQ(held.cursor, SlotView{});
   protos::InputSelectInventoryMessage select;
   select.index = kSlot;
   send(bots, a, select);
   send(bots, a, protos::InputDropCurrentItem{});
-  ASSERT_TRUE(bots.run_until([&] { return held.grid[kSlot] == SlotView{} && lying.order.size() > items_before.size() + 1; }, 10s))
+  ASSERT_TRUE(bots.run_until([&] { return held.grid[kSlot] == SlotView{} && dropped().size() > 1; }, 10s))
       << "items seen " << lying.order.size() << "\n" << log();
   EXPECT_EQ(held.active_index, kSlot);
-  std::vector<std::pair<std::int32_t, std::uint32_t>> dropped;
-  for (const std::uint64_t id : lying.order) {
-    if (!items_before.contains(id)) dropped.push_back(lying.items.at(id));
-  }
-  EXPECT_EQ(dropped, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{kRock, 2}, {kRock, 3}}));
+  EXPECT_EQ(dropped(), (std::vector<std::pair<std::int32_t, std::uint32_t>>{{kRock, 2}, {kRock, 3}}));
   // Every change after the first whole grid carried one slot.
   EXPECT_EQ(held.grid_messages, (std::vector<std::size_t>{45, 1, 1, 1}));
   EXPECT_FALSE(bots.result(a).error.has_value()) << *bots.result(a).error;
