@@ -3,7 +3,7 @@
 
 A server ticks once every 50 ms and sleeps between ticks; on a machine that
 carries many servers each tick starts with cold caches and a cold TLB. The
-functions one tick runs (about 1,900) lie scattered over the 8 MB of the
+functions one tick runs (about 2,000) lie scattered over the 8 MB of the
 server's code, a few to a page: every tick fetches all of those pages anew.
 Given this list, the linker puts them side by side, in the order the process
 first ran them: the listed functions then span 331 pages of the server's
@@ -13,12 +13,12 @@ fetches ahead.
 
 The list comes from callgrind runs of bench_world_tick: the idle load-map
 world and the full one (25 players), counting only inside GameLoop::tick
-and only the timed ticks, after the warm-up. Each function of the program that ran there is listed once, by its symbol
-name, in the order callgrind first met it (its function number): first the
-full world's, then those only the idle one ran. A name the code no longer
-has is skipped by the linker, so a stale list costs only the layout of the
-functions added since; run this again after large changes to the systems
-(`make hot-functions`).
+and only the timed ticks, after the warm-up. Each function of the program
+that ran there is listed once, by its symbol name, in the order callgrind
+first met it (its function number): first the full world's, then those only
+the idle one ran. A name the code no longer has is skipped by the linker, so
+a stale list costs only the layout of the functions added since; run this
+again after large changes to the systems (`make hot-functions`).
 """
 
 import argparse
