@@ -17,6 +17,7 @@
 // `ecs_tracked` makes the storage announce insertions, modifications and
 // removals on its change channel (see storage.h). Any type without
 // `ecs_storage` is not a component and can be used as a resource.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -70,15 +71,28 @@ constexpr std::string_view type_name() {
   return detail::kTypeName<T>;
 }
 
+// Type numbers stay below this: the world's tables have a place for each.
+inline constexpr std::uint32_t kTypeIndexLimit = 4096;
+
 namespace detail {
-std::uint32_t next_type_index();
+// A type's number plus one once it has one, zero before its first use. A
+// constant-initialised variable, so that a use is one load: a function's
+// static would cost a guard test, and a function of its own, at every one
+// of the many storage and resource lookups of a tick.
+template <class T>
+inline std::atomic<std::uint32_t> type_index_plus_one{0};
+// Numbers the slot's type at its first use, once even when threads race to
+// it, and returns the number; ends the program when every number below
+// kTypeIndexLimit is taken.
+std::uint32_t assign_type_index(std::atomic<std::uint32_t>& slot);
 }  // namespace detail
 
 // A small dense number per type, shared by component and resource tables.
 template <class T>
-std::uint32_t type_index() {
-  static const std::uint32_t index = detail::next_type_index();
-  return index;
+inline std::uint32_t type_index() {
+  const std::uint32_t k = detail::type_index_plus_one<T>.load(std::memory_order_relaxed);
+  if (k != 0) [[likely]] return k - 1;
+  return detail::assign_type_index(detail::type_index_plus_one<T>);
 }
 
 }  // namespace velmoran::ecs

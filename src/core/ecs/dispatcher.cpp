@@ -17,6 +17,10 @@ namespace velmoran::ecs {
 
 namespace {
 
+// The cache lines of the next system's code asked for ahead: with fewer the
+// idle tick slows, with more it gains nothing.
+constexpr std::size_t kCodeLinesAhead = 8;
+
 bool overlaps(const std::vector<AccessItem>& a, const std::vector<AccessItem>& b) {
   for (const AccessItem& x : a)
     for (const AccessItem& y : b)
@@ -253,9 +257,15 @@ void Dispatcher::run_group(const Group& group, World& world) {
   for (std::size_t k = 0; k < count; ++k) {
     if (k + 1 < count) {
       // The next system's first code and its box are asked for while this
-      // one runs, so that they come from a nearer cache when it starts.
+      // one runs, so that they come from a nearer cache when it starts. The
+      // linker lays out a system's call, its run and the body it times one
+      // after the other (src/app/hot-functions.txt), so the first lines from
+      // the call hold most of what a system with nothing to do runs; asked
+      // for together, they arrive side by side instead of one miss after
+      // the other.
       const Run& next = runs_[group[k + 1]];
-      __builtin_prefetch(reinterpret_cast<const void*>(next.run));
+      const char* code = reinterpret_cast<const char*>(next.run);
+      for (std::size_t line = 0; line < kCodeLinesAhead; ++line) __builtin_prefetch(code + 64 * line, 0, 2);
       __builtin_prefetch(next.box);
     }
     const Run& call = runs_[group[k]];

@@ -1,18 +1,34 @@
 #include "core/ecs/entities.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "core/ecs/component.h"
 
 namespace velmoran::ecs {
 
 std::string debug_string(Entity e) { return fmt::format("{}", e); }
 
 namespace detail {
-std::uint32_t next_type_index() {
-  static std::atomic<std::uint32_t> counter{0};
-  return counter.fetch_add(1, std::memory_order_relaxed);
+std::uint32_t assign_type_index(std::atomic<std::uint32_t>& slot) {
+  static std::mutex lock;
+  static std::uint32_t count = 0;
+  const std::lock_guard guard(lock);
+  std::uint32_t k = slot.load(std::memory_order_relaxed);
+  if (k == 0) {
+    if (count == kTypeIndexLimit) {
+      std::fprintf(stderr, "more than %u component and resource types: raise kTypeIndexLimit\n", kTypeIndexLimit);
+      std::abort();
+    }
+    k = ++count;
+    slot.store(k, std::memory_order_relaxed);
+  }
+  return k - 1;
 }
 }  // namespace detail
 

@@ -4,13 +4,17 @@
 
 namespace velmoran::ecs {
 
-World::World() = default;
+World::World()
+    : storages_(std::make_unique<std::unique_ptr<StorageBase>[]>(kTypeIndexLimit)),
+      resources_(std::make_unique<std::unique_ptr<ResourceBase>[]>(kTypeIndexLimit)) {}
 
 World::~World() {
-  // Storages refer to the allocator; drop them first.
+  // Storages refer to the allocator; drop them first. Both go in the order
+  // their types were first used.
   storage_order_.clear();
-  storages_.clear();
-  resources_.clear();
+  tracked_order_.clear();
+  for (std::uint32_t k = 0; k < kTypeIndexLimit; ++k) storages_[k].reset();
+  for (std::uint32_t k = 0; k < kTypeIndexLimit; ++k) resources_[k].reset();
 }
 
 void World::missing_storage(std::string_view name) {
@@ -32,7 +36,7 @@ void World::maintain() {
   kill_deleted();
   lazy_.run(*this);
   kill_deleted();
-  for (StorageBase* s : storage_order_) s->trim_events();
+  for (StorageBase* s : tracked_order_) s->trim_events();
 }
 
 }  // namespace velmoran::ecs

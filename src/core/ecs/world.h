@@ -58,17 +58,16 @@ class World {
   template <Component T>
   Storage<T>& register_component() {
     const std::uint32_t k = type_index<T>();
-    if (k >= storages_.size()) storages_.resize(k + 1);
     if (!storages_[k]) {
       storages_[k] = std::make_unique<Storage<T>>(&entities_);
       storage_order_.push_back(storages_[k].get());
+      if constexpr (Storage<T>::tracked) tracked_order_.push_back(storages_[k].get());
     }
     return static_cast<Storage<T>&>(*storages_[k]);
   }
   template <Component T>
   bool has_storage() const {
-    const std::uint32_t k = type_index<T>();
-    return k < storages_.size() && storages_[k] != nullptr;
+    return storages_[type_index<T>()] != nullptr;
   }
   // The storage of T; throws std::logic_error when T was never registered.
   template <Component T>
@@ -107,7 +106,6 @@ class World {
   template <class R>
   R& insert_resource(R value) {
     const std::uint32_t k = type_index<R>();
-    if (k >= resources_.size()) resources_.resize(k + 1);
     auto box = std::make_unique<ResourceBox<R>>(std::move(value));
     R& out = box->value;
     resources_[k] = std::move(box);
@@ -132,9 +130,9 @@ class World {
   }
   template <class R>
   const R* try_fetch() const {
-    const std::uint32_t k = type_index<R>();
-    if (k >= resources_.size() || !resources_[k]) return nullptr;
-    return &static_cast<const ResourceBox<R>&>(*resources_[k]).value;
+    const ResourceBase* box = resources_[type_index<R>()].get();
+    if (!box) return nullptr;
+    return &static_cast<const ResourceBox<R>&>(*box).value;
   }
   template <class R>
   R* try_fetch_mut() {
@@ -179,17 +177,24 @@ class World {
   };
 
   StorageBase& storage_base(std::uint32_t k, std::string_view name) const {
-    if (k >= storages_.size() || !storages_[k]) missing_storage(name);
-    return *storages_[k];
+    StorageBase* storage = storages_[k].get();
+    if (!storage) missing_storage(name);
+    return *storage;
   }
   [[noreturn]] static void missing_storage(std::string_view name);
   [[noreturn]] static void missing_resource(std::string_view name);
   void kill_deleted();
 
   Entities entities_;
-  std::vector<std::unique_ptr<StorageBase>> storages_;  // by type_index
+  // Storages and resources by type_index, in tables that hold every number
+  // a type can get: a lookup is one load from the table, with no size to
+  // compare, in the few bytes of code it costs at each of its many uses.
+  std::unique_ptr<std::unique_ptr<StorageBase>[]> storages_;
   std::vector<StorageBase*> storage_order_;
-  std::vector<std::unique_ptr<ResourceBase>> resources_;  // by type_index
+  // The storages that announce changes, the only ones whose channels hold
+  // events to drop at maintenance.
+  std::vector<StorageBase*> tracked_order_;
+  std::unique_ptr<std::unique_ptr<ResourceBase>[]> resources_;
   mutable LazyUpdate lazy_;
   BitSet deleted_;
 };

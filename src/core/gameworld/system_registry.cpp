@@ -20,6 +20,12 @@ void SystemRegistry::add(std::string_view dispatcher_name, std::string_view time
   }
 }
 
+void record_timed_run(ecs::World& world, std::string_view timer_name, std::chrono::steady_clock::time_point start,
+                      TimingRecords::Hint& hint) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  world.fetch_mut<PerfStatistics>().records.put(timer_name, ns > 0 ? static_cast<std::uint64_t>(ns) : 0, hint);
+}
+
 const SystemRegistry::Factory* SystemRegistry::find(std::string_view dispatcher_name) const {
   auto it = factories_.find(dispatcher_name);
   return it == factories_.end() ? nullptr : &it->second;

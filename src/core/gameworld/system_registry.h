@@ -55,6 +55,12 @@ void register_system(SystemRegistry& registry) {
   });
 }
 
+// The end of timed_run: records the time since `start` under the name,
+// through the call site's hint. Out of line, so that each of the many copies
+// of timed_run ends in a call instead of the code of a record.
+void record_timed_run(ecs::World& world, std::string_view timer_name, std::chrono::steady_clock::time_point start,
+                      TimingRecords::Hint& hint);
+
 // Runs `body` between a timer started with `timer_name` and its record into
 // `PerfStatistics`, which the system declares for writing.
 template <class F>
@@ -64,8 +70,7 @@ void timed_run(ecs::World& world, std::string_view timer_name, F&& body) {
   thread_local TimingRecords::Hint hint;
   const auto start = std::chrono::steady_clock::now();
   body();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  world.fetch_mut<PerfStatistics>().records.put(timer_name, ns > 0 ? static_cast<std::uint64_t>(ns) : 0, hint);
+  record_timed_run(world, timer_name, start, hint);
 }
 
 }  // namespace velmoran::core::gameworld

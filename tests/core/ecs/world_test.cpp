@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ecs/world.h"
@@ -129,6 +133,67 @@ TEST(Maintain, DeathsBeforeDeferredUpdatesWhichSeeThemDead) {
   w.lazy().exec([&](World& world) { alive_in_update = world.is_alive(e); });
   w.maintain();
   EXPECT_FALSE(alive_in_update);
+}
+
+TEST(Maintain, DropsWhatEveryReaderReadOfEachTrackedStorage) {
+  World w;
+  // Untracked storages registered between the tracked ones, so that skipping
+  // them does not skip their neighbours.
+  w.register_component<test::Velocity>();
+  auto& positions = w.register_component<Position>();
+  w.register_component<test::Velocity>();
+  auto& labels = w.register_component<Label>();
+  auto& frozen = w.register_component<test::Frozen>();
+  ReaderId position_reader = positions.register_reader();
+  ReaderId label_reader = labels.register_reader();
+  ReaderId frozen_reader = frozen.register_reader();
+  const Entity e = w.create_entity();
+  positions.insert(e, Position{});
+  labels.insert(e, Label{"a"});
+  frozen.insert(e, test::Frozen{});
+  positions.read_events(position_reader);
+  frozen.read_events(frozen_reader);
+  w.maintain();
+  EXPECT_EQ(positions.channel().stored(), 0u);
+  EXPECT_EQ(frozen.channel().stored(), 0u);
+  // Not read yet: kept for its reader.
+  EXPECT_EQ(labels.channel().stored(), 1u);
+  labels.read_events(label_reader);
+  w.maintain();
+  EXPECT_EQ(labels.channel().stored(), 0u);
+}
+
+// Fresh types, numbered at their first use in the test below.
+template <int N>
+struct Numbered {};
+
+template <int... N>
+std::vector<std::uint32_t> indices_of(std::integer_sequence<int, N...>) {
+  return {type_index<Numbered<N>>()...};
+}
+
+TEST(TypeIndex, EachTypeGetsOneNumberEvenWhenThreadsRaceToItsFirstUse) {
+  constexpr int kThreads = 8;
+  using Types = std::make_integer_sequence<int, 64>;
+  std::vector<std::vector<std::uint32_t>> seen(kThreads);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      seen[static_cast<std::size_t>(t)] = indices_of(Types{});
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[static_cast<std::size_t>(t)], seen[0]);
+  std::vector<std::uint32_t> sorted = seen[0];
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two types share a number";
+  EXPECT_LT(sorted.back(), kTypeIndexLimit);
+  // Later uses give the numbers of the first.
+  EXPECT_EQ(indices_of(Types{}), seen[0]);
 }
 
 }  // namespace
