@@ -135,14 +135,20 @@ TEST(Maintain, DeathsBeforeDeferredUpdatesWhichSeeThemDead) {
   EXPECT_FALSE(alive_in_update);
 }
 
+// An untracked kind of the other storage form.
+struct Heading {
+  static constexpr auto ecs_storage = StorageKind::sparse;
+  float angle = 0;
+};
+
 TEST(Maintain, DropsWhatEveryReaderReadOfEachTrackedStorage) {
   World w;
-  // Untracked storages registered between the tracked ones, so that skipping
+  // Untracked storages before and between the tracked ones, so that skipping
   // them does not skip their neighbours.
   w.register_component<test::Velocity>();
   auto& positions = w.register_component<Position>();
-  w.register_component<test::Velocity>();
   auto& labels = w.register_component<Label>();
+  w.register_component<Heading>();
   auto& frozen = w.register_component<test::Frozen>();
   ReaderId position_reader = positions.register_reader();
   ReaderId label_reader = labels.register_reader();
