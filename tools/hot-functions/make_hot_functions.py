@@ -3,13 +3,14 @@
 
 A server ticks once every 50 ms and sleeps between ticks; on a machine that
 carries many servers each tick starts with cold caches and a cold TLB. The
-functions one tick runs (about 2,000) lie scattered over the 8 MB of the
+functions one tick runs (about 1,700) lie scattered over the 8 MB of the
 server's code, a few to a page: every tick fetches all of those pages anew.
 Given this list, the linker puts them side by side, in the order the process
-first ran them: the listed functions then span 331 pages of the server's
-code instead of 823, an idle tick's code lies on 229 pages instead of 538,
-and the lines after the one running are more often the ones the processor
-fetches ahead.
+first ran them: the listed functions then span about 320 pages of the
+server's code instead of over 800, an idle tick's code lies on under 200
+pages instead of over 500, and the lines after the one running are more
+often the ones the processor fetches ahead (the dispatcher also asks for the
+first lines of the next system's code while one runs).
 
 The list comes from callgrind runs of bench_world_tick: the idle load-map
 world and the full one (25 players), counting only inside GameLoop::tick
