@@ -28,6 +28,12 @@ BUILT := $(if $(NO_BUILD),,build)
 # The folder of this Makefile, so that `make -f` works from another working folder.
 ROOT := $(dir $(lastword $(MAKEFILE_LIST)))
 
+# $(call install_tool,PROGRAM): installs the Debian package of that name when
+# the program is missing, for the targets that need a tool the build does not.
+install_tool = command -v $(1) >/dev/null || { \
+  if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends $(1) >/dev/null; \
+  else sudo apt-get install -y -qq --no-install-recommends $(1) >/dev/null; fi; }
+
 .PHONY: all deps configure build run bots test test-sanitize bench bench-load bench-rhai hot-functions fuzz clean
 
 all: build
@@ -74,18 +80,14 @@ bench-load: build
 
 # Lua 5.4 is the anchor of the interpreter's speed; only this target needs it.
 bench-rhai: configure
-	@command -v lua5.4 >/dev/null || { \
-	  if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends lua5.4 >/dev/null; \
-	  else sudo apt-get install -y -qq --no-install-recommends lua5.4 >/dev/null; fi; }
+	@$(call install_tool,lua5.4)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target velmoran-rhai bench_rhai_calls
 	python3 bench/rhai/compare_lua.py --runner $(BUILD_DIR)/tools/rhai/velmoran-rhai $(if $(CORE),--core $(CORE))
 	$(BUILD_DIR)/bench/rhai/bench_rhai_calls
 
 # The order lld lays out the functions a tick runs in; only this target needs valgrind.
 hot-functions: configure
-	@command -v valgrind >/dev/null || { \
-	  if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends valgrind >/dev/null; \
-	  else sudo apt-get install -y -qq --no-install-recommends valgrind >/dev/null; fi; }
+	@$(call install_tool,valgrind)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_world_tick
 	python3 tools/hot-functions/make_hot_functions.py --build-dir $(BUILD_DIR)
 
