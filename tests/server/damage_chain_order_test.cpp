@@ -177,6 +177,11 @@ struct Chain {
     auto made = core::gameworld::create_dispatcher(config, chain, core::gameworld::system_schedule(), worker_threads);
     EXPECT_TRUE(made.has_value()) << (made ? "" : made.error());
     if (made) dispatcher = std::move(made->dispatcher);
+    // A member with nothing to do in this empty world is passed over; where
+    // it would have run is recorded all the same, so the order shows.
+    dispatcher.on_skip([this](std::size_t position, ecs::World&) {
+      recorder.finish(recorder.begin(dispatcher.system_name(position)));
+    });
     // The world's resources without a default, as the world set-up makes them.
     world.insert_resource(modules::spatial::make_game_spatial_hash());
     dispatcher.setup(world);

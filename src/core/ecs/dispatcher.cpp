@@ -244,6 +244,22 @@ void Dispatcher::setup(World& world) {
     if (!item->ensure(world))
       throw std::logic_error("system " + std::string(systems_[s]->name()) + " needs resource " +
                              std::string(item->type_name) + ", which is missing and has no default");
+  // The storages a system waits on exist now: they are among its declared ones.
+  gates_.clear();
+  for (std::size_t s = 0; s < systems_.size(); ++s) {
+    Run& run = runs_[s];
+    run.gate_begin = static_cast<std::uint32_t>(gates_.size());
+    for (const AccessItem& item : systems_[s]->access().runs_if_any) {
+      Gate gate;
+      if (item.component) {
+        gate.storage = world.storage_at(item.type);
+      } else {
+        gate.channel = item.type;
+      }
+      gates_.push_back(gate);
+    }
+    run.gate_end = static_cast<std::uint32_t>(gates_.size());
+  }
 }
 
 void Dispatcher::dispose(World& world) {
@@ -263,12 +279,20 @@ void Dispatcher::run_group(const Group& group, World& world) {
       // the call hold most of what a system with nothing to do runs; asked
       // for together, they arrive side by side instead of one miss after
       // the other.
+      // A system that waits on inputs which are empty now will most likely
+      // be passed over: its code is not asked for.
       const Run& next = runs_[group[k + 1]];
-      const char* code = reinterpret_cast<const char*>(next.run);
-      for (std::size_t line = 0; line < kCodeLinesAhead; ++line) __builtin_prefetch(code + 64 * line, 0, 2);
-      __builtin_prefetch(next.box);
+      if (next.gate_begin == next.gate_end || has_work(next.gate_begin, next.gate_end, world)) {
+        const char* code = reinterpret_cast<const char*>(next.run);
+        for (std::size_t line = 0; line < kCodeLinesAhead; ++line) __builtin_prefetch(code + 64 * line, 0, 2);
+        __builtin_prefetch(next.box);
+      }
     }
     const Run& call = runs_[group[k]];
+    if (call.gate_begin != call.gate_end && !has_work(call.gate_begin, call.gate_end, world)) {
+      if (skip_) skip_(group[k], world);
+      continue;
+    }
     call.run(*call.box, world);
   }
 }

@@ -14,7 +14,9 @@
 // calling thread; run_parallel() runs the groups of one stage side by side on
 // the worker pool (the calling thread takes part) and the stages one after
 // another. An exception thrown by a system ends its group; the stage finishes
-// its other groups and the first exception is rethrown to the caller.
+// its other groups and the first exception is rethrown to the caller. A
+// system with a RunsIfAny list (system.h) whose inputs are all empty when its
+// turn comes is passed over: the skip hook is called in its place.
 //
 //   ecs::DispatcherBuilder b;
 //   b.add(NetworkConnectionsSystem(config));
@@ -23,6 +25,7 @@
 //   d.setup(world);                 // once, before the first run
 //   d.run_parallel(world);          // once per tick
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -130,6 +133,11 @@ class Dispatcher {
   void run(World& world, bool parallel) { parallel ? run_parallel(world) : run_sequential(world); }
   // Runs each system's dispose() in stage order.
   void dispose(World& world);
+  // Called, with the system's position, in place of the run() of a system
+  // whose RunsIfAny inputs are all empty in this tick; from the thread that
+  // would have run it.
+  using SkipHook = std::function<void(std::size_t position, World& world)>;
+  void on_skip(SkipHook hook) { skip_ = std::move(hook); }
 
   const std::vector<Stage>& stages() const { return stages_; }
   std::size_t system_count() const { return systems_.size(); }
@@ -152,6 +160,22 @@ class Dispatcher {
 
   void run_group(const Group& group, World& world);
 
+  // One input of a system's RunsIfAny, found at setup: a component storage
+  // (never replaced once registered), or an event channel looked up by type
+  // number each time, as a resource can be replaced.
+  struct Gate {
+    const StorageBase* storage = nullptr;
+    std::uint32_t channel = 0;
+  };
+  bool has_work(std::uint32_t gate_begin, std::uint32_t gate_end, const World& world) const {
+    for (std::uint32_t g = gate_begin; g < gate_end; ++g) {
+      const Gate& gate = gates_[g];
+      if (gate.storage != nullptr ? gate.storage->holds_anything() : world.channel_holds_events(gate.channel))
+        return true;
+    }
+    return false;
+  }
+
   // The tick's calls, by position: the function that runs each system's type
   // and its box. An idle tick enters some two hundred systems whose code and
   // data have left the caches since the last one; with the function at
@@ -160,9 +184,14 @@ class Dispatcher {
   struct Run {
     SystemBox::RunFn run = nullptr;
     SystemBox* box = nullptr;
+    // The system's inputs in gates_; none for a system that runs every tick.
+    std::uint32_t gate_begin = 0;
+    std::uint32_t gate_end = 0;
   };
   std::vector<std::unique_ptr<SystemBox>> systems_;
   std::vector<Run> runs_;
+  std::vector<Gate> gates_;
+  SkipHook skip_;
   std::vector<Stage> stages_;
   std::size_t worker_threads_ = 0;
   std::unique_ptr<Pool> pool_;

@@ -91,6 +91,15 @@ class EventChannel {
   // Events currently held (read by some reader but not all, or not read yet).
   std::size_t stored() const { return events_.size(); }
 
+  // Whether some reader has an event it has not read.
+  bool has_unread() const {
+    if (events_.empty()) return false;
+    const std::uint64_t end = end_seq();
+    for (std::uint64_t c : cursors_)
+      if (c != kUnused && c < end) return true;
+    return false;
+  }
+
   // Drops every event that all readers have read. Writes do this on their own
   // before the buffer grows; the world calls it at maintenance.
   void trim() {

@@ -49,6 +49,9 @@ class StorageBase {
 
   const BitSet& mask() const { return mask_; }
   std::size_t size() const { return size_; }
+  // A component, or a change event some reader has not read: what the
+  // dispatcher looks at for a system that waits on this kind (RunsIfAny).
+  bool holds_anything() const { return size_ != 0 || events_.has_unread(); }
   bool contains_index(std::uint32_t index) const { return mask_.contains(index); }
   bool contains(Entity e) const { return mask_.contains(e.index) && entities_->is_alive(e); }
 

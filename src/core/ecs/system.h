@@ -13,7 +13,18 @@
 //
 // Reads and Writes list component kinds (types with `ecs_storage`) and
 // resource types (anything else, event channels included); both lists are
-// optional. The dispatcher keeps systems that conflict (one writes what the
+// optional.
+//
+// A system may also say when it has something to do:
+//     using RunsIfAny = ecs::Types<VelocityComponent, ecs::EventChannel<Hit>>;
+// In a tick where each listed component kind holds no component and no
+// change event that some reader has not read, and each listed event channel
+// holds no event that some reader has not read, the dispatcher does not call
+// run() and the system's timer records 0 ns. A system lists
+// this only when its run() would change nothing then, its own members
+// included, and record no timer but its own. Each listed type must be one
+// the system reads or writes, so that no system running beside it can change
+// what the dispatcher looks at. The dispatcher keeps systems that conflict (one writes what the
 // other reads or writes) from running at the same time. Inside run() a system
 // touches only what it declared: world.read<T>() / fetch<R>() for Reads,
 // world.write<T>() / fetch_mut<R>() for Writes. Entity creation and deletion
@@ -68,6 +79,8 @@ struct AccessItem {
 struct SystemAccess {
   std::vector<AccessItem> reads;
   std::vector<AccessItem> writes;
+  // RunsIfAny: empty for a system that runs every tick.
+  std::vector<AccessItem> runs_if_any;
 
   // True when one of the two writes something that the other reads or writes.
   bool conflicts_with(const SystemAccess& other) const;
@@ -101,6 +114,32 @@ std::vector<AccessItem> access_items(Types<T...>*) {
   return {access_item<T>()...};
 }
 
+template <class T, class List>
+struct ListsType : std::false_type {};
+template <class T, class... L>
+struct ListsType<T, Types<L...>> : std::bool_constant<(std::is_same_v<T, L> || ...)> {};
+
+template <class T>
+struct IsEventChannel : std::false_type {};
+template <class E>
+struct IsEventChannel<EventChannel<E>> : std::true_type {};
+
+template <class S, class T>
+constexpr bool declares_access() {
+  bool found = false;
+  if constexpr (requires { typename S::Reads; }) found = found || ListsType<T, typename S::Reads>::value;
+  if constexpr (requires { typename S::Writes; }) found = found || ListsType<T, typename S::Writes>::value;
+  return found;
+}
+
+template <class S, class... T>
+std::vector<AccessItem> gate_items(Types<T...>*) {
+  static_assert((declares_access<S, T>() && ...), "RunsIfAny lists a type the system neither reads nor writes");
+  static_assert(((Component<T> || IsEventChannel<T>::value) && ...),
+                "RunsIfAny lists only component kinds and event channels");
+  return {access_item<T>()...};
+}
+
 }  // namespace detail
 
 template <class S>
@@ -109,6 +148,8 @@ SystemAccess access_of() {
   if constexpr (requires { typename S::Reads; }) a.reads = detail::access_items(static_cast<typename S::Reads*>(nullptr));
   if constexpr (requires { typename S::Writes; })
     a.writes = detail::access_items(static_cast<typename S::Writes*>(nullptr));
+  if constexpr (requires { typename S::RunsIfAny; })
+    a.runs_if_any = detail::gate_items<S>(static_cast<typename S::RunsIfAny*>(nullptr));
   return a;
 }
 

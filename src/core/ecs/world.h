@@ -165,14 +165,30 @@ class World {
 
   // The storages in registration order (for diagnostics and tests).
   const std::vector<StorageBase*>& storages() const { return storage_order_; }
+  // The storage of a type number, or nullptr when none is registered.
+  const StorageBase* storage_at(std::uint32_t type) const { return storages_[type].get(); }
+  // Whether the resource of a type number is an event channel with an event
+  // some reader has not read; false when it is absent or not a channel.
+  bool channel_holds_events(std::uint32_t type) const {
+    const ResourceBase* box = resources_[type].get();
+    return box != nullptr && box->holds_events();
+  }
 
  private:
   struct ResourceBase {
     virtual ~ResourceBase() = default;
+    virtual bool holds_events() const = 0;
   };
   template <class R>
   struct ResourceBox final : ResourceBase {
     explicit ResourceBox(R&& v) : value(std::move(v)) {}
+    bool holds_events() const override {
+      if constexpr (requires { typename R::Event; value.has_unread(); }) {
+        return value.has_unread();
+      } else {
+        return false;
+      }
+    }
     R value;
   };
 

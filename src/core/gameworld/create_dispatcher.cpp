@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -23,6 +24,18 @@ Expected<std::int32_t> read_required_i32(const Config& config, std::string_view 
   }
   return static_cast<std::int32_t>(*value);
 }
+
+// Each built system's timer by dispatcher position (registration order), for
+// the record of a tick in which the dispatcher passes it over: its name and,
+// once found, its slot in the records, four bytes a system, as some hundred
+// of them are passed over in an idle tick.
+struct PassedOverTimers {
+  static constexpr std::uint32_t kNoTimer = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t kNotFound = kNoTimer - 1;
+  std::vector<std::string_view> names;
+  std::vector<std::uint32_t> slots;
+  std::uint64_t records_id = 0;
+};
 
 }  // namespace
 
@@ -65,6 +78,7 @@ Expected<BuiltDispatcher> create_dispatcher(const Config& config, const SystemRe
   BuiltDispatcher result;
   ecs::DispatcherBuilder builder;
   std::vector<bool> built(rows.size(), false);
+  auto timers = std::make_shared<PassedOverTimers>();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ScheduleRow& row = rows[i];
     const SystemRegistry::Factory* factory = registry.find(row.dispatcher_name);
@@ -80,10 +94,27 @@ Expected<BuiltDispatcher> create_dispatcher(const Config& config, const SystemRe
       return fail(error.what());
     }
     builder.add_boxed(std::move(system), effective_dependencies(rows, built, i));
+    timers->names.push_back(row.timer_name);
+    timers->slots.push_back(row.timer_name.empty() ? PassedOverTimers::kNoTimer : PassedOverTimers::kNotFound);
     built[i] = true;
     ++result.built;
   }
   result.dispatcher = builder.build(worker_threads);
+  // A system passed over had nothing to do: its timer records 0 ns, as a run
+  // that returned at once would.
+  result.dispatcher.on_skip([timers](std::size_t position, ecs::World& world) {
+    std::uint32_t& slot = timers->slots[position];
+    if (slot == PassedOverTimers::kNoTimer) return;
+    TimingRecords& records = world.fetch_mut<PerfStatistics>().records;
+    if (records.id() != timers->records_id) {
+      // Other records: every slot is found again.
+      timers->records_id = records.id();
+      for (std::uint32_t& s : timers->slots)
+        if (s != PassedOverTimers::kNoTimer) s = PassedOverTimers::kNotFound;
+    }
+    if (slot == PassedOverTimers::kNotFound) slot = static_cast<std::uint32_t>(records.slot(timers->names[position]));
+    records.put_slot(slot, 0);
+  });
   // The names of the rows left out follow, so that an operator sees which.
   VLOG_INFO(kLogTarget, "[STARTUP] {} of {} scheduled systems are built; {} are not part of this build yet{}{}",
             result.built, rows.size(), result.left_out.size(), result.left_out.empty() ? "" : ": ",

@@ -127,6 +127,10 @@ class TimingRecords {
   // The same through the call site's hint: a call site that always gives
   // the same constant name finds its slot without a lookup.
   void put(std::string_view name, std::uint64_t elapsed_ns, Hint& hint);
+  // The slot of the name, made when there is none: a caller that records one
+  // name often may keep it (with id()) and record through put_slot.
+  std::size_t slot(std::string_view name) { return slot_of(name); }
+  void put_slot(std::size_t slot, std::uint64_t elapsed_ns) { record(slot, elapsed_ns); }
   // Ends the tick: the records read as none until names are recorded again.
   void clear();
 
@@ -224,6 +228,8 @@ SystemTimer start_system_timer(std::string_view name);
 TimingRecord end_system_timer(const SystemTimer& timer);
 // Ends the timer and records its time under its name.
 void record_system_time(PerfStatistics& perf, const SystemTimer& timer);
+// The same through the call site's hint (TimingRecords::put).
+void record_system_time(PerfStatistics& perf, const SystemTimer& timer, TimingRecords::Hint& hint);
 // Stores the record under its name, replacing an earlier one of the tick.
 void record_system_time(PerfStatistics& perf, TimingRecord record);
 // The same by name and time: a name recorded before costs no allocation.

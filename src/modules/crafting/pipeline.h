@@ -84,6 +84,7 @@ class CheckSystem {
   static constexpr std::string_view timer_name = row.timer_name;
   using Reads = typename Pipeline::Reads;
   using Writes = typename Pipeline::Writes;
+  using RunsIfAny = ecs::Types<typename Pipeline::Holder>;
 
   void run(ecs::World& world) {
     core::gameworld::timed_run(world, timer_name, [&] { run_row<Pipeline>(world, row); });

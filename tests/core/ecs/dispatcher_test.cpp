@@ -140,6 +140,97 @@ TEST(Dispatcher, SetupRegistersStoragesInsertsDefaultResourcesAndRunsSetupInOrde
   EXPECT_THROW(d2.setup(w2), std::logic_error);
 }
 
+// A system that waits on a tracked kind and an event channel runs only in a
+// tick where one of them holds something; otherwise the skip hook is called
+// with its position, and a system without the list runs every tick.
+struct Ping {
+  int n = 0;
+};
+struct Runs {
+  int waiter = 0;
+  int always = 0;
+  std::vector<std::size_t> skipped;
+};
+struct Waiter {
+  static constexpr std::string_view name = "waiter";
+  using Reads = Types<Position, EventChannel<Ping>>;
+  using Writes = Types<Runs>;
+  using RunsIfAny = Types<Position, EventChannel<Ping>>;
+  ReaderId changes, pings;
+  void setup(World& w) {
+    changes = w.write<Position>().register_reader();
+    pings = w.fetch_mut<EventChannel<Ping>>().register_reader();
+  }
+  void run(World& w) {
+    (void)w.read<Position>().channel().read(changes);
+    (void)w.fetch<EventChannel<Ping>>().read(pings);
+    ++w.fetch_mut<Runs>().waiter;
+  }
+};
+struct Always {
+  static constexpr std::string_view name = "always";
+  using Writes = Types<Runs>;
+  void run(World& w) { ++w.fetch_mut<Runs>().always; }
+};
+
+TEST(Dispatcher, ASystemWaitingOnEmptyInputsIsPassedOver) {
+  const struct {
+    std::string what;
+    void (*before)(World&, Entity kept);  // changes the world before the tick
+    bool runs;
+    bool runs_next;  // in the tick after, with nothing new
+  } cases[] = {
+      {"nothing held", [](World&, Entity) {}, false, false},
+      {"a component", [](World& w, Entity e) { w.insert(e, Position{1, 2}); }, true, true},
+      {"only a removal event, the storage empty",
+       [](World& w, Entity e) {
+         w.insert(e, Position{1, 2});
+         (void)w.remove<Position>(e);
+       },
+       true, false},
+      {"an event on the channel", [](World& w, Entity) { w.fetch_mut<EventChannel<Ping>>().write(Ping{1}); }, true,
+       false},
+      {"an event on a channel put in after set-up",
+       [](World& w, Entity) {
+         EventChannel<Ping> fresh;
+         ReaderId r = fresh.register_reader();
+         (void)r;
+         fresh.write(Ping{2});
+         w.insert_resource(std::move(fresh));
+       },
+       true, false},
+      {"a component of a kind it does not wait on", [](World& w, Entity e) { w.insert(e, Velocity{1, 1}); }, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool parallel : {false, true}) {
+      SCOPED_TRACE(c.what + (parallel ? " (parallel)" : ""));
+      World w;
+      w.register_component<Velocity>();
+      DispatcherBuilder b;
+      b.add(Always{});
+      b.add(Waiter{});
+      Dispatcher d = b.build(2);
+      d.on_skip([](std::size_t position, World& world) { world.fetch_mut<Runs>().skipped.push_back(position); });
+      d.setup(w);
+      const Entity e = w.create_entity();
+      d.run(w, parallel);  // set-up's reader positions and the entity settle
+      w.maintain();
+      w.fetch_mut<Runs>() = Runs{};
+      c.before(w, e);
+      d.run(w, parallel);
+      const Runs& runs = w.fetch<Runs>();
+      EXPECT_EQ(runs.always, 1);
+      EXPECT_EQ(runs.waiter, c.runs ? 1 : 0);
+      EXPECT_EQ(runs.skipped, c.runs ? std::vector<std::size_t>{} : std::vector<std::size_t>{d.find("waiter")});
+      // Events it has read, still held by the channel, do not make it run.
+      w.maintain();
+      d.run(w, parallel);
+      EXPECT_EQ(w.fetch<Runs>().waiter, (c.runs ? 1 : 0) + (c.runs_next ? 1 : 0));
+    }
+  }
+}
+
 // Parallel and sequential runs give the same world: systems in separate groups
 // work on separate storages, chained systems see each other's writes in order.
 struct Counter {

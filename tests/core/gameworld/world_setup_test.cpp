@@ -151,6 +151,64 @@ TEST(CreateDispatcher, TheStartUpLineNamesTheRowsLeftOutInScheduleOrder) {
   }
 }
 
+// A system passed over for empty inputs records 0 ns under its timer, so the
+// tick's records hold the same names as when it runs; one without a timer
+// records nothing.
+struct Waited {
+  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+};
+struct WaitingSystem {
+  static constexpr std::string_view name = "guid_track";
+  static constexpr std::string_view timer_name = "GUIDTrackSystem";
+  using Reads = ecs::Types<Waited>;
+  using Writes = ecs::Types<PerfStatistics, Marker>;
+  using RunsIfAny = ecs::Types<Waited>;
+  void run(ecs::World& world) {
+    timed_run(world, timer_name, [&] { world.fetch_mut<Marker>().steps.push_back("ran"); });
+  }
+};
+struct UntimedWaitingSystem {
+  static constexpr std::string_view name = "anchor_system";
+  static constexpr std::string_view timer_name = "";
+  using Reads = ecs::Types<Waited>;
+  using Writes = ecs::Types<Marker>;
+  using RunsIfAny = ecs::Types<Waited>;
+  void run(ecs::World& world) { world.fetch_mut<Marker>().steps.push_back("untimed ran"); }
+};
+
+TEST(CreateDispatcher, ASystemPassedOverRecordsNoTimeUnderItsTimer) {
+  SystemRegistry registry;
+  register_system<WaitingSystem>(registry);
+  register_system<UntimedWaitingSystem>(registry);
+  const std::vector<ScheduleRow> rows = {{"guid_track", "GUIDTrackSystem", {}}, {"anchor_system", "", {}}};
+  auto built = create_dispatcher(test_config(), registry, rows, 1);
+  ASSERT_TRUE(built.has_value()) << built.error();
+  ecs::World world;
+  ecs::Dispatcher& dispatcher = built->dispatcher;
+  dispatcher.setup(world);
+
+  auto tick = [&] {
+    world.fetch_mut<PerfStatistics>().records.clear();
+    world.fetch_mut<Marker>().steps.clear();
+    dispatcher.run_sequential(world);
+    return world.fetch<PerfStatistics>().records.size();
+  };
+  EXPECT_EQ(tick(), 1u);
+  EXPECT_EQ(world.fetch<PerfStatistics>().records.at("GUIDTrackSystem").elapsed_ns, 0u);
+  EXPECT_TRUE(world.fetch<Marker>().steps.empty());
+  // New records, whose slots are not those of the old ones: the record is
+  // found under its name again.
+  world.insert_resource(PerfStatistics{});
+  world.fetch_mut<PerfStatistics>().records.put("another timer first", 5);
+  EXPECT_EQ(tick(), 1u);
+  EXPECT_EQ(world.fetch<PerfStatistics>().records.at("GUIDTrackSystem").elapsed_ns, 0u);
+
+  world.insert(world.create_entity(), Waited{});
+  EXPECT_EQ(tick(), 1u);
+  EXPECT_TRUE(world.fetch<PerfStatistics>().records.contains("GUIDTrackSystem"));
+  EXPECT_EQ(world.fetch<Marker>().steps, (std::vector<std::string>{"ran", "untimed ran"}));
+}
+
 TEST(CreateDispatcher, RegistryRejectsNamesOutsideTheSchedule) {
   SystemRegistry registry;
   auto factory = [](const Config&) -> std::unique_ptr<ecs::SystemBox> { return nullptr; };

@@ -26,6 +26,7 @@ class ActionSpawnLimitSystem {
   static constexpr std::string_view timer_name = "ActionSpawnLimitSystem";
   using Reads = ecs::Types<ActionSpawnMarker, gamemode::GameModeResource>;
   using Writes = ecs::Types<health::HealthComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ActionSpawnMarker>;
 
   explicit ActionSpawnLimitSystem(const Config& config);
   explicit ActionSpawnLimitSystem(std::uint64_t limit) : limit_(limit) {}

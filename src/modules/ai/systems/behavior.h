@@ -36,6 +36,7 @@ class BehaviorSystem {
                             character::SpeedComponent, TargetSearchComponent, pathfinding::PathAgent,
                             collisiondamage::CollisionDamageComponent, damage::DamageEvents,
                             network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<BehaviorComponent>;
 
   // The process-wide items database (looked up at the first run), bullets
   // made by the entity factory.

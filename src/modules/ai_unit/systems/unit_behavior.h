@@ -31,6 +31,7 @@ class UnitBehaviorSystem {
   using Writes = ecs::Types<UnitBehaviorComponent, UnitBehaviorDataComponent, character::InputComponent,
                             pathfinding::PathAgent, damage::DamageEvents, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<UnitBehaviorComponent>;
 
   // The process-wide items database (looked up at the first run), bullets
   // made by the entity factory.

@@ -23,6 +23,7 @@ class AOESystem {
   static constexpr std::string_view timer_name = "AOESystem";
   using Reads = ecs::Types<TransformComponent, spatial::SpatialHash, core::gameworld::Time>;
   using Writes = ecs::Types<actions::AOEEmitter, actions::ActionInvocations, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<actions::AOEEmitter>;
 
   void run(ecs::World& world);
 

@@ -19,6 +19,7 @@ class RankUnlockedRecipesSystem {
   using Reads = ecs::Types<UnlockedRecipesConfiguration, ecs::EventChannel<UnlockedRecipesEvent>,
                            ecs::EventChannel<CheckUnlockedRecipesEvent>>;
   using Writes = ecs::Types<ecs::EventChannel<UnlockEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<UnlockedRecipesEvent>, ecs::EventChannel<CheckUnlockedRecipesEvent>>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

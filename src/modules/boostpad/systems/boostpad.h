@@ -52,6 +52,8 @@ class BoostPadSystem {
                            physics::PhysicsWorld, physics::BodyOwnerMap>;
   using Writes = ecs::Types<environment::BoostPadComponent, physics::VelocityComponent, physics::ProximityPairs,
                             core::gameworld::PerfStatistics>;
+  // Contacts are noted on pads only.
+  using RunsIfAny = ecs::Types<environment::BoostPadComponent>;
 
   void run(ecs::World& world);
 };

@@ -46,6 +46,7 @@ class BorderSystem {
   using Reads = ecs::Types<core::gameworld::Time, tiled::WorldBorders, TransformComponent, health::HealthComponent>;
   using Writes =
       ecs::Types<environment::BorderControllerComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<environment::BorderControllerComponent>;
 
   explicit BorderSystem(const Config& config) : settings_(read_border_settings(config)) {}
   explicit BorderSystem(BorderSettings settings) : settings_(settings) {}

@@ -24,6 +24,8 @@ class BuffDamageFilterSystem {
   static constexpr std::string_view timer_name = "BuffDamageFilterSystem";
   using Reads = ecs::Types<BuffComponent>;
   using Writes = ecs::Types<damage::DamageEvents, core::gameworld::PerfStatistics>;
+  // A hit changes only when its target or source has buffs.
+  using RunsIfAny = ecs::Types<BuffComponent>;
 
   // "buffs.rangeddamage.damage_mul", "buffs.resist.damage_mul",
   // "buffs.highdamage.damage_mul"; which item kinds shoot or are thrown, from

@@ -27,6 +27,7 @@ class BuildSystemNetworkInput {
   static constexpr std::size_t kRequestsPerTick = 3;
   using Reads = ecs::Types<BuildingsConfiguration>;
   using Writes = ecs::Types<network::NetworkComponent, BuilderComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -37,6 +37,7 @@ class BuildSystem {
                             ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<experience::ExperienceEvent>,
                             stats::StatisticsData,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<BuilderComponent>;
 
   explicit BuildSystem(const Config& config);
   explicit BuildSystem(std::int32_t every_n_send) : every_n_send_(every_n_send) {}

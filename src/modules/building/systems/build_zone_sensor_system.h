@@ -17,6 +17,7 @@ class BuildZoneSensorSystem {
   static constexpr std::string_view timer_name = "BuildZoneSensorSystem";
   using Reads = ecs::Types<BuildZoneComponent, TransformComponent>;
   using Writes = ecs::Types<BuildZoneSensorComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<BuildZoneSensorComponent>;
 
   void run(ecs::World& world);
 };

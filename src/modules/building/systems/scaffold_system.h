@@ -37,6 +37,7 @@ class ScaffoldSystem {
                            physics::BodyOwnerMap, id::IdComponent>;
   using Writes = ecs::Types<ScaffoldComponent, BuilderComponent, stats::StatisticsData,
                             ecs::EventChannel<experience::ExperienceEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ScaffoldComponent>;
 
   explicit ScaffoldSystem(const Config& config);
   explicit ScaffoldSystem(float fast_build_multiplier) : fast_build_multiplier_(fast_build_multiplier) {}

@@ -92,6 +92,7 @@ class BulletDamageSystem {
                             ecs::EventChannel<BulletRemovedEvent>, ecs::EventChannel<fire::RequestFireEvent>,
                             ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<inventory::BreakItemEvent>,
                             actions::ActionInvocations, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<BulletComponent>;
 
   BulletDamageSystem() = default;
   explicit BulletDamageSystem(const Config&) {}

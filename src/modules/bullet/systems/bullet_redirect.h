@@ -37,6 +37,8 @@ class BulletRedirectSystem {
   // but the three readers apart from the others.
   using Writes = ecs::Types<damage::DamageEvents, physics::PhysicsWorld, physics::VelocityComponent,
                             hierarchy::ChildComponent, InitialPositionComponent, core::gameworld::PerfStatistics>;
+  // Only a hit on a projectile can be batted back.
+  using RunsIfAny = ecs::Types<BulletComponent>;
 
   void run(ecs::World& world);
 

@@ -49,6 +49,7 @@ class CharacterNormalAOEHealSystem {
                             network::NetworkComponent, stamina::StaminaComponent, health::HealthComponent,
                             network::NetworkBroadcastQueue, ecs::EventChannel<inventory::BreakItemEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterNormalAOEHealSystem(const Config& config)
       : rocket_hat_(read_rocket_hat_walk_factor(config)), multipliers_(read_stamina_cost_multipliers(config)) {}

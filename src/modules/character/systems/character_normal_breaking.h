@@ -56,6 +56,7 @@ class CharacterNormalBreakingSystem {
                             inventory::BagComponent, network::NetworkBroadcastQueue,
                             ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<inventory::BreakItemEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   // No settings of its own: a strike's stamina cost takes no discounts.
   explicit CharacterNormalBreakingSystem(const Config&) {}

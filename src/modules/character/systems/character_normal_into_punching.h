@@ -27,6 +27,7 @@ class CharacterNormalIntoPunchingSystem {
   using Reads = ecs::Types<gamemode::GameModeResource, id::EntityTable>;
   using Writes = ecs::Types<InputComponent, CharacterComponent, inventory::InventoryComponent,
                             network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterNormalIntoPunchingSystem() = default;
   explicit CharacterNormalIntoPunchingSystem(const Config&) {}

@@ -29,6 +29,7 @@ class CharacterNormalMoveSystem {
                            TransformComponent, inventory::InventoryComponent, tiled::TileMap>;
   using Writes = ecs::Types<CharacterComponent, physics::VelocityComponent, stamina::StaminaComponent,
                             physics::PhysicsWorld, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   void run(ecs::World& world);
 };

@@ -50,6 +50,7 @@ class CharacterNormalOpeningSystem {
                             health::HealthComponent, damage::DamageReceiverComponent,
                             ecs::EventChannel<inventory::BreakItemEvent>, ecs::EventChannel<progression::QuestEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   // No settings of its own.
   explicit CharacterNormalOpeningSystem(const Config&) {}

@@ -58,6 +58,8 @@ class CharacterNormalPunchingSystem {
                             network::NetworkComponent, stamina::StaminaComponent, damage::DamageEvents,
                             ecs::EventChannel<inventory::BreakItemEvent>, physics::PhysicsWorld,
                             core::gameworld::PerfStatistics>;
+  // A skipped run does not count in the relation memo: each run still starts without the last one's lookups.
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterNormalPunchingSystem(const Config& config) : settings_(read_punching_settings(config)) {}
   // Takes the bare hand's record from `database` instead of the process-wide one.

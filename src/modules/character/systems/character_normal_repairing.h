@@ -50,6 +50,7 @@ class CharacterNormalRepairingSystem {
                             network::NetworkComponent, stamina::StaminaComponent, health::HealthComponent,
                             network::NetworkBroadcastQueue, ecs::EventChannel<experience::ExperienceEvent>,
                             ecs::EventChannel<inventory::BreakItemEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterNormalRepairingSystem(const Config& config)
       : stamina_costs_(read_stamina_cost_multipliers(config)) {}

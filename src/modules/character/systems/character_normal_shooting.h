@@ -38,6 +38,7 @@ class CharacterNormalShootingSystem {
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, physics::VelocityComponent,
                             stamina::StaminaComponent, network::NetworkComponent,
                             ecs::EventChannel<inventory::BreakItemEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterNormalShootingSystem(const Config& config) : settings_(read_shooting_settings(config)) {}
   // Makes the projectiles with `make` instead of the entity factory.

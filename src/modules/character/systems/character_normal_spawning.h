@@ -44,6 +44,7 @@ class CharacterNormalSpawningSystem {
                            physics::BodyOwnerMap, tags::Tags, hierarchy::ChildComponent, id::EntityTable,
                            teams::TeamManager>;
   using Writes = ecs::Types<CharacterComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterNormalSpawningSystem() = default;
   explicit CharacterNormalSpawningSystem(const Config&) {}

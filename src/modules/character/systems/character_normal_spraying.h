@@ -41,6 +41,7 @@ class CharacterNormalSprayingSystem {
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, network::NetworkComponent,
                             physics::VelocityComponent, physics::PhysicsWorld, network::NetworkBroadcastQueue,
                             ecs::EventChannel<inventory::BreakItemEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterNormalSprayingSystem() = default;
   explicit CharacterNormalSprayingSystem(const Config&) {}

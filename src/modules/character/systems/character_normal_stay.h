@@ -20,6 +20,7 @@ class CharacterNormalStaySystem {
   using Reads = ecs::Types<InputComponent, physics::PhysicsComponent>;
   using Writes = ecs::Types<CharacterComponent, physics::VelocityComponent, physics::PhysicsWorld,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   void run(ecs::World& world);
 };

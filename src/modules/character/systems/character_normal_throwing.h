@@ -35,6 +35,7 @@ class CharacterNormalThrowingSystem {
                            environment::PlatformInstigatorComponent, tiled::TileMap>;
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, physics::VelocityComponent,
                             stamina::StaminaComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterNormalThrowingSystem(const Config& config) : settings_(read_throwing_settings(config)) {}
   // Makes the projectiles with `make` instead of the entity factory.

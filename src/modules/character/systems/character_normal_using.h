@@ -48,6 +48,7 @@ class CharacterNormalUsingSystem {
   using Writes = ecs::Types<CharacterComponent, InputComponent, physics::VelocityComponent,
                             actions::ActionInvocations, network::NetworkComponent, network::NetworkBroadcastQueue,
                             ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterNormalUsingSystem() = default;
   explicit CharacterNormalUsingSystem(const Config&) {}

@@ -30,6 +30,7 @@ class CharacterTransportIntoPunchingSystem {
                            id::EntityTable>;
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterTransportIntoPunchingSystem() = default;
   explicit CharacterTransportIntoPunchingSystem(const Config&) {}

@@ -39,6 +39,7 @@ class CharacterTransportShootingSystem {
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, network::NetworkComponent,
                             stamina::StaminaComponent, ecs::EventChannel<inventory::BreakItemEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterTransportShootingSystem(const Config& config)
       : settings_(read_transport_shooting_settings(config)) {}

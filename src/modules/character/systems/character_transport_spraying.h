@@ -36,6 +36,7 @@ class CharacterTransportSprayingSystem {
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, network::NetworkComponent,
                             TransformComponent, network::NetworkBroadcastQueue,
                             ecs::EventChannel<inventory::BreakItemEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   CharacterTransportSprayingSystem() = default;
   explicit CharacterTransportSprayingSystem(const Config&) {}

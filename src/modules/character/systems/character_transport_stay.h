@@ -20,6 +20,7 @@ class CharacterTransportStaySystem {
   using Reads = ecs::Types<InputComponent, CharacterComponent, transport::TransportDriverComponent,
                            transport::TransportSeatComponent>;
   using Writes = ecs::Types<TransformComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   void run(ecs::World& world);
 };

@@ -38,6 +38,7 @@ class CharacterTransportThrowingSystem {
                            hierarchy::ChildComponent>;
   using Writes = ecs::Types<CharacterComponent, inventory::InventoryComponent, stamina::StaminaComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CharacterComponent>;
 
   explicit CharacterTransportThrowingSystem(const Config& config)
       : settings_(read_transport_shooting_settings(config)) {}

@@ -42,6 +42,7 @@ class GrapplingSystem {
   using Reads = ecs::Types<CharacterComponent, id::EntityTable, TransformComponent, physics::PhysicsComponent,
                            physics::PhysicsWorld, hierarchy::ChildComponent>;
   using Writes = ecs::Types<GrapplingComponent, physics::VelocityComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<GrapplingComponent>;
 
   void run(ecs::World& world);
 };

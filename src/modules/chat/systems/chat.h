@@ -69,6 +69,7 @@ class ChatSystem {
                            core::scripts::ScriptContextRef>;
   using Writes = ecs::Types<network::NetworkComponent, network::NetworkBroadcastQueue, script::ScriptBroadcasts,
                             ChatLog, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 

@@ -46,6 +46,7 @@ class CollisionDamageSystem {
                            hierarchy::ChildComponent, transport::TransportComponent,
                            transport::TransportSeatComponent>;
   using Writes = ecs::Types<CollisionDamageComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CollisionDamageComponent>;
 
   CollisionDamageSystem() = default;
   explicit CollisionDamageSystem(const Config&) {}

@@ -23,6 +23,7 @@ class ConsumerSystem {
   static constexpr std::string_view timer_name = "ConsumerSystem";
   using Reads = ecs::Types<core::gameworld::Time>;
   using Writes = ecs::Types<ConsumerComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ConsumerComponent>;
 
   void run(ecs::World& world);
 };

@@ -37,6 +37,7 @@ class CraftSystemLimitByInventoryPlaces {
   static constexpr std::string_view timer_name = "CraftSystemLimitByInventoryPlaces";
   using Reads = ecs::Types<Recipes, inventory::InventoryComponent>;
   using Writes = ecs::Types<CraftComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CraftComponent>;
 
   CraftSystemLimitByInventoryPlaces() = default;
   explicit CraftSystemLimitByInventoryPlaces(const inventory::ItemsDatabase& database) : database_(&database) {}
@@ -56,6 +57,7 @@ class CraftSystem {
                             ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<experience::ExperienceEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, stats::StatisticsData,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<CraftComponent>;
 
   explicit CraftSystem(const Config& config);
   CraftSystem(std::int32_t every_n_send, const inventory::ItemsDatabase& database)

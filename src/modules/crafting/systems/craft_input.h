@@ -18,6 +18,7 @@ class CraftSystemNetworkInput {
   static constexpr std::uint32_t kMaxCount = 1000;
   using Reads = ecs::Types<>;
   using Writes = ecs::Types<network::NetworkComponent, CraftComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -46,6 +46,7 @@ class RepairSystemNetworkInput {
   static constexpr std::uint32_t kMaxSlotIndex = 99;
   using Reads = ecs::Types<inventory::InventoryComponent>;
   using Writes = ecs::Types<network::NetworkComponent, RepairItemsComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   RepairSystemNetworkInput() = default;
   explicit RepairSystemNetworkInput(const inventory::ItemsDatabase& database) : database_(&database) {}

@@ -22,6 +22,7 @@ class RepairSystem {
   using Reads = ecs::Types<core::gameworld::Time, inventory::ChestComponent>;
   using Writes = ecs::Types<RepairComponent, inventory::BagComponent, interaction::ProgressBarComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<RepairComponent>;
 
   RepairSystem() = default;
   // Takes the full durabilities from `database` instead of the process-wide one.

@@ -38,6 +38,7 @@ class ShopSystemLimitByInventoryPlaces {
   static constexpr std::string_view timer_name = "ShopSystemLimitByInventoryPlaces";
   using Reads = ecs::Types<inventory::InventoryComponent>;
   using Writes = ecs::Types<ShopComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ShopComponent>;
 
   ShopSystemLimitByInventoryPlaces() = default;
   explicit ShopSystemLimitByInventoryPlaces(const inventory::ItemsDatabase& database) : database_(&database) {}

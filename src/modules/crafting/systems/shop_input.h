@@ -19,6 +19,7 @@ class ShopSystemNetworkInput {
   static constexpr std::uint32_t kMaxCount = 9999;
   using Reads = ecs::Types<core::gameworld::Time>;
   using Writes = ecs::Types<network::NetworkComponent, ShopComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -23,6 +23,7 @@ class SmelterSystem {
   using Reads = ecs::Types<core::gameworld::Time, inventory::ChestComponent>;
   using Writes = ecs::Types<SmelterComponent, inventory::BagComponent, interaction::ProgressBarComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<SmelterComponent>;
 
   SmelterSystem() = default;
   // Builds the products from `database` instead of the process-wide one.

@@ -31,6 +31,7 @@ class CullingSystem {
                            entities::EntityTypeComponent, physics::PhysicsComponent, core::gameworld::Time>;
   using Writes = ecs::Types<replication::CullingComponent, CullingMarker, character::InputComponent,
                             physics::PhysicsWorld, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<replication::CullingComponent, CullingMarker>;
 
   void run(ecs::World& world);
 

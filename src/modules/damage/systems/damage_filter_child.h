@@ -25,6 +25,8 @@ class DamageChildFilterSystem {
   static constexpr std::string_view timer_name = "DamageChildFilterSystem";
   using Reads = ecs::Types<DamageReceiverComponent, hierarchy::ChildComponent, id::EntityTable, teams::TeamManager>;
   using Writes = ecs::Types<DamageEvents, core::gameworld::PerfStatistics>;
+  // Only hits on an attacker's own children are ever taken out.
+  using RunsIfAny = ecs::Types<hierarchy::ChildComponent>;
 
   void run(ecs::World& world);
 

@@ -33,6 +33,8 @@ class InvasionAlertSystem {
   static constexpr std::string_view timer_name = "InvasionAlertSystem";
   using Reads = ecs::Types<HealthWardenReport, hierarchy::ChildComponent>;
   using Writes = ecs::Types<network::NetworkComponent, core::gameworld::PerfStatistics>;
+  // A report reaches only a connected owner.
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -24,6 +24,7 @@ class DeathSystem {
   using Reads = ecs::Types<ecs::EventChannel<DeathEvent>, network::NetworkComponent>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, physics::PhysicsComponent,
                             replication::ReplicationControllerComponent, minimap::StaticMinimapComponent>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<DeathEvent>>;
 
   // Registers the reader of the deaths here, with the world to itself: the
   // other readers of the channel may run beside this system.

@@ -33,6 +33,7 @@ class MineDeathOnCollisionSystem {
                            inventory::InventoryComponent, hierarchy::ChildComponent, transport::TransportComponent,
                            transport::TransportSeatComponent>;
   using Writes = ecs::Types<health::HealthComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<MineDeathOnCollisionComponent>;
 
   MineDeathOnCollisionSystem() = default;
   explicit MineDeathOnCollisionSystem(const Config&) {}

@@ -20,6 +20,7 @@ class DeathSpawnSystem {
   static constexpr std::string_view timer_name = "DeathSpawnSystem";
   using Reads = ecs::Types<ecs::EventChannel<death::DeathEvent>, DeathSpawnComponent, gameevents::EventManager>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<death::DeathEvent>>;
 
   // Registers the reader of the deaths here, with the world to itself: the
   // other readers of the channel may run beside this system.

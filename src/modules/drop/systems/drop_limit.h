@@ -26,6 +26,7 @@ class DropLimitSystem {
   static constexpr std::string_view timer_name = "DropLimitSystem";
   using Reads = ecs::Types<core::gameworld::Time, DropComponent, inventory::ItemPlatformComponent>;
   using Writes = ecs::Types<environment::LifetimeComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<DropComponent>;
 
   explicit DropLimitSystem(const Config& config) : DropLimitSystem(read_drop_limits(config)) {}
   explicit DropLimitSystem(DropLimits limits);

@@ -38,6 +38,7 @@ class DropSetSystem {
                            core::gameworld::Time>;
   using Writes = ecs::Types<core::gameworld::PerfStatistics, drop::DropRateManager, ecs::EventChannel<drop::DropEvent>,
                             ecs::EventChannel<accounts::EmissionEvent>>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<death::DeathEvent>>;
 
   DropSetSystem() = default;
   // Makes rolled crates from `database` instead of the process-wide one.

@@ -21,6 +21,7 @@ class ElectricDoorSystem {
   static constexpr std::string_view timer_name = "ElectricDoorSystem";
   using Reads = ecs::Types<ElectricalComponent, ecs::EventChannel<ElectricalPowerChangedEvent>>;
   using Writes = ecs::Types<interaction::DoorComponent, physics::PhysicsComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<ElectricalPowerChangedEvent>>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

@@ -21,6 +21,7 @@ class HideWhenPowerOffSystem {
   using Reads =
       ecs::Types<ElectricalComponent, HideWhenPowerOffComponent, ecs::EventChannel<ElectricalPowerChangedEvent>>;
   using Writes = ecs::Types<replication::ReplicationControllerComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<ElectricalPowerChangedEvent>>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

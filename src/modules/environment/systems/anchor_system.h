@@ -17,6 +17,7 @@ class AnchorSystem {
   static constexpr std::string_view timer_name = "";
   using Reads = ecs::Types<Anchor>;
   using Writes = ecs::Types<>;
+  using RunsIfAny = ecs::Types<Anchor>;
 
   void run(ecs::World& world);
 };
@@ -27,6 +28,7 @@ class AnchorAliveSystem {
   static constexpr std::string_view timer_name = "";
   using Reads = ecs::Types<AliveAnchor, health::HealthComponent>;
   using Writes = ecs::Types<>;
+  using RunsIfAny = ecs::Types<AliveAnchor>;
 
   void run(ecs::World& world);
 };

@@ -21,6 +21,8 @@ class DayDamageSystem {
   static constexpr std::string_view timer_name = "DayDamageSystem";
   using Reads = ecs::Types<DayTime, gameevents::EventManager, core::gameworld::Time>;
   using Writes = ecs::Types<DayDamageComponent, health::HealthComponent, core::gameworld::PerfStatistics>;
+  // The countdowns live in the components: without one nothing counts.
+  using RunsIfAny = ecs::Types<DayDamageComponent>;
 
   void run(ecs::World& world);
 };

@@ -39,6 +39,8 @@ class PlateSystem {
   static constexpr std::string_view timer_name = "PlateSystem";
   using Reads = ecs::Types<network::NetworkComponent, id::EntityTable, hierarchy::ChildComponent>;
   using Writes = ecs::Types<PlateComponent, core::gameworld::PerfStatistics>;
+  // Labels arrive only as messages from connections.
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   explicit PlateSystem(const Config& config) : max_length_(read_plate_max_length(config)) {}
   explicit PlateSystem(std::int32_t max_length) : max_length_(max_length) {}

@@ -55,6 +55,7 @@ class VacuumSystem {
   using Writes = ecs::Types<VacuumComponent, inventory::BagComponent, drop::DropComponent,
                             ecs::EventChannel<drop::DropEvent>, physics::PhysicsWorld,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<VacuumComponent>;
 
   // Rebuilds items on the process-wide items database, taken at the first run.
   VacuumSystem() = default;

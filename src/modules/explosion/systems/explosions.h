@@ -27,6 +27,7 @@ class ExplosionSystem {
   static constexpr std::string_view timer_name = "ExplosionSystem";
   using Reads = ecs::Types<damage::ExplosionComponent, TransformComponent, spatial::SpatialHash>;
   using Writes = ecs::Types<damage::DamageEvents, health::HealthComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<damage::ExplosionComponent>;
 
   void run(ecs::World& world);
 

@@ -29,6 +29,7 @@ class FarmSpawnerSystem {
   static constexpr std::string_view timer_name = "FarmSpawnerSystem";
   using Reads = ecs::Types<core::gameworld::Time, TransformComponent, hierarchy::ChildComponent>;
   using Writes = ecs::Types<FarmSpawnerComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<FarmSpawnerComponent>;
 
   // Ticks a dead animal keeps its place.
   static constexpr std::uint64_t kDeadTicks = 6;

@@ -36,6 +36,7 @@ class FireTowerSystem {
                            fire::FireComponent, spatial::SpatialHash>;
   using Writes = ecs::Types<environment::FireTowerComponent, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<environment::FireTowerComponent>;
 
   FireTowerSystem() = default;
   explicit FireTowerSystem(const Config&) {}

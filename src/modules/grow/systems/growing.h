@@ -21,6 +21,7 @@ class GrowingSystem {
   static constexpr std::string_view timer_name = "GrowingSystem";
   using Reads = ecs::Types<core::gameworld::Time, TransformComponent>;
   using Writes = ecs::Types<GrowingComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<GrowingComponent>;
 
   GrowingSystem() = default;
   explicit GrowingSystem(spawner::EntityMaker make) : make_(make) {}

@@ -19,6 +19,7 @@ class GUIDTrackSystem {
   static constexpr std::string_view name = "guid_track";
   static constexpr std::string_view timer_name = "GUIDTrackSystem";
   using Writes = ecs::Types<GUIDComponent, GUIDTable, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<GUIDComponent>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

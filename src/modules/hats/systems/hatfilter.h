@@ -30,6 +30,9 @@ class HatDamageFilterSystem {
   using Reads = ecs::Types<inventory::InventoryComponent, tags::Tags, hierarchy::ChildComponent, id::EntityTable,
                            teams::TeamManager, transport::TransportComponent, transport::TransportSeatComponent>;
   using Writes = ecs::Types<damage::DamageEvents, health::HealthComponent, core::gameworld::PerfStatistics>;
+  // Without inventories nobody wears a hat. The relation memo's run number
+  // only tells runs apart: a skipped run leaves nothing stale.
+  using RunsIfAny = ecs::Types<inventory::InventoryComponent>;
 
   explicit HatDamageFilterSystem(const Config& config);
   explicit HatDamageFilterSystem(HatRules rules) : rules_(rules) {}

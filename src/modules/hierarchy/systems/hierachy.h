@@ -24,6 +24,7 @@ class HierarchySystem {
   using Reads = ecs::Types<id::IdComponent, entities::EntityTypeComponent>;
   using Writes = ecs::Types<ChildComponent, ParentComponent, ChildToParentMap, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ChildComponent, ParentComponent>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

@@ -38,6 +38,7 @@ class IllusionHatSystem {
   using Writes = ecs::Types<IllusionHatComponent, stamina::StaminaComponent, visibility::VisibilityComponent,
                             traps::TrapComponent, damage::DamageEvents, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<IllusionHatComponent, visibility::VisibilityComponent>;
 
   explicit IllusionHatSystem(const Config& config) : settings_(read_illusion_hat_settings(config)) {}
   explicit IllusionHatSystem(const IllusionHatSettings& settings) : settings_(settings) {}

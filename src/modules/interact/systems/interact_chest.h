@@ -29,6 +29,7 @@ class InteractOpenChestSystem {
   using Reads = ecs::Types<inventory::ChestComponent, id::IdComponent>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

@@ -50,6 +50,7 @@ class InteractCollectItemsSystem {
                             inventory::InventoryComponent, network::NetworkComponent,
                             ecs::EventChannel<inventory::InventoryAddEvent>, ecs::EventChannel<drop::DropEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   // `inventory.drop_speed`; 0.0 when missing or not a number.
   explicit InteractCollectItemsSystem(const Config& config);

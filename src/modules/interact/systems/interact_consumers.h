@@ -26,6 +26,7 @@ class InteractConsumersSystem {
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, consumer::ConsumerComponent,
                             inventory::InventoryComponent, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

@@ -19,6 +19,7 @@ class InteractDoorSystem {
   using Reads = ecs::Types<>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, interaction::DoorComponent,
                             physics::PhysicsComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

@@ -20,6 +20,7 @@ class InteractSwitchElectricStateSystem {
   using Reads = ecs::Types<>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, environment::ElectricalComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

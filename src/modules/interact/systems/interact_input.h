@@ -24,6 +24,8 @@ class InteractInputSystem {
   using Reads = ecs::TypesCat<OfferReads, ecs::Types<interaction::InteractSearchComponent, network::NetworkComponent>>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  // Presses count only from players with a search record.
+  using RunsIfAny = ecs::Types<interaction::InteractSearchComponent>;
 
   explicit InteractInputSystem(const Config& config);
   explicit InteractInputSystem(float radius) : radius_(radius) {}

@@ -30,6 +30,7 @@ class InteractProducersSystem {
   using Reads = ecs::Types<health::HealthComponent, authentication::AuthenticationComponent>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, producer::ProducerComponent,
                             ecs::EventChannel<inventory::InventoryAddEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   InteractProducersSystem() = default;
   explicit InteractProducersSystem(const inventory::ItemsDatabase& database) : database_(&database) {}

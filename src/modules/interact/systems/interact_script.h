@@ -20,6 +20,7 @@ class InteractScriptSystem {
   static constexpr std::string_view timer_name = "InteractScriptSystem";
   using Reads = ecs::Types<script::ScriptComponent, core::gameworld::ScriptExecutionQueue>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

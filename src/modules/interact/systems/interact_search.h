@@ -29,6 +29,7 @@ class InteractSearchSystem {
   static constexpr std::string_view timer_name = "InteractSearchSystem";
   using Reads = ecs::TypesCat<OfferReads, ecs::Types<spatial::SpatialHash>>;
   using Writes = ecs::Types<interaction::InteractSearchComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<interaction::InteractSearchComponent>;
 
   explicit InteractSearchSystem(const Config& config) : radius_(read_search_radius(config)) {}
   explicit InteractSearchSystem(float radius) : radius_(radius) {}

@@ -24,6 +24,7 @@ class InteractSetLabelSystem {
   using Reads = ecs::Types<environment::PlateComponent, hierarchy::ChildComponent, id::IdComponent>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   // Opens the request reader before the first tick, so that no request of
   // the first tick is missed.

@@ -24,6 +24,7 @@ class SwitchAIUnitStateSystem {
   using Reads = ecs::Types<TransformComponent>;
   using Writes = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>, ai_unit::UnitBehaviorComponent,
                             InitialPositionComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

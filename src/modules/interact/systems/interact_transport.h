@@ -52,6 +52,7 @@ class InteractTransportSystem {
                             character::CharacterComponent, physics::PhysicsComponent, TransformComponent,
                             network::NetworkComponent, network::NetworkBroadcastQueue,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ecs::EventChannel<interaction::InteractRequestEvent>>;
 
   void setup(ecs::World& world) { requests_.open(world); }
   void run(ecs::World& world);

@@ -19,6 +19,7 @@ class ReplicationCurrentInteractTargetSystem {
   static constexpr std::string_view timer_name = "ReplicationCurrentInteractTargetSystem";
   using Writes = ecs::Types<interaction::InteractSearchComponent, network::NetworkComponent,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -24,6 +24,7 @@ class ChestMaintenanceSystem {
   using Reads = ecs::Types<hierarchy::ChildComponent, authentication::AuthenticationComponent>;
   using Writes = ecs::Types<ChestTemplate, ChestComponent, accounts::StorageBags, accounts::StorageChestComponent,
                             environment::Anchor, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ChestTemplate>;
 
   ChestMaintenanceSystem() = default;
   // Builds the stacks from `database` instead of the process-wide one.

@@ -55,6 +55,7 @@ class InventoryInputSystem {
                            hierarchy::ChildComponent, id::EntityTable, teams::TeamManager>;
   using Writes = ecs::Types<InventoryComponent, BagComponent, core::gameworld::PerfStatistics,
                             ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<drop::DropFromEntityEvent>>;
+  using RunsIfAny = ecs::Types<network::NetworkComponent>;
 
   // `inventory.drop_speed` and `interact.search_radius_max`; 0.0 when
   // missing or not a number.

@@ -22,6 +22,7 @@ class InventoryReplicationSystem {
   using Reads = ecs::Types<accounts::AppearanceComponent>;
   using Writes = ecs::Types<network::NetworkComponent, InventoryComponent, core::gameworld::PerfStatistics,
                             ecs::EventChannel<accounts::ResetAutosaveEvent>>;
+  using RunsIfAny = ecs::Types<InventoryComponent>;
 
   void run(ecs::World& world);
 };

@@ -21,6 +21,7 @@ std::uint64_t take_count(ecs::World& world, ecs::ReaderId reader) {
 }  // namespace
 
 void MetricSetSystem::run(ecs::World& world) {
+  thread_local core::gameworld::TimingRecords::Hint hint;
   const auto timer = core::gameworld::start_system_timer(timer_name);
   register_once<authentication::AuthorizedEvent>(world, auth_reader_);
   register_once<accounts::PubSubIncomingEvent>(world, pubsub_incoming_reader_);
@@ -40,7 +41,7 @@ void MetricSetSystem::run(ecs::World& world) {
   const std::uint64_t connected = take_count<network::ConnectedEvent>(world, connected_reader_);
   const std::uint64_t disconnected = take_count<network::DisconnectedEvent>(world, disconnected_reader_);
   if (!handle) {
-    core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer);
+    core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer, hint);
     return;
   }
 
@@ -57,7 +58,7 @@ void MetricSetSystem::run(ecs::World& world) {
   set.connection_events += connected;
   set.disconnection_events += disconnected;
   set.allocations = utils::allocations_since_start();
-  core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer);
+  core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer, hint);
 }
 
 }  // namespace velmoran::modules::metricset

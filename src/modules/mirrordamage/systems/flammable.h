@@ -20,6 +20,7 @@ class FlammableSystem {
   static constexpr std::string_view timer_name = "FlammableSystem";
   using Reads = ecs::Types<damage::DamageEvents, FlammableComponent>;
   using Writes = ecs::Types<ecs::EventChannel<fire::RequestFireEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<FlammableComponent>;
 
   void run(ecs::World& world);
 

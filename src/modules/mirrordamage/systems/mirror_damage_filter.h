@@ -29,6 +29,8 @@ class MirrorDamageFilterSystem {
                            id::EntityTable, teams::TeamManager, transport::TransportComponent,
                            transport::TransportSeatComponent>;
   using Writes = ecs::Types<damage::DamageEvents, core::gameworld::PerfStatistics>;
+  // Only hits on mirroring entities answer.
+  using RunsIfAny = ecs::Types<damage::MirrorDamageComponent>;
 
   void run(ecs::World& world);
 

@@ -19,6 +19,7 @@ class AntibotSystem {
   using Reads = ecs::Types<entities::EntityTypeComponent, core::gameworld::Time>;
   using Writes =
       ecs::Types<NetworkComponent, ecs::EventChannel<KickEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void run(ecs::World& world);
 };

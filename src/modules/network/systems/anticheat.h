@@ -15,6 +15,7 @@ class AnticheatSystem {
   static constexpr std::string_view name = "anticheat";
   static constexpr std::string_view timer_name = "AnticheatSystem";
   using Writes = ecs::Types<NetworkComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void run(ecs::World& world);
 };

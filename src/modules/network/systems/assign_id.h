@@ -18,6 +18,7 @@ class AssignIdSystem {
   static constexpr std::string_view timer_name = "assign_id_system";
   using Reads = ecs::Types<id::IdComponent>;
   using Writes = ecs::Types<NetworkComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void setup(ecs::World& world);
   void run(ecs::World& world);

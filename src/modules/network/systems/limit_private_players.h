@@ -20,6 +20,7 @@ class LimitPrivatePlayersSystem {
   static constexpr std::string_view timer_name = "LimitPrivatePlayersSystem";
   using Reads = ecs::Types<entities::EntityTypeComponent, NetworkComponent, SharedServerInfo>;
   using Writes = ecs::Types<health::HealthComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void run(ecs::World& world);
 

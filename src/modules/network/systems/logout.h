@@ -33,6 +33,7 @@ class LogoutSystem {
                  authentication::AuthCache, inventory::InventoryComponent,
                  ecs::EventChannel<accounts::AnalyticsEvent>, ecs::EventChannel<KickEvent>,
                  core::gameworld::PerfStatistics>>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void run(ecs::World& world);
 };

@@ -20,6 +20,7 @@ class NetworkInputSystem {
   using Reads = ecs::Types<NetworkComponent, buff::BuffComponent, core::gameworld::Time>;
   using Writes =
       ecs::Types<character::InputComponent, activity::ActivityComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   void run(ecs::World& world);
 };

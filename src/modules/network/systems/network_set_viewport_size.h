@@ -30,6 +30,7 @@ class SetViewportSizeSystem {
   static constexpr std::string_view timer_name = "SetViewportSizeSystem";
   using Writes = ecs::Types<NetworkComponent, ecs::EventChannel<accounts::AnalyticsEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   static constexpr std::int32_t kDefaultWidthLimit = 60;
   static constexpr std::int32_t kDefaultHeightLimit = 40;

@@ -86,6 +86,7 @@ class NetworkSpawnSystem {
                             building::BuildZoneSensorComponent, stamina::StaminaComponent, SharedServerInfo,
                             DelayedDisconnects, ecs::EventChannel<PlayerSpawnedEvent>,
                             ecs::EventChannel<accounts::AnalyticsEvent>, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<NetworkComponent>;
 
   // Reads "server.max_nickname_length" (24 when missing or unreadable),
   // "spawning.search_free_position" (false) and the shared secret the

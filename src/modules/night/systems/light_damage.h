@@ -36,6 +36,7 @@ class LightDamageSystem {
   using Reads = ecs::Types<core::gameworld::Time, environment::DayTime, spatial::SpatialHash, LightComponent,
                            TransformComponent, inventory::InventoryComponent>;
   using Writes = ecs::Types<environment::LightDamageComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<environment::LightDamageComponent>;
 
   // A lamp hat hurts within this distance, facing the creature.
   static constexpr float kLampHatReach = 7.0f;

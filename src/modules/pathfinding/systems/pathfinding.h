@@ -45,6 +45,7 @@ class PathFindingSystem {
   static constexpr std::string_view timer_name = "PathFindingSystem";
   using Reads = ecs::Types<TransformComponent, PathFindingGrid, core::gameworld::Time, PathInput>;
   using Writes = ecs::Types<PathAgent, character::InputComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<PathAgent>;
 
   PathFindingSystem() = default;
   explicit PathFindingSystem(const Config&) {}

@@ -30,6 +30,7 @@ class DamageToSpeedSystem {
   static constexpr std::string_view timer_name = "DamageToSpeedSystem";
   using Reads = ecs::Types<damage::DamageEvents, DamageToSpeedComponent, PhysicsComponent, TransformComponent>;
   using Writes = ecs::Types<PhysicsWorld, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<DamageToSpeedComponent>;
 
   DamageToSpeedSystem() = default;
   explicit DamageToSpeedSystem(const Config&) {}

@@ -19,8 +19,11 @@ using core::gameworld::TimeStep;
 using pathfinding::GridMark;
 using pathfinding::PathFindingGrid;
 
-void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer) {
-  record_system_time(world.fetch_mut<PerfStatistics>(), timer);
+// Each phase's call site keeps its own hint, so its constant name finds its
+// record without a lookup.
+void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer,
+                  core::gameworld::TimingRecords::Hint& hint) {
+  record_system_time(world.fetch_mut<PerfStatistics>(), timer, hint);
 }
 
 }  // namespace
@@ -159,7 +162,8 @@ void PhysicsSystem::run(ecs::World& world) {
   {
     const auto phase = start_system_timer("PhysicsSystemStepWorld");
     physics.step(dt);
-    record_phase(world, phase);
+    thread_local core::gameworld::TimingRecords::Hint hint;
+    record_phase(world, phase, hint);
   }
 
   {
@@ -210,7 +214,8 @@ void PhysicsSystem::run(ecs::World& world) {
         physics.set_position(*c.body, rotate(state->position - centre, -state->angle) + centre, 0.0f);
       }
     }
-    record_phase(world, phase);
+    thread_local core::gameworld::TimingRecords::Hint hint;
+    record_phase(world, phase, hint);
   }
 
   {
@@ -227,7 +232,8 @@ void PhysicsSystem::run(ecs::World& world) {
             refusals_.report(e, "attached body not moved", *fault);
           }
         });
-    record_phase(world, phase);
+    thread_local core::gameworld::TimingRecords::Hint hint;
+    record_phase(world, phase, hint);
   }
 
   {
@@ -252,10 +258,12 @@ void PhysicsSystem::run(ecs::World& world) {
           }
           if (turned) w.rotation.set(state->angle);
         });
-    record_phase(world, phase);
+    thread_local core::gameworld::TimingRecords::Hint hint;
+    record_phase(world, phase, hint);
   }
 
-  record_system_time(world.fetch_mut<PerfStatistics>(), total);
+  thread_local core::gameworld::TimingRecords::Hint total_hint;
+  record_system_time(world.fetch_mut<PerfStatistics>(), total, total_hint);
 }
 
 }  // namespace velmoran::modules::physics

@@ -21,6 +21,7 @@ class PredictedTransformSystem {
   static constexpr std::string_view timer_name = "PredictedTransformSystem";
   using Reads = ecs::Types<TransformComponent, core::gameworld::Time>;
   using Writes = ecs::Types<PredictedTransformComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<PredictedTransformComponent>;
 
   PredictedTransformSystem() = default;
   explicit PredictedTransformSystem(const Config&) {}

@@ -25,6 +25,8 @@ class SensorSystem {
   static constexpr std::string_view name = "sensors";
   static constexpr std::string_view timer_name = "SensorSystem";
   using Writes = ecs::Types<SensorComponent, TransformComponent, PhysicsWorld, BodyOwnerMap, core::gameworld::PerfStatistics>;
+  // A removal waits among the storage's change events until this step reads it.
+  using RunsIfAny = ecs::Types<SensorComponent>;
 
   SensorSystem() = default;
   explicit SensorSystem(const Config&) {}

@@ -31,6 +31,8 @@ class PlatformSystem {
   using Reads = ecs::Types<PlatformComponent, TransformComponent, physics::PhysicsWorld, physics::BodyOwnerMap>;
   using Writes = ecs::Types<environment::PlatformInstigatorComponent, physics::ProximityPairs,
                             core::gameworld::PerfStatistics>;
+  // Contacts are noted on riders only.
+  using RunsIfAny = ecs::Types<environment::PlatformInstigatorComponent>;
 
   void run(ecs::World& world);
 };

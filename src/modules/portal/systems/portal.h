@@ -55,6 +55,7 @@ class PortaSystem {
   using Writes = ecs::Types<PortalComponent, TransformComponent, physics::PhysicsWorld, physics::ProximityPairs,
                             network::NetworkBroadcastQueue, ecs::EventChannel<PortalEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<PortalComponent>;
 
   void setup(ecs::World& world);
   void dispose(ecs::World& world);

@@ -29,6 +29,7 @@ class ProducerSystem {
   static constexpr std::string_view timer_name = "ProducerSystem";
   using Reads = ecs::Types<core::gameworld::Time, MonumentPoweredEntities>;
   using Writes = ecs::Types<ProducerComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ProducerComponent>;
 
   void run(ecs::World& world);
 };

@@ -43,11 +43,14 @@ float read_view_margin(const Config& config) {
   return std::isfinite(narrowed) ? narrowed : ReplicationSystem::kDefaultViewMargin;
 }
 
+// Each phase (each body's type) keeps its own hint, so its constant name
+// finds its record without a lookup.
 template <class F>
 void timed_phase(core::gameworld::PerfStatistics& perf, std::string_view name, F&& body) {
+  thread_local core::gameworld::TimingRecords::Hint hint;
   const core::gameworld::SystemTimer timer = core::gameworld::start_system_timer(name);
   body();
-  core::gameworld::record_system_time(perf, timer);
+  core::gameworld::record_system_time(perf, timer, hint);
 }
 
 }  // namespace
@@ -88,7 +91,8 @@ void ReplicationSystem::run(ecs::World& world) {
   timed_phase(perf, "ReplicationSystem_Replication", [&] { replicate(world); });
   timed_phase(perf, "ReplicationSystem_Cleanup", [&] { clear_change_flags(world); });
 
-  core::gameworld::record_system_time(perf, whole);
+  thread_local core::gameworld::TimingRecords::Hint whole_hint;
+  core::gameworld::record_system_time(perf, whole, whole_hint);
 }
 
 ReplicationSystem::EntityFrames& ReplicationSystem::frames_of(ecs::Entity e) {

@@ -74,6 +74,7 @@ class ResurrectionSystem {
                             network::NetworkComponent, physics::PhysicsWorld,
                             ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ResurrectionComponent>;
 
   explicit ResurrectionSystem(const Config& config) : settings_(read_resurrection_settings(config)) {}
   // Wears stacks against `database` instead of the process-wide one.

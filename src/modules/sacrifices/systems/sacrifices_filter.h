@@ -20,6 +20,8 @@ class SacrificesDamageFilterSystem {
   static constexpr std::string_view timer_name = "SacrificesDamageFilterSystem";
   using Reads = ecs::Types<SacrificesComponent>;
   using Writes = ecs::Types<damage::DamageEvents, core::gameworld::PerfStatistics>;
+  // Only a circle holding a target takes hits out of the list.
+  using RunsIfAny = ecs::Types<SacrificesComponent>;
 
   void run(ecs::World& world);
 

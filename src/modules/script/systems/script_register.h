@@ -27,6 +27,7 @@ class ScriptRegisterSystem {
   static constexpr std::string_view timer_name = "ScriptRegisterSystem";
   using Reads = ecs::Types<core::gameworld::ScriptExecutionQueue, core::gameworld::Map, core::scripts::ScriptContextRef>;
   using Writes = ecs::Types<ScriptComponent, ScriptRegistrations, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<ScriptComponent>;
 
   void setup(ecs::World& world);
   void dispose(ecs::World& world);

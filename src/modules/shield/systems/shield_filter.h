@@ -46,6 +46,10 @@ class ShieldDamageFilterSystem {
   using Writes = ecs::Types<damage::DamageEvents, inventory::InventoryComponent, network::NetworkComponent,
                             network::NetworkBroadcastQueue, ecs::EventChannel<inventory::BreakItemEvent>,
                             core::gameworld::PerfStatistics>;
+  // A hit changes only on a target with a shield slot or a built-in shield.
+  // The relation memo's run number only tells runs apart: a skipped run
+  // leaves nothing stale.
+  using RunsIfAny = ecs::Types<inventory::InventoryComponent, damage::BuiltInShieldComponent>;
 
   explicit ShieldDamageFilterSystem(const Config& config) : rules_(config) {}
   // With an items database of its own instead of the process-wide one.

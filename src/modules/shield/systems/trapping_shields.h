@@ -53,6 +53,8 @@ class IceShieldSystem {
   static constexpr std::string_view timer_name = "IceShieldSystem";
   using Reads = TrappingShieldReads;
   using Writes = ecs::Types<traps::TrappedEntities, core::gameworld::PerfStatistics>;
+  // Only a shield slot can trap.
+  using RunsIfAny = ecs::Types<inventory::InventoryComponent>;
 
   void run(ecs::World& world);
 
@@ -68,6 +70,8 @@ class SpiderShieldSystem {
   static constexpr std::string_view timer_name = "SpiderShieldSystem";
   using Reads = TrappingShieldReads;
   using Writes = ecs::Types<traps::TrappedEntities, core::gameworld::PerfStatistics>;
+  // Only a shield slot can trap.
+  using RunsIfAny = ecs::Types<inventory::InventoryComponent>;
 
   void run(ecs::World& world);
 

@@ -18,6 +18,7 @@ class ExperienceDamageFilterSystem {
   static constexpr std::string_view timer_name = "ExperienceDamageFilterSystem";
   using Reads = ecs::Types<experience::ExperienceComponent>;
   using Writes = ecs::Types<damage::DamageEvents, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<experience::ExperienceComponent>;
 
   void run(ecs::World& world);
 

@@ -29,6 +29,8 @@ class SkillDamageFilterSystem {
   using Reads = ecs::Types<progression::SkillTreeComponent, hierarchy::ChildComponent, tags::Tags, id::EntityTable,
                            teams::TeamManager, transport::TransportComponent, transport::TransportSeatComponent>;
   using Writes = ecs::Types<damage::DamageEvents, core::gameworld::PerfStatistics>;
+  // Both scalings need a skill tree: the attacker's or the building owner's.
+  using RunsIfAny = ecs::Types<progression::SkillTreeComponent>;
 
   // "skills.damage5.damage_mul", "skills.damage10.damage_mul",
   // "skills.building_defense.damage_mul".

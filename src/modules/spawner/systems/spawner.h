@@ -40,6 +40,8 @@ class SpawnerSystem {
   using Reads = ecs::Types<core::gameworld::Time, TransformComponent, entities::EntityTypeComponent,
                            tiled::WorldBorders, physics::PhysicsWorld>;
   using Writes = ecs::Types<SpawnerComponent, core::gameworld::PerfStatistics>;
+  // Each spawner keeps its own countdown, so the system has no clock of its own.
+  using RunsIfAny = ecs::Types<SpawnerComponent>;
 
   static constexpr double kRetryDelay = 5.0;
   static constexpr float kSpread = 15.0f;

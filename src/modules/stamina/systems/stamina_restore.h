@@ -21,6 +21,7 @@ class StaminaRestoreSystem {
   static constexpr std::string_view timer_name = "StaminaRestoreSystem";
   using Reads = ecs::Types<core::gameworld::Time>;
   using Writes = ecs::Types<StaminaComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<StaminaComponent>;
 
   void run(ecs::World& world);
 };

@@ -27,6 +27,7 @@ class TowerSystem {
   using Reads = ecs::Types<core::gameworld::Time, id::EntityTable, id::IdComponent, ai::TargetSearchComponent,
                            TransformComponent, physics::PredictedTransformComponent>;
   using Writes = ecs::Types<TowerComponent, network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<TowerComponent>;
 
   // The process-wide items database (looked up at the first run), bullets
   // made by the entity factory.

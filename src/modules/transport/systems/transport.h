@@ -85,6 +85,7 @@ class TransportSystem {
                            character::SpeedComponent, TransformComponent, physics::PhysicsComponent>;
   using Writes = ecs::Types<TransportComponent, physics::VelocityComponent, physics::PhysicsWorld,
                             core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<TransportComponent>;
 
   void run(ecs::World& world);
 };

@@ -59,6 +59,8 @@ class TransportDamageSystem {
                            damage::DamageReceiverComponent, inventory::InventoryComponent,
                            progression::SkillTreeComponent>;
   using Writes = ecs::Types<TransportComponent, damage::DamageEvents, core::gameworld::PerfStatistics>;
+  // Only a vehicle hits: without one, no contact leads to anything.
+  using RunsIfAny = ecs::Types<TransportComponent>;
 
   explicit TransportDamageSystem(const Config& config) : techhat_k_(read_vehicle_damage_k(config)) {}
   explicit TransportDamageSystem(float techhat_k) : techhat_k_(techhat_k) {}

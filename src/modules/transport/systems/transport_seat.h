@@ -43,6 +43,8 @@ class TransportSeatSystem {
   using Writes = ecs::Types<TransportSeatComponent, character::CharacterComponent, physics::PhysicsComponent,
                             health::HealthComponent, TransformComponent, network::NetworkComponent,
                             network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
+  // Passes 1 and 3 walk the seats, pass 2 the riders carrying the driver tag.
+  using RunsIfAny = ecs::Types<TransportSeatComponent, TransportDriverComponent>;
 
   void run(ecs::World& world);
 };

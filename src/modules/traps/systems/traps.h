@@ -50,6 +50,7 @@ class TrapSystem {
   using Writes = ecs::Types<TrapComponent, TrappedEntities, visibility::VisibilityComponent,
                             replication::ReplicationControllerComponent, damage::DamageEvents,
                             ecs::EventChannel<TrapEvent>, physics::PhysicsWorld, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<TrapComponent>;
 
   TrapSystem() = default;
   explicit TrapSystem(const Config&) {}

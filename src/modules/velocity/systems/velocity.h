@@ -52,6 +52,7 @@ class VelocityApplySystem {
   using Reads = ecs::Types<physics::PhysicsComponent, character::InputComponent, buff::BuffComponent,
                            progression::SkillTreeComponent, inventory::InventoryComponent, health::HealthComponent>;
   using Writes = ecs::Types<physics::VelocityComponent, physics::PhysicsWorld, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<physics::VelocityComponent>;
 
   explicit VelocityApplySystem(const Config& config) : settings_(read_velocity_settings(config)) {}
   explicit VelocityApplySystem(const VelocitySettings& settings) : settings_(settings) {}

@@ -32,6 +32,7 @@ class VisibilityHatSystem {
                            damage::DamageEvents, environment::DayTime, gamemode::GameModeResource,
                            core::gameworld::Time>;
   using Writes = ecs::Types<VisibilityComponent, core::gameworld::PerfStatistics>;
+  using RunsIfAny = ecs::Types<VisibilityComponent>;
 
   explicit VisibilityHatSystem(const Config& config) : settings_(read_stealth_hat_settings(config)) {}
   // With an items database of its own instead of the process-wide one.
