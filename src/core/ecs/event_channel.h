@@ -9,9 +9,10 @@
 //
 // Threads: writes need exclusive access to the channel (a system that writes
 // it declares write access). Reads through distinct readers may run at the
-// same time (systems that only read declare read access); one reader must not
-// be used from two threads at once. Registering and unregistering readers
+// same time (systems that only read declare read access), and so may
+// has_unread(); one reader must not be used from two threads at once. Registering and unregistering readers
 // needs exclusive access (done in a system's setup).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -79,24 +80,30 @@ class EventChannel {
   // The events the reader has not seen yet, oldest first; the reader's cursor
   // moves to the end. The span stays valid until the next write to the channel.
   std::span<const E> read(ReaderId reader) const {
-    std::uint64_t& cursor = cursors_[reader.slot];
-    const std::size_t from = std::size_t(cursor - base_);
-    cursor = end_seq();
+    const std::atomic_ref<std::uint64_t> cursor(cursors_[reader.slot]);
+    const std::size_t from = std::size_t(cursor.load(std::memory_order_relaxed) - base_);
+    cursor.store(end_seq(), std::memory_order_relaxed);
     return std::span<const E>(events_.data() + from, events_.size() - from);
   }
 
   // How many events the reader would get from read().
-  std::size_t pending(ReaderId reader) const { return std::size_t(end_seq() - cursors_[reader.slot]); }
+  std::size_t pending(ReaderId reader) const {
+    return std::size_t(end_seq() - std::atomic_ref<std::uint64_t>(cursors_[reader.slot]).load(std::memory_order_relaxed));
+  }
 
   // Events currently held (read by some reader but not all, or not read yet).
   std::size_t stored() const { return events_.size(); }
 
-  // Whether some reader has an event it has not read.
+  // Whether some reader has an event it has not read. Safe beside reads
+  // through other readers (each moves only its own cursor, which is read and
+  // written as an atomic); not beside a write.
   bool has_unread() const {
     if (events_.empty()) return false;
     const std::uint64_t end = end_seq();
-    for (std::uint64_t c : cursors_)
-      if (c != kUnused && c < end) return true;
+    for (std::uint64_t& c : cursors_) {
+      const std::uint64_t at = std::atomic_ref<std::uint64_t>(c).load(std::memory_order_relaxed);
+      if (at != kUnused && at < end) return true;
+    }
     return false;
   }
 

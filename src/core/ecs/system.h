@@ -23,8 +23,9 @@
 // run() and the system's timer records 0 ns. A system lists
 // this only when its run() would change nothing then, its own members
 // included, and record no timer but its own. Each listed type must be one
-// the system reads or writes, so that no system running beside it can change
-// what the dispatcher looks at. The dispatcher keeps systems that conflict (one writes what the
+// the system reads or writes, so that no system running beside it writes
+// what the dispatcher looks at (readers beside it move only their own
+// cursors, which the look reads safely). The dispatcher keeps systems that conflict (one writes what the
 // other reads or writes) from running at the same time. Inside run() a system
 // touches only what it declared: world.read<T>() / fetch<R>() for Reads,
 // world.write<T>() / fetch_mut<R>() for Writes. Entity creation and deletion
