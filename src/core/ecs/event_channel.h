@@ -10,8 +10,9 @@
 // Threads: writes need exclusive access to the channel (a system that writes
 // it declares write access). Reads through distinct readers may run at the
 // same time (systems that only read declare read access), and so may
-// has_unread(); one reader must not be used from two threads at once. Registering and unregistering readers
-// needs exclusive access (done in a system's setup).
+// has_unread(); one reader must not be used from two threads at once.
+// Registering and unregistering readers needs exclusive access (done in a
+// system's setup).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +89,8 @@ class EventChannel {
 
   // How many events the reader would get from read().
   std::size_t pending(ReaderId reader) const {
-    return std::size_t(end_seq() - std::atomic_ref<std::uint64_t>(cursors_[reader.slot]).load(std::memory_order_relaxed));
+    const std::atomic_ref<std::uint64_t> cursor(cursors_[reader.slot]);
+    return std::size_t(end_seq() - cursor.load(std::memory_order_relaxed));
   }
 
   // Events currently held (read by some reader but not all, or not read yet).

@@ -13,24 +13,24 @@
 //
 // Reads and Writes list component kinds (types with `ecs_storage`) and
 // resource types (anything else, event channels included); both lists are
-// optional.
+// optional. The dispatcher keeps systems that conflict (one writes what the
+// other reads or writes) from running at the same time. Inside run() a system
+// touches only what it declared: world.read<T>() / fetch<R>() for Reads,
+// world.write<T>() / fetch_mut<R>() for Writes. Entity creation and deletion
+// and the deferred queue need no declaration. Systems never call each other;
+// they talk through components, resources and event channels.
 //
 // A system may also say when it has something to do:
 //     using RunsIfAny = ecs::Types<VelocityComponent, ecs::EventChannel<Hit>>;
 // In a tick where each listed component kind holds no component and no
 // change event that some reader has not read, and each listed event channel
 // holds no event that some reader has not read, the dispatcher does not call
-// run() and the system's timer records 0 ns. A system lists
-// this only when its run() would change nothing then, its own members
-// included, and record no timer but its own. Each listed type must be one
-// the system reads or writes, so that no system running beside it writes
-// what the dispatcher looks at (readers beside it move only their own
-// cursors, which the look reads safely). The dispatcher keeps systems that conflict (one writes what the
-// other reads or writes) from running at the same time. Inside run() a system
-// touches only what it declared: world.read<T>() / fetch<R>() for Reads,
-// world.write<T>() / fetch_mut<R>() for Writes. Entity creation and deletion
-// and the deferred queue need no declaration. Systems never call each other;
-// they talk through components, resources and event channels.
+// run() and the system's timer records 0 ns. A system lists this only when
+// its run() would change nothing then, its own members included, and record
+// no timer but its own. Each listed type must be one the system reads or
+// writes, so that no system running beside it writes what the dispatcher
+// looks at (readers beside it move only their own cursors, which the look
+// reads safely).
 #include <concepts>
 #include <cstdint>
 #include <string_view>
