@@ -171,22 +171,20 @@ class World {
   // some reader has not read; false when it is absent or not a channel.
   bool channel_holds_events(std::uint32_t type) const {
     const ResourceBase* box = resources_[type].get();
-    return box != nullptr && box->holds_events();
+    return box != nullptr && box->holds_events != nullptr && box->holds_events(*box);
   }
 
  private:
   struct ResourceBase {
     virtual ~ResourceBase() = default;
-    virtual bool holds_events() const = 0;
+    // Set for event channels only: whether one has an unread event.
+    bool (*holds_events)(const ResourceBase&) = nullptr;
   };
   template <class R>
   struct ResourceBox final : ResourceBase {
-    explicit ResourceBox(R&& v) : value(std::move(v)) {}
-    bool holds_events() const override {
+    explicit ResourceBox(R&& v) : value(std::move(v)) {
       if constexpr (requires { typename R::Event; value.has_unread(); }) {
-        return value.has_unread();
-      } else {
-        return false;
+        holds_events = [](const ResourceBase& box) { return static_cast<const ResourceBox&>(box).value.has_unread(); };
       }
     }
     R value;
