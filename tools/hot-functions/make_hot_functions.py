@@ -3,7 +3,7 @@
 
 A server ticks once every 50 ms and sleeps between ticks; on a machine that
 carries many servers each tick starts with cold caches and a cold TLB. The
-functions one tick runs (about 1,700) lie scattered over the 8 MB of the
+functions one tick runs (about 1,600) lie scattered over the 8 MB of the
 server's code, a few to a page: every tick fetches all of those pages anew.
 Given this list, the linker puts them side by side, in the order the process
 first ran them: the listed functions then span about 320 pages of the

@@ -108,10 +108,6 @@ void record_system_time(PerfStatistics& perf, const SystemTimer& timer) {
   perf.records.put(timer.name, elapsed_since(timer.start));
 }
 
-void record_system_time(PerfStatistics& perf, const SystemTimer& timer, TimingRecords::Hint& hint) {
-  perf.records.put(timer.name, elapsed_since(timer.start), hint);
-}
-
 void record_system_time(PerfStatistics& perf, TimingRecord record) {
   perf.records.put(record.name, record.elapsed_ns);
 }

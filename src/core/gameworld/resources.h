@@ -228,8 +228,6 @@ SystemTimer start_system_timer(std::string_view name);
 TimingRecord end_system_timer(const SystemTimer& timer);
 // Ends the timer and records its time under its name.
 void record_system_time(PerfStatistics& perf, const SystemTimer& timer);
-// The same through the call site's hint (TimingRecords::put).
-void record_system_time(PerfStatistics& perf, const SystemTimer& timer, TimingRecords::Hint& hint);
 // Stores the record under its name, replacing an earlier one of the tick.
 void record_system_time(PerfStatistics& perf, TimingRecord record);
 // The same by name and time: a name recorded before costs no allocation.

@@ -55,9 +55,10 @@ void register_system(SystemRegistry& registry) {
   });
 }
 
-// The end of timed_run: records the time since `start` under the name,
-// through the call site's hint. Out of line, so that each of the many copies
-// of timed_run ends in a call instead of the code of a record.
+// The end of timed_run, or of a timer a system keeps across its phases:
+// records the time since `start` under the name, through the call site's
+// hint. Out of line, so that each of the many copies of timed_run ends in a
+// call instead of the code of a record.
 void record_timed_run(ecs::World& world, std::string_view timer_name, std::chrono::steady_clock::time_point start,
                       TimingRecords::Hint& hint);
 

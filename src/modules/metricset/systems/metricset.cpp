@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/gameworld/system_registry.h"
 #include "utils/allocation_count.h"
 
 namespace velmoran::modules::metricset {
@@ -41,7 +42,7 @@ void MetricSetSystem::run(ecs::World& world) {
   const std::uint64_t connected = take_count<network::ConnectedEvent>(world, connected_reader_);
   const std::uint64_t disconnected = take_count<network::DisconnectedEvent>(world, disconnected_reader_);
   if (!handle) {
-    core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer, hint);
+    core::gameworld::record_timed_run(world, timer_name, timer.start, hint);
     return;
   }
 
@@ -58,7 +59,7 @@ void MetricSetSystem::run(ecs::World& world) {
   set.connection_events += connected;
   set.disconnection_events += disconnected;
   set.allocations = utils::allocations_since_start();
-  core::gameworld::record_system_time(world.fetch_mut<core::gameworld::PerfStatistics>(), timer, hint);
+  core::gameworld::record_timed_run(world, timer_name, timer.start, hint);
 }
 
 }  // namespace velmoran::modules::metricset

@@ -12,19 +12,10 @@
 namespace velmoran::modules::physics {
 namespace {
 
-using core::gameworld::PerfStatistics;
-using core::gameworld::record_system_time;
 using core::gameworld::start_system_timer;
 using core::gameworld::TimeStep;
 using pathfinding::GridMark;
 using pathfinding::PathFindingGrid;
-
-// Each phase's call site keeps its own hint, so its constant name finds its
-// record without a lookup.
-void record_phase(ecs::World& world, const core::gameworld::SystemTimer& timer,
-                  core::gameworld::TimingRecords::Hint& hint) {
-  record_system_time(world.fetch_mut<PerfStatistics>(), timer, hint);
-}
 
 }  // namespace
 
@@ -159,15 +150,11 @@ void PhysicsSystem::run(ecs::World& world) {
     }
   });
 
-  {
-    const auto phase = start_system_timer("PhysicsSystemStepWorld");
+  core::gameworld::timed_run(world, "PhysicsSystemStepWorld", [&] {
     physics.step(dt);
-    thread_local core::gameworld::TimingRecords::Hint hint;
-    record_phase(world, phase, hint);
-  }
+  });
 
-  {
-    const auto phase = start_system_timer("PhysicsSystemProcessFriction");
+  core::gameworld::timed_run(world, "PhysicsSystemProcessFriction", [&] {
     const float linear_dt = dt;
     // Only an awake dynamic body has a velocity to decay: a static body has
     // none, and a sleeping one rests at zero and was last put to rights
@@ -214,12 +201,9 @@ void PhysicsSystem::run(ecs::World& world) {
         physics.set_position(*c.body, rotate(state->position - centre, -state->angle) + centre, 0.0f);
       }
     }
-    thread_local core::gameworld::TimingRecords::Hint hint;
-    record_phase(world, phase, hint);
-  }
+  });
 
-  {
-    const auto phase = start_system_timer("PhysicsSystemProcessAttachments");
+  core::gameworld::timed_run(world, "PhysicsSystemProcessAttachments", [&] {
     const auto& attached = world.read<ParentAttachedComponent>();
     const auto& children = world.read<hierarchy::ChildComponent>();
     ecs::join(entities, children, attached, std::as_const(components))
@@ -232,12 +216,9 @@ void PhysicsSystem::run(ecs::World& world) {
             refusals_.report(e, "attached body not moved", *fault);
           }
         });
-    thread_local core::gameworld::TimingRecords::Hint hint;
-    record_phase(world, phase, hint);
-  }
+  });
 
-  {
-    const auto phase = start_system_timer("PhysicsSystemSyncTransforms");
+  core::gameworld::timed_run(world, "PhysicsSystemSyncTransforms", [&] {
     auto& transforms_w = world.write<TransformComponent>();
     const auto& markers = world.read<PhysicsSyncTransformMarker>();
     ecs::join(entities, std::as_const(components), markers, std::as_const(transforms_w))
@@ -258,12 +239,10 @@ void PhysicsSystem::run(ecs::World& world) {
           }
           if (turned) w.rotation.set(state->angle);
         });
-    thread_local core::gameworld::TimingRecords::Hint hint;
-    record_phase(world, phase, hint);
-  }
+  });
 
   thread_local core::gameworld::TimingRecords::Hint total_hint;
-  record_system_time(world.fetch_mut<PerfStatistics>(), total, total_hint);
+  core::gameworld::record_timed_run(world, timer_name, total.start, total_hint);
 }
 
 }  // namespace velmoran::modules::physics

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/ecs/join.h"
+#include "core/gameworld/system_registry.h"
 #include "modules/network/protos/message_type.h"
 #include "modules/network/protos/wire.h"
 #include "modules/replication/component_blocks.h"
@@ -43,15 +44,6 @@ float read_view_margin(const Config& config) {
   return std::isfinite(narrowed) ? narrowed : ReplicationSystem::kDefaultViewMargin;
 }
 
-// Each phase (each body's type) keeps its own hint, so its constant name
-// finds its record without a lookup.
-template <class F>
-void timed_phase(core::gameworld::PerfStatistics& perf, std::string_view name, F&& body) {
-  thread_local core::gameworld::TimingRecords::Hint hint;
-  const core::gameworld::SystemTimer timer = core::gameworld::start_system_timer(name);
-  body();
-  core::gameworld::record_system_time(perf, timer, hint);
-}
 
 }  // namespace
 
@@ -76,10 +68,9 @@ void ReplicationSystem::setup(ecs::World& world) {
 }
 
 void ReplicationSystem::run(ecs::World& world) {
-  auto& perf = world.fetch_mut<core::gameworld::PerfStatistics>();
   const core::gameworld::SystemTimer whole = core::gameworld::start_system_timer(timer_name);
 
-  timed_phase(perf, "ReplicationSystem_PrivateData", [&] {
+  core::gameworld::timed_run(world, "ReplicationSystem_PrivateData", [&] {
     queue_private_data(world);
     ecs::join(world.write<NetworkComponent>()).each([](NetworkComponent& network) {
       network.entered_view.clear();
@@ -87,12 +78,12 @@ void ReplicationSystem::run(ecs::World& world) {
       network.kept_in_view.clear();
     });
   });
-  timed_phase(perf, "ReplicationSystem_BuildLists", [&] { view_lists_.build(world); });
-  timed_phase(perf, "ReplicationSystem_Replication", [&] { replicate(world); });
-  timed_phase(perf, "ReplicationSystem_Cleanup", [&] { clear_change_flags(world); });
+  core::gameworld::timed_run(world, "ReplicationSystem_BuildLists", [&] { view_lists_.build(world); });
+  core::gameworld::timed_run(world, "ReplicationSystem_Replication", [&] { replicate(world); });
+  core::gameworld::timed_run(world, "ReplicationSystem_Cleanup", [&] { clear_change_flags(world); });
 
   thread_local core::gameworld::TimingRecords::Hint whole_hint;
-  core::gameworld::record_system_time(perf, whole, whole_hint);
+  core::gameworld::record_timed_run(world, timer_name, whole.start, whole_hint);
 }
 
 ReplicationSystem::EntityFrames& ReplicationSystem::frames_of(ecs::Entity e) {
