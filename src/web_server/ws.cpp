@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/basic_waitable_timer.hpp>
@@ -67,17 +68,20 @@ std::string debug_text(const boost::system::error_code& ec) {
   return std::string(ec.category().name()) + ":" + std::to_string(ec.value()) + " \"" + ec.message() + "\"";
 }
 
-// One item the reader took from the socket, waiting for the message loop.
+// What the reader hands the message loop: a Ping (the loop writes its echo
+// before the game gets it) or the end of reading. Every other message goes
+// from the reader to the game directly.
 struct ReadItem {
-  enum class Kind { Binary, Error, Closed } kind = Kind::Binary;
+  enum class Kind { Ping, Error, Closed, GameGone } kind = Kind::Ping;
   Bytes bytes;
-  bool cut = false;  // the first kWebSocketMessageMaxBytes + 1 bytes of a longer message
   boost::system::error_code error;
 };
 
 // A level-triggered wake-up on the connection's executor, for one waiter. The
 // timer never expires: it is only cancelled, and only when someone waits, so
-// raising and clearing it costs no timer operation otherwise.
+// raising and clearing it costs no timer operation otherwise. A waiting
+// coroutine's completion stays with the timer, so the io_context's shutdown
+// ends a wait that is never raised.
 class Signal {
  public:
   explicit Signal(const Executor& executor) : timer_(executor, Timer::time_point::max()) {}
@@ -113,11 +117,12 @@ struct Connection {
 
   std::unique_ptr<sharedio::WebSocketConnection> socket;
   Executor executor;
+  async::Sender<InboundEvent> inbound;  // to the game; dropped when the connection ends
   crypto::CryptoSettings crypto;
   crypto::ScramblerState receive_state;
   crypto::ScramblerState send_state;
   Signal wake;           // the message loop: a read item or an outbound message is ready
-  Signal reader_may_go;  // the reader: its item has been taken
+  Signal reader_may_go;  // the reader: its Ping has gone to the game
   // One timer a connection checks the send under way: armed for the end of
   // the current send's time limit (or a whole limit ahead while none is
   // under way), it closes the socket when a send has lasted the limit. A
@@ -213,9 +218,10 @@ struct Connection {
   }
 
   // Reads messages one at a time, in pieces into one buffer of the
-  // message limit and a byte; each waits for the loop to take it. A message
-  // that fills the buffer is handed on cut (the game refuses it for its size)
-  // and reading ends: the client is being kicked.
+  // message limit and a byte, and hands each to the game. A Ping waits for
+  // the loop, which writes its echo first. A message that fills the buffer is
+  // handed on cut (the game refuses it for its size) and reading ends: the
+  // client is being kicked.
   Awaitable<void> read_loop() {
     auto& ws = socket->ws;
     std::vector<std::uint8_t> message(kWebSocketMessageMaxBytes + 1);
@@ -245,11 +251,21 @@ struct Connection {
       } else {
         if (auto spare = inbound_spares.take()) item.bytes = std::move(spare->data);
         item.bytes.assign(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(size));
-        item.cut = !ws.is_message_done();
-        cut = item.cut;
+        cut = !ws.is_message_done();
         crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
+        // A cut message is no frame to answer.
+        const bool ping = !cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType;
+        if (!ping) {
+          if (inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
+            item.kind = ReadItem::Kind::GameGone;
+          } else if (cut) {
+            co_return;
+          } else {
+            continue;
+          }
+        }
       }
-      const bool last = item.kind != ReadItem::Kind::Binary || item.cut;
+      const bool last = item.kind != ReadItem::Kind::Ping;
       reader_may_go.clear();
       incoming = std::move(item);
       wake.raise();
@@ -260,15 +276,16 @@ struct Connection {
 };
 
 Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& shared,
-                                          async::Sender<InboundEvent>& inbound,
                                           async::Receiver<WsMessage>& outbound) {
   Connection& c = *shared;
   std::minstd_rand random(std::random_device{}());
   const auto executor = c.executor;
-  // The game's sends wake the loop from other threads, through the executor.
+  // The game's sends wake the loop through the executor: at once when the
+  // wake runs on the connection's thread (the send pass hands its wakes over
+  // in one task there), posted from any other thread.
   const std::weak_ptr<Connection> weak = shared;
   const auto waker = [executor, weak] {
-    asio::post(executor, [weak] {
+    asio::dispatch(executor, [weak] {
       if (auto alive = weak.lock()) alive->wake.raise();
     });
   };
@@ -284,17 +301,17 @@ Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& sha
     if (serve_client) {
       ReadItem item = std::move(*c.incoming);
       c.incoming.reset();
-      if (item.kind == ReadItem::Kind::Closed) co_return WsConnectionError{WsConnectionErrorKind::StreamClosed, {}};
-      if (item.kind == ReadItem::Kind::Error) {
-        co_return WsConnectionError{WsConnectionErrorKind::StreamRecv, debug_text(item.error)};
+      switch (item.kind) {
+        case ReadItem::Kind::Closed: co_return WsConnectionError{WsConnectionErrorKind::StreamClosed, {}};
+        case ReadItem::Kind::Error:
+          co_return WsConnectionError{WsConnectionErrorKind::StreamRecv, debug_text(item.error)};
+        case ReadItem::Kind::GameGone: co_return WsConnectionError{WsConnectionErrorKind::TxClientToServerDropped, {}};
+        case ReadItem::Kind::Ping: break;
       }
-      // A cut message is no frame to answer.
-      if (!item.cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType) {
-        WsMessage echo = WsMessage::binary(item.bytes);
-        const auto ec = co_await c.send(echo);
-        if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
-      }
-      if (inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
+      WsMessage echo = WsMessage::binary(item.bytes);
+      const auto ec = co_await c.send(echo);
+      if (ec) co_return WsConnectionError{WsConnectionErrorKind::StreamSend, debug_text(ec)};
+      if (c.inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
         co_return WsConnectionError{WsConnectionErrorKind::TxClientToServerDropped, {}};
       }
       c.reader_may_go.raise();
@@ -332,9 +349,10 @@ Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<Co
   }
 
   c->inbound_spares = in.sender.spare_source();
+  c->inbound = std::move(in.sender);
   Connection::watch_sends(c);
   asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
-  const WsConnectionError reason = co_await message_loop(c, in.sender, out.receiver);
+  const WsConnectionError reason = co_await message_loop(c, out.receiver);
 
   const std::string text = reason.text();
   switch (reason.kind) {
@@ -342,11 +360,11 @@ Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<Co
     case WsConnectionErrorKind::RxServerToClientDropped: break;
     case WsConnectionErrorKind::StreamRecv:
     case WsConnectionErrorKind::StreamSend:
-      if (!in.sender.send(InboundEvent::error(text))) in.sender.send(InboundEvent::close(text));
+      if (!c->inbound.send(InboundEvent::error(text))) c->inbound.send(InboundEvent::close(text));
       break;
-    case WsConnectionErrorKind::StreamClosed: in.sender.send(InboundEvent::close(text)); break;
+    case WsConnectionErrorKind::StreamClosed: c->inbound.send(InboundEvent::close(text)); break;
   }
-  in.sender.reset();
+  c->inbound.reset();
   out.receiver.reset();
   c->ended = true;
   c->send_deadline.cancel();
