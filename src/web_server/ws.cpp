@@ -72,7 +72,7 @@ std::string debug_text(const boost::system::error_code& ec) {
 // before the game gets it) or the end of reading. Every other message goes
 // from the reader to the game directly.
 struct ReadItem {
-  enum class Kind { Ping, Error, Closed, GameGone } kind = Kind::Ping;
+  enum class Kind { Ping, Error, Closed, GameGone } kind = Kind::Closed;
   Bytes bytes;
   boost::system::error_code error;
 };
@@ -255,7 +255,9 @@ struct Connection {
         crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
         // A cut message is no frame to answer.
         const bool ping = !cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType;
-        if (!ping) {
+        if (ping) {
+          item.kind = ReadItem::Kind::Ping;
+        } else {
           if (inbound.send(InboundEvent::make_data(std::move(item.bytes)))) {
             item.kind = ReadItem::Kind::GameGone;
           } else if (cut) {

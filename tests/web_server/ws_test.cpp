@@ -114,6 +114,49 @@ TEST(WsConnectionTest, FramesPingEchoSharedSendCounterAndClientClose) {
   EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
 }
 
+// Messages sent back to back reach the game in the order sent, a Ping
+// after its echo, however the reader and the loop interleave.
+TEST(WsConnectionTest, BurstsReachTheGameInOrderWithEveryPingEchoed) {
+  const Bytes d1 = frame(5, {1});
+  const Bytes d2 = frame(6, {2, 2});
+  const Bytes p1 = frame(kPingMessageType, {7});
+  const Bytes p2 = frame(kPingMessageType, {8, 8});
+  struct Case {
+    std::string name;
+    std::vector<Bytes> sent;
+  };
+  const std::vector<Case> cases = {
+      {"data, ping, data", {d1, p1, d2}},
+      {"ping, data", {p1, d1}},
+      {"ping, ping, data", {p1, p2, d2}},
+      {"data, data, ping", {d1, d2, p2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebServerFixture server;
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    for (const Bytes& message : c.sent) client.send_frame(message);
+    for (const Bytes& message : c.sent) {
+      if (message[1] == kPingMessageType) {
+        EXPECT_EQ(client.read_frame(), message);
+      }
+    }
+    for (const Bytes& message : c.sent) {
+      auto input = next_input(*connection);
+      ASSERT_TRUE(input);
+      EXPECT_EQ(input->kind, InboundEvent::Kind::Data);
+      EXPECT_EQ(input->data, message);
+    }
+    client.close();
+    auto end = next_input(*connection);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
+    EXPECT_TRUE(inbound_closed(*connection));
+  }
+}
+
 TEST(WsConnectionTest, ServerSideCloseEndsWithStreamClosed) {
   WebServerFixture server;
   GameClient client(server.port, make_ticket());
@@ -223,6 +266,18 @@ TEST(WsConnectionTest, GameDroppingItsChannelsEndsTheConnectionSilently) {
     ASSERT_TRUE(connection);
     connection->inbound.reset();
     client.send_frame(frame(5, {1}));
+    EXPECT_NE(client.read_until_end(), std::error_code{});
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
+  }
+  {
+    // The inbound receiver dropped, then a Ping: echoed, then the end.
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    connection->inbound.reset();
+    const Bytes ping = frame(kPingMessageType, {1});
+    client.send_frame(ping);
+    EXPECT_EQ(client.read_frame(), ping);
     EXPECT_NE(client.read_until_end(), std::error_code{});
     EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
   }
@@ -467,6 +522,24 @@ TEST(WsAdmissionTest, TicketTextDropsLeadingAndTrailingSlashes) {
 // A peer that stops reading is cut once one send has waited the send limit
 // (30 s), not before, also when the send began between two rounds of the
 // connection's send watch (here 12 s after the connection opened).
+TEST(WsConnectionTest, TheGameGetsTheClientsMessagesWhileASendWaits) {
+  WebServerFixture server;
+  GameClient client(server.port, make_ticket());
+  auto connection = next_connection(server);
+  ASSERT_TRUE(connection);
+  // Far more than the loopback buffers hold: the client reads nothing, so
+  // the connection's send waits.
+  for (int i = 0; i < 96; ++i) {
+    ASSERT_FALSE(connection->outbound.websocket.send(WsMessage::binary(Bytes(1 << 20, 7))).has_value());
+  }
+  const Bytes input = frame(5, {3});
+  client.send_frame(input);
+  auto taken = next_input(*connection);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->kind, InboundEvent::Kind::Data);
+  EXPECT_EQ(taken->data, input);
+}
+
 TEST(WsConnectionTest, APeerThatReadsNothingIsCutWhenOneSendHasWaitedTheLimit) {
   WebServerFixture server;
   GameClient client(server.port, make_ticket());
