@@ -1,6 +1,7 @@
 #pragma once
 // The shared, immutable state of the web interface, built once at start-up
 // and attached to every routed request.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ struct WebStateHandle {
   TrustedProxies trusted_proxies;
   // The shared secret and frame mask: ticket checks and transport scrambling.
   crypto::CryptoSettings crypto;
+  // A game client heard from last half this long ago is pinged; one that
+  // stays silent for the other half too (a dead or half-open connection) is
+  // dropped. The WebSocket layer's suggested idle time for servers.
+  std::chrono::milliseconds websocket_idle_time = std::chrono::minutes(5);
   // Makes the ban middleware's own list (same service, separate cache), on
   // the first request that needs it.
   std::function<std::shared_ptr<AddressBanList>()> make_ban_list;

@@ -105,15 +105,18 @@ class Signal {
 };
 
 struct Connection {
-  Connection(std::unique_ptr<sharedio::WebSocketConnection> c, std::string ticket, const crypto::CryptoSettings& settings)
+  Connection(std::unique_ptr<sharedio::WebSocketConnection> c, std::string ticket, const WebStateHandle& state)
       : socket(std::move(c)),
         executor(socket->ws.get_executor()),
-        crypto(settings),
+        crypto(state.crypto),
         receive_state{ticket, 0},
         send_state{std::move(ticket), 0},
         wake(executor),
         reader_may_go(executor),
-        send_deadline(executor) {}
+        send_deadline(executor),
+        idle_half(state.websocket_idle_time / 2),
+        idle_watch(executor),
+        last_heard(Clock::now()) {}
 
   std::unique_ptr<sharedio::WebSocketConnection> socket;
   Executor executor;
@@ -130,6 +133,18 @@ struct Connection {
   Timer send_deadline;
   bool sending = false;
   Timer::time_point send_started{};
+  // The keep-alive, kept here rather than by Beast, whose idle timer is
+  // re-armed at the start of every read: a timer operation and a completion
+  // for every message. One timer a connection, armed for half the idle time
+  // after the client was last heard from (any message or control frame);
+  // when it expires with nothing heard, the loop pings the client, and when
+  // it expires again with nothing heard still, the socket closes.
+  Clock::duration idle_half;
+  Timer idle_watch;
+  Timer::time_point last_heard;
+  bool idle_pinged = false;
+  bool ping_due = false;   // the loop sends the keep-alive ping at its next turn
+  bool timed_out = false;  // closed by the keep-alive: the read reports the timeout
   std::optional<ReadItem> incoming;
   // The storage of frames the game has read, for the reader to fill again.
   async::SpareSource<InboundEvent> inbound_spares;
@@ -192,9 +207,38 @@ struct Connection {
     co_return ec;
   }
 
-  // Starts the send watch; it runs until the connection ends.
-  static void watch_sends(const std::shared_ptr<Connection>& self) {
+  // Starts the send watch and the keep-alive; they run until the connection ends.
+  static void watch(const std::shared_ptr<Connection>& self) {
     arm_send_deadline(self, Timer::clock_type::now() + kSendTimeLimit);
+    self->socket->ws.control_callback(
+        [raw = self.get()](websocket::frame_type, beast::string_view) { raw->heard(); });
+    arm_idle_watch(self, self->last_heard + self->idle_half);
+  }
+
+  void heard() {
+    last_heard = Clock::now();
+    idle_pinged = false;
+  }
+
+  static void arm_idle_watch(const std::shared_ptr<Connection>& self, Timer::time_point at) {
+    self->idle_watch.expires_at(at);
+    self->idle_watch.async_wait([weak = std::weak_ptr<Connection>(self)](const boost::system::error_code& timer_ec) {
+      if (timer_ec) return;
+      const std::shared_ptr<Connection> c = weak.lock();
+      if (!c || c->ended) return;
+      const auto now = Clock::now();
+      if (now - c->last_heard < c->idle_half) {
+        arm_idle_watch(c, c->last_heard + c->idle_half);
+      } else if (!c->idle_pinged) {
+        c->idle_pinged = true;
+        c->ping_due = true;
+        c->wake.raise();
+        arm_idle_watch(c, now + c->idle_half);
+      } else {
+        c->timed_out = true;
+        c->close_socket();
+      }
+    });
   }
 
   // The handler holds the connection weakly: a wait that had already fired
@@ -233,7 +277,11 @@ struct Connection {
         const auto n = co_await ws.async_read_some(asio::buffer(message.data() + size, message.size() - size),
                                                    asio::redirect_error(use_awaitable, ec));
         if (ended) co_return;
-        if (ec) break;
+        if (ec) {
+          if (timed_out) ec = beast::error::timeout;
+          break;
+        }
+        heard();
         text = ws.got_text();
         // A text message is read through and dropped piece by piece.
         size = text ? 0 : size + n;
@@ -293,6 +341,13 @@ Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& sha
   };
   for (;;) {
     c.wake.clear();
+    if (c.ping_due) {
+      // A failed ping is left to the read, which then fails too.
+      c.ping_due = false;
+      WsMessage ping{WsMessage::Kind::Ping, {}, 0};
+      co_await c.send(ping);
+      continue;
+    }
     const bool client_ready = c.incoming.has_value();
     const bool game_ready = outbound.wait_ready(waker);
     if (!client_ready && !game_ready) {
@@ -352,7 +407,7 @@ Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<Co
 
   c->inbound_spares = in.sender.spare_source();
   c->inbound = std::move(in.sender);
-  Connection::watch_sends(c);
+  Connection::watch(c);
   asio::co_spawn(c->executor, [c]() { return c->read_loop(); }, asio::detached);
   const WsConnectionError reason = co_await message_loop(c, out.receiver);
 
@@ -370,6 +425,7 @@ Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<Co
   out.receiver.reset();
   c->ended = true;
   c->send_deadline.cancel();
+  c->idle_watch.cancel();
   c->reader_may_go.raise();
   c->close_socket();
   slot.reset();
@@ -380,17 +436,18 @@ Awaitable<void> run_connection(std::shared_ptr<Connection> c, std::shared_ptr<Co
 void ws_connection_task(std::unique_ptr<sharedio::WebSocketConnection> connection, std::string ticket,
                         std::shared_ptr<ConnectionSlot> slot, IpAddress address) {
   auto& ws = connection->ws;
-  // A silent peer is pinged at half the idle time; only one that does not
-  // answer (a dead or half-open connection) is dropped.
+  // Beast keeps the closing handshake's time limit; the connection keeps
+  // the idle one itself (Connection::watch).
   auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
-  timeouts.keep_alive_pings = true;
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
   ws.set_option(timeouts);
   ws.auto_fragment(false);
   // The reader counts the bytes of each message itself and stops at its own
   // limit; Beast's limit would fail the connection at a frame's header,
   // before the game could kick the client.
   ws.read_message_max(0);
-  auto c = std::make_shared<Connection>(std::move(connection), std::move(ticket), slot->state()->crypto);
+  auto c = std::make_shared<Connection>(std::move(connection), std::move(ticket), *slot->state());
   auto executor = c->executor;
   asio::co_spawn(executor, run_connection(std::move(c), std::move(slot), address), asio::detached);
 }

@@ -70,6 +70,7 @@ struct ServerOptions {
   std::uint32_t connections_limit = 25;
   IpFilterConfig filter;
   modules::network::IpFilterClock filter_clock;  // empty: the steady clock
+  std::chrono::milliseconds websocket_idle_time = std::chrono::minutes(5);
 };
 
 class WebServerFixture {
@@ -102,6 +103,7 @@ class WebServerFixture {
     record.web_rate_limit_seconds = options.rate_seconds;
     record.web_rate_limit_burst = options.rate_burst;
     record.ban_check = options.ban_check;
+    record.websocket_idle_time = options.websocket_idle_time;
     record.crypto = test_crypto();
     record.make_ban_list = [this] {
       return std::make_shared<AddressBanList>("https://bans.invalid", middleware_bans.query());

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include <boost/beast/core/error.hpp>
+
 #include "core/gameworld/log_capture.h"
 #include "crypto/packet.h"
 #include "modules/network/protos/codec.h"
@@ -538,6 +540,46 @@ TEST(WsConnectionTest, TheGameGetsTheClientsMessagesWhileASendWaits) {
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->kind, InboundEvent::Kind::Data);
   EXPECT_EQ(taken->data, input);
+}
+
+// A client that answers the keep-alive pings stays; one that never answers
+// is pinged after half the idle time and cut after the other half, the
+// timeout ending its read.
+TEST(WsConnectionTest, SilentClientsArePingedThenCutAndAnsweringOnesStay) {
+  ServerOptions options;
+  options.websocket_idle_time = std::chrono::milliseconds(400);
+  WebServerFixture server(options);
+  {
+    // Reading, the client answers each ping.
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(client.try_read_frame(std::chrono::milliseconds(1500)));
+    EXPECT_EQ(connection->inbound.try_recv().status, async::RecvStatus::Empty) << "nothing to report";
+    EXPECT_EQ(server.open_connection_count(), 1u);
+  }
+  {
+    // Reading nothing, the client never answers.
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    const auto from = std::chrono::steady_clock::now();
+    auto error = next_input(*connection);
+    const auto waited = std::chrono::steady_clock::now() - from;
+    ASSERT_TRUE(error);
+    const boost::system::error_code timeout = boost::beast::error::timeout;
+    const std::string text = "StreamRecv(" + std::string(timeout.category().name()) + ":" +
+                             std::to_string(timeout.value()) + " \"" + timeout.message() + "\")";
+    EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
+    EXPECT_EQ(error->text, text);
+    EXPECT_GE(waited, std::chrono::milliseconds(300)) << "cut before the idle time";
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    auto end = next_input(*connection);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
+    EXPECT_EQ(end->text, text);
+    EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
+  }
 }
 
 TEST(WsConnectionTest, APeerThatReadsNothingIsCutWhenOneSendHasWaitedTheLimit) {
