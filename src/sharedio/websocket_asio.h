@@ -24,9 +24,10 @@ static_assert(kRuntimeWorkers == 1, "a WebSocket connection relies on the runtim
 using WebSocketExecutor = boost::asio::io_context::executor_type;
 using WebSocketSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, WebSocketExecutor>;
 
-// The WebSocket layer keeps its own time limits (the handshake, the idle
-// pings), so it sits on the bare socket: the HTTP stream's per-operation
-// timer would only add a timer and a shared state to every frame.
+// The WebSocket layer keeps the handshakes' time limits and the connection
+// task its keep-alive, so the stream sits on the bare socket: the HTTP
+// stream's per-operation timer would only add a timer and a shared state to
+// every frame.
 using WebSocketStream = boost::beast::websocket::stream<WebSocketSocket>;
 
 // The socket of an HTTP connection, moved to the WebSocket's concrete

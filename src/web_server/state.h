@@ -54,9 +54,10 @@ struct WebStateHandle {
   TrustedProxies trusted_proxies;
   // The shared secret and frame mask: ticket checks and transport scrambling.
   crypto::CryptoSettings crypto;
-  // A game client heard from last half this long ago is pinged; one that
-  // stays silent for the other half too (a dead or half-open connection) is
-  // dropped. The WebSocket layer's suggested idle time for servers.
+  // A game client that sent no message for half this time is pinged; one
+  // that answers nothing in the other half either (a dead or half-open
+  // connection) is dropped. The WebSocket layer's suggested idle time for
+  // servers.
   std::chrono::milliseconds websocket_idle_time = std::chrono::minutes(5);
   // Makes the ban middleware's own list (same service, separate cache), on
   // the first request that needs it.

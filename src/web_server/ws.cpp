@@ -135,14 +135,17 @@ struct Connection {
   Timer::time_point send_started{};
   // The keep-alive, kept here rather than by Beast, whose idle timer is
   // re-armed at the start of every read: a timer operation and a completion
-  // for every message. One timer a connection, armed for half the idle time
-  // after the client was last heard from (any message or control frame);
-  // when it expires with nothing heard, the loop pings the client, and when
-  // it expires again with nothing heard still, the socket closes.
+  // for every message. As Beast's, it is one timer a connection, armed for
+  // half the idle time after the client's last message; when it expires,
+  // the loop pings the client, and when it expires again with no message
+  // or control frame (a pong, say) come in between, the socket closes. A
+  // control frame only counts as an answer: a client that sends nothing but
+  // pongs or pings is pinged every half idle time, and never dropped. From
+  // the game's close on, the closing handshake's own limit applies instead.
   Clock::duration idle_half;
   Timer idle_watch;
-  Timer::time_point last_heard;
-  bool idle_pinged = false;
+  Timer::time_point last_heard;  // the end of the last message piece read
+  bool idle_pinged = false;      // pinged, and no message or control frame since
   bool ping_due = false;   // the loop sends the keep-alive ping at its next turn
   bool timed_out = false;  // closed by the keep-alive: the read reports the timeout
   std::optional<ReadItem> incoming;
@@ -210,8 +213,10 @@ struct Connection {
   // Starts the send watch and the keep-alive; they run until the connection ends.
   static void watch(const std::shared_ptr<Connection>& self) {
     arm_send_deadline(self, Timer::clock_type::now() + kSendTimeLimit);
+    // The stream, and so the callback, lives inside the connection; Beast
+    // calls it only from a read under way, whose coroutine holds the connection.
     self->socket->ws.control_callback(
-        [raw = self.get()](websocket::frame_type, beast::string_view) { raw->heard(); });
+        [raw = self.get()](websocket::frame_type, beast::string_view) { raw->idle_pinged = false; });
     arm_idle_watch(self, self->last_heard + self->idle_half);
   }
 
@@ -225,7 +230,7 @@ struct Connection {
     self->idle_watch.async_wait([weak = std::weak_ptr<Connection>(self)](const boost::system::error_code& timer_ec) {
       if (timer_ec) return;
       const std::shared_ptr<Connection> c = weak.lock();
-      if (!c || c->ended) return;
+      if (!c || c->ended || c->close_sent) return;
       const auto now = Clock::now();
       if (now - c->last_heard < c->idle_half) {
         arm_idle_watch(c, c->last_heard + c->idle_half);
@@ -342,7 +347,7 @@ Awaitable<WsConnectionError> message_loop(const std::shared_ptr<Connection>& sha
   for (;;) {
     c.wake.clear();
     if (c.ping_due) {
-      // A failed ping is left to the read, which then fails too.
+      // A failed ping is left to the read, or to the keep-alive's cut.
       c.ping_due = false;
       WsMessage ping{WsMessage::Kind::Ping, {}, 0};
       co_await c.send(ping);

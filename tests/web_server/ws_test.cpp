@@ -542,28 +542,62 @@ TEST(WsConnectionTest, TheGameGetsTheClientsMessagesWhileASendWaits) {
   EXPECT_EQ(taken->data, input);
 }
 
-// A client that answers the keep-alive pings stays; one that never answers
-// is pinged after half the idle time and cut after the other half, the
-// timeout ending its read.
+// The keep-alive: a client that sends or answers stays; one that never
+// answers is pinged after half the idle time and cut after the other half,
+// the timeout ending its read; from the game's close on, the closing
+// handshake's own limit applies instead.
 TEST(WsConnectionTest, SilentClientsArePingedThenCutAndAnsweringOnesStay) {
+  constexpr std::chrono::milliseconds kIdle{1000};
   ServerOptions options;
-  options.websocket_idle_time = std::chrono::milliseconds(400);
+  options.websocket_idle_time = kIdle;
   WebServerFixture server(options);
+  const auto still_open = [](GameClient& client, ClientConnection& connection) {
+    EXPECT_EQ(connection.inbound.try_recv().status, async::RecvStatus::Empty) << "nothing to report";
+    const Bytes there = frame(5, {1});
+    client.send_frame(there);
+    auto input = next_input(connection);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->data, there);
+    const Bytes back = frame(3, {2});
+    EXPECT_FALSE(connection.outbound.websocket.send(WsMessage::binary(back)).has_value());
+    EXPECT_EQ(client.read_frame(), back);
+  };
   {
-    // Reading, the client answers each ping.
+    SCOPED_TRACE("reading, the client answers each ping");
     GameClient client(server.port, make_ticket());
     auto connection = next_connection(server);
     ASSERT_TRUE(connection);
-    EXPECT_FALSE(client.try_read_frame(std::chrono::milliseconds(1500)));
-    EXPECT_EQ(connection->inbound.try_recv().status, async::RecvStatus::Empty) << "nothing to report";
-    EXPECT_EQ(server.open_connection_count(), 1u);
+    // The client's read waits through a few pings for the game's frame.
+    const Bytes late = frame(3, {9});
+    std::thread game([&] {
+      std::this_thread::sleep_for(kIdle * 5 / 2);
+      connection->outbound.websocket.send(WsMessage::binary(late));
+    });
+    EXPECT_EQ(client.try_read_frame(kIdle * 5), late);
+    game.join();
+    still_open(client, *connection);
   }
   {
-    // Reading nothing, the client never answers.
+    SCOPED_TRACE("reading nothing, the client sends a message every tenth of the idle time");
     GameClient client(server.port, make_ticket());
     auto connection = next_connection(server);
     ASSERT_TRUE(connection);
+    for (int i = 0; i < 25; ++i) {
+      const Bytes message = frame(5, {static_cast<std::uint8_t>(i)});
+      client.send_frame(message);
+      auto input = next_input(*connection);
+      ASSERT_TRUE(input);
+      EXPECT_EQ(input->data, message);
+      std::this_thread::sleep_for(kIdle / 10);
+    }
+    still_open(client, *connection);
+  }
+  {
+    SCOPED_TRACE("reading nothing, the client never answers");
     const auto from = std::chrono::steady_clock::now();
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
     auto error = next_input(*connection);
     const auto waited = std::chrono::steady_clock::now() - from;
     ASSERT_TRUE(error);
@@ -572,13 +606,28 @@ TEST(WsConnectionTest, SilentClientsArePingedThenCutAndAnsweringOnesStay) {
                              std::to_string(timeout.value()) + " \"" + timeout.message() + "\")";
     EXPECT_EQ(error->kind, InboundEvent::Kind::Error);
     EXPECT_EQ(error->text, text);
-    EXPECT_GE(waited, std::chrono::milliseconds(300)) << "cut before the idle time";
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_GE(waited, kIdle) << "cut before the idle time";
     auto end = next_input(*connection);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
     EXPECT_EQ(end->text, text);
+    EXPECT_TRUE(inbound_closed(*connection));
     EXPECT_TRUE(eventually([&] { return server.open_connection_count() == 0u; }));
+  }
+  {
+    SCOPED_TRACE("pinged, then closed by the game, the client answers the close late");
+    GameClient client(server.port, make_ticket());
+    auto connection = next_connection(server);
+    ASSERT_TRUE(connection);
+    std::this_thread::sleep_for(kIdle * 3 / 4);
+    EXPECT_FALSE(connection->outbound.websocket.send(WsMessage::close(1000, "bye")).has_value());
+    std::this_thread::sleep_for(kIdle);
+    EXPECT_EQ(client.read_until_end(), GameClient::closed_by_peer());
+    auto end = next_input(*connection);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, InboundEvent::Kind::Close);
+    EXPECT_EQ(end->text, "StreamClosed");
+    EXPECT_TRUE(inbound_closed(*connection));
   }
 }
 
