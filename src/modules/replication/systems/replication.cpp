@@ -44,7 +44,6 @@ float read_view_margin(const Config& config) {
   return std::isfinite(narrowed) ? narrowed : ReplicationSystem::kDefaultViewMargin;
 }
 
-
 }  // namespace
 
 ReplicationSystem::ReplicationSystem(const Config& config) : view_lists_(read_view_margin(config)) {}
