@@ -11,8 +11,10 @@ namespace velmoran::modules::replication {
 
 enum class ReplicationMode : std::uint8_t { All = 1, Owner = 2, Team = 3, Noone = 4 };
 
+// Most replicated entities have one, and the view lists read it for every
+// entity a client sees: stored by index, one read away.
 struct ReplicationControllerComponent {
-  static constexpr auto ecs_storage = ecs::StorageKind::sparse;
+  static constexpr auto ecs_storage = ecs::StorageKind::dense;
   ReplicationMode mode = ReplicationMode::All;
 };
 

@@ -59,6 +59,56 @@ bool ViewLists::seen(ecs::Entity e) const {
   return s.stamp == stamp_ && s.generation == e.generation && s.mark != Mark::previous;
 }
 
+template <class Hash>
+ViewLists::Window ViewLists::window_around(const Hash& hash, float cx, float cy, float w, float h) {
+  // The cell window around the client's cell; the view margin widens the
+  // view rectangle, not the window.
+  Window win;
+  const std::int64_t last_column = static_cast<std::int64_t>(hash.width()) - 1;
+  const std::int64_t last_row = static_cast<std::int64_t>(hash.height()) - 1;
+  if (last_column < 0 || last_row < 0) return win;
+  const float cell = static_cast<float>(hash.cell_size());
+  const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
+  const auto ix = static_cast<std::int64_t>(spatial::chunk_coordinate(cx, hash.cell_size(), hash.width()));
+  const auto iy = static_cast<std::int64_t>(spatial::chunk_coordinate(cy, hash.cell_size(), hash.height()));
+  win.x0 = std::max<std::int64_t>(ix - r, 0);
+  win.x1 = std::min(ix + r, last_column);
+  win.y0 = std::max<std::int64_t>(iy - r, 0);
+  win.y1 = std::min(iy + r, last_row);
+  return win;
+}
+
+template <class Hash, class Transforms>
+void ViewLists::flatten_needed_cells(const Hash& hash, const ecs::Entities& entities, const Transforms& transforms) {
+  // First every needed cell's entities, asking for what the checks read;
+  // then the checks, cell by cell in the same order, with that at hand.
+  needed_entities_.clear();
+  for (const std::uint32_t c : needed_cells_) {
+    const std::size_t before = needed_entities_.size();
+    for (const ecs::Entity e : hash.chunk({c / hash.height(), c % hash.height()})) {
+      needed_entities_.push_back(e);
+      entities.prefetch(e);
+      transforms.prefetch_index(e.index);
+    }
+    cells_[c].count = static_cast<std::uint32_t>(needed_entities_.size() - before);
+  }
+  std::size_t next = 0;
+  for (const std::uint32_t c : needed_cells_) {
+    CellSpan& span = cells_[c];
+    const std::size_t end = next + span.count;
+    span.first = static_cast<std::uint32_t>(cell_entries_.size());
+    // The hash holds live entities with a transform; the lookup skips any
+    // other all the same.
+    for (; next < end; ++next) {
+      const ecs::Entity e = needed_entities_[next];
+      if (const auto* transform = transforms.get(e)) {
+        cell_entries_.push_back({e, transform->position.value.x, transform->position.value.y});
+      }
+    }
+    span.count = static_cast<std::uint32_t>(cell_entries_.size()) - span.first;
+  }
+}
+
 void ViewLists::build(ecs::World& world) {
   const auto& hash = world.fetch<spatial::SpatialHash>();
   const auto& transforms = world.read<TransformComponent>();
@@ -70,9 +120,6 @@ void ViewLists::build(ecs::World& world) {
   const hierarchy::EntityRelationData relations{world.read<hierarchy::ChildComponent>(), table, &teams};
   auto& networks = world.write<NetworkComponent>();
 
-  const float cell = static_cast<float>(hash.cell_size());
-  const std::int64_t last_column = static_cast<std::int64_t>(hash.width()) - 1;
-  const std::int64_t last_row = static_cast<std::int64_t>(hash.height()) - 1;
   const float m = view_margin_;
   unannounced_.clear();
   cell_entries_.clear();
@@ -81,6 +128,23 @@ void ViewLists::build(ecs::World& world) {
     cells_.assign(cells_.size(), CellSpan{});
     build_ = 1;
   }
+
+  needed_cells_.clear();
+  ecs::join(world.entities(), std::as_const(networks), transforms)
+      .each([&](ecs::Entity, const NetworkComponent& network, const TransformComponent& client_transform) {
+        const Window win = window_around(hash, client_transform.position.value.x, client_transform.position.value.y,
+                                         network.viewport.width, network.viewport.height);
+        for (std::int64_t x = win.x0; x <= win.x1; ++x) {
+          for (std::int64_t y = win.y0; y <= win.y1; ++y) {
+            const auto c = static_cast<std::uint32_t>(static_cast<std::size_t>(x) * hash.height() +
+                                                      static_cast<std::size_t>(y));
+            if (cells_[c].build == build_) continue;
+            cells_[c] = CellSpan{build_, 0, 0};
+            needed_cells_.push_back(c);
+          }
+        }
+      });
+  flatten_needed_cells(hash, world.entities(), transforms);
 
   ecs::join(world.entities(), networks, transforms)
       .each([&](ecs::Entity client, NetworkComponent& network, const TransformComponent& client_transform) {
@@ -96,20 +160,9 @@ void ViewLists::build(ecs::World& world) {
         const float w = network.viewport.width;
         const float h = network.viewport.height;
 
-        // The cell window around the client's cell; the margin widens the
-        // rectangle below, not the window.
         const float left = cx - w * 0.5f;
         const float top = cy - h * 0.5f;
-        std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-        if (last_column >= 0 && last_row >= 0) {
-          const std::int64_t r = spatial::saturating_ceil_i32(std::max(w, h) * 0.5f / cell);
-          const auto ix = static_cast<std::int64_t>(spatial::chunk_coordinate(cx, hash.cell_size(), hash.width()));
-          const auto iy = static_cast<std::int64_t>(spatial::chunk_coordinate(cy, hash.cell_size(), hash.height()));
-          x0 = std::max<std::int64_t>(ix - r, 0);
-          x1 = std::min(ix + r, last_column);
-          y0 = std::max<std::int64_t>(iy - r, 0);
-          y1 = std::min(iy + r, last_row);
-        }
+        const Window win = window_around(hash, cx, cy, w, h);
 
         const auto consider = [&](const CellEntry& entry) {
           const ecs::Entity e = entry.entity;
@@ -140,22 +193,9 @@ void ViewLists::build(ecs::World& world) {
           }
           see(e);
         };
-        for (std::int64_t x = x0; x <= x1; ++x) {
-          for (std::int64_t y = y0; y <= y1; ++y) {
-            const auto ux = static_cast<std::size_t>(x);
-            const auto uy = static_cast<std::size_t>(y);
-            CellSpan& span = cells_[ux * hash.height() + uy];
-            if (span.build != build_) {
-              // The hash holds live entities with a transform; the lookup
-              // skips any other all the same.
-              span = CellSpan{build_, static_cast<std::uint32_t>(cell_entries_.size()), 0};
-              for (const ecs::Entity e : hash.chunk({ux, uy})) {
-                if (const TransformComponent* transform = transforms.get(e)) {
-                  cell_entries_.push_back({e, transform->position.value.x, transform->position.value.y});
-                }
-              }
-              span.count = static_cast<std::uint32_t>(cell_entries_.size()) - span.first;
-            }
+        for (std::int64_t x = win.x0; x <= win.x1; ++x) {
+          for (std::int64_t y = win.y0; y <= win.y1; ++y) {
+            const CellSpan& span = cells_[static_cast<std::size_t>(x) * hash.height() + static_cast<std::size_t>(y)];
             for (std::uint32_t i = span.first; i < span.first + span.count; ++i) consider(cell_entries_[i]);
           }
         }

@@ -41,9 +41,11 @@ class ViewLists {
   };
   std::vector<Slot> marks_;
   std::uint32_t stamp_ = 0;
-  // The hash cells read in this build, flattened on first use with the
-  // entities' positions: clients that share cells (most, on a crowded
-  // server) read them from one contiguous list instead of the cell's set.
+  // The hash cells read in this build, flattened with the entities'
+  // positions before the clients' passes: clients that share cells read them
+  // from one contiguous list instead of the cell's set, and the flattening
+  // of all of them at once lets the memory reads of many cells and entities
+  // overlap instead of waiting on each other.
   struct CellEntry {
     ecs::Entity entity;
     float x = 0.0f;
@@ -57,9 +59,23 @@ class ViewLists {
   std::vector<CellEntry> cell_entries_;
   std::vector<CellSpan> cells_;
   std::uint32_t build_ = 0;
+  // The cells some client's window needs in this build, in order of first
+  // need, and their hash entities, cell after cell, before the checks.
+  std::vector<std::uint32_t> needed_cells_;
+  std::vector<ecs::Entity> needed_entities_;
 
   // Newly seen entities of one client, sorted before they join the view.
   std::vector<ecs::Entity> entered_;
+
+  // The cells around a client (x major), clamped to the hash.
+  struct Window {
+    std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  };
+  template <class Hash>
+  static Window window_around(const Hash& hash, float cx, float cy, float w, float h);
+  // Flattens every cell of `needed_cells_` into `cell_entries_`.
+  template <class Hash, class Transforms>
+  void flatten_needed_cells(const Hash& hash, const ecs::Entities& entities, const Transforms& transforms);
 
   Slot& slot(ecs::Entity e);
   void next_stamp();
