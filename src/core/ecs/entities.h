@@ -55,8 +55,8 @@ class Entities {
     return i < next_fresh_.load(std::memory_order_acquire) && e.generation == 1;
   }
 
-  // Asks the processor to bring in what is_alive() reads for `e`, for walks
-  // that know their next entities ahead of use.
+  // Thread-safe. Asks the processor to bring in the generation is_alive()
+  // compares for `e`, for walks that know their next entities ahead of use.
   void prefetch(Entity e) const {
     if (e.index < generation_.size()) __builtin_prefetch(generation_.data() + e.index);
   }
