@@ -121,10 +121,19 @@ def free_port():
 
 
 def proc_cpu_seconds(pid):
-    """utime + stime of a process (all its threads), in seconds."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+    """CPU time of a process (all its threads, those ended included), in seconds.
+
+    Read from the process's CPU-time clock, which counts nanoseconds: utime +
+    stime in /proc/<pid>/stat count clock ticks (10 ms), which over a 10 s idle
+    phase is a step of 0.1 % of a core, as large as the figures it measures.
+    The clock id of another process's CPU time is ((~pid) << 3) | 2 on Linux
+    (its scheduler clock); /proc/<pid>/stat is the fallback."""
+    try:
+        return time.clock_gettime(((~pid) << 3) | 2)
+    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
 def proc_memory(pid):

@@ -251,11 +251,8 @@ void Dispatcher::setup(World& world) {
     run.gate_begin = static_cast<std::uint32_t>(gates_.size());
     for (const AccessItem& item : systems_[s]->access().runs_if_any) {
       Gate gate;
-      if (item.component) {
-        gate.storage = world.storage_at(item.type);
-      } else {
-        gate.channel = item.type;
-      }
+      gate.type = item.type;
+      if (item.component) gate.storage = world.storage_at(item.type);
       gates_.push_back(gate);
     }
     run.gate_end = static_cast<std::uint32_t>(gates_.size());

@@ -24,7 +24,9 @@
 //   ecs::Dispatcher d = b.build();
 //   d.setup(world);                 // once, before the first run
 //   d.run_parallel(world);          // once per tick
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -163,15 +165,25 @@ class Dispatcher {
   // One input of a system's RunsIfAny, found at setup: a component storage
   // (never replaced once registered), or an event channel looked up by type
   // number each time, as a resource can be replaced.
+  // A storage is looked at through its occupancy byte first: one found
+  // holding nothing has it cleared, and is not read again until an insert
+  // sets it, so the many kinds an idle tick finds empty cost a few lines of
+  // the world's byte table rather than a line of each storage.
   struct Gate {
     const StorageBase* storage = nullptr;
-    std::uint32_t channel = 0;
+    std::uint32_t type = 0;  // the storage's kind, or the channel's type
   };
   bool has_work(std::uint32_t gate_begin, std::uint32_t gate_end, const World& world) const {
     for (std::uint32_t g = gate_begin; g < gate_end; ++g) {
       const Gate& gate = gates_[g];
-      if (gate.storage != nullptr ? gate.storage->holds_anything() : world.channel_holds_events(gate.channel))
+      if (gate.storage != nullptr) {
+        std::atomic<std::uint8_t>& occupancy = world.occupancy_at(gate.type);
+        if (occupancy.load(std::memory_order_relaxed) == 0) continue;
+        if (gate.storage->holds_anything()) return true;
+        occupancy.store(0, std::memory_order_relaxed);
+      } else if (world.channel_holds_events(gate.type)) {
         return true;
+      }
     }
     return false;
   }

@@ -6,6 +6,7 @@ namespace velmoran::ecs {
 
 World::World()
     : storages_(std::make_unique<std::unique_ptr<StorageBase>[]>(kTypeIndexLimit)),
+      occupancy_(std::make_unique<std::atomic<std::uint8_t>[]>(kTypeIndexLimit)),
       resources_(std::make_unique<std::unique_ptr<ResourceBase>[]>(kTypeIndexLimit)) {}
 
 World::~World() {

@@ -16,6 +16,7 @@
 //   ecs::Entity e = world.create_entity();
 //   world.write<Position>().insert(e, Position{1, 2});
 //   world.maintain();
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ class World {
     const std::uint32_t k = type_index<T>();
     if (!storages_[k]) {
       storages_[k] = std::make_unique<Storage<T>>(&entities_);
+      occupancy_[k].store(1, std::memory_order_relaxed);
+      storages_[k]->occupancy_ = &occupancy_[k];
       storage_order_.push_back(storages_[k].get());
       if constexpr (Storage<T>::tracked) tracked_order_.push_back(storages_[k].get());
     }
@@ -167,6 +170,9 @@ class World {
   const std::vector<StorageBase*>& storages() const { return storage_order_; }
   // The storage of a type number, or nullptr when none is registered.
   const StorageBase* storage_at(std::uint32_t type) const { return storages_[type].get(); }
+  // The occupancy byte of the storage of that kind, as StorageBase::occupancy
+  // gives it, looked up by type number in the world's table.
+  std::atomic<std::uint8_t>& occupancy_at(std::uint32_t type) const { return occupancy_[type]; }
   // Whether the resource of a type number is an event channel with an event
   // some reader has not read; false when it is absent or not a channel.
   bool channel_holds_events(std::uint32_t type) const {
@@ -204,6 +210,8 @@ class World {
   // a type can get: a lookup is one load from the table, with no size to
   // compare, in the few bytes of code it costs at each of its many uses.
   std::unique_ptr<std::unique_ptr<StorageBase>[]> storages_;
+  // Each storage's occupancy byte (StorageBase::occupancy), by type_index.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> occupancy_;
   std::vector<StorageBase*> storage_order_;
   // The storages that announce changes, the only ones whose channels hold
   // events to drop at maintenance.

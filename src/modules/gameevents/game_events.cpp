@@ -45,6 +45,9 @@ void ActiveEvents::clear() {
 }
 
 bool is_game_event_active(const EventManager& manager, std::string_view name) {
+  // Systems ask this every tick, mostly while no event runs: the name's
+  // case-insensitive lookup in the kinds' table is left for when one does.
+  if (manager.active.empty()) return false;
   const auto type = backend::game_event_kind_by_display_name(name);
   return type && manager.active.kind_count(*type) > 0;
 }

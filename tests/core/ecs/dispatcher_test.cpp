@@ -231,6 +231,69 @@ TEST(Dispatcher, ASystemWaitingOnEmptyInputsIsPassedOver) {
   }
 }
 
+// The dispatcher remembers a kind it found empty (its occupancy byte) and
+// reads that kind's storage again only after an insert. The insert may come
+// from anywhere: from outside the tick, from the deferred updates of the
+// world's maintenance, or from the system just before the waiter in the
+// same tick, after the dispatcher has looked at the waiter's inputs ahead.
+struct InsertNow {
+  Entity entity;
+  bool yes = false;
+};
+struct Inserter {
+  static constexpr std::string_view name = "inserter";
+  using Writes = Types<Position, InsertNow>;
+  void run(World& w) {
+    InsertNow& now = w.fetch_mut<InsertNow>();
+    if (now.yes) w.insert(now.entity, Position{3, 4});
+    now.yes = false;
+  }
+};
+
+TEST(Dispatcher, AKindFoundEmptyIsLookedAtAgainAfterAnInsert) {
+  const struct {
+    std::string what;
+    void (*before)(World&, Entity e);
+  } cases[] = {
+      {"inserted between ticks", [](World& w, Entity e) { w.insert(e, Position{1, 2}); }},
+      {"inserted by the world's deferred updates",
+       [](World& w, Entity e) {
+         w.lazy().insert(e, Position{1, 2});
+         w.maintain();
+       }},
+      {"inserted by the system before it, in the tick",
+       [](World& w, Entity e) { w.fetch_mut<InsertNow>() = InsertNow{e, true}; }},
+  };
+  for (const auto& c : cases) {
+    for (const bool parallel : {false, true}) {
+      SCOPED_TRACE(c.what + (parallel ? " (parallel)" : ""));
+      World w;
+      DispatcherBuilder b;
+      b.add(Inserter{});
+      b.add(Waiter{}, {"inserter"});
+      Dispatcher d = b.build(2);
+      d.setup(w);
+      const Entity e = w.create_entity();
+      for (int tick = 0; tick < 3; ++tick) {  // found empty, and again with its byte cleared
+        d.run(w, parallel);
+        w.maintain();
+      }
+      ASSERT_EQ(w.fetch<Runs>().waiter, 0);
+      c.before(w, e);
+      d.run(w, parallel);
+      EXPECT_EQ(w.fetch<Runs>().waiter, 1);
+      // Emptied again (removed, and the removal read): passed over once more.
+      (void)w.remove<Position>(e);
+      d.run(w, parallel);
+      w.maintain();
+      d.run(w, parallel);
+      EXPECT_EQ(w.fetch<Runs>().waiter, 2);
+      d.run(w, parallel);
+      EXPECT_EQ(w.fetch<Runs>().waiter, 2);
+    }
+  }
+}
+
 // Parallel and sequential runs give the same world: systems in separate groups
 // work on separate storages, chained systems see each other's writes in order.
 struct Counter {
