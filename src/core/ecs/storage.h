@@ -53,15 +53,6 @@ class StorageBase {
   // A component, or a change event some reader has not read: what the
   // dispatcher looks at for a system that waits on this kind (RunsIfAny).
   bool holds_anything() const { return size_ != 0 || events_.has_unread(); }
-  // A byte that is 0 only while holds_anything() is false: whoever finds the
-  // storage holding nothing may clear it, and the storage sets it again at
-  // its next insert, the one way back to holding something (every change
-  // event is about a component, so none comes while the storage is empty
-  // and its events are read). The world keeps the bytes of all its storages
-  // side by side: the dispatcher reads those of many empty kinds in a few
-  // cache lines instead of one line of each storage. Atomic, as systems of
-  // parallel groups that both wait on the kind may clear it together.
-  std::atomic<std::uint8_t>& occupancy() const { return *occupancy_; }
   bool contains_index(std::uint32_t index) const { return mask_.contains(index); }
   bool contains(Entity e) const { return mask_.contains(e.index) && entities_->is_alive(e); }
 
@@ -78,8 +69,16 @@ class StorageBase {
   BitSet mask_;
   std::size_t size_ = 0;
   EventChannel<ComponentEvent> events_;
-  // Held in the storage itself until a world gives it a place in its table
-  // (World::register_component); 1 (perhaps holding something) until someone looks.
+  // A byte that is 0 only while holds_anything() is false: whoever finds the
+  // storage holding nothing may clear it, and the storage sets it again at
+  // its next insert, the one way back to holding something (every change
+  // event is about a component, so none comes while the storage is empty
+  // and its events are read). The world keeps the bytes of all its storages
+  // side by side (World::occupancy_at): the dispatcher reads those of many
+  // empty kinds in a few cache lines instead of one line of each storage.
+  // Atomic, as systems of parallel groups that both wait on the kind may
+  // clear it together. Held in the storage itself until a world gives it a
+  // place in its table; 1 (perhaps holding something) until someone looks.
   std::atomic<std::uint8_t>* occupancy_ = &own_occupancy_;
 
  private:

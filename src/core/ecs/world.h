@@ -170,8 +170,8 @@ class World {
   const std::vector<StorageBase*>& storages() const { return storage_order_; }
   // The storage of a type number, or nullptr when none is registered.
   const StorageBase* storage_at(std::uint32_t type) const { return storages_[type].get(); }
-  // The occupancy byte of the storage of that kind, as StorageBase::occupancy
-  // gives it, looked up by type number in the world's table.
+  // The occupancy byte of the storage of that kind (StorageBase::occupancy_),
+  // looked up by type number in the world's table.
   std::atomic<std::uint8_t>& occupancy_at(std::uint32_t type) const { return occupancy_[type]; }
   // Whether the resource of a type number is an event channel with an event
   // some reader has not read; false when it is absent or not a channel.
@@ -210,7 +210,7 @@ class World {
   // a type can get: a lookup is one load from the table, with no size to
   // compare, in the few bytes of code it costs at each of its many uses.
   std::unique_ptr<std::unique_ptr<StorageBase>[]> storages_;
-  // Each storage's occupancy byte (StorageBase::occupancy), by type_index.
+  // Each storage's occupancy byte (StorageBase::occupancy_), by type_index.
   std::unique_ptr<std::atomic<std::uint8_t>[]> occupancy_;
   std::vector<StorageBase*> storage_order_;
   // The storages that announce changes, the only ones whose channels hold
