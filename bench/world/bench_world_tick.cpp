@@ -87,6 +87,9 @@ using testing::WireBytes;
 
 constexpr int kPlayers = 25;
 constexpr int kWarmupTicks = 100;
+// The bundled settings' server.fps, and the wall time between two of a server's ticks.
+constexpr int kServerFps = 20;
+constexpr Clock::duration kServerPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kServerFps;
 
 // The loop's clock: its sleeps take no time, so each tick runs at once and
 // the game time still advances by one period a tick.
@@ -137,6 +140,7 @@ class LoadWorld {
   // Ticks with the players' inputs before and their frames read after; the
   // tick's own time and allocations are added to the totals.
   void play_tick(std::chrono::nanoseconds* tick_time = nullptr, std::uint64_t* tick_allocations = nullptr) {
+    age_frame_limiters();
     const protos::FrameCodec codec(mask_);
     for (std::size_t i = 0; i < players_.size(); ++i) {
       // The flooder's extra inputs go first: its last one is the step's own.
@@ -152,6 +156,31 @@ class LoadWorld {
     if (tick_time) *tick_time += took;
     ++ticks_;
     for (Player& p : players_) read_to_echo(p);
+  }
+
+  // The server's frame limiter drains in wall time, one second a second; a
+  // client of a real server has one server period between two ticks to send
+  // its frames, the players here only the time it takes to run a tick and
+  // read it. So ticks that run back to back (the unpaced benchmarks, the
+  // joining) would fill the limiters until the server kicks the players for
+  // flooding. Before each tick, every client's limiter is aged by the part of
+  // a period that did not pass in wall time since the tick before: it then
+  // sees each tick's frames as a server ticking at its rate sees them. Paced
+  // ticks are a period apart, so their limiters are left alone.
+  void age_frame_limiters() {
+    const auto now = Clock::now();
+    const auto passed = now - last_play_;
+    last_play_ = now;
+    if (passed >= kServerPeriod) return;
+    std::lock_guard lock(game_->world->lock);
+    auto& networks = game_->world->world.write<NetworkComponent>();
+    // A bookkeeping write the replication and trackers must not see.
+    const bool emitting = networks.emit_modified();
+    networks.set_emit_modified(false);
+    ecs::join(game_->world->world.entities(), networks).each([&](ecs::Entity, NetworkComponent& n) {
+      if (auto& last = n.message_limiter.last_update) *last -= kServerPeriod - passed;
+    });
+    networks.set_emit_modified(emitting);
   }
 
   // Connects, signs in and spawns players until there are `count`.
@@ -361,6 +390,7 @@ class LoadWorld {
   std::vector<Player> players_;
   std::set<std::uint64_t> taken_;
   std::uint64_t ticks_ = 0;
+  Clock::time_point last_play_{};
   int flood_inputs_ = 1;
 };
 
@@ -454,21 +484,19 @@ BENCHMARK(BM_FullWorldTickCold)->UseManualTime()->Iterations(200)->Unit(benchmar
 // The limits this case pushes to; the bundled settings (server.fps 20,
 // viewport.width_limit 60, viewport.height_limit 40) and the message limiter's
 // defaults (a refill of one frame per 2.5 ms) fix them.
-constexpr int kServerFps = 20;
 constexpr float kWidthLimit = 60.0f;
 constexpr float kHeightLimit = 40.0f;
 
 void BM_FloodWorldTick(benchmark::State& state) {
   const modules::network::MessageLimiter limiter;
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kServerFps;
   // The frames a tick's refill admits: inputs, and the one Ping each tick.
-  const int inputs = static_cast<int>(period / limiter.interval) - 1;
+  const int inputs = static_cast<int>(kServerPeriod / limiter.interval) - 1;
   LoadWorld& world = LoadWorld::get();
   if (world.error().empty() && world.fill(kPlayers)) {
     // A viewport counts while strictly inside the limits: the largest floats below them.
     world.set_flood(inputs, std::nextafter(kWidthLimit, 0.0f), std::nextafter(kHeightLimit, 0.0f));
   }
-  run_ticks(state, kPlayers, {.pace = period});
+  run_ticks(state, kPlayers, {.pace = kServerPeriod});
   state.counters["flood_inputs/tick"] = inputs;
   if (world.error().empty()) world.set_flood(1, 40.0f, 24.0f);
 }
