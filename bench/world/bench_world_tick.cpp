@@ -27,7 +27,10 @@
 // Timed: `GameLoop::tick` alone (manual time; the loop's sleep takes no
 // time). Outside it: the clients' inputs and a Ping each before the tick,
 // and after it the reading of what each client was sent, up to the Ping's
-// echo, so that no client falls behind.
+// echo, so that no client falls behind. Ticks that run back to back also
+// age the clients' frame limiters before each tick by the part of a server
+// period that did not pass (`age_frame_limiters`), as the limiter counts
+// wall time and would otherwise kick the players for flooding.
 //
 // Counted: heap allocations per tick (`allocs/tick`: every operator new of
 // the process during the tick, the web server's thread included, which
@@ -59,6 +62,7 @@
 #include "async_runtime/runtime.h"
 #include "core/argconfig/config_loader.h"
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/world_setup.h"
 #include "crypto/shared_secret.h"
 #include "entities/components.h"
 #include "entities/kinds.h"
@@ -102,6 +106,16 @@ struct InstantClock final : core::gameworld::LoopClock {
 
 std::uint64_t allocations() { return utils::allocations_since_start().value_or(0); }
 
+// Writes over a buffer far larger than a core's own caches (and a good part
+// of the shared one), one write a cache line: what the other servers of a
+// crowded machine do to the caches between two of a server's ticks.
+void evict_caches() {
+  constexpr std::size_t kBytes = std::size_t{96} << 20;
+  static std::vector<std::uint64_t> buffer(kBytes / sizeof(std::uint64_t));
+  for (std::size_t i = 0; i < buffer.size(); i += 64 / sizeof(std::uint64_t)) buffer[i] += 1;
+  benchmark::DoNotOptimize(buffer.data());
+}
+
 struct Player {
   std::unique_ptr<GameClient> client;
   std::uint64_t id = 0;
@@ -139,8 +153,12 @@ class LoadWorld {
 
   // Ticks with the players' inputs before and their frames read after; the
   // tick's own time and allocations are added to the totals.
-  void play_tick(std::chrono::nanoseconds* tick_time = nullptr, std::uint64_t* tick_allocations = nullptr) {
+  // With `cold`, the caches are written over after the limiters' aging, so
+  // that nothing of the bench's own bookkeeping is warm for the tick.
+  void play_tick(std::chrono::nanoseconds* tick_time = nullptr, std::uint64_t* tick_allocations = nullptr,
+                 bool cold = false) {
     age_frame_limiters();
+    if (cold) evict_caches();
     const protos::FrameCodec codec(mask_);
     for (std::size_t i = 0; i < players_.size(); ++i) {
       // The flooder's extra inputs go first: its last one is the step's own.
@@ -235,6 +253,11 @@ class LoadWorld {
     auto config = load_configuration_from("settings", std::nullopt, std::nullopt, environment);
     if (!config) throw std::runtime_error("the bundled settings do not load (run from the repository root): " +
                                           config.error());
+    // The pacing, the limiters' aging and the flood's input count assume the bundled tick rate.
+    if (const auto fps = core::gameworld::read_server_fps(*config); !fps || *fps != kServerFps) {
+      throw std::runtime_error("the benchmark paces its ticks for server.fps " + std::to_string(kServerFps) +
+                               "; the settings give another rate");
+    }
     secret_ = config->get_string("network.shared_secret").value();
     mask_ = protos::read_frame_mask(*config).value();
     CommandLine cmd;
@@ -394,16 +417,6 @@ class LoadWorld {
   int flood_inputs_ = 1;
 };
 
-// Writes over a buffer far larger than a core's own caches (and a good part
-// of the shared one), one write a cache line: what the other servers of a
-// crowded machine do to the caches between two of a server's ticks.
-void evict_caches() {
-  constexpr std::size_t kBytes = std::size_t{96} << 20;
-  static std::vector<std::uint64_t> buffer(kBytes / sizeof(std::uint64_t));
-  for (std::size_t i = 0; i < buffer.size(); i += 64 / sizeof(std::uint64_t)) buffer[i] += 1;
-  benchmark::DoNotOptimize(buffer.data());
-}
-
 // The systems a full tick spends most on, and the view lists of the largest.
 const std::vector<std::string> kTimedSystems = {
     "ReplicationSystem",        "ReplicationSystem_BuildLists", "PhysicsSystem",        "CharacterNormalMoveSystem",
@@ -445,9 +458,8 @@ void run_ticks(benchmark::State& state, int players, TickOptions options = {}) {
   if (options.per_system) world.watch_timers(kTimedSystems, system_ns);
   for (auto _ : state) {
     wait_turn();
-    if (options.cold) evict_caches();
     std::chrono::nanoseconds took{0};
-    world.play_tick(&took, &allocated);
+    world.play_tick(&took, &allocated, options.cold);
     state.SetIterationTime(std::chrono::duration<double>(took).count());
   }
   if (options.per_system) {
@@ -469,7 +481,7 @@ BENCHMARK(BM_IdleWorldTick)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The same idle tick one server period after the one before, as a server
 // runs it: the caches have gone cold (the core slept, or other processes ran
 // on it) and the tick's cost is mostly the memory it touches.
-void BM_IdleWorldTickPaced(benchmark::State& state) { run_ticks(state, 0, {.pace = std::chrono::milliseconds(50)}); }
+void BM_IdleWorldTickPaced(benchmark::State& state) { run_ticks(state, 0, {.pace = kServerPeriod}); }
 BENCHMARK(BM_IdleWorldTickPaced)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_FullWorldTick(benchmark::State& state) { run_ticks(state, kPlayers); }
