@@ -93,7 +93,8 @@ constexpr int kPlayers = 25;
 constexpr int kWarmupTicks = 100;
 // The bundled settings' server.fps, and the wall time between two of a server's ticks.
 constexpr int kServerFps = 20;
-constexpr Clock::duration kServerPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kServerFps;
+constexpr Clock::duration kServerPeriod =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kServerFps;
 
 // The loop's clock: its sleeps take no time, so each tick runs at once and
 // the game time still advances by one period a tick.
