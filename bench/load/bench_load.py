@@ -5,9 +5,9 @@
 
 Generates the load map (tools/mapgen/make_load_map.py) into the build folder,
 starts the test backend and K servers, each in its own working folder with its
-own ports, pinned to the server cores (taskset), lets them idle for a moment to
-measure the fixed cost of a server, then runs N bots per server pinned to the
-other cores and prints one summary:
+own ports, pinned to the server cores (taskset), lets their first ticks pass and
+then lets them idle for a moment to measure the fixed cost of a server, then
+runs N bots per server pinned to the other cores and prints one summary:
 
   per server   start-up time, idle CPU, tick work time p50/p99/max, frame drops,
                CPU, RSS, heap allocations per tick and context switches per
@@ -355,6 +355,10 @@ def main():
     p.add_argument("--bots", type=int, default=25, help="bots per server (at most 25)")
     p.add_argument("--duration", type=float, default=60, help="seconds of bot load")
     p.add_argument("--idle", type=float, default=10, help="seconds of measured idling before the bots start")
+    p.add_argument("--settle", type=float, default=2,
+                   help="seconds between the last server answering and the idle measurement: a server answers "
+                        "before its first ticks, which still build the map's world (the physics world's first "
+                        "step, the spatial hash, the static minimap), start-up work rather than idling")
     p.add_argument("--warmup", type=float, default=None,
                    help="at most this many seconds for the bots to sign in and spawn before the measurement "
                         "(default 30 + 3 per server: every sign-in seals account records with Argon2id)")
@@ -374,6 +378,8 @@ def main():
         p.error("--bots must be between 0 and 25 (a server admits 25 connections)")
     if args.servers < 1:
         p.error("--servers must be at least 1")
+    if args.settle < 0 or args.idle <= 0:
+        p.error("--settle must not be negative and --idle must be positive")
     if args.warmup is None:
         args.warmup = 30 + 3 * args.servers
     _next_port[0] = args.base_port
@@ -402,7 +408,7 @@ def main():
     with open(os.path.join(ROOT, "settings", "server.json")) as f:
         fps = int(json.load(f)["server"]["fps"])
     summary = {"servers": args.servers, "bots_per_server": args.bots, "duration_s": args.duration,
-               "input_every_tick": args.input_every_tick, "fps": fps,
+               "input_every_tick": args.input_every_tick, "fps": fps, "settle_s": args.settle,
                "server_cpus": cpu_list(args.server_cpus), "bot_cpus": cpu_list(args.bot_cpus),
                "load_average_before": load_average()}
     servers = []
@@ -429,9 +435,10 @@ def main():
             if time.monotonic() > deadline:
                 raise RuntimeError("servers not ready after the start-up deadline")
             time.sleep(0.05)
+        log(f"all servers up; letting their first ticks pass for {args.settle:g} s, then idling {args.idle:.0f} s")
+        time.sleep(args.settle)
         for s in servers:
             s.mark("idle0")
-        log(f"all servers up; idling {args.idle:.0f} s")
         time.sleep(args.idle)
         for s in servers:
             s.mark("idle1")
