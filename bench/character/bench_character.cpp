@@ -352,7 +352,10 @@ struct CharacterBench {
     // The native-action walk's part: a potion switched to its real run is
     // drunk.
     for (auto& [entity, pending] : world.fetch_mut<actions::ActionInvocations>().entities) {
-      std::erase_if(pending.invocations, [](const auto& entry) { return !entry.second.dry_run; });
+      auto& invocations = pending.invocations;
+      for (auto it = invocations.begin(); it != invocations.end();) {
+        it = it->second.dry_run ? std::next(it) : invocations.erase(it);
+      }
     }
     world.fetch_mut<network::NetworkBroadcastQueue>().items.clear();
     world.fetch_mut<damage::DamageEvents>().events.clear();

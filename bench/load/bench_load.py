@@ -28,6 +28,7 @@ on Ctrl-C and on SIGTERM.
 import argparse
 import datetime
 import json
+import math
 import os
 import re
 import shutil
@@ -378,8 +379,10 @@ def main():
         p.error("--bots must be between 0 and 25 (a server admits 25 connections)")
     if args.servers < 1:
         p.error("--servers must be at least 1")
-    if args.settle < 0 or args.idle <= 0:
-        p.error("--settle must not be negative and --idle must be positive")
+    if not (math.isfinite(args.settle) and args.settle >= 0):
+        p.error("--settle must be a number of seconds, 0 or more")
+    if not (math.isfinite(args.idle) and args.idle >= 0):
+        p.error("--idle must be a number of seconds, 0 or more")
     if args.warmup is None:
         args.warmup = 30 + 3 * args.servers
     _next_port[0] = args.base_port

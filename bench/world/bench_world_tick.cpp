@@ -14,7 +14,10 @@
 //                     as on a machine whose cores carry many servers: before
 //                     each tick (untimed) a buffer far larger than a core's
 //                     caches is written over. Its counters give the mean
-//                     time of the largest systems (microseconds a tick).
+//                     time of the largest systems (microseconds a tick) and
+//                     the allocations each of the ten a full tick spends most
+//                     on makes a tick on the game thread (`<system>
+//                     allocs/tick`, by dispatcher name).
 //   BM_FloodWorldTick  the full world with one of the 25 players sending all
 //                     the server lets through: the largest viewport the
 //                     viewport limits take (just below width_limit x
@@ -151,6 +154,35 @@ class LoadWorld {
     });
   }
   void unwatch_timers() { game_->after_maintain.pop_back(); }
+
+  // From now on each tick adds the allocations the game thread makes inside
+  // each of the named systems (dispatcher names) to `totals`, one entry a
+  // name: the thread's own count read before and after each system's run.
+  void count_allocations(const std::vector<std::string>& names, std::vector<std::uint64_t>& totals) {
+    ecs::Dispatcher& dispatcher = game_->dispatcher;
+    counted_.totals = &totals;
+    counted_.slot_of.assign(dispatcher.system_count(), kNotCounted);
+    totals.assign(names.size(), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t position = dispatcher.find(names[i]);
+      if (position == dispatcher.system_count()) throw std::runtime_error("no system " + names[i] + " in the world");
+      counted_.slot_of[position] = i;
+    }
+    dispatcher.observe_runs(
+        [](void* context, std::size_t position, bool after) {
+          auto& counted = *static_cast<CountedSystems*>(context);
+          const std::size_t slot = counted.slot_of[position];
+          if (slot == kNotCounted) return;
+          const std::uint64_t now = utils::allocations_on_this_thread().value_or(0);
+          if (after) {
+            (*counted.totals)[slot] += now - counted.before;
+          } else {
+            counted.before = now;
+          }
+        },
+        &counted_);
+  }
+  void stop_counting_allocations() { game_->dispatcher.observe_runs(nullptr, nullptr); }
 
   // Ticks with the players' inputs before and their frames read after; the
   // tick's own time and allocations are added to the totals.
@@ -416,6 +448,13 @@ class LoadWorld {
   std::uint64_t ticks_ = 0;
   Clock::time_point last_play_{};
   int flood_inputs_ = 1;
+  static constexpr std::size_t kNotCounted = static_cast<std::size_t>(-1);
+  struct CountedSystems {
+    std::vector<std::size_t> slot_of;  // by dispatcher position
+    std::vector<std::uint64_t>* totals = nullptr;
+    std::uint64_t before = 0;
+  };
+  CountedSystems counted_;
 };
 
 // The systems a full tick spends most on, and the view lists of the largest.
@@ -423,13 +462,20 @@ const std::vector<std::string> kTimedSystems = {
     "ReplicationSystem",        "ReplicationSystem_BuildLists", "PhysicsSystem",        "CharacterNormalMoveSystem",
     "NetworkConnectionsSystem", "NetworkSendSystem",            "InteractSearchSystem", "MinimapSystem"};
 
+// The ten systems a full tick spends most on (dispatcher names), whose
+// allocations in a steady tick the per-system case counts: none is the aim.
+const std::vector<std::string> kCountedSystems = {
+    "replication",     "physics", "character_normal_move", "network_connections", "network_send",
+    "interact_search", "minimap", "spatial_hash",          "inventory_input",     "character_normal_punching"};
+
 struct TickOptions {
   // Each tick starts one server period after the one before (in wall time,
   // untimed), as a server's ticks do.
   std::optional<Clock::duration> pace;
   // The caches are written over before each tick (untimed).
   bool cold = false;
-  // Counters of the mean time of kTimedSystems.
+  // Counters of the mean time of kTimedSystems, and of the allocations of
+  // kCountedSystems a tick.
   bool per_system = false;
 };
 
@@ -456,7 +502,11 @@ void run_ticks(benchmark::State& state, int players, TickOptions options = {}) {
   }
   std::uint64_t allocated = 0;
   std::vector<std::uint64_t> system_ns;
-  if (options.per_system) world.watch_timers(kTimedSystems, system_ns);
+  std::vector<std::uint64_t> system_allocations;
+  if (options.per_system) {
+    world.watch_timers(kTimedSystems, system_ns);
+    world.count_allocations(kCountedSystems, system_allocations);
+  }
   for (auto _ : state) {
     wait_turn();
     std::chrono::nanoseconds took{0};
@@ -465,9 +515,14 @@ void run_ticks(benchmark::State& state, int players, TickOptions options = {}) {
   }
   if (options.per_system) {
     world.unwatch_timers();
+    world.stop_counting_allocations();
     for (std::size_t i = 0; i < system_ns.size(); ++i) {
       state.counters[kTimedSystems[i]] =
           benchmark::Counter(static_cast<double>(system_ns[i]) / 1e3 / static_cast<double>(state.iterations()));
+    }
+    for (std::size_t i = 0; i < system_allocations.size(); ++i) {
+      state.counters[kCountedSystems[i] + " allocs/tick"] = benchmark::Counter(
+          static_cast<double>(system_allocations[i]) / static_cast<double>(state.iterations()));
     }
   }
   state.counters["allocs/tick"] =

@@ -16,6 +16,9 @@ namespace velmoran::utils {
 // The allocations counted since the process started; nothing when the
 // program does not count them.
 std::optional<std::uint64_t> allocations_since_start();
+// The allocations the calling thread has made since it started; nothing when
+// the program does not count them.
+std::optional<std::uint64_t> allocations_on_this_thread();
 
 // Has the allocator hand its free pages back to the system as soon as they
 // are free, rather than after a delay that runs only when later allocations

@@ -28,8 +28,11 @@ constinit Stripe g_allocations[kStripes];
 constinit std::atomic<unsigned> g_next_stripe{0};
 // Constant-initialised, so reading it neither allocates nor runs code.
 constinit thread_local unsigned t_stripe = kStripes;
+// The calling thread's own count, which only that thread writes.
+constinit thread_local std::uint64_t t_allocations = 0;
 
 inline void count() {
+  ++t_allocations;
   if (t_stripe == kStripes) [[unlikely]] {
     t_stripe = g_next_stripe.fetch_add(1, std::memory_order_relaxed) % kStripes;
   }
@@ -43,6 +46,8 @@ extern "C" std::uint64_t velmoran_counted_allocations() {
   for (const Stripe& stripe : g_allocations) sum += stripe.value.load(std::memory_order_relaxed);
   return sum;
 }
+
+extern "C" std::uint64_t velmoran_thread_allocations() { return t_allocations; }
 
 // Decommits free pages as soon as they are free rather than after the
 // allocator's delay, which runs only when later allocations pass by.

@@ -1,14 +1,17 @@
 // The count of heap allocations: every form of the global operator new adds
 // exactly one, the memory is the allocator's as before (aligned as asked,
-// freed by the matching delete), and a program built without the counting
-// operator new says it does not count rather than reporting zero.
+// freed by the matching delete), each thread's own count moves only with its
+// own allocations, and a program built without the counting operator new says
+// it does not count rather than reporting zero.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "utils/allocation_count.h"
@@ -65,6 +68,36 @@ TEST(AllocationCount, EveryFormOfOperatorNewCountsOnce) {
 #else
   EXPECT_FALSE(allocations_since_start().has_value()) << "built without the counting operator new";
   for (const Form& form : forms()) form.allocate_once();
+#endif
+}
+
+TEST(AllocationCount, AThreadsOwnCountMovesOnlyWithItsAllocations) {
+#ifdef VELMORAN_COUNTS_ALLOCATIONS
+  ASSERT_TRUE(allocations_on_this_thread().has_value());
+  for (const Form& form : forms()) {
+    const std::uint64_t before = *allocations_on_this_thread();
+    form.allocate_once();
+    EXPECT_EQ(*allocations_on_this_thread() - before, 1u) << form.name;
+  }
+  // Another thread allocates once this one has read its counts (starting the
+  // thread allocates here, so it waits for the go).
+  std::atomic<bool> go{false};
+  std::uint64_t other_thread = 0;
+  std::thread other([&] {
+    while (!go.load()) std::this_thread::yield();
+    const std::uint64_t start = *allocations_on_this_thread();
+    for (int i = 0; i < 100; ++i) delete new int(i);
+    other_thread = *allocations_on_this_thread() - start;
+  });
+  const std::uint64_t mine = *allocations_on_this_thread();
+  const std::uint64_t all = *allocations_since_start();
+  go.store(true);
+  other.join();
+  EXPECT_EQ(other_thread, 100u);
+  EXPECT_EQ(*allocations_on_this_thread(), mine);
+  EXPECT_GE(*allocations_since_start() - all, 100u);
+#else
+  EXPECT_FALSE(allocations_on_this_thread().has_value()) << "built without the counting operator new";
 #endif
 }
 

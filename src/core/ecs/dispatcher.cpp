@@ -290,6 +290,12 @@ void Dispatcher::run_group(const Group& group, World& world) {
       if (skip_) skip_(group[k], world);
       continue;
     }
+    if (observer_ != nullptr) [[unlikely]] {
+      observer_(observer_context_, group[k], false);
+      call.run(*call.box, world);
+      observer_(observer_context_, group[k], true);
+      continue;
+    }
     call.run(*call.box, world);
   }
 }

@@ -140,6 +140,15 @@ class Dispatcher {
   // would have run it.
   using SkipHook = std::function<void(std::size_t position, World& world)>;
   void on_skip(SkipHook hook) { skip_ = std::move(hook); }
+  // Called just before and just after the run() of each system that runs,
+  // with its position, from the thread that runs it; none by default. For
+  // measuring systems one by one (the world tick benchmark counts each one's
+  // allocations with it).
+  using RunObserver = void (*)(void* context, std::size_t position, bool after);
+  void observe_runs(RunObserver observer, void* context) {
+    observer_ = observer;
+    observer_context_ = context;
+  }
 
   const std::vector<Stage>& stages() const { return stages_; }
   std::size_t system_count() const { return systems_.size(); }
@@ -204,6 +213,8 @@ class Dispatcher {
   std::vector<Run> runs_;
   std::vector<Gate> gates_;
   SkipHook skip_;
+  RunObserver observer_ = nullptr;
+  void* observer_context_ = nullptr;
   std::vector<Stage> stages_;
   std::size_t worker_threads_ = 0;
   std::unique_ptr<Pool> pool_;

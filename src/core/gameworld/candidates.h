@@ -96,21 +96,30 @@ struct MinimapEntry {
   std::uint8_t flag = 0;      // 0 or 1
 };
 
-// The `positions` bytes of the minimap message: 8 bytes per entry, x and y
-// big-endian, the icon little-endian, then the relation flags and the flag.
-inline std::string count_cells_in_range(std::span<const MinimapEntry> entries) {
-  std::string bytes;
+// Writes the `positions` bytes of the minimap message over `bytes` (a byte
+// string or vector): 8 bytes per entry, x and y big-endian, the icon
+// little-endian, then the relation flags and the flag.
+template <class Bytes>
+void write_minimap_positions(std::span<const MinimapEntry> entries, Bytes& bytes) {
+  using Byte = typename Bytes::value_type;
+  bytes.clear();
   bytes.reserve(entries.size() * 8);
   for (const MinimapEntry& e : entries) {
-    bytes.push_back(static_cast<char>(e.x >> 8));
-    bytes.push_back(static_cast<char>(e.x & 0xFF));
-    bytes.push_back(static_cast<char>(e.y >> 8));
-    bytes.push_back(static_cast<char>(e.y & 0xFF));
-    bytes.push_back(static_cast<char>(e.icon & 0xFF));
-    bytes.push_back(static_cast<char>(e.icon >> 8));
-    bytes.push_back(static_cast<char>(e.relation));
-    bytes.push_back(static_cast<char>(e.flag));
+    bytes.push_back(static_cast<Byte>(e.x >> 8));
+    bytes.push_back(static_cast<Byte>(e.x & 0xFF));
+    bytes.push_back(static_cast<Byte>(e.y >> 8));
+    bytes.push_back(static_cast<Byte>(e.y & 0xFF));
+    bytes.push_back(static_cast<Byte>(e.icon & 0xFF));
+    bytes.push_back(static_cast<Byte>(e.icon >> 8));
+    bytes.push_back(static_cast<Byte>(e.relation));
+    bytes.push_back(static_cast<Byte>(e.flag));
   }
+}
+
+// The same bytes as a string.
+inline std::string count_cells_in_range(std::span<const MinimapEntry> entries) {
+  std::string bytes;
+  write_minimap_positions(entries, bytes);
   return bytes;
 }
 

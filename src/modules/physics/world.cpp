@@ -1054,7 +1054,15 @@ void PhysicsWorld::cast_ray(Vec2 origin, Vec2 direction, float max_toi, const Qu
     impl_->world.RayCast(&cb, to_b2(origin), to_b2(end));
   }
   const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
-  std::stable_sort(begin, out.end(), [](const RayHit& a, const RayHit& b) { return a.toi < b.toi; });
+  // Nearest first, hits at the same distance in the order found. A ray meets
+  // a few colliders, and the pass below is quadratic in them already: an
+  // insertion sort keeps that order without the buffer a stable sort takes.
+  for (auto it = begin; it != out.end(); ++it) {
+    RayHit hit = *it;
+    auto to = it;
+    for (; to != begin && hit.toi < (to - 1)->toi; --to) *to = *(to - 1);
+    *to = hit;
+  }
   // One hit per collider: the nearest (pieces of one polygon, or a ray from inside).
   auto last = begin;
   for (auto it = begin; it != out.end(); ++it) {

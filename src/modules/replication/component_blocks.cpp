@@ -528,11 +528,22 @@ struct ScaffoldBlock {
 
 // ---- the table ----
 
+// The block's record, cleared, for one entity's form: one per block and
+// thread, so that the lists and texts a record fills keep their room from
+// one entity to the next instead of being allocated for each. A form is
+// appended to the frame before the next one is filled.
+template <class B>
+typename B::Message& scratch_message() {
+  thread_local typename B::Message message;
+  message.clear();
+  return message;
+}
+
 template <class B>
 void full_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   const auto* component = world.read<typename B::Component>().get(entity);
   if (!component) return;
-  typename B::Message message;
+  typename B::Message& message = scratch_message<B>();
   B::fill(*component, message, true, sink);
   sink.append(message);
 }
@@ -542,7 +553,7 @@ template <class B>
 void changed_form(const ecs::World& world, ecs::Entity entity, FrameSink& sink) {
   const auto* component = world.read<typename B::Component>().get(entity);
   if (!component) return;
-  typename B::Message message;
+  typename B::Message& message = scratch_message<B>();
   B::fill(*component, message, false, sink);
   sink.append(message);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,7 +70,8 @@ MinimapSystem::MinimapSystem(const Config& config)
 void MinimapSystem::setup(ecs::World&) {
   last_rebuild_ = 0.0;
   global_points_.clear();
-  points_by_entity_.clear();
+  point_by_index_.clear();
+  listed_indices_.clear();
   icons_by_cell_.clear();
   points_by_cell_.clear();
 }
@@ -91,7 +93,8 @@ void MinimapSystem::run(ecs::World& world) {
 }
 
 void MinimapSystem::rebuild(ecs::World& world, bool night) {
-  points_by_entity_.clear();
+  for (const std::uint32_t index : listed_indices_) point_by_index_[index].entity = ecs::Entity{};
+  listed_indices_.clear();
   global_points_.clear();
   // The cells stay, with their capacity, for the next rebuild.
   for (auto& [cell, icons] : icons_by_cell_) icons.clear();
@@ -143,14 +146,16 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
         const MinimapPoint point{e, at.x, at.y, entities::entity_type_code(type.kind), minimap.icon, flags};
         if (flags & point_flag::global) {
           global_points_.push_back(point);
-          points_by_entity_[e] = point;
+          list_point(point);
           return;
         }
         const MinimapCell cell = minimap_cell_of(at.x, at.y, kCellSize);
-        const bool first_of_icon = icons_by_cell_[cell].insert(minimap.icon).second;
+        std::vector<std::uint16_t>& icons = icons_by_cell_[cell];
+        const bool first_of_icon = std::find(icons.begin(), icons.end(), minimap.icon) == icons.end();
+        if (first_of_icon) icons.push_back(minimap.icon);
         if (first_of_icon || (flags & point_flag::always_listed)) {
           points_by_cell_[cell].push_back(point);
-          points_by_entity_[e] = point;
+          list_point(point);
         }
       });
 }
@@ -187,8 +192,18 @@ void MinimapSystem::gather_cells(MinimapCell center, float reach) {
   }
 }
 
+void MinimapSystem::list_point(const MinimapPoint& point) {
+  const std::uint32_t index = point.entity.index;
+  if (index >= point_by_index_.size()) point_by_index_.resize(static_cast<std::size_t>(index) + 1);
+  MinimapPoint& slot = point_by_index_[index];
+  if (slot.entity == ecs::Entity{}) listed_indices_.push_back(index);
+  slot = point;
+}
+
 void MinimapSystem::append_point_of(ecs::Entity e) {
-  if (auto it = points_by_entity_.find(e); it != points_by_entity_.end()) scratch_.push_back(it->second);
+  if (e.index < point_by_index_.size() && point_by_index_[e.index].entity == e) {
+    scratch_.push_back(point_by_index_[e.index]);
+  }
 }
 
 void MinimapSystem::send_to_players(ecs::World& world, bool night) {
@@ -204,7 +219,6 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
   const float world_height = borders.max_y - borders.min_y;
 
   std::size_t sent = 0;
-  std::vector<core::gameworld::MinimapEntry> encoded;
   for (auto [player, network_view, transform, parent, id] :
        ecs::join(world.entities(), std::as_const(networks), world.read<TransformComponent>(),
                  world.read<hierarchy::ParentComponent>(), world.read<id::IdComponent>())) {
@@ -228,22 +242,31 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
       }
     }
 
-    std::stable_sort(scratch_.begin(), scratch_.end(), entity_order);
-    scratch_.erase(std::unique(scratch_.begin(), scratch_.end(),
-                               [](const MinimapPoint& a, const MinimapPoint& b) { return a.entity == b.entity; }),
-                   scratch_.end());
+    // In entity order, the first gathered point of each entity: what a stable
+    // sort and dropping the repeats give, sorting positions instead so that
+    // no sort buffer is allocated.
+    order_.resize(scratch_.size());
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (entity_order(scratch_[a], scratch_[b])) return true;
+      if (entity_order(scratch_[b], scratch_[a])) return false;
+      return a < b;
+    });
+    ordered_.clear();
+    for (const std::uint32_t at : order_) {
+      if (ordered_.empty() || !(ordered_.back().entity == scratch_[at].entity)) ordered_.push_back(scratch_[at]);
+    }
 
-    encoded.clear();
-    for (const MinimapPoint& point : scratch_) {
+    encoded_.clear();
+    for (const MinimapPoint& point : ordered_) {
       const std::uint8_t relation = core::gameworld::entity_relation(relations, player, point.entity);
       if (!point_visible_to(relation, point.flags, night)) continue;
-      encoded.push_back({minimap_axis(point.x, world_width, width_), minimap_axis(point.y, world_height, height_),
-                         point.kind, relation, std::uint8_t((point.flags & point_flag::leader) ? 1 : 0)});
+      encoded_.push_back({minimap_axis(point.x, world_width, width_), minimap_axis(point.y, world_height, height_),
+                          point.kind, relation, std::uint8_t((point.flags & point_flag::leader) ? 1 : 0)});
     }
     protos::ReplicateMinimap message;
     // Eight bytes per point: x, y (big-endian), kind (little-endian), relation, leader.
-    const std::string bytes = core::gameworld::count_cells_in_range(encoded);
-    message.positions.assign(bytes.begin(), bytes.end());
+    core::gameworld::write_minimap_positions(encoded_, message.positions);
     network::queue_message(network, std::move(message));
     ++sent;
   }

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/system.h"
+#include "core/gameworld/candidates.h"
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
 #include "modules/health/components.h"
@@ -73,11 +73,25 @@ class MinimapSystem {
   void gather_cells(MinimapCell center, float reach);
   void append_point_of(ecs::Entity e);
 
+  // Sets the listed point of `e`, found again by append_point_of.
+  void list_point(const MinimapPoint& point);
+
   std::vector<MinimapPoint> global_points_;
-  std::unordered_map<ecs::Entity, MinimapPoint> points_by_entity_;
-  std::unordered_map<MinimapCell, std::unordered_set<std::uint16_t>, MinimapCellHash> icons_by_cell_;
+  // The listed point of each entity by its index (an entity of generation 0,
+  // which no live entity has, where there is none), and the indices set
+  // since the last rebuild: cleared and filled again without allocating.
+  std::vector<MinimapPoint> point_by_index_;
+  std::vector<std::uint32_t> listed_indices_;
+  // The icons listed in each cell so far in the rebuild, a few at most.
+  std::unordered_map<MinimapCell, std::vector<std::uint16_t>, MinimapCellHash> icons_by_cell_;
   std::unordered_map<MinimapCell, std::vector<MinimapPoint>, MinimapCellHash> points_by_cell_;
+  // What one player's message is made from, kept between players and ticks
+  // with their capacity: the points gathered, their order, the points in
+  // entity order (the first of each entity's) and the entries encoded.
   std::vector<MinimapPoint> scratch_;
+  std::vector<std::uint32_t> order_;
+  std::vector<MinimapPoint> ordered_;
+  std::vector<core::gameworld::MinimapEntry> encoded_;
 
   double interval_ = 0.0;
   double last_rebuild_ = 0.0;
