@@ -159,6 +159,9 @@ class LoadWorld {
   // each of the named systems (dispatcher names) to `totals`, one entry a
   // name: the thread's own count read before and after each system's run.
   void count_allocations(const std::vector<std::string>& names, std::vector<std::uint64_t>& totals) {
+    // Systems running side by side on the dispatcher's workers would share
+    // the one reading taken before a run.
+    if (game_->multithreaded) throw std::runtime_error("allocations are counted only with server.multithreaded off");
     ecs::Dispatcher& dispatcher = game_->dispatcher;
     counted_.totals = &totals;
     counted_.slot_of.assign(dispatcher.system_count(), kNotCounted);

@@ -16,7 +16,6 @@
 //   `Sender::take_spare` to reuse their storage (buffers) rather than
 //   allocate anew for every item.
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,13 +37,52 @@ struct RecvResult {
 
 namespace detail {
 
+// First in, first out, in a ring that keeps its room: a channel that carries
+// a few items a tick reuses the same slots instead of allocating and freeing
+// blocks as a deque does whenever its ends cross one. It grows (doubling)
+// when full and never shrinks.
+template <class T>
+class RingQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  T& front() { return *slots_[head_]; }
+  void push_back(T item) {
+    if (count_ == slots_.size()) grow();
+    slots_[(head_ + count_) % slots_.size()].emplace(std::move(item));
+    ++count_;
+  }
+  void pop_front() {
+    slots_[head_].reset();
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+  }
+  void swap(RingQueue& other) noexcept {
+    slots_.swap(other.slots_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  void grow() {
+    std::vector<std::optional<T>> bigger(slots_.empty() ? 4 : 2 * slots_.size());
+    for (std::size_t i = 0; i < count_; ++i) bigger[i].emplace(std::move(*slots_[(head_ + i) % slots_.size()]));
+    slots_.swap(bigger);
+    head_ = 0;
+  }
+
+  std::vector<std::optional<T>> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
 template <class T>
 struct ChannelCore {
   // Items given back wait here for reuse; more are dropped.
   static constexpr std::size_t kMaxSpares = 4;
 
   std::mutex mutex;
-  std::deque<T> items;
+  RingQueue<T> items;
   std::vector<T> spares;
   std::size_t senders = 0;
   bool receiver_alive = true;
@@ -243,7 +281,7 @@ class Receiver {
  private:
   void release() {
     if (!core_) return;
-    std::deque<T> dropped;
+    detail::RingQueue<T> dropped;
     std::vector<T> spares;
     std::function<void()> waker;
     {

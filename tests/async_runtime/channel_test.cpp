@@ -39,6 +39,43 @@ TEST(ChannelTest, ItemsArriveInOrderThenEmptyThenClosedWhenEverySenderIsGone) {
   EXPECT_EQ(rx.try_recv().status, RecvStatus::Closed);
 }
 
+// The queue reuses its slots in a ring: items sent while the ring has wrapped
+// round, and while it grows from there, still arrive oldest first, and the
+// items left queued when the receiver goes are dropped with it.
+TEST(ChannelTest, OrderHoldsAcrossTheRingsWrapAndGrowth) {
+  auto [tx, rx] = unbounded_channel<std::unique_ptr<int>>();
+  int next_sent = 0;
+  int next_taken = 0;
+  const auto send = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_FALSE(tx.send(std::make_unique<int>(next_sent++)).has_value());
+  };
+  const auto take = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      auto got = rx.try_recv();
+      ASSERT_TRUE(got.has_item()) << "item " << next_taken;
+      EXPECT_EQ(**got.item, next_taken++);
+    }
+  };
+  // A few a round, the ends passing the first ring's end many times, then
+  // more at once than the ring holds while it has wrapped, twice over.
+  for (int round = 0; round < 50; ++round) {
+    send(3);
+    take(2);
+  }
+  send(40);
+  take(30);
+  send(100);
+  take(next_sent - next_taken);
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Empty);
+
+  auto held = std::make_shared<int>(7);
+  auto [tx2, rx2] = unbounded_channel<std::shared_ptr<int>>();
+  for (int i = 0; i < 5; ++i) tx2.send(held);
+  EXPECT_EQ(held.use_count(), 6);
+  rx2.reset();
+  EXPECT_EQ(held.use_count(), 1) << "the queued items go with the receiver";
+}
+
 TEST(ChannelTest, SendFailsOnlyOnceTheReceiverIsGoneAndHandsTheItemBack) {
   auto [tx, rx] = unbounded_channel<std::string>();
   EXPECT_TRUE(tx.receiver_alive());

@@ -201,7 +201,8 @@ void MinimapSystem::list_point(const MinimapPoint& point) {
 }
 
 void MinimapSystem::append_point_of(ecs::Entity e) {
-  if (e.index < point_by_index_.size() && point_by_index_[e.index].entity == e) {
+  // No live entity has generation 0, the mark of an index without a point.
+  if (e.generation != 0 && e.index < point_by_index_.size() && point_by_index_[e.index].entity == e) {
     scratch_.push_back(point_by_index_[e.index]);
   }
 }

@@ -13,8 +13,13 @@
 namespace velmoran::modules::network {
 namespace {
 
+// The copy goes into the storage of a frame the client was sent before,
+// when its connection has given one back, rather than into a new buffer.
 void deliver_copy(const NetworkComponent& network, const Bytes& frame, DeferredWakes& wakes) {
-  if (network.connection) deliver_frame(*network.connection, frame, &wakes);
+  if (!network.connection) return;
+  Bytes copy = frame_buffer(*network.connection);
+  copy.assign(frame.begin(), frame.end());
+  deliver_frame(*network.connection, std::move(copy), &wakes);
 }
 
 }  // namespace
