@@ -44,6 +44,11 @@ namespace detail {
 template <class T>
 class RingQueue {
  public:
+  // Not copied or moved: its counts would go with it; `swap` hands it over.
+  RingQueue() = default;
+  RingQueue(const RingQueue&) = delete;
+  RingQueue& operator=(const RingQueue&) = delete;
+
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return count_; }
   T& front() { return *slots_[head_]; }
