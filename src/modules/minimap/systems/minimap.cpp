@@ -70,8 +70,8 @@ MinimapSystem::MinimapSystem(const Config& config)
 void MinimapSystem::setup(ecs::World&) {
   last_rebuild_ = 0.0;
   global_points_.clear();
-  point_by_index_.clear();
-  listed_indices_.clear();
+  listed_points_.clear();
+  listed_at_index_.clear();
   icons_by_cell_.clear();
   points_by_cell_.clear();
 }
@@ -93,8 +93,8 @@ void MinimapSystem::run(ecs::World& world) {
 }
 
 void MinimapSystem::rebuild(ecs::World& world, bool night) {
-  for (const std::uint32_t index : listed_indices_) point_by_index_[index].entity = ecs::Entity{};
-  listed_indices_.clear();
+  for (const MinimapPoint& point : listed_points_) listed_at_index_[point.entity.index] = 0;
+  listed_points_.clear();
   global_points_.clear();
   // The cells stay, with their capacity, for the next rebuild.
   for (auto& [cell, icons] : icons_by_cell_) icons.clear();
@@ -194,17 +194,16 @@ void MinimapSystem::gather_cells(MinimapCell center, float reach) {
 
 void MinimapSystem::list_point(const MinimapPoint& point) {
   const std::uint32_t index = point.entity.index;
-  if (index >= point_by_index_.size()) point_by_index_.resize(static_cast<std::size_t>(index) + 1);
-  MinimapPoint& slot = point_by_index_[index];
-  if (slot.entity == ecs::Entity{}) listed_indices_.push_back(index);
-  slot = point;
+  if (index >= listed_at_index_.size()) listed_at_index_.resize(static_cast<std::size_t>(index) + 1, 0);
+  // A rebuild visits each live entity once, so each lists one point at most.
+  listed_points_.push_back(point);
+  listed_at_index_[index] = static_cast<std::uint32_t>(listed_points_.size());
 }
 
 void MinimapSystem::append_point_of(ecs::Entity e) {
-  // No live entity has generation 0, the mark of an index without a point.
-  if (e.generation != 0 && e.index < point_by_index_.size() && point_by_index_[e.index].entity == e) {
-    scratch_.push_back(point_by_index_[e.index]);
-  }
+  if (e.index >= listed_at_index_.size()) return;
+  const std::uint32_t at = listed_at_index_[e.index];
+  if (at != 0 && listed_points_[at - 1].entity == e) scratch_.push_back(listed_points_[at - 1]);
 }
 
 void MinimapSystem::send_to_players(ecs::World& world, bool night) {

@@ -73,15 +73,15 @@ class MinimapSystem {
   void gather_cells(MinimapCell center, float reach);
   void append_point_of(ecs::Entity e);
 
-  // Sets the listed point of `e`, found again by append_point_of.
+  // Lists the point of its entity (once a rebuild), for append_point_of.
   void list_point(const MinimapPoint& point);
 
   std::vector<MinimapPoint> global_points_;
-  // The listed point of each entity by its index (an entity of generation 0,
-  // which no live entity has, where there is none), and the indices set
-  // since the last rebuild: cleared and filled again without allocating.
-  std::vector<MinimapPoint> point_by_index_;
-  std::vector<std::uint32_t> listed_indices_;
+  // The points listed in the last rebuild, and by entity index the place of
+  // an entity's point among them plus one (0: none): cleared and filled
+  // again without allocating.
+  std::vector<MinimapPoint> listed_points_;
+  std::vector<std::uint32_t> listed_at_index_;
   // The icons listed in each cell so far in the rebuild, a few at most.
   std::unordered_map<MinimapCell, std::vector<std::uint16_t>, MinimapCellHash> icons_by_cell_;
   std::unordered_map<MinimapCell, std::vector<MinimapPoint>, MinimapCellHash> points_by_cell_;
