@@ -50,7 +50,6 @@ class RingQueue {
   RingQueue& operator=(const RingQueue&) = delete;
 
   bool empty() const { return count_ == 0; }
-  std::size_t size() const { return count_; }
   T& front() { return *slots_[head_]; }
   void push_back(T item) {
     if (count_ == slots_.size()) grow();

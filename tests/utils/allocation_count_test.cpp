@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,14 +55,19 @@ std::vector<Form> forms() {
   };
 }
 
+// Each form moves the count by exactly one.
+void expect_each_form_counts_once(std::optional<std::uint64_t> (*count)()) {
+  ASSERT_TRUE(count().has_value());
+  for (const Form& form : forms()) {
+    const std::uint64_t before = *count();
+    form.allocate_once();
+    EXPECT_EQ(*count() - before, 1u) << form.name;
+  }
+}
+
 TEST(AllocationCount, EveryFormOfOperatorNewCountsOnce) {
 #ifdef VELMORAN_COUNTS_ALLOCATIONS
-  ASSERT_TRUE(allocations_since_start().has_value());
-  for (const Form& form : forms()) {
-    const std::uint64_t before = *allocations_since_start();
-    form.allocate_once();
-    EXPECT_EQ(*allocations_since_start() - before, 1u) << form.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_each_form_counts_once(&allocations_since_start));
   // Nothing else moves the count: reading it allocates nothing.
   const std::uint64_t a = *allocations_since_start();
   EXPECT_EQ(*allocations_since_start(), a);
@@ -73,12 +79,7 @@ TEST(AllocationCount, EveryFormOfOperatorNewCountsOnce) {
 
 TEST(AllocationCount, AThreadsOwnCountMovesOnlyWithItsAllocations) {
 #ifdef VELMORAN_COUNTS_ALLOCATIONS
-  ASSERT_TRUE(allocations_on_this_thread().has_value());
-  for (const Form& form : forms()) {
-    const std::uint64_t before = *allocations_on_this_thread();
-    form.allocate_once();
-    EXPECT_EQ(*allocations_on_this_thread() - before, 1u) << form.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_each_form_counts_once(&allocations_on_this_thread));
   // Another thread allocates once this one has read its counts (starting the
   // thread allocates here, so it waits for the go).
   std::atomic<bool> go{false};

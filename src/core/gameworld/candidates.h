@@ -96,11 +96,11 @@ struct MinimapEntry {
   std::uint8_t flag = 0;      // 0 or 1
 };
 
-// Writes the `positions` bytes of the minimap message over `bytes` (a byte
-// string or vector): 8 bytes per entry, x and y big-endian, the icon
-// little-endian, then the relation flags and the flag.
+// The `positions` bytes of the minimap message, written over `bytes` (a byte
+// string or vector, whose storage is reused): 8 bytes per entry, x and y
+// big-endian, the icon little-endian, then the relation flags and the flag.
 template <class Bytes>
-void write_minimap_positions(std::span<const MinimapEntry> entries, Bytes& bytes) {
+void count_cells_in_range(std::span<const MinimapEntry> entries, Bytes& bytes) {
   using Byte = typename Bytes::value_type;
   bytes.clear();
   bytes.reserve(entries.size() * 8);
@@ -116,10 +116,10 @@ void write_minimap_positions(std::span<const MinimapEntry> entries, Bytes& bytes
   }
 }
 
-// The same bytes as a string.
+// The same bytes as a new string.
 inline std::string count_cells_in_range(std::span<const MinimapEntry> entries) {
   std::string bytes;
-  write_minimap_positions(entries, bytes);
+  count_cells_in_range(entries, bytes);
   return bytes;
 }
 

@@ -266,7 +266,7 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
     }
     protos::ReplicateMinimap message;
     // Eight bytes per point: x, y (big-endian), kind (little-endian), relation, leader.
-    core::gameworld::write_minimap_positions(encoded_, message.positions);
+    core::gameworld::count_cells_in_range(encoded_, message.positions);
     network::queue_message(network, std::move(message));
     ++sent;
   }
