@@ -13,6 +13,7 @@
 
 #include "async_runtime/channel.h"
 #include "async_runtime/runtime.h"
+#include "async_runtime/wake_relay.h"
 #include "modules/network/relay/client_handle.h"
 
 namespace velmoran::modules::network {
@@ -73,39 +74,38 @@ struct ClientSink {
 
 // The wake-ups of the connection tasks one pass of sends has queued frames
 // for, run together once the pass is done: one hand-over to the runtime a
-// pass instead of one a frame. Its list keeps its capacity from pass to pass.
+// pass instead of one a frame, through a relay that reuses its lists and its
+// task's storage, so that a steady pass allocates nothing for them.
 class DeferredWakes {
  public:
   // The list to hand to `Sender::send_deferring_wake` for a client of `sink`.
-  // A sink of another runtime than the pass's first (or of none) has the
+  // A sink of another runtime than the last one's (or of none) has the
   // wakes gathered so far run first, so every wake runs where it belongs.
   std::vector<std::function<void()>>& for_sink(const ClientSink& sink) {
-    if (sink.runtime.state() != runtime_.state()) {
+    if (sink.runtime.state() != (relay_ ? relay_->runtime().state() : nullptr)) {
       run();
-      runtime_ = sink.runtime;
+      if (sink.runtime.valid()) {
+        relay_.emplace(sink.runtime);
+      } else {
+        relay_.reset();
+      }
     }
     return wakes_;
   }
 
-  // Runs the gathered wakes: in one task on their runtime, or here when
-  // they have none.
+  // Runs the gathered wakes: on their runtime, or here when they have none.
   void run() {
     if (wakes_.empty()) return;
-    if (!runtime_.valid()) {
-      for (auto& wake : wakes_) wake();
-      wakes_.clear();
+    if (relay_) {
+      relay_->run(wakes_);
       return;
     }
-    std::vector<std::function<void()>> batch = std::move(wakes_);
+    for (auto& wake : wakes_) wake();
     wakes_.clear();
-    wakes_.reserve(batch.size());
-    runtime_.post([batch = std::move(batch)] {
-      for (const auto& wake : batch) wake();
-    });
   }
 
  private:
-  RuntimeHandle runtime_;
+  std::optional<async::WakeRelay> relay_;
   std::vector<std::function<void()>> wakes_;
 };
 

@@ -3,7 +3,9 @@
 // same bytes for every client (replication: one entity's update seen by
 // twenty players) appends the frame once to the `SharedFrames` resource and
 // queues only a reference per client; the send pass copies the referenced
-// bytes into each client's batch and empties the resource afterwards.
+// bytes into each client's batch and empties the resource afterwards. A frame
+// built for one client alone (its minimap) goes the same way when it should
+// need no buffer of its own.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,7 +23,8 @@ struct SharedFrameRef {
   std::uint32_t size = 0;
 };
 
-// World resource: the shared frames of the tick, back to back.
+// World resource: the shared frames queued since the last send pass, back to
+// back (a system that runs after the pass leaves its frames for the next).
 struct SharedFrames {
   std::vector<std::uint8_t> bytes;
 

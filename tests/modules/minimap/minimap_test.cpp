@@ -113,16 +113,21 @@ class MinimapWorld {
     system.run(world);
   }
 
-  // The minimap messages queued for the entity since the last call.
+  // The minimap messages queued for the entity since the last call: frames
+  // of the tick's shared frames, decoded as the send pass would send them.
   std::vector<std::string> take_sent(ecs::Entity e) {
     std::vector<std::string> out;
-    auto& outgoing = world.get_mut<network::NetworkComponent>(e)->outgoing;
-    for (const auto& message : outgoing) {
+    auto& network = *world.get_mut<network::NetworkComponent>(e);
+    const auto& shared = world.fetch<network::SharedFrames>();
+    const auto& codec = world.fetch<network::NetworkCodec>().codec;
+    for (const network::SharedFrameRef& ref : network.shared_outgoing) {
+      const protos::AnyMessage message = codec.decode_message(shared.frame(ref));
       if (const auto* minimap = message.as<protos::ReplicateMinimap>()) {
         out.emplace_back(minimap->positions.begin(), minimap->positions.end());
       }
     }
-    outgoing.clear();
+    network.shared_outgoing.clear();
+    network.outgoing.clear();
     return out;
   }
 

@@ -13,7 +13,6 @@
 #include "core/gameworld/entity_relation.h"
 #include "core/gameworld/system_registry.h"
 #include "modules/hierarchy/relation_data.h"
-#include "modules/network/protos/main.msg.h"
 #include "modules/teams/team_relations.h"
 #include "utils/saturating.h"
 
@@ -217,6 +216,8 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
   const auto& borders = world.fetch<tiled::WorldBorders>();
   const float world_width = borders.max_x - borders.min_x;
   const float world_height = borders.max_y - borders.min_y;
+  const protos::FrameCodec& codec = world.fetch<network::NetworkCodec>().codec;
+  std::vector<std::uint8_t>& shared = world.fetch_mut<network::SharedFrames>().bytes;
 
   std::size_t sent = 0;
   for (auto [player, network_view, transform, parent, id] :
@@ -264,10 +265,11 @@ void MinimapSystem::send_to_players(ecs::World& world, bool night) {
       encoded_.push_back({minimap_axis(point.x, world_width, width_), minimap_axis(point.y, world_height, height_),
                           point.kind, relation, std::uint8_t((point.flags & point_flag::leader) ? 1 : 0)});
     }
-    protos::ReplicateMinimap message;
     // Eight bytes per point: x, y (big-endian), kind (little-endian), relation, leader.
-    core::gameworld::count_cells_in_range(encoded_, message.positions);
-    network::queue_message(network, std::move(message));
+    core::gameworld::count_cells_in_range(encoded_, message_.positions);
+    const auto offset = static_cast<std::uint32_t>(shared.size());
+    const auto size = static_cast<std::uint32_t>(codec.append_frame(shared, message_));
+    network::queue_shared_frame(network, offset, size);
     ++sent;
   }
 }

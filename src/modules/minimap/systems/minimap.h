@@ -10,7 +10,9 @@
 // are left out. Every tick, the due players (in entity order, at most 10 per
 // tick) get the points of the cells within reach, the global points, and the
 // points of their children, themselves and their teammates, each encoded with
-// the relation between player and entity.
+// the relation between player and entity. The frame is encoded into the
+// tick's `SharedFrames` and queued by reference, so that a steady tick
+// allocates nothing for it.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +31,7 @@
 #include "modules/minimap/components.h"
 #include "modules/minimap/minimap_points.h"
 #include "modules/network/components.h"
+#include "modules/network/protos/main.msg.h"
 #include "modules/progression/components.h"
 #include "modules/score/components.h"
 #include "modules/teams/components.h"
@@ -48,8 +51,8 @@ class MinimapSystem {
                            progression::SkillTreeComponent,
                            score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
                            id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,
-                           core::gameworld::Time>;
-  using Writes = ecs::Types<network::NetworkComponent, core::gameworld::PerfStatistics>;
+                           core::gameworld::Time, network::NetworkCodec>;
+  using Writes = ecs::Types<network::NetworkComponent, network::SharedFrames, core::gameworld::PerfStatistics>;
 
   static constexpr std::int32_t kCellSize = 13;
   static constexpr std::size_t kMessagesPerTick = 10;
@@ -92,6 +95,9 @@ class MinimapSystem {
   std::vector<std::uint32_t> order_;
   std::vector<MinimapPoint> ordered_;
   std::vector<core::gameworld::MinimapEntry> encoded_;
+  // The message each player's frame is encoded from, its positions' storage
+  // reused: the frame is written straight into the tick's shared frames.
+  protos::ReplicateMinimap message_;
 
   double interval_ = 0.0;
   double last_rebuild_ = 0.0;

@@ -159,14 +159,20 @@ std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMe
 }
 
 Bytes FrameCodec::encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const {
-  if (!writable(type)) return {};
-  if (message == nullptr) {
-    // No record: the frame of the type with every field at its default.
-    Bytes frame{0, static_cast<std::uint8_t>(type)};
-    seal(frame);
-    return frame;
+  Bytes frame;
+  encode_message(AnyMessage{type, std::move(message)}, frame);
+  return frame;
+}
+
+void FrameCodec::encode_message(const AnyMessage& message, Bytes& out) const {
+  out.clear();
+  if (!writable(message.type)) return;
+  if (message.message == nullptr) {
+    out.assign({0, static_cast<std::uint8_t>(message.type)});
+    seal(out);
+    return;
   }
-  return encode_frame(type, *message);
+  append_frame(out, message.type, *message.message);
 }
 
 AnyMessage FrameCodec::decode_message(std::span<const std::uint8_t> frame) const noexcept {

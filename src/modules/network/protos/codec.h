@@ -53,6 +53,8 @@ class FrameCodec {
   // assertion in debug builds; otherwise every writer here gives no bytes.
   Bytes encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const;
   Bytes encode_message(AnyMessage message) const { return encode_message(message.type, std::move(message.message)); }
+  // The same frame written over `out`, whose storage it reuses.
+  void encode_message(const AnyMessage& message, Bytes& out) const;
   // The same frame for a message the caller keeps (a broadcast is encoded once).
   Bytes encode_frame(MessageType type, const ProtoMessage& message) const;
   template <class T>

@@ -234,9 +234,9 @@ void NetworkConnectionsSystem::carry_out_kicks(ecs::World& world) {
       it->second = -1.0;
     } else if (network->connection) {
       // What the game told the client since the last send pass (a logout's
-      // confirmation, say) reaches it before the kick does.
+      // confirmation, say, or its minimap) reaches it before the kick does.
       const protos::FrameCodec& codec = world.fetch<NetworkCodec>().codec;
-      send_outgoing(*network, codec, batch, nullptr);
+      send_outgoing(*network, codec, batch, world.try_fetch<SharedFrames>());
       protos::ServerKicked kicked;
       kicked.reason = kick.reason.value_or("unknown");
       send_now(*network->connection, codec, kicked);

@@ -88,7 +88,7 @@ class NetworkConnectionsSystem {
                            core::gameworld::NetworkSizesChart, core::gameworld::NetworkCountsChart,
                            physics::PhysicsWorld, physics::BodyOwnerMap, tiled::WorldBorders, tiled::ZoneManager,
                            tiled::TileMap, building::BuildingsConfiguration,
-                           building::ScaffoldComponent, authentication::RepositoryChannel>;
+                           building::ScaffoldComponent, authentication::RepositoryChannel, SharedFrames>;
   // The final quit settles the leaving player's trade, hands its buildings
   // over (it moves their parent links), empties the inventory it saves and
   // takes the player out of its team.

@@ -77,12 +77,13 @@ void NetworkSendSystem::send_broadcasts(ecs::World& world, const protos::FrameCo
   broadcasts_.swap(world.fetch_mut<NetworkBroadcastQueue>().items);
   widest_half_view_ = -1.0f;
   for (NetworkBroadcastMessageType& broadcast : broadcasts_) {
-    Bytes frame = std::visit(
-        [&](auto& payload) -> Bytes {
+    const Bytes& frame = std::visit(
+        [&](const auto& payload) -> const Bytes& {
           if constexpr (std::is_same_v<std::decay_t<decltype(payload)>, Bytes>) {
-            return std::move(payload);
+            return payload;
           } else {
-            return codec.encode_message(std::move(payload));
+            codec.encode_message(payload, broadcast_frame_);
+            return broadcast_frame_;
           }
         },
         broadcast.payload);

@@ -66,6 +66,8 @@ class NetworkSendSystem {
   protos::PackedBatch pending_;
   // The broadcasts being sent; swapped with the queue's list so both keep their capacity.
   std::vector<NetworkBroadcastMessageType> broadcasts_;
+  // The frame of a broadcast queued as a message, encoded over the last one's.
+  Bytes broadcast_frame_;
   // Entities of the cells searched by one area broadcast.
   std::vector<ecs::Entity> area_candidates_;
   // The wake-ups of the connection tasks sent to in the pass, run at its end.

@@ -168,22 +168,28 @@ std::vector<std::string> sent_sequence(ConnectionsFixture& f, const std::vector<
   return out;
 }
 
-// Messages queued after the tick's send pass (a logout's confirmation) still
-// reach a kicked client, ahead of the kick.
+// Messages and shared frames queued after the tick's send pass (a logout's
+// confirmation, a minimap) still reach a kicked client, in their order, ahead
+// of the kick.
 TEST(NetworkConnectionsKicks, AKickedClientGetsWhatWasQueuedForItThenTheKickThenTheClose) {
   ConnectionsFixture f;
+  f.world.insert_resource(SharedFrames{});
   f.set_up();
   auto [e, client] = f.admitted();
   auto [other, other_client] = f.admitted("10.0.0.8");
   protos::CoinsUpdated coins;
   coins.coins = 0;
   queue_message(f.network(e), coins);
+  Bytes& shared = f.world.fetch_mut<SharedFrames>().bytes;
+  const auto size = static_cast<std::uint32_t>(f.codec.append_frame(shared, protos::ReplicateMinimap{}));
+  queue_shared_frame(f.network(e), 0, size);
   queue_message(f.network(e), protos::LoggedOut{});
   queue_message(f.network(other), protos::LoggedOut{});
   f.kick(kick(e, "Logged out."));
   f.tick();
   EXPECT_EQ(sent_sequence(f, client.take_sent()),
-            (std::vector<std::string>{"PackedMessage[CoinsUpdated LoggedOut]", "ServerKicked", "Close"}));
+            (std::vector<std::string>{"PackedMessage[CoinsUpdated ReplicateMinimap LoggedOut]", "ServerKicked",
+                                      "Close"}));
   EXPECT_TRUE(other_client.take_sent().empty()) << "the other client's queue waits for the send pass";
   EXPECT_EQ(f.network(other).outgoing.size(), 1u);
 }

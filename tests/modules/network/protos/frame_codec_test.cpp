@@ -126,6 +126,10 @@ TEST_F(FrameCodecTest, TwoByteFrameIsTheDefaultRecordOfItsType) {
   const Bytes encoded = codec.encode_message(make_message(Ping{}));
   EXPECT_EQ(encoded, frame(90));
   EXPECT_EQ(encoded.size(), 2u);
+  // Without a record, written over a longer frame: the two bytes alone.
+  Bytes reused(40, 0xEE);
+  codec.encode_message(AnyMessage{MessageType::Ping, nullptr}, reused);
+  EXPECT_EQ(reused, frame(90));
   EXPECT_EQ(codec.decode_message(frame(224)).type, MessageType::BytesValue);
 }
 
@@ -188,10 +192,14 @@ TEST_F(FrameCodecTest, RoundTripsRecordsOfSeveralShapes) {
   messages.push_back(make_message(empty_element));
   messages.push_back(make_message(chat));
   messages.push_back(make_message(InputMsg{}));
+  // Written over the previous frame, each is the frame encode_message returns.
+  Bytes reused(64, 0xEE);
   for (AnyMessage& original : messages) {
     const MessageType type = original.type;
     const std::unique_ptr<ProtoMessage> copy = original.message->clone();
+    codec.encode_message(original, reused);
     const Bytes f = codec.encode_message(std::move(original));
+    EXPECT_EQ(reused, f) << message_type_name(type);
     const AnyMessage back = codec.decode_message(f);
     ASSERT_EQ(back.type, type) << message_type_name(type);
     EXPECT_TRUE(back.message->equals(*copy)) << back.message->debug_string() << " vs\n" << copy->debug_string();
