@@ -11,22 +11,14 @@
 #include "async_runtime/runtime_asio.h"
 #include "utils/panic.h"
 #include "utils/thread_name.h"
+#include "support/eventually.h"
 #include "support/stack_overflow.h"
 
 namespace velmoran {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for a condition that other threads make true.
-template <class F>
-bool eventually(F condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
+using testing::eventually;
 
 TEST(RuntimeTest, TasksStartedInBlockOnKeepRunningAfterIt) {
   RuntimeThread runtime = start_async_runtime();

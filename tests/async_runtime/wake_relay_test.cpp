@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,22 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "utils/allocation_count.h"
 
 namespace velmoran::async {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::eventually;
 using Wakes = std::vector<std::function<void()>>;
-
-template <class F>
-bool eventually(F condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
 
 TEST(WakeRelayTest, HandOversRunOnTheWorkerInOrderAndJoinTheNextRound) {
   RuntimeThread runtime = start_async_runtime();

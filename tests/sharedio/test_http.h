@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "async_runtime/runtime.h"
+#include "support/eventually.h"
 
 namespace velmoran::testing {
 
@@ -94,16 +95,6 @@ class RawHttpClient {
 
 inline std::string get_request(const std::string& method, const std::string& target, const std::string& extra = "") {
   return method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n";
-}
-
-// Polls until `condition` holds (at most about five seconds).
-template <class F>
-bool eventually(F condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 }  // namespace velmoran::testing
