@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -79,26 +80,39 @@ struct Task {
   using allocator_type = SlotAllocator<void>;
   allocator_type get_allocator() const noexcept { return allocator_type(state.get()); }
 
+  // A wake-up that throws does not keep the others from running (each
+  // wakes a receiver that would otherwise wait for good), nor the relay from
+  // posting again; the first exception is rethrown to the runtime once
+  // every round has run.
   void operator()() const {
     WakeRelayState& s = *state;
+    std::exception_ptr failure;
     for (;;) {
       {
         std::lock_guard lock(s.mutex);
         if (s.pending.empty()) {
           s.posted = false;
-          return;
+          break;
         }
         s.running.swap(s.pending);
       }
-      for (const auto& wake : s.running) wake();
+      for (const auto& wake : s.running) {
+        try {
+          wake();
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
+      }
       s.running.clear();
     }
+    if (failure) std::rethrow_exception(failure);
   }
 };
 
 }  // namespace
 
-WakeRelay::WakeRelay(RuntimeHandle runtime) : runtime_(std::move(runtime)), state_(std::make_shared<WakeRelayState>()) {}
+WakeRelay::WakeRelay(RuntimeHandle runtime)
+    : runtime_(std::move(runtime)), state_(std::make_shared<WakeRelayState>()) {}
 
 void WakeRelay::run(std::vector<std::function<void()>>& wakes) {
   if (wakes.empty()) return;

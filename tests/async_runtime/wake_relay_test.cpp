@@ -1,7 +1,8 @@
 // The wake relay: what one thread hands over runs on the runtime's worker in
 // order, hand-overs made while the worker is busy join the round it runs
-// next, a steady hand-over allocates nothing on the handing thread, and a
-// runtime that has stopped runs nothing and keeps nothing alive.
+// next, a steady hand-over allocates nothing on the handing thread, a
+// wake-up that throws stops no other, and a runtime that has stopped runs
+// nothing and keeps nothing alive.
 #include "async_runtime/wake_relay.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,23 @@ TEST(WakeRelayTest, ASteadyHandOverAllocatesNothingOnTheHandingThread) {
   EXPECT_EQ(during, 0u);
   runtime.stop();
 #endif
+}
+
+// A wake-up that throws goes to the runtime as a failed task; the others of
+// its round still run, and so do later hand-overs.
+TEST(WakeRelayTest, AThrowingWakeUpStopsNeitherItsRoundNorLaterOnes) {
+  RuntimeThread runtime = start_async_runtime();
+  WakeRelay relay(runtime.handle);
+  std::atomic<int> ran{0};
+  Wakes wakes;
+  wakes.push_back([] { throw std::runtime_error("wake-up failed"); });
+  wakes.push_back([&ran] { ran.fetch_add(1); });
+  relay.run(wakes);
+  ASSERT_TRUE(eventually([&] { return ran.load() == 1; }));
+  wakes.push_back([&ran] { ran.fetch_add(1); });
+  relay.run(wakes);
+  EXPECT_TRUE(eventually([&] { return ran.load() == 2; }));
+  runtime.stop();
 }
 
 TEST(WakeRelayTest, AStoppedRuntimeRunsNothingAndKeepsNothingAlive) {

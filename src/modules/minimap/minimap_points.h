@@ -4,7 +4,6 @@
 // a player may see.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "core/ecs/entity.h"
 
@@ -33,12 +32,6 @@ struct MinimapCell {
   std::int32_t x = 0;
   std::int32_t y = 0;
   friend bool operator==(MinimapCell, MinimapCell) = default;
-};
-
-struct MinimapCellHash {
-  std::size_t operator()(MinimapCell c) const noexcept {
-    return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(c.x)) << 32) | std::uint32_t(c.y));
-  }
 };
 
 // The cell of (x, y): each coordinate divided by the cell size and rounded up.

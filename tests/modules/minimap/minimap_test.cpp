@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ecs/system.h"
@@ -289,6 +292,43 @@ TEST(Minimap, CellsAreGatheredWithinReach) {
     const auto expected =
         c.listed ? std::vector<std::uint16_t>{3, code(EntityType::Bat)} : std::vector<std::uint16_t>{3};
     EXPECT_EQ(kinds_of(w.take_view(viewer)), expected);
+  }
+}
+
+// A field of points, one in each cell of 9 x 9 around the viewer's: more
+// cells than the window holds, so the window's cells are looked up rather
+// than every cell walked. Exactly the cells within reach on both axes are
+// gathered: 5 x 5 bare-headed, 9 x 9 with the tourist hat.
+TEST(Minimap, AFieldOfCellsIsGatheredWithinReachOnBothAxes) {
+  for (const bool tourist : {false, true}) {
+    SCOPED_TRACE(tourist ? "tourist hat" : "no hat");
+    MinimapWorld w;
+    const ecs::Entity viewer = w.player({13.0f * 40 - 1, 13.0f * 20 - 1});
+    if (tourist) w.wear(viewer, item::TouristHat);
+    const int reach = tourist ? 4 : 2;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> expected;
+    // Bats further out than any reach, each in a cell of its own, so the
+    // window is always smaller than the count of cells.
+    for (int far = 0; far < 90; ++far) {
+      w.creature({13.0f * float(100 + far) - 1, 13.0f * 35 - 1}, EntityType::Bat, {.icon = 29});
+    }
+    for (int dx = -4; dx <= 4; ++dx) {
+      for (int dy = -4; dy <= 4; ++dy) {
+        const Vec2 at{13.0f * float(40 + dx) - 5, 13.0f * float(20 + dy) - 5};
+        w.creature(at, EntityType::Bat, {.icon = 29});
+        if (std::abs(dx) <= reach && std::abs(dy) <= reach) {
+          expected.emplace_back(std::uint16_t(at.x / 4), std::uint16_t(at.y / 4));
+        }
+      }
+    }
+    w.tick(1.0);
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> shown;
+    for (const Shown& point : w.take_view(viewer)) {
+      if (point.kind == code(EntityType::Bat)) shown.emplace_back(point.x, point.y);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
   }
 }
 

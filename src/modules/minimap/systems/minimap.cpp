@@ -71,8 +71,8 @@ void MinimapSystem::setup(ecs::World&) {
   global_points_.clear();
   listed_points_.clear();
   listed_at_index_.clear();
-  icons_by_cell_.clear();
-  points_by_cell_.clear();
+  cell_points_.clear();
+  cells_.clear();
 }
 
 void MinimapSystem::run(ecs::World& world) {
@@ -95,9 +95,8 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
   for (const MinimapPoint& point : listed_points_) listed_at_index_[point.entity.index] = 0;
   listed_points_.clear();
   global_points_.clear();
-  // The cells stay, with their capacity, for the next rebuild.
-  for (auto& [cell, icons] : icons_by_cell_) icons.clear();
-  for (auto& [cell, points] : points_by_cell_) points.clear();
+  cell_points_.clear();
+  cells_.clear();
 
   // The leader: the highest score among connected players, the scores
   // compared as unsigned 32-bit numbers (a negative score reads as a huge one
@@ -148,15 +147,36 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
           list_point(point);
           return;
         }
-        const MinimapCell cell = minimap_cell_of(at.x, at.y, kCellSize);
-        std::vector<std::uint16_t>& icons = icons_by_cell_[cell];
-        const bool first_of_icon = std::find(icons.begin(), icons.end(), minimap.icon) == icons.end();
-        if (first_of_icon) icons.push_back(minimap.icon);
-        if (first_of_icon || (flags & point_flag::always_listed)) {
-          points_by_cell_[cell].push_back(point);
-          list_point(point);
-        }
+        cell_points_.push_back({minimap_cell_of(at.x, at.y, kCellSize), point});
       });
+
+  // Of the points of one icon in one cell, the first in entity order is
+  // listed, and every always-listed one: sorted by cell, icon and the order
+  // of the walk above (which goes by entity), then kept in place.
+  std::sort(cell_points_.begin(), cell_points_.end(), [](const CellPoint& a, const CellPoint& b) {
+    if (a.cell.x != b.cell.x) return a.cell.x < b.cell.x;
+    if (a.cell.y != b.cell.y) return a.cell.y < b.cell.y;
+    if (a.point.icon != b.point.icon) return a.point.icon < b.point.icon;
+    return entity_order(a.point, b.point);
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cell_points_.size(); ++i) {
+    // Compacting in place leaves the entry before `i` as it was sorted.
+    const CellPoint& candidate = cell_points_[i];
+    const bool first_of_icon = i == 0 || !(cell_points_[i - 1].cell == candidate.cell) ||
+                               cell_points_[i - 1].point.icon != candidate.point.icon;
+    if (!first_of_icon && !(candidate.point.flags & point_flag::always_listed)) continue;
+    list_point(candidate.point);
+    if (kept != i) cell_points_[kept] = candidate;
+    ++kept;
+  }
+  cell_points_.resize(kept);
+  for (std::size_t i = 0; i < cell_points_.size(); ++i) {
+    if (cells_.empty() || !(cells_.back().cell == cell_points_[i].cell)) {
+      cells_.push_back({cell_points_[i].cell, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
+    }
+    cells_.back().end = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 void MinimapSystem::gather_cells(MinimapCell center, float reach) {
@@ -165,29 +185,31 @@ void MinimapSystem::gather_cells(MinimapCell center, float reach) {
   const auto within = [&](MinimapCell cell) {
     return std::abs(std::int64_t(cell.x) - center.x) <= r && std::abs(std::int64_t(cell.y) - center.y) <= r;
   };
-  const auto append = [&](const std::vector<MinimapPoint>& points) {
-    scratch_.insert(scratch_.end(), points.begin(), points.end());
+  const auto append = [&](const CellRun& run) {
+    for (std::uint32_t i = run.begin; i < run.end; ++i) scratch_.push_back(cell_points_[i].point);
   };
   // A reach wider than the grid holds cells walks the known cells instead;
   // the points are sorted by entity afterwards, so the visiting order does
   // not matter.
   const std::int64_t side = 2 * r + 1;
-  if (side > 4096 || std::uint64_t(side * side) > points_by_cell_.size()) {
-    for (const auto& [cell, points] : points_by_cell_) {
-      if (within(cell)) append(points);
+  if (side > 4096 || std::uint64_t(side * side) > cells_.size()) {
+    for (const CellRun& run : cells_) {
+      if (within(run.cell)) append(run);
     }
     return;
   }
-  for (std::int64_t x = center.x - r; x <= center.x + r; ++x) {
-    for (std::int64_t y = center.y - r; y <= center.y + r; ++y) {
-      if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
-          y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max()) {
-        continue;
-      }
-      if (auto it = points_by_cell_.find({std::int32_t(x), std::int32_t(y)}); it != points_by_cell_.end()) {
-        append(it->second);
-      }
-    }
+  // The cells are sorted by column, then row: one search a column finds its
+  // first cell in reach, and the column's cells in reach follow it.
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const auto top = static_cast<std::int32_t>(std::max(kLow, center.y - r));
+  const auto bottom = static_cast<std::int32_t>(std::min(kHigh, center.y + r));
+  for (std::int64_t x = std::max(kLow, center.x - r); x <= std::min(kHigh, center.x + r); ++x) {
+    const MinimapCell first{static_cast<std::int32_t>(x), top};
+    auto run = std::lower_bound(cells_.begin(), cells_.end(), first, [](const CellRun& a, MinimapCell b) {
+      return a.cell.x != b.x ? a.cell.x < b.x : a.cell.y < b.y;
+    });
+    for (; run != cells_.end() && run->cell.x == first.x && run->cell.y <= bottom; ++run) append(*run);
   }
 }
 

@@ -15,7 +15,6 @@
 // allocates nothing for it.
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/argconfig/config.h"
@@ -85,9 +84,21 @@ class MinimapSystem {
   // again without allocating.
   std::vector<MinimapPoint> listed_points_;
   std::vector<std::uint32_t> listed_at_index_;
-  // The icons listed in each cell so far in the rebuild, a few at most.
-  std::unordered_map<MinimapCell, std::vector<std::uint16_t>, MinimapCellHash> icons_by_cell_;
-  std::unordered_map<MinimapCell, std::vector<MinimapPoint>, MinimapCellHash> points_by_cell_;
+  // The listed points that are not global with their cells, sorted by cell
+  // (column, then row), and the run of each cell that has any: flat lists
+  // that keep their capacity, so that points reaching cells no rebuild has
+  // seen before allocate nothing once the lists have grown.
+  struct CellPoint {
+    MinimapCell cell;
+    MinimapPoint point;
+  };
+  struct CellRun {
+    MinimapCell cell;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+  std::vector<CellPoint> cell_points_;
+  std::vector<CellRun> cells_;
   // What one player's message is made from, kept between players and ticks
   // with their capacity: the points gathered, their order, the points in
   // entity order (the first of each entity's) and the entries encoded.
