@@ -26,8 +26,9 @@ class WakeRelay {
   // those handed over before; `wakes` is left empty, with the storage of a
   // list the worker has run already. At most one task of the relay is queued
   // or running at a time: what is handed over meanwhile joins the next round
-  // of that task. A wake-up that throws leaves the others to run and its
-  // exception to the runtime. A runtime that has shut down runs none of them.
+  // of that task. A wake-up that throws leaves the others to run; the first
+  // exception of the task goes to the runtime, which reports it and goes on.
+  // A runtime that has shut down runs none of them.
   void run(std::vector<std::function<void()>>& wakes);
 
  private:

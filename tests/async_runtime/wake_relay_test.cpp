@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -105,20 +106,25 @@ TEST(WakeRelayTest, ASteadyHandOverAllocatesNothingOnTheHandingThread) {
 #endif
 }
 
-// A wake-up that throws goes to the runtime as a failed task; the others of
-// its round still run, and so do later hand-overs.
+// A wake-up that throws goes to the runtime as a failed task, which reports
+// it; the others of its round still run, and so do later hand-overs.
 TEST(WakeRelayTest, AThrowingWakeUpStopsNeitherItsRoundNorLaterOnes) {
   RuntimeThread runtime = start_async_runtime();
   WakeRelay relay(runtime.handle);
   std::atomic<int> ran{0};
   Wakes wakes;
+  ::testing::internal::CaptureStderr();  // where a failed task is reported without the log
   wakes.push_back([] { throw std::runtime_error("wake-up failed"); });
   wakes.push_back([&ran] { ran.fetch_add(1); });
   relay.run(wakes);
   ASSERT_TRUE(eventually([&] { return ran.load() == 1; }));
+  // The one worker reports the failed task before it runs the next one.
   wakes.push_back([&ran] { ran.fetch_add(1); });
   relay.run(wakes);
-  EXPECT_TRUE(eventually([&] { return ran.load() == 2; }));
+  const bool later_ran = eventually([&] { return ran.load() == 2; });
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(later_ran);
+  EXPECT_NE(reported.find("task failed: wake-up failed"), std::string::npos) << reported;
   runtime.stop();
 }
 
