@@ -53,6 +53,9 @@ std::int32_t read_i32_or_zero(const Config& config, std::string_view key) {
   return static_cast<std::int32_t>(*value);
 }
 
+// Column, then row: the order of the rebuild's cell lists.
+bool cell_order(MinimapCell a, MinimapCell b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+
 bool entity_order(const MinimapPoint& a, const MinimapPoint& b) {
   return a.entity.index != b.entity.index ? a.entity.index < b.entity.index : a.entity.generation < b.entity.generation;
 }
@@ -154,8 +157,7 @@ void MinimapSystem::rebuild(ecs::World& world, bool night) {
   // listed, and every always-listed one: sorted by cell, icon and the order
   // of the walk above (which goes by entity), then kept in place.
   std::sort(cell_points_.begin(), cell_points_.end(), [](const CellPoint& a, const CellPoint& b) {
-    if (a.cell.x != b.cell.x) return a.cell.x < b.cell.x;
-    if (a.cell.y != b.cell.y) return a.cell.y < b.cell.y;
+    if (!(a.cell == b.cell)) return cell_order(a.cell, b.cell);
     if (a.point.icon != b.point.icon) return a.point.icon < b.point.icon;
     return entity_order(a.point, b.point);
   });
@@ -206,9 +208,8 @@ void MinimapSystem::gather_cells(MinimapCell center, float reach) {
   const auto bottom = static_cast<std::int32_t>(std::min(kHigh, center.y + r));
   for (std::int64_t x = std::max(kLow, center.x - r); x <= std::min(kHigh, center.x + r); ++x) {
     const MinimapCell first{static_cast<std::int32_t>(x), top};
-    auto run = std::lower_bound(cells_.begin(), cells_.end(), first, [](const CellRun& a, MinimapCell b) {
-      return a.cell.x != b.x ? a.cell.x < b.x : a.cell.y < b.y;
-    });
+    auto run = std::lower_bound(cells_.begin(), cells_.end(), first,
+                                [](const CellRun& a, MinimapCell b) { return cell_order(a.cell, b); });
     for (; run != cells_.end() && run->cell.x == first.x && run->cell.y <= bottom; ++run) append(*run);
   }
 }

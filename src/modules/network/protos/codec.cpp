@@ -159,9 +159,7 @@ std::size_t FrameCodec::append_frame(Bytes& out, MessageType type, const ProtoMe
 }
 
 Bytes FrameCodec::encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const {
-  Bytes frame;
-  encode_message(AnyMessage{type, std::move(message)}, frame);
-  return frame;
+  return encode_message(AnyMessage{type, std::move(message)});
 }
 
 void FrameCodec::encode_message(const AnyMessage& message, Bytes& out) const {

@@ -52,7 +52,11 @@ class FrameCodec {
   // MessageType::None is never written: a caller error, stopped by an
   // assertion in debug builds; otherwise every writer here gives no bytes.
   Bytes encode_message(MessageType type, std::unique_ptr<ProtoMessage> message) const;
-  Bytes encode_message(AnyMessage message) const { return encode_message(message.type, std::move(message.message)); }
+  Bytes encode_message(AnyMessage message) const {
+    Bytes frame;
+    encode_message(message, frame);
+    return frame;
+  }
   // The same frame written over `out`, whose storage it reuses.
   void encode_message(const AnyMessage& message, Bytes& out) const;
   // The same frame for a message the caller keeps (a broadcast is encoded once).
