@@ -93,6 +93,8 @@ std::int64_t* ChartWriter::known(const Charter& chart, std::size_t slot) {
     chart_ = &chart;
     frame_ = chart.frame_serial;
     std::fill(slots_.begin(), slots_.end(), nullptr);
+    // A new frame sums from nothing: what the last one left under a unit is dropped.
+    std::fill(rests_.begin(), rests_.end(), 0);
   }
   return slot < slots_.size() ? slots_[slot] : nullptr;
 }
@@ -102,21 +104,45 @@ void ChartWriter::remember(std::size_t slot, std::int64_t* counter) {
   slots_[slot] = counter;
 }
 
+std::int64_t ChartWriter::whole_counts(std::size_t slot, std::int64_t n) {
+  if (unit_ == 1) return n;
+  if (slot >= rests_.size()) rests_.resize(slot + 1, 0);
+  std::int64_t& rest = rests_[slot];
+  // The usual case, an amount that completes no count, costs no division.
+  if (n >= 0 && n < unit_ - rest) {
+    rest += n;
+    return 0;
+  }
+  std::int64_t whole = n / unit_;
+  rest += n % unit_;  // now in (-unit, 2 unit)
+  if (rest >= unit_) {
+    rest -= unit_;
+    ++whole;
+  } else if (rest < 0) {
+    rest += unit_;
+    --whole;
+  }
+  return whole;
+}
+
 bool ChartWriter::add_known(Charter& chart, std::size_t slot, std::int64_t n) {
   std::int64_t* counter = known(chart, slot);
   if (counter == nullptr) return false;
-  // Most counters gain nothing in a tick (a system's time under a whole
-  // millisecond): their nodes, spread over the heap, are then left alone.
-  if (n != 0) *counter = wrapping_add(*counter, n);
+  // Most counters gain nothing in a tick (a system's time completes a whole
+  // millisecond only now and then): their nodes, spread over the heap, are
+  // then left alone.
+  if (const std::int64_t whole = whole_counts(slot, n); whole != 0) *counter = wrapping_add(*counter, whole);
   return true;
 }
 
 void ChartWriter::add(Charter& chart, std::size_t slot, std::string_view key, std::int64_t n) {
   if (add_known(chart, slot, n)) return;
-  remember(slot, &add_locked(chart, key, n));
+  const std::int64_t whole = whole_counts(slot, n);
+  remember(slot, &add_locked(chart, key, whole));
 }
 
 void ChartWriter::set(Charter& chart, std::size_t slot, std::string_view key, std::int64_t value) {
+  if (slot < rests_.size()) rests_[slot] = 0;
   if (std::int64_t* counter = known(chart, slot)) {
     *counter = value;
     return;

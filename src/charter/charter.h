@@ -81,24 +81,42 @@ void charter_roll(Charter& chart);
 // the same slot the same key every time, or `forget` first. The caller
 // holds the chart's lock; the results are those of charter_add and
 // charter_set.
+//
+// A writer made with a unit takes the amounts of `add` in 1/unit of a
+// count (nanoseconds for a chart of milliseconds): it sums each slot's
+// amounts over the open frame and converts the sum, so the frame's counter
+// is its summed amount divided by the unit and rounded down, not a sum of
+// each amount rounded down (which reads 0 for anything always under one
+// unit). `set` takes whole counts either way.
 class ChartWriter {
  public:
+  ChartWriter() = default;
+  explicit ChartWriter(std::int64_t unit) : unit_(unit > 1 ? unit : 1) {}
+
   void add(Charter& chart, std::size_t slot, std::string_view key, std::int64_t n);
   // Adds through the slot alone when it is known in this frame; false (and
   // nothing added) when the caller must give the key through `add`.
   bool add_known(Charter& chart, std::size_t slot, std::int64_t n);
   void set(Charter& chart, std::size_t slot, std::string_view key, std::int64_t value);
   // The slots stand for other keys from now on.
-  void forget() { slots_.clear(); }
+  void forget() {
+    slots_.clear();
+    rests_.clear();
+  }
 
  private:
   // The slot's counter, when it points into this open frame of this chart.
   std::int64_t* known(const Charter& chart, std::size_t slot);
   void remember(std::size_t slot, std::int64_t* counter);
+  // The whole counts that `n` more completes for the slot; the rest waits
+  // for the slot's next amount in this frame.
+  std::int64_t whole_counts(std::size_t slot, std::int64_t n);
 
   const Charter* chart_ = nullptr;
   std::uint64_t frame_ = 0;
+  std::int64_t unit_ = 1;
   std::vector<std::int64_t*> slots_;
+  std::vector<std::int64_t> rests_;  // by slot, in [0, unit): the amount not yet counted
 };
 
 // The closed frames and then the open frame as one compact JSON array:

@@ -184,5 +184,48 @@ TEST(Charter, WriterKeepsInStepWithPlainAddsAcrossRolls) {
   EXPECT_EQ(written->chart.frames[0].frame.data.at(std::string(kOverflowKey)), 6);
 }
 
+// A writer with a unit (1,000 here) counts each frame's summed amounts in
+// whole units: amounts under a unit add up, the rest under a unit is not
+// carried into the next frame, and a set value gains only whole units.
+TEST(Charter, WriterWithAUnitConvertsEachFramesSum) {
+  struct Step {
+    enum Kind { add, set, roll } kind;
+    std::size_t slot = 0;
+    const char* key = "";
+    std::int64_t n = 0;
+    std::int64_t counter = 0;  // the key's counter in the open frame afterwards
+  };
+  const std::vector<Step> steps = {
+      {Step::add, 0, "a", 400, 0},   {Step::add, 0, "a", 400, 0},   {Step::add, 0, "a", 400, 1},
+      {Step::add, 0, "a", 2'500, 3}, {Step::add, 1, "b", 999, 0},   {Step::roll},
+      {Step::add, 0, "a", 900, 0},   {Step::add, 0, "a", 100, 1},   {Step::set, 2, "m", 5, 5},
+      {Step::add, 2, "m", 700, 5},   {Step::add, 2, "m", 800, 6},   {Step::add, 1, "b", -1'500, -2},
+      {Step::add, 1, "b", 1'600, 0}, {Step::roll},
+  };
+  FakeWall wall;
+  auto chart = charter_new(10s, 240, wall.clock());
+  ChartWriter writer(1'000);
+  std::size_t at = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(at++);
+    switch (step.kind) {
+      case Step::add:
+        if (!writer.add_known(chart->chart, step.slot, step.n)) writer.add(chart->chart, step.slot, step.key, step.n);
+        break;
+      case Step::set:
+        writer.set(chart->chart, step.slot, step.key, step.n);
+        break;
+      case Step::roll:
+        wall.now += 10s;
+        charter_tick(chart);
+        continue;
+    }
+    EXPECT_EQ(chart->chart.current.at(step.key), step.counter);
+  }
+  ASSERT_EQ(chart->chart.frames.size(), 2u);
+  EXPECT_EQ(chart->chart.frames[0].frame.data, (ChartCounters{{"a", 3}, {"b", 0}}));
+  EXPECT_EQ(chart->chart.frames[1].frame.data, (ChartCounters{{"a", 1}, {"m", 6}, {"b", 0}}));
+}
+
 }  // namespace
 }  // namespace velmoran::charter

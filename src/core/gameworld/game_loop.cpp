@@ -99,9 +99,12 @@ void GameLoop::record_statistics(ecs::World& world) {
     }
     std::lock_guard chart_lock(game_.charts.performance->mutex);
     auto& chart = game_.charts.performance->chart;
+    // Nanoseconds in, milliseconds out: the writer sums each timer's
+    // nanoseconds over the frame, so a system that takes 0.9 ms every tick
+    // shows about 180 ms a 10-second frame rather than 0.
     for (auto it = records.begin(); it != records.end(); ++it) {
-      const auto ms = static_cast<std::int64_t>(it.elapsed_ns() / 1'000'000);
-      if (!performance_writer_.add_known(chart, it.slot(), ms)) performance_writer_.add(chart, it.slot(), it->first, ms);
+      const auto ns = static_cast<std::int64_t>(it.elapsed_ns());
+      if (!performance_writer_.add_known(chart, it.slot(), ns)) performance_writer_.add(chart, it.slot(), it->first, ns);
     }
   }
   auto& memory = world.fetch_mut<MemoryStatistics>();

@@ -66,8 +66,9 @@ class GameLoop {
   std::optional<FrameReport> report_;
   LoopClock::time_point report_start_;
   // Where the performance chart keeps each timer's counter (by the records'
-  // slot) and the memory chart each count (by its place in the counts).
-  charter::ChartWriter performance_writer_;
+  // slot) and the memory chart each count (by its place in the counts). The
+  // performance chart counts milliseconds; its writer is given nanoseconds.
+  charter::ChartWriter performance_writer_{1'000'000};
   std::uint64_t performance_records_id_ = 0;
   charter::ChartWriter memory_writer_;
   std::size_t memory_keys_ = 0;

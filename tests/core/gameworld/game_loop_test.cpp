@@ -217,6 +217,29 @@ TEST(GameLoop, PerfStatisticsFeedTheChartAndAreClearedEachTick) {
   EXPECT_EQ(current.at("setup"), 0);       // a phase under a millisecond is present with 0
 }
 
+// The chart sums each timer's nanoseconds and converts the frame's sum to
+// milliseconds: times under a millisecond add up instead of reading 0.
+TEST(GameLoop, PerformanceChartSumsNanosecondsBeforeConvertingToMilliseconds) {
+  const struct {
+    const char* what;
+    nanoseconds each;
+    int ticks;
+    std::int64_t ms;
+  } cases[] = {
+      {"0.9 ms a tick over a 10-second frame", 900us, 200, 180},
+      {"under a millisecond in all", 300us, 3, 0},
+      {"1.5 ms a tick", 1500us, 3, 4},
+      {"whole milliseconds", 2ms, 5, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopFixture f(std::vector<nanoseconds>(static_cast<std::size_t>(c.ticks), c.each));
+    GameLoop loop(f.game, f.clock);
+    for (int i = 0; i < c.ticks; ++i) loop.tick();
+    EXPECT_EQ(f.game.charts.performance->chart.current.at("WorkSystem"), c.ms);
+  }
+}
+
 TEST(GameLoop, MemoryRecordersFeedTheMemoryChart) {
   LoopFixture f({0ms});
   int calls = 0;
