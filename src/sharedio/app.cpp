@@ -147,7 +147,7 @@ asio::awaitable<HttpResponse> call_service(const Service& service, HttpRequest r
 
 asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
                                      RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,
-                                     WebServerLimits limits) {
+                                     WebServerLimits limits, std::string port_in_use_hint) {
   auto& io = io_context(runtime);
   tcp::acceptor acceptor(io);
   boost::system::error_code ec;
@@ -157,6 +157,12 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
+    // "Address already in use" names no port, and the server it belongs to
+    // goes on starting without it: say which port and what to do.
+    if (ec == asio::error::address_in_use) {
+      VLOG_ERROR(kAppLogTarget, "[WebServer] port {} is in use{}{}", port, port_in_use_hint.empty() ? "" : ": ",
+                 port_in_use_hint);
+    }
     VLOG_ERROR(kAppLogTarget, "[WebServer] {} server error: {}", name, ec.message());
     status->set_bound(std::nullopt);
     status->set_finished();
@@ -205,11 +211,13 @@ WebServerTask start_web_server(std::string name, std::uint16_t port, Router rout
 }
 
 WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router,
-                               WebServerLimits limits) {
+                               WebServerLimits limits, std::string port_in_use_hint) {
   VLOG_INFO(kAppLogTarget, "[WebServer] Starting {} server, port {}", name, port);
   auto status = std::make_shared<WebServerStatus>();
   auto service = std::make_shared<const Service>(router.into_service());
-  asio::co_spawn(io_context(runtime), run_web_server(std::move(name), port, std::move(service), runtime, status, limits),
+  asio::co_spawn(io_context(runtime),
+                 run_web_server(std::move(name), port, std::move(service), runtime, status, limits,
+                                std::move(port_in_use_hint)),
                  asio::detached);
   return WebServerTask(status);
 }

@@ -93,9 +93,11 @@ class WebServerTask {
 // Logs "[WebServer] Starting <name> server, port <port>" and spawns the server
 // task on the runtime of the calling thread (RuntimeHandle::current(), which
 // must exist) and returns at once; binding happens inside the task, whose
-// failure is only logged: "[WebServer] <name> server error: <text>".
+// failure is only logged: "[WebServer] <name> server error: <text>", after
+// "[WebServer] port <port> is in use: <port_in_use_hint>" when another
+// socket holds the port.
 WebServerTask start_web_server(std::string name, std::uint16_t port, Router router);
 WebServerTask start_web_server(const RuntimeHandle& runtime, std::string name, std::uint16_t port, Router router,
-                               WebServerLimits limits = {});
+                               WebServerLimits limits = {}, std::string port_in_use_hint = {});
 
 }  // namespace velmoran::sharedio

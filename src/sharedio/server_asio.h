@@ -17,11 +17,12 @@
 namespace velmoran::sharedio {
 
 // Binds 0.0.0.0:<port>, accepts connections and serves each on a task of its
-// own until serving fails; the failure (a failed bind included) is logged.
+// own until serving fails; the failure (a failed bind included) is logged,
+// a port in use first by a line that names it, followed by `port_in_use_hint`.
 // A connection accepted while `limits.max_connections` are open is closed at once.
 boost::asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
                                             RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,
-                                            WebServerLimits limits);
+                                            WebServerLimits limits, std::string port_in_use_hint = {});
 
 // The socket's peer, or nothing when it is gone already.
 std::optional<PeerAddress> peer_of(const boost::asio::ip::tcp::socket& socket);

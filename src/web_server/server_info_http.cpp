@@ -15,7 +15,8 @@ WebState start_server_info_http(WebStateHandle record) {
   auto runtime = RuntimeHandle::current();
   if (!runtime) panic("the web server needs the asynchronous runtime on the calling thread");
   sharedio::start_web_server(*runtime, "HTTP", state->server_info->ping_port,
-                             sharedio::apply_web_defaults(std::move(router)), std::move(limits));
+                             sharedio::apply_web_defaults(std::move(router)), std::move(limits),
+                             "is another server running? choose another with --ping_port");
   return state;
 }
 

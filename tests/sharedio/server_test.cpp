@@ -286,16 +286,21 @@ TEST(WebServerStartTest, StartLineAndABindFailureAreOnlyLogged) {
   auto first = start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, test_router());
   const auto port = first.wait_bound();
   ASSERT_TRUE(port.has_value());
-  auto second = start_web_server(RuntimeEnvironment::handle(), "HTTP", *port, test_router());
+  auto second = start_web_server(RuntimeEnvironment::handle(), "HTTP", *port, test_router(), {},
+                                 "is another server running? choose another with --ping_port");
   EXPECT_FALSE(second.wait_bound().has_value());
   EXPECT_TRUE(velmoran::testing::eventually([&] { return second.finished(); }));
   const std::string text = capture.text();
   EXPECT_NE(text.find("info|velmoran_sharedio::app|[WebServer] Starting HTTP server, port " + std::to_string(*port)),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("error|velmoran_sharedio::app|[WebServer] HTTP server error: Address already in use"),
-            std::string::npos)
-      << text;
+  // The port and what to do come first, then the system's own words.
+  const auto named = text.find("error|velmoran_sharedio::app|[WebServer] port " + std::to_string(*port) +
+                               " is in use: is another server running? choose another with --ping_port\n");
+  const auto error = text.find("error|velmoran_sharedio::app|[WebServer] HTTP server error: Address already in use");
+  ASSERT_NE(named, std::string::npos) << text;
+  ASSERT_NE(error, std::string::npos) << text;
+  EXPECT_LT(named, error) << text;
   // The first server goes on serving.
   RawHttpClient client(*port);
   EXPECT_EQ(client.request(get_request("GET", "/")).body(), "PING");
