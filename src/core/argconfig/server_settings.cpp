@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/argconfig/config_json.h"
+#include "utils/log.h"
 #include "utils/text.h"
 
 namespace velmoran {
@@ -60,6 +61,38 @@ void erase_all(std::string& s, std::string_view what) {
   for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what)) s.erase(pos, what.size());
 }
 
+constexpr std::string_view kLogTarget = "velmoran::settings";
+
+// The sources of one value that held something that did not convert,
+// warned about once the value used instead is known: a typo in a port
+// must not go unnoticed behind a default.
+class Unconverted {
+ public:
+  void option(OptionId option, std::string_view text) {
+    // Two options are looked up by an identifier other than their long name.
+    std::string_view name = option ? *option : std::string_view();
+    if (name == "no_ban_check") name = "no-ban-check";
+    sources_.push_back(fmt::format("Option --{} \"{}\"", name, text));
+  }
+  // Only a key that holds a value: an absent key falls back silently.
+  void key(const Config& config, ConfigKey key) {
+    if (!key) return;
+    if (const ConfigNode* node = config.node(*key)) {
+      sources_.push_back(fmt::format("Setting {} ({} in {})", *key, describe_value(*node), node->origin()));
+    }
+  }
+  void warn(std::string_view expected, std::string_view instead) const {
+    for (const std::string& source : sources_) {
+      VLOG_WARN(kLogTarget, "[STARTUP] {} is not {}: using {} instead", source, expected, instead);
+    }
+  }
+
+ private:
+  std::vector<std::string> sources_;
+};
+
+std::string from_key(std::int64_t value, ConfigKey key) { return fmt::format("{} from {}", value, *key); }
+
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -106,50 +139,76 @@ std::optional<std::string> arg_or_config_string(const CommandLine& cmd, const Co
 
 std::uint16_t arg_or_config_u16(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key,
                                 std::uint16_t fallback) {
+  constexpr std::string_view kExpected = "a whole number from 0 to 65535";
+  Unconverted unconverted;
   if (auto text = option_text(cmd, option)) {
     if (auto v = parse_option_u16(*text)) return *v;
+    unconverted.option(option, *text);
   }
   if (key) {
     if (auto v = config.get_int(*key); v && *v >= 0 && *v <= std::numeric_limits<std::uint16_t>::max()) {
+      unconverted.warn(kExpected, from_key(*v, key));
       return static_cast<std::uint16_t>(*v);
     }
+    unconverted.key(config, key);
   }
+  unconverted.warn(kExpected, fmt::format("the default {}", fallback));
   return fallback;
 }
 
 std::uint32_t arg_or_config_u32(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key,
                                 std::uint32_t fallback) {
+  constexpr std::string_view kExpected = "a whole number from 0 to 4294967295";
+  Unconverted unconverted;
   if (auto text = option_text(cmd, option)) {
     if (auto v = parse_option_u32(*text)) return *v;
+    unconverted.option(option, *text);
   }
   if (key) {
     if (auto v = config.get_uint(*key); v && *v <= std::numeric_limits<std::uint32_t>::max()) {
+      unconverted.warn(kExpected, from_key(static_cast<std::int64_t>(*v), key));
       return static_cast<std::uint32_t>(*v);
     }
+    unconverted.key(config, key);
   }
+  unconverted.warn(kExpected, fmt::format("the default {}", fallback));
   return fallback;
 }
 
 std::int32_t arg_or_config_i32(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key) {
+  constexpr std::string_view kExpected = "a whole number from -2147483648 to 2147483647";
+  Unconverted unconverted;
   if (auto text = option_text(cmd, option)) {
     if (auto v = parse_option_i32(*text)) return *v;
+    unconverted.option(option, *text);
   }
   if (key) {
     if (auto v = config.get_int(*key);
         v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max()) {
+      unconverted.warn(kExpected, from_key(*v, key));
       return static_cast<std::int32_t>(*v);
     }
+    unconverted.key(config, key);
   }
+  unconverted.warn(kExpected, "0");
   return 0;
 }
 
 std::optional<bool> arg_or_config_bool(const CommandLine& cmd, const Config& config, OptionId option, ConfigKey key) {
+  constexpr std::string_view kExpected = "true or false";
+  Unconverted unconverted;
   if (auto text = option_text(cmd, option)) {
     if (auto v = parse_option_bool(*text)) return v;
+    unconverted.option(option, *text);
   }
   if (key) {
-    if (auto v = config.get_bool(*key)) return *v;
+    if (auto v = config.get_bool(*key)) {
+      unconverted.warn(kExpected, fmt::format("{} from {}", *v, *key));
+      return *v;
+    }
+    unconverted.key(config, key);
   }
+  unconverted.warn(kExpected, "neither (as if not given)");
   return std::nullopt;
 }
 
@@ -286,7 +345,13 @@ Expected<NetworkConfig> read_network_config(const CommandLine& cmd, const Config
                                   .value_or(std::string(kDefaultRelayListUrl));
   nc.network_mode = NetworkMode::Host;
   if (auto text = cmd.value("networkmode")) {
-    if (auto mode = parse_network_mode(*text)) nc.network_mode = *mode;
+    if (auto mode = parse_network_mode(*text)) {
+      nc.network_mode = *mode;
+    } else {
+      Unconverted unconverted;
+      unconverted.option("networkmode", *text);
+      unconverted.warn("host or relay", "host");
+    }
   }
   auto label = new_server_uuid(std::move(nc.label), 13);
   if (!label) return fail(label.error());
@@ -315,9 +380,26 @@ Expected<BackendConnection> read_backend_connection(const Config& config) {
 
 ConfigDir read_config_dir(const CommandLine& cmd) { return ConfigDir{cmd.value("config_dir").value_or("settings")}; }
 
-DebugMode read_debug_mode(const CommandLine& cmd) { return DebugMode{cmd.value("debug") == "true"}; }
+namespace {
 
-CustomMode read_custom_mode(const CommandLine& cmd) { return CustomMode{cmd.value("custom") == "true"}; }
+// A mode that only the exact text "true" turns on; any text but "true" and
+// "false" is warned about.
+bool mode_option(const CommandLine& cmd, std::string_view option) {
+  const auto text = cmd.value(option);
+  if (!text) return false;
+  if (*text != "true" && *text != "false") {
+    Unconverted unconverted;
+    unconverted.option(option, *text);
+    unconverted.warn("true or false", "false");
+  }
+  return *text == "true";
+}
+
+}  // namespace
+
+DebugMode read_debug_mode(const CommandLine& cmd) { return DebugMode{mode_option(cmd, "debug")}; }
+
+CustomMode read_custom_mode(const CommandLine& cmd) { return CustomMode{mode_option(cmd, "custom")}; }
 
 SecretAuthKey read_secret_auth_key(const Config& config) {
   return SecretAuthKey{config.get_string("server.auth_secret").value_or(std::string())};

@@ -2,7 +2,8 @@
 // The server's start-up settings. Every value that has both a command-line
 // option and a configuration key takes the option when it is present and
 // converts, else the key when it is present and converts, else its default;
-// a value that does not convert counts as absent and nothing is logged.
+// a value that does not convert counts as absent and is warned about at
+// start-up, naming the value and the one used instead.
 #include <chrono>
 #include <cstdint>
 #include <functional>

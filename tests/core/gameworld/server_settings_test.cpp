@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "support/memory_log_capture.h"
+
 namespace velmoran {
 namespace server_settings_cases {
 
@@ -21,26 +23,76 @@ CommandLine command_line(std::vector<std::pair<std::string, std::string>> option
 
 const PublicIpLookup kNoLookup = [] { return std::optional<std::string>(); };
 
+// The option, else the key, else the default; each source that held a value
+// that does not convert is warned about with the value used instead.
 TEST(ServerSettings, PortOptionThenKeyThenDefault) {
-  struct Case { std::optional<std::string> option; const char* json; std::uint16_t expected; };
+  const std::string not_a_port = " is not a whole number from 0 to 65535: using ";
+  struct Case {
+    std::optional<std::string> option;
+    const char* json;
+    std::uint16_t expected;
+    std::vector<std::string> warnings;
+  };
   const Case cases[] = {
-      {"9000", R"({"server":{"port":7000}})", 9000},
-      {"+9000", R"({"server":{"port":7000}})", 9000},
-      {"65535", "{}", 65535},
-      {"65536", R"({"server":{"port":7000}})", 7000},
-      {"-1", R"({"server":{"port":7000}})", 7000},
-      {" 9000", R"({"server":{"port":7000}})", 7000},
-      {"90a0", "{}", 8080},
-      {"", "{}", 8080},
-      {std::nullopt, R"({"server":{"port":70000}})", 8080},
-      {std::nullopt, R"({"server":{"port":-5}})", 8080},
-      {std::nullopt, R"({"server":{"port":"7001"}})", 7001},
+      {"9000", R"({"server":{"port":7000}})", 9000, {}},
+      {"+9000", R"({"server":{"port":7000}})", 9000, {}},
+      {"65535", "{}", 65535, {}},
+      {"65536", R"({"server":{"port":7000}})", 7000,
+       {"Option --port \"65536\"" + not_a_port + "7000 from server.port instead"}},
+      {"-1", R"({"server":{"port":7000}})", 7000, {"Option --port \"-1\"" + not_a_port + "7000 from server.port instead"}},
+      {" 9000", R"({"server":{"port":7000}})", 7000,
+       {"Option --port \" 9000\"" + not_a_port + "7000 from server.port instead"}},
+      {"90a0", "{}", 8080, {"Option --port \"90a0\"" + not_a_port + "the default 8080 instead"}},
+      {"", "{}", 8080, {"Option --port \"\"" + not_a_port + "the default 8080 instead"}},
+      {std::nullopt, R"({"server":{"port":70000}})", 8080,
+       {"Setting server.port (integer `70000` in test)" + not_a_port + "the default 8080 instead"}},
+      {std::nullopt, R"({"server":{"port":-5}})", 8080,
+       {"Setting server.port (integer `-5` in test)" + not_a_port + "the default 8080 instead"}},
+      {std::nullopt, R"({"server":{"port":"7001"}})", 7001, {}},
+      {"abc", R"({"server":{"port":"x"}})", 8080,
+       {"Option --port \"abc\"" + not_a_port + "the default 8080 instead",
+        "Setting server.port (string \"x\" in test)" + not_a_port + "the default 8080 instead"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option.value_or("<none>") + " / " + c.json);
     CommandLine cmd = c.option ? command_line({{"port", *c.option}}) : CommandLine{};
+    testing::MemoryLogCapture log;
     EXPECT_EQ(read_network_config(cmd, config_of(c.json), kNoLookup)->port, c.expected);
+    std::string expected;
+    for (const std::string& warning : c.warnings) expected += "[warning] [STARTUP] " + warning + "\n";
+    EXPECT_EQ(log.text(), expected);
   }
+}
+
+// The other typed options and keys warn the same way.
+TEST(ServerSettings, ValuesThatDoNotConvertAreWarnedAbout) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> options;
+    const char* json;
+    const char* warning;
+  } cases[] = {
+      {{{"ping_port", "abc"}}, "{}",
+       "Option --ping_port \"abc\" is not a whole number from 0 to 65535: using the default 8081 instead"},
+      {{{"limit", "ten"}}, R"({"server":{"connections_limit":12}})",
+       "Option --limit \"ten\" is not a whole number from 0 to 4294967295: using 12 from server.connections_limit "
+       "instead"},
+      {{}, R"({"server":{"web_rate_limit_burst":"many"}})",
+       "Setting server.web_rate_limit_burst (string \"many\" in test) is not a whole number from -2147483648 to "
+       "2147483647: using 0 instead"},
+      {{{"no_ban_check", "yes"}}, "{}",
+       "Option --no-ban-check \"yes\" is not true or false: using neither (as if not given) instead"},
+      {{{"networkmode", "mesh"}}, "{}", "Option --networkmode \"mesh\" is not host or relay: using host instead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    testing::MemoryLogCapture log;
+    ASSERT_TRUE(read_network_config(command_line(c.options), config_of(c.json), kNoLookup).has_value());
+    EXPECT_EQ(log.text(), std::string("[warning] [STARTUP] ") + c.warning + "\n");
+  }
+  testing::MemoryLogCapture log;
+  EXPECT_FALSE(read_debug_mode(command_line({{"debug", "yes"}})).enabled);
+  EXPECT_FALSE(read_custom_mode(command_line({{"custom", "false"}})).enabled);
+  EXPECT_EQ(log.text(), "[warning] [STARTUP] Option --debug \"yes\" is not true or false: using false instead\n");
 }
 
 TEST(ServerSettings, OptionTextConversions) {
