@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace velmoran::bot {
 
@@ -108,6 +109,39 @@ std::string report_json(const RunPlan& plan, const std::vector<BotResult>& resul
   for (const auto& [name, count] : t.types) report["message_types"][name] = count;
   report["per_bot"] = std::move(per_bot);
   return report.dump(2) + "\n";
+}
+
+std::vector<std::string> run_failures(const RunPlan& plan, const std::vector<BotResult>& results) {
+  struct Stage {
+    const char* what;
+    std::function<bool(const BotResult&)> stopped_here;
+  };
+  const Stage stages[] = {
+      {"could not connect to {}:{}", [](const BotResult& r) { return !r.connected; }},
+      {"connected but did not sign in", [](const BotResult& r) { return r.connected && !r.signed_in; }},
+      {"signed in but did not spawn", [](const BotResult& r) { return r.signed_in && !r.spawned; }},
+  };
+  std::vector<std::string> lines;
+  for (const Stage& stage : stages) {
+    int bots = 0;
+    bool nothing_listens = false;
+    std::map<std::string, int> kinds;
+    for (const BotResult& r : results) {
+      if (!stage.stopped_here(r)) continue;
+      ++bots;
+      nothing_listens = nothing_listens || r.nothing_listens;
+      if (r.error) ++kinds[*r.error];
+    }
+    if (bots == 0) continue;
+    std::string line = fmt::format("{} of {} bots ", bots, results.size()) +
+                       fmt::format(fmt::runtime(stage.what), plan.host, plan.port);
+    std::string listed;
+    for (const auto& [kind, count] : kinds) listed += fmt::format("{}{} {}", listed.empty() ? "" : ", ", kind, count);
+    if (!listed.empty()) line += " (" + listed + ")";
+    if (nothing_listens) line += ": nothing listens there. Is the server running? (`make run`)";
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string report_summary(const RunPlan& plan, const std::vector<BotResult>& results) {

@@ -33,4 +33,11 @@ std::string report_json(const RunPlan& plan, const std::vector<BotResult>& resul
 // ten most frequent message types with their counts, one a line.
 std::string report_summary(const RunPlan& plan, const std::vector<BotResult>& results);
 
+// What kept bots from playing, one line each: the bots that could not
+// connect, those that connected but did not sign in, and those that signed
+// in but did not spawn, each with the count of every error kind among them;
+// a refused connection (nothing listens) adds the hint to start the server.
+// Empty when every bot connected, signed in and spawned.
+std::vector<std::string> run_failures(const RunPlan& plan, const std::vector<BotResult>& results);
+
 }  // namespace velmoran::bot

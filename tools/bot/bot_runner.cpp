@@ -124,6 +124,7 @@ asio::awaitable<void> play(Bot& bot, tcp::endpoint server, std::string host_head
   bot.connect_started = Clock::now();
   if (!ec) co_await socket.async_connect(server, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) {
+    bot.result.nothing_listens = ec == asio::error::connection_refused;
     bot.fail("connect", ec.message());
     bot.finished = true;
     co_return;

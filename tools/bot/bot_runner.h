@@ -37,6 +37,7 @@ struct BotResult {
   bool disconnected = false;  // the server ended the connection before the run did
   std::optional<std::string> error;  // the kind of the first failure
   std::optional<std::string> detail;  // the server's answer or kick reason
+  bool nothing_listens = false;  // the connection was refused: no server on that port
   double connected_seconds = 0.0;
   std::optional<double> first_entity_ms;  // from the start of the TCP connect to the first ReplicateAdd
   BotCounters counters;

@@ -7,6 +7,9 @@
 // ws://127.0.0.1:<server.ping_port>. With --input-every-tick each bot sends
 // one input per server tick (server.fps), its move and look changing every
 // time, as a game client does; without it about ten a second.
+// The status is 0 when every bot connected, signed in and spawned, 1 when
+// one did not (each such group is named on standard error), 2 for a
+// command-line error.
 #include <unistd.h>
 
 #include <charconv>
@@ -166,5 +169,9 @@ int main(int argc, char** argv) {
     std::cout << "report: " << options["report"] << "\n";
   }
   std::cout.flush();
-  return 0;
+  // A run in which some bot never got to play is a failed run (and so a
+  // failed `make bots`), said on standard error after the summary.
+  const std::vector<std::string> failures = velmoran::bot::run_failures(plan, results);
+  for (const std::string& line : failures) std::cerr << "velmoran-bot: " << line << "\n";
+  return failures.empty() ? 0 : 1;
 }

@@ -353,7 +353,10 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
                               " --settings ../settings --bots 26 --duration 8 --seed 3 --report " + report.string() +
                               " --accounts " + accounts_.string() + " 2>" + (dir_ / "bot.err").string() + " >" +
                               (dir_ / "bot.out").string();
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  // The refused bot fails the run.
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
   std::ifstream in(report);
   const auto json = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(json.is_object());
@@ -375,6 +378,10 @@ TEST_F(BotEndToEnd, TheBotProgramFillsTheServerToItsCapacityFromFiveBotsPerAddre
   EXPECT_NE(lines.find("connected 25 signed in 25 spawned 25 disconnected 0 errors 1 frames "), std::string::npos)
       << lines;
   EXPECT_NE(lines.find(" | errors: refused_503 1\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nvelmoran-bot: 1 of 26 bots could not connect to 127.0.0.1:" + std::to_string(port_) +
+                       " (refused_503 1)\n"),
+            std::string::npos)
+      << lines;
   std::ifstream summary_file(dir_ / "bot.out");
   const std::string summary(std::istreambuf_iterator<char>(summary_file), {});
   EXPECT_NE(summary.find("\nspawned: 25\nd"), std::string::npos) << summary;

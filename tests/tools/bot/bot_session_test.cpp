@@ -479,5 +479,42 @@ TEST(BotReport, TheSummaryAddsUpTheBotsAndListsTheTenMostFrequentMessageTypes) {
   EXPECT_NE(summary.find("  T9 55\n"), std::string::npos) << summary;
 }
 
+// The lines that make a run fail: each stage at which bots stopped, with
+// the error kinds among them, and the hint to start the server when a
+// connection was refused.
+TEST(BotReport, RunFailuresNameWhereBotsStopped) {
+  enum Reached { none, refused, connected, signed_in, spawned };
+  const auto bot = [](Reached reached, const char* error = nullptr) {
+    BotResult r;
+    r.nothing_listens = reached == refused;
+    r.connected = reached >= connected;
+    r.signed_in = reached >= signed_in;
+    r.spawned = reached >= spawned;
+    if (error) r.error = error;
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::vector<BotResult> results;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"all played", {bot(spawned), bot(spawned, "kicked")}, {}},
+      {"nothing listens",
+       {bot(refused, "connect"), bot(refused, "connect")},
+       {"2 of 2 bots could not connect to 127.0.0.1:8081 (connect 2): nothing listens there. Is the server running? "
+        "(`make run`)"}},
+      {"one stage each",
+       {bot(spawned), bot(none, "refused_503"), bot(connected, "sign_in_timeout"), bot(connected, "sign_in_timeout"),
+        bot(signed_in, "spawn_refused"), bot(none)},
+       {"2 of 6 bots could not connect to 127.0.0.1:8081 (refused_503 1)",
+        "2 of 6 bots connected but did not sign in (sign_in_timeout 2)",
+        "1 of 6 bots signed in but did not spawn (spawn_refused 1)"}},
+  };
+  RunPlan plan;
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_failures(plan, c.results), c.lines) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace velmoran::bot
