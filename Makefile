@@ -1,7 +1,8 @@
-# make run   installs missing packages, builds, starts the server on the bundled map and settings,
-#            with the stand-in backend beside it when server.backend_url is a free loopback address
+# make run   installs missing packages, builds the server, the stand-in backend and the bot, starts
+#            the server on the bundled map and settings, with the stand-in backend beside it when
+#            server.backend_url is a free loopback address
 # make bots BOTS=N DURATION=S  N bots (10) play S seconds (60) against the server make run started
-# make test  installs missing packages, builds, runs every test with CTest
+# make test  installs missing packages, builds everything, runs every test with CTest
 # make test-sanitize  the same on an ASan+UBSan build in build-sanitize/
 # make bench-load SERVERS=K BOTS=N DURATION=S  K servers on the load map, N bots each (bench/load/README.md)
 # make bench-rhai  our Rhai interpreter against Lua 5.4 (installed if missing) and 1,000 hook calls
@@ -22,9 +23,12 @@ BENCH_LOAD_ARGS ?=
 URL ?=
 BOT_REPORT ?= bot-report.json
 
+# The programs run and bots need; `build` makes these and every test and benchmark.
+PROGRAMS := velmoran-server velmoran-test-backend velmoran-bot
+
 # NO_BUILD=1: run and bots use what BUILD_DIR holds already, without the
 # package and build steps (the end-to-end test of these targets).
-BUILT := $(if $(NO_BUILD),,build)
+BUILT := $(if $(NO_BUILD),,programs)
 # The folder of this Makefile, so that `make -f` works from another working folder.
 ROOT := $(dir $(lastword $(MAKEFILE_LIST)))
 
@@ -34,7 +38,7 @@ install_tool = command -v $(1) >/dev/null || { \
   if [ "$$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends $(1) >/dev/null; \
   else sudo apt-get install -y -qq --no-install-recommends $(1) >/dev/null; fi; }
 
-.PHONY: all deps configure build run bots test test-sanitize bench bench-load bench-rhai hot-functions fuzz clean
+.PHONY: all deps configure build programs run bots test test-sanitize bench bench-load bench-rhai hot-functions fuzz clean
 
 all: build
 
@@ -48,6 +52,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAMS)
 
 run: $(BUILT)
 	@$(ROOT)scripts/run-server $(BUILD_DIR) $(ARGS)
@@ -96,7 +103,7 @@ fuzz: deps
 
 # docs/perf.png, the README's picture of "/perf": a server with bots, photographed in headless Chromium
 .PHONY: docs-screenshots
-docs-screenshots: build
+docs-screenshots: programs
 	BUILD_DIR=$(BUILD_DIR) scripts/docs-screenshots
 
 clean:

@@ -4,7 +4,10 @@
 // this test belongs to, so nothing is built here. The ports are drawn free
 // and given through the settings' environment overrides.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,28 +91,37 @@ class FirstRun : public ::testing::Test {
       ::waitpid(run_, nullptr, 0);
     }
     for (const pid_t left : processes_in(dir_)) ::kill(left, SIGKILL);
+    if (terminal_ >= 0) ::close(terminal_);
     fs::remove_all(dir_);
   }
 
+  // Where a started program runs: in the group of whatever runs the test, in
+  // a process group of its own, or as the foreground job of a new terminal
+  // (whose Ctrl-C `type_ctrl_c` types).
+  enum class Group { inherited, own, terminal };
+
   // `make -f <source>/Makefile TARGET NO_BUILD=1 BUILD_DIR=<build> ARGS...`
-  // in the test's folder, its output into `out`; in a process group of its
-  // own when `own_group` (as a terminal's foreground job).
-  pid_t make(const std::string& target, const std::vector<std::string>& args, const std::string& out,
-             bool own_group) const {
+  // in the test's folder, its output into `out`.
+  pid_t make(const std::string& target, const std::vector<std::string>& args, const std::string& out, Group group) {
     std::vector<std::string> words = {"make",     "--no-print-directory",     "-f",
                                       std::string(VELMORAN_SOURCE_DIR) + "/Makefile", target, "NO_BUILD=1",
                                       std::string("BUILD_DIR=") + VELMORAN_BUILD_DIR};
     words.insert(words.end(), args.begin(), args.end());
-    return launch(std::move(words), out, own_group);
+    return launch(std::move(words), out, group);
   }
+
+  // Ctrl-C on the terminal of the program started with Group::terminal.
+  bool type_ctrl_c() const { return terminal_ >= 0 && ::write(terminal_, "\x03", 1) == 1; }
 
   // The program `words` in the test's folder with the test's ports, its
   // output (and errors) into `out`.
-  pid_t launch(std::vector<std::string> words, const std::string& out, bool own_group) const {
+  pid_t launch(std::vector<std::string> words, const std::string& out, Group group) {
     const std::string url = backend_url_.empty() ? "http://127.0.0.1:" + std::to_string(backend_port_) : backend_url_;
-    const pid_t pid = ::fork();
+    // On a terminal the program is the leader of a new session, the
+    // terminal's foreground job; its input stays the terminal.
+    const pid_t pid = group == Group::terminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
     if (pid == 0) {
-      if (own_group) ::setpgid(0, 0);
+      if (group == Group::own) ::setpgid(0, 0);
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       // Not a sub-make of whatever runs the tests.
       for (const char* name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "VELMORAN_OVERRIDE", "VELMORAN_CONFIG_DIR"}) {
@@ -145,11 +157,12 @@ class FirstRun : public ::testing::Test {
   std::uint16_t backend_port_ = 0;
   std::string backend_url_;  // empty: http://127.0.0.1:<backend_port_>
   pid_t run_ = -1;
+  int terminal_ = -1;  // the master side of the terminal of Group::terminal
 };
 
 TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsBoth) {
   ASSERT_FALSE(fs::exists(dir_ / "data.sqlite"));
-  run_ = make("run", {}, (dir_ / "run.out").string(), true);
+  run_ = make("run", {}, (dir_ / "run.out").string(), Group::terminal);
   ASSERT_TRUE(server_ready()) << read(dir_ / "run.out");
   const std::string started = read(dir_ / "run.out");
   EXPECT_EQ(started.rfind("Development backend started on 127.0.0.1:" + std::to_string(backend_port_) +
@@ -158,7 +171,7 @@ TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsB
             0u)
       << started.substr(0, 400);
 
-  const pid_t bots = make("bots", {"BOTS=10", "DURATION=15"}, (dir_ / "bots.out").string(), false);
+  const pid_t bots = make("bots", {"BOTS=10", "DURATION=15"}, (dir_ / "bots.out").string(), Group::inherited);
   const auto bots_status = wait_for(bots, 120s);
   const std::string summary = read(dir_ / "bots.out");
   ASSERT_TRUE(bots_status.has_value()) << summary;
@@ -178,12 +191,14 @@ TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsB
   EXPECT_TRUE(fs::exists(dir_ / "bot-accounts/bot-9.key"));
   EXPECT_TRUE(fs::exists(dir_ / "data.sqlite")) << "the store is made where make run was started";
 
-  // Ctrl-C: the terminal signals the whole foreground job.
+  // Ctrl-C on the terminal: a clean stop, so make ends with status 0.
   ASSERT_EQ(processes_in(dir_, "velmoran-").size(), 2u) << "the server and the backend";
-  ASSERT_EQ(::kill(-run_, SIGINT), 0);
+  ASSERT_TRUE(type_ctrl_c());
   const auto run_status = wait_for(run_, 60s);
   ASSERT_TRUE(run_status.has_value()) << read(dir_ / "run.out");
   run_ = -1;
+  EXPECT_TRUE(WIFEXITED(*run_status) && WEXITSTATUS(*run_status) == 0) << *run_status << "\n" << read(dir_ / "run.out");
+  EXPECT_EQ(read(dir_ / "run.out").find("make: ***"), std::string::npos) << read(dir_ / "run.out");
   EXPECT_TRUE(processes_in(dir_).empty()) << "a server, backend or script left behind";
   EXPECT_NE(read(dir_ / "logs/server.log").find("Received SIGINT, stopping the server"), std::string::npos);
   EXPECT_EQ(read(dir_ / "logs/server.log").find("Received SIGINT again"), std::string::npos) << "signalled once";
@@ -203,6 +218,28 @@ TEST_F(FirstRun, MakeRunStartsTheBackendBesideTheServerTenBotsPlayAndCtrlCStopsB
     const std::string names = line[4].str();
     EXPECT_EQ(static_cast<int>(std::count(names.begin(), names.end(), ',')) + 1, left_out) << names;
   }
+}
+
+// `make bots` with no server to play: the run fails and says what to do.
+TEST_F(FirstRun, MakeBotsWithoutAServerFailsAndSaysToStartOne) {
+  // The ping port bound and not listened on: connections to it are refused,
+  // and no server of a test running beside this one can take it meanwhile.
+  const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(ping_port_);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const pid_t bots = make("bots", {"BOTS=2", "DURATION=5"}, (dir_ / "bots.out").string(), Group::inherited);
+  const auto status = wait_for(bots, 60s);
+  const std::string out = read(dir_ / "bots.out");
+  ASSERT_TRUE(status.has_value()) << out;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << out;
+  EXPECT_NE(out.find("velmoran-bot: 2 of 2 bots could not connect to 127.0.0.1:" + std::to_string(ping_port_) +
+                     " (connect 2): nothing listens there. Is the server running? (`make run`)\n"),
+            std::string::npos)
+      << out;
+  ::close(held);
 }
 
 // The run script on its own, started as `make run` starts it, and stopped by
@@ -233,7 +270,7 @@ TEST_F(FirstRun, TheRunScriptStartsTheBackendOnlyWhereNeededAndLeavesNothingBehi
     const fs::path out = dir_ / "script.out";
     std::vector<std::string> words = {std::string(VELMORAN_SOURCE_DIR) + "/scripts/run-server", VELMORAN_BUILD_DIR};
     words.insert(words.end(), c.server_args.begin(), c.server_args.end());
-    run_ = launch(words, out.string(), true);
+    run_ = launch(words, out.string(), Group::own);
     if (c.signal != 0) {
       ASSERT_TRUE(server_ready()) << read(out);
       ASSERT_EQ(processes_in(dir_, "velmoran-").size(), 2u) << "the server and the backend";
@@ -253,6 +290,7 @@ TEST_F(FirstRun, TheRunScriptStartsTheBackendOnlyWhereNeededAndLeavesNothingBehi
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the server's status\n" << text;
       EXPECT_NE(text.find("--no-such-option"), std::string::npos) << text;
     } else {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a stop as asked\n" << text;
       const std::string log = read(dir_ / "logs/server.log");
       EXPECT_NE(log.find(std::string("Received ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping"),
                 std::string::npos);
