@@ -79,9 +79,37 @@ function(_velmoran_test_pch)
     <unordered_map> <utility> <variant> <vector>)
 endfunction()
 
+# The CTest labels of a test executable: the area of each of its sources,
+# from the folder under tests/ it sits in: tests/modules/<module>/...,
+# tests/core/<part>/..., tests/tools/<tool>/... and tests/libs/<lib>/... give
+# the second folder's name, any other tests/<area>/... the first's. An
+# executable that holds the tests of several modules carries each one's label.
+function(_velmoran_test_areas out)
+  set(areas)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}/tests" "${path}")
+    string(REPLACE "/" ";" parts "${relative}")
+    list(LENGTH parts depth)
+    list(GET parts 0 top)
+    if(depth LESS 2 OR top STREQUAL "..")
+      continue()
+    endif()
+    if(depth GREATER 2 AND top MATCHES "^(modules|core|tools|libs)$")
+      list(GET parts 1 area)
+    else()
+      set(area "${top}")
+    endif()
+    list(APPEND areas "${area}")
+  endforeach()
+  list(REMOVE_DUPLICATES areas)
+  set(${out} "${areas}" PARENT_SCOPE)
+endfunction()
+
 # velmoran_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest binary registered with CTest; it runs from tests/ so fixtures
-# are found as "fixtures/...".
+# are found as "fixtures/...". Its labels are its sources' areas (above) and
+# LABELS.
 function(velmoran_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -94,8 +122,10 @@ function(velmoran_test name)
     target_precompile_headers(${name} REUSE_FROM velmoran_test_pch)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  _velmoran_test_areas(areas ${T_SOURCES})
+  set(labels ${areas} ${T_LABELS})
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
 
