@@ -1,6 +1,8 @@
 // Loads "/net" and "/perf" of the built server binary in headless Chromium:
-// every chart of both pages draws, nothing reaches the console, and a
-// request path sent from outside shows on the page as text, never as markup.
+// every chart of both pages draws, nothing reaches the console, a request
+// path sent from outside shows on the page as text, never as markup, and a
+// system that takes well under a millisecond a tick adds up to a non-zero
+// time in a frame of "/perf".
 // A template that cannot be read ends its request unanswered and is logged.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -149,6 +151,34 @@ std::optional<int> points_drawn(const std::string& dom, const std::string& chart
   return std::stoi(match[1]);
 }
 
+// The newest closed frame's and the open frame's values of `key` in the
+// table the page wrote (as numbers; -1 for a frame without the key), or
+// nothing when the table has no row for it. Only the chart tables have
+// "key" cells followed by number cells.
+std::optional<std::pair<long, long>> table_values(const std::string& dom, const std::string& key) {
+  std::smatch match;
+  const std::regex row("<td class=\"key\">" + key + "</td><td class=\"num\">([^<]*)</td><td class=\"num\">([^<]*)</td>");
+  if (!std::regex_search(dom, match, row)) return std::nullopt;
+  const auto value = [](std::string text) {
+    std::erase(text, ',');
+    return text.empty() || text.find_first_not_of("0123456789") != std::string::npos ? -1L : std::stol(text);
+  };
+  return std::pair(value(match[1]), value(match[2]));
+}
+
+// The number of frames, closed and open, in the "/perf" performance chart's JSON.
+std::size_t performance_frames(const std::string& page) {
+  const auto block = page.find("data-chart=\"performance\"");
+  const auto end = page.find("</script>", block);
+  if (block == std::string::npos || end == std::string::npos) return 0;
+  const std::string json = page.substr(block, end - block);
+  std::size_t frames = 0;
+  for (auto at = json.find("\"timestamp\":"); at != std::string::npos; at = json.find("\"timestamp\":", at + 1)) {
+    ++frames;
+  }
+  return frames;
+}
+
 std::vector<std::string> console_lines(const std::string& log) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -175,12 +205,35 @@ TEST_F(StatusPagesInBrowser, EveryChartDrawsAndOutsideKeysStayText) {
   for (const Page& page : {Page{"/net", {"counts", "sizes", "players", "requests", "auth"}},
                            Page{"/perf", {"performance", "memory"}}}) {
     SCOPED_TRACE(page.path);
-    const BrowserRun run = load(page.path);
+    if (page.path == "/perf") {
+      // Past the first frame, which holds the start-up's ticks: the open
+      // frame then holds steady ticks only.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (performance_frames(http_exchange(port_, "/perf")) < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+      ASSERT_GE(performance_frames(http_exchange(port_, "/perf")), 2u);
+    }
+    BrowserRun run = load(page.path);
     EXPECT_EQ(console_lines(run.log), std::vector<std::string>{}) << run.log;
     for (const std::string& chart : page.charts) {
       const auto points = points_drawn(run.dom, chart);
       ASSERT_TRUE(points.has_value()) << chart << "\n" << run.dom;
       EXPECT_GE(*points, 1) << chart;
+    }
+    if (page.path == "/perf") {
+      // The physics steps the map's world every tick, in far less than a
+      // millisecond on an idle server: its time shows only when the frame
+      // sums the ticks before converting. A load just after a roll may come
+      // before the new frame has gathered a millisecond, so it is tried again.
+      std::optional<std::pair<long, long>> physics = table_values(run.dom, "PhysicsSystem");
+      for (int retry = 0; retry < 3 && physics && physics->second <= 0; ++retry) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        run = load(page.path);
+        physics = table_values(run.dom, "PhysicsSystem");
+      }
+      ASSERT_TRUE(physics.has_value()) << run.dom;
+      EXPECT_GT(physics->second, 0) << "PhysicsSystem in the open frame\n" << run.dom;
     }
     if (page.path == "/net") {
       // Shown in the legend and the table, as text.
