@@ -93,8 +93,8 @@ using EventTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 // One timed event; every text or message made from it is a copy.
 struct GameEvent {
   std::string id;  // unique among the events; the key in the event manager
-  std::string header;
-  std::string description;
+  std::string header{};
+  std::string description{};
   EventTime start_time{};
   EventTime finish_time{};
   GameEventKind kind;

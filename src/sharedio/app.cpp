@@ -129,6 +129,11 @@ Router apply_web_defaults(Router router) {
   return router;
 }
 
+// GCC 12 gives a coroutine's frame the linkage of its function, then warns
+// that the frame holds a value of a type local to this file: harmless, as
+// no other file sees the frame.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 asio::awaitable<HttpResponse> call_service(const Service& service, HttpRequest request) {
   const auto executor = co_await asio::this_coro::executor;
   // The initiation is a named object: GCC 12 mishandles lambda temporaries
@@ -144,6 +149,7 @@ asio::awaitable<HttpResponse> call_service(const Service& service, HttpRequest r
                                                                                          std::move(request));
   co_return response;
 }
+#pragma GCC diagnostic pop
 
 asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::shared_ptr<const Service> service,
                                      RuntimeHandle runtime, std::shared_ptr<WebServerStatus> status,

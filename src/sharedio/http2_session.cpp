@@ -447,6 +447,11 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
 
 }  // namespace
 
+// GCC 12 gives a coroutine's frame the linkage of its function, then warns
+// that the frame holds a value of a type local to this file: harmless, as
+// no other file sees the frame.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 asio::awaitable<void> serve_http2(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                   std::shared_ptr<const Service> service, RuntimeHandle runtime, PeerAddress peer,
                                   WebServerLimits limits, ConnectionPermit permit) {
@@ -461,5 +466,6 @@ asio::awaitable<void> serve_http2(beast::tcp_stream& stream, beast::flat_buffer&
   asio::co_spawn(executor, session->deadline_loop(), asio::detached);
   co_await session->write_loop();
 }
+#pragma GCC diagnostic pop
 
 }  // namespace velmoran::sharedio

@@ -134,7 +134,7 @@ TEST(Beasts, EveryBeastFromAnEmptySectionHoldsTheBuildersValues) {
     EXPECT_EQ(w.world.get<modules::replication::CullingComponent>(e)->timeout, 0.0);
 
     EXPECT_EQ(w.world.has<modules::buff::BuffComponent>(e), c.buffs);
-    if (c.buffs) EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(e)->replicated_timeouts.dirty);
+    if (c.buffs) { EXPECT_TRUE(w.world.get<modules::buff::BuffComponent>(e)->replicated_timeouts.dirty); }
     EXPECT_EQ(w.world.has<modules::experience::ExperienceComponent>(e), c.experience);
     if (c.experience) {
       const auto* experience = w.world.get<modules::experience::ExperienceComponent>(e);
@@ -142,7 +142,7 @@ TEST(Beasts, EveryBeastFromAnEmptySectionHoldsTheBuildersValues) {
       EXPECT_EQ(experience->conf_level_max, 30);
     }
     EXPECT_EQ(w.world.has<modules::damage::MirrorDamageComponent>(e), c.mirror);
-    if (c.mirror) EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(e)->value, 0.0f);
+    if (c.mirror) { EXPECT_EQ(w.world.get<modules::damage::MirrorDamageComponent>(e)->value, 0.0f); }
     EXPECT_EQ(w.world.has<modules::damage::BuiltInShieldComponent>(e), c.santa);
     EXPECT_EQ(w.world.has<modules::minimap::MinimapComponent>(e), c.santa);
     if (c.santa) {
@@ -437,8 +437,8 @@ TEST(BeastMarkers, ALevelledKindWithListsNoLevelCanBeDrawnFromStopsTheStartUp) {
     if (!c.refused) continue;
     // The key at fault: the levels where a level is negative, else the weights.
     const std::string key = std::string_view(c.name) == "a negative level" ? ".spawner.level:" : ".spawner.level_chances";
-    if (fault) EXPECT_NE(fault->find("entities." + section + key), std::string::npos) << *fault;
-    if (overridden) EXPECT_NE(overridden->find("root" + key), std::string::npos) << *overridden;
+    if (fault) { EXPECT_NE(fault->find("entities." + section + key), std::string::npos) << *fault; }
+    if (overridden) { EXPECT_NE(overridden->find("root" + key), std::string::npos) << *overridden; }
   }
 }
 

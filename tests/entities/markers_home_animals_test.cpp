@@ -350,7 +350,7 @@ TEST(HomeAnimals, TheBundledSectionsGiveLivingWanderersThatGrowUpInTenMinutes) {
     EXPECT_GT(w.world.get<modules::character::SpeedComponent>(e)->speed, 0.0f);
     EXPECT_EQ(w.world.get<modules::ai::TargetSearchComponent>(e)->scary, std::vector<EntityType>{EntityType::Player});
     EXPECT_GT(w.world.get<modules::ai::BehaviorDataComponent>(e)->free_state_point_choose_distance, 0.0f);
-    if (const auto* growing = w.world.get<GrowingComponent>(e)) EXPECT_EQ(growing->timer, 600.0);
+    if (const auto* growing = w.world.get<GrowingComponent>(e)) { EXPECT_EQ(growing->timer, 600.0); }
   }
   EXPECT_EQ(w.world.get<GrowingComponent>(create_entity_of_type(EntityType::HomeChickenSmall, w.world,
                                                                 "entities.homechickensmall"))

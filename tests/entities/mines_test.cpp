@@ -409,7 +409,7 @@ TEST(MinePrefabs, TheBundledSectionsArePlayable) {
     const std::string prefix = entity_config_prefix(c.kind);
     ASSERT_NE(bundled->node(prefix), nullptr);
     const auto e = create_entity_of_type_with_config(c.kind, w.world, prefix, *bundled);
-    if (const auto* health = w.world.get<HealthComponent>(e)) EXPECT_GT(health->health.value, 0.0f);
+    if (const auto* health = w.world.get<HealthComponent>(e)) { EXPECT_GT(health->health.value, 0.0f); }
     if (const auto* producer = w.world.get<ProducerComponent>(e)) {
       EXPECT_NE(producer->item_type.value, modules::inventory::item::Sword);
       EXPECT_GT(producer->item_count_max.value, 0);

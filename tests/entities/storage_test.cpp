@@ -264,7 +264,7 @@ TEST(StoragePrefabs, EveryKindFromAnEmptySectionHasItsComponentsAndDefaults) {
     if (chest) {
       EXPECT_FALSE(chest->items.has_value());
       EXPECT_EQ(new_grid_slots(*chest), *c.storage);
-      if (!c.storage->has_value()) EXPECT_TRUE(std::holds_alternative<PrivateChestGrid>(chest->grid));
+      if (!c.storage->has_value()) { EXPECT_TRUE(std::holds_alternative<PrivateChestGrid>(chest->grid)); }
     }
     c.particular(w.world, e);
   }

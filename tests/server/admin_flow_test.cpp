@@ -177,7 +177,7 @@ TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
   ASSERT_NE(main_id, nullptr);
   ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())
       .each([&](ecs::Entity e, const modules::hierarchy::ChildComponent& child) {
-        if (child.parent == main) EXPECT_EQ(child.parent_id.get(), main_id->id) << e.index;
+        if (child.parent == main) { EXPECT_EQ(child.parent_id.get(), main_id->id) << e.index; }
       });
   const auto* place = w.get<TransformComponent>(main);
   ASSERT_NE(place, nullptr);

@@ -119,7 +119,7 @@ class CreatureFlow : public ConnectionFlow {
     const std::optional<Vec2> open =
         clearing(w, ClearingQuery{transform->position.value, kClearing, 2.0f, *spawned, false});
     EXPECT_TRUE(open) << "a clearing on the bundled map";
-    if (open) EXPECT_TRUE(move_body_and_all(w, *spawned, *open));
+    if (open) { EXPECT_TRUE(move_body_and_all(w, *spawned, *open)); }
     player->at = transform->position.value;
     w.get_mut<modules::buff::BuffComponent>(*spawned)->buffs.erase(modules::buff::BuffKind::NoDamage);
     return player;

@@ -250,9 +250,9 @@ TEST(RouterTest, DeclaredLengthsReachTheGuardAsItReadsThem) {
     RawHttpClient client(server.port);
     auto answer = client.request("POST /cmd HTTP/1.1\r\nHost: a\r\nContent-Length: " + c.value + "\r\n\r\n" + c.body);
     EXPECT_EQ(answer.result_int(), c.status);
-    if (c.status == 403) EXPECT_EQ(answer.body(), "");
+    if (c.status == 403) { EXPECT_EQ(answer.body(), ""); }
     // A body read as its declared length leaves the connection at the next request.
-    if (c.status == 415) EXPECT_EQ(client.request(get_request("GET", "/")).body(), "PING");
+    if (c.status == 415) { EXPECT_EQ(client.request(get_request("GET", "/")).body(), "PING"); }
   }
 }
 

@@ -91,7 +91,7 @@ TEST(WsTicketsTest, WrongTicketsBanTheirAddressForAWhile) {
         case Step::Right: {
           const auto [status, body] = server.attempt(step.address, ticket);
           EXPECT_EQ(status, step.status);
-          if (status == 403) EXPECT_EQ(body, "Banned");
+          if (status == 403) { EXPECT_EQ(body, "Banned"); }
           break;
         }
         case Step::Wait: server.advance(std::chrono::seconds(step.amount)); break;

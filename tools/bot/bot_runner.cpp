@@ -41,6 +41,11 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 
 using Stream = websocket::stream<tcp::socket>;
 
+}  // namespace
+
+// Outside the file's unnamed namespace: BotFleet::State holds the bots.
+namespace detail {
+
 struct Bot {
   Bot(int index, const BotSettings& settings, BotIdentity identity, std::uint64_t seed, asio::io_context& io)
       : session(settings, std::move(identity), seed), wake(io) {
@@ -68,6 +73,12 @@ struct Bot {
     wake.cancel();
   }
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::Bot;
 
 // Reads every frame until the stream ends, handing each to the session.
 asio::awaitable<void> read_frames(Stream& ws, Bot& bot, ClientScrambler& scrambler) {
@@ -107,6 +118,11 @@ asio::awaitable<void> sleep_tick(Bot& bot) {
   co_await bot.wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
 }
 
+// GCC 12 takes Boost.Asio's recycling of this coroutine's frame (taken with
+// operator new, given back to the thread's cache or to a sized delete) for
+// a mismatched new and delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<void> play(Bot& bot, tcp::endpoint server, std::string host_header, const BotSettings& settings,
                            const crypto::CryptoSettings& crypto, std::string ticket) {
   auto executor = co_await asio::this_coro::executor;
@@ -181,6 +197,7 @@ asio::awaitable<void> play(Bot& bot, tcp::endpoint server, std::string host_head
   }
   bot.finished = true;
 }
+#pragma GCC diagnostic pop
 
 bool is_loopback_host(const std::string& host) {
   boost::system::error_code ec;

@@ -16,7 +16,7 @@ struct FreeFormChanceAction {
   std::string action;
   // The action's arguments as configured, kept whole and shared between
   // copies (never changed after reading); null is the empty value.
-  std::shared_ptr<const ConfigNode> args;
+  std::shared_ptr<const ConfigNode> args{};
 };
 
 // Marks an entity made by the "spawn" native action: such entities never

@@ -12,7 +12,7 @@ struct ActivityComponent {
   // Seconds since the player last moved more than a few world units.
   double idle_time = 0.0;
   // The position at that last move.
-  Vec2 last_position;
+  Vec2 last_position{};
   // `Time` total of the last input that changed the movement or pressed the
   // primary action.
   double last_activity_time = 0.0;

@@ -345,7 +345,7 @@ struct UserEntitySaved {
   std::string name;
   Entity entity;
   // Done when the text is stored; Failed when the store refused it.
-  Outcome<bool> saved;
+  Outcome<bool> saved{};
 };
 struct RepairTransactionDone {
   std::array<std::uint8_t, 32> repair{};

@@ -27,7 +27,7 @@ struct InputComponent {
   bool primary_action = false;
   bool primary_action_changed = false;
   // `move` of the previous tick.
-  Vec2 previous_move;
+  Vec2 previous_move{};
   // Seconds for which `move` has been held steady (and not near zero).
   double steady_move_time = 0.0;
 };
@@ -81,8 +81,8 @@ enum class UseStage : std::uint8_t { Start = 0, Progress = 1, Waiting = 2, Finis
 // the timers and the last progress notice belong to `Progress`.
 struct UsingData {
   UseStage stage = UseStage::Start;
-  std::string uuid;
-  std::optional<double> progress_sent_at;  // monotonic seconds of the last progress notice
+  std::string uuid{};
+  std::optional<double> progress_sent_at{};  // monotonic seconds of the last progress notice
   float progress_sent = 0.0f;
   float progress_speed = 0.0f;
   double remaining = 0.0;
@@ -103,15 +103,15 @@ struct NormalState {
   double timer = 0.0;
   // `Punching`, `AOEHeal`, `Shooting`, `Throwing`: a copy of the acting
   // item's record as it was when the action started.
-  std::optional<inventory::ItemInfo> item;
+  std::optional<inventory::ItemInfo> item{};
   // `Shooting`, `Throwing`: the inventory slot the item was in.
   std::uint64_t slot = 0;
   // `Grappling` while attached: what the rope is tied to, and seconds to the
   // next stamina pulse.
-  std::optional<ecs::Entity> target;
+  std::optional<ecs::Entity> target{};
   float pulse_timer = 0.0f;
   // `Using` only.
-  std::optional<UsingData> use;
+  std::optional<UsingData> use{};
 };
 
 // The on-foot state of `action` with phase `Pre` and `timer` seconds.
@@ -135,11 +135,11 @@ struct TransportState {
   double timer = 0.0;
   // `TransportShooting`, `TransportThrowing`: a copy of the acting item's
   // record as it was when the action started, and the slot it was in.
-  std::optional<inventory::ItemInfo> item;
+  std::optional<inventory::ItemInfo> item{};
   std::uint64_t slot = 0;
   // `TransportGrappling` while attached: what the rope is tied to, and
   // seconds to the next stamina pulse.
-  std::optional<ecs::Entity> target;
+  std::optional<ecs::Entity> target{};
   float pulse_timer = 0.0f;
 };
 

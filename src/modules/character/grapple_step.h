@@ -50,9 +50,9 @@ struct GrappleRules {
   bool buffed_pulses = false;
   // Added to the hook's speed and range.
   float reach_bonus = 0.0f;
-  std::vector<tags::Tag> ignore_tags;
+  std::vector<tags::Tag> ignore_tags{};
   // Entities the hook never hits (from a seat: the vehicle).
-  std::vector<ecs::Entity> hit_list;
+  std::vector<ecs::Entity> hit_list{};
 };
 
 // What a grapple turn reads and writes besides the character's state.

@@ -9,7 +9,7 @@ namespace velmoran::modules::character {
 
 struct PunchingSettings {
   float rocket_hat_walk = 0.0f;  // "hats.rockethat.speed_while_punching"
-  StaminaCostMultipliers stamina;
+  StaminaCostMultipliers stamina{};
 };
 
 inline PunchingSettings read_punching_settings(const Config& config) {

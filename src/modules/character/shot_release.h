@@ -63,10 +63,10 @@ struct ShotRelease {
   float pink_shooter_hat_damage = 0.0f;
   // The sniper hat's factors of a single shot's speed and range, where it
   // counts (on foot).
-  std::optional<SniperHatFactors> sniper_hat;
-  std::vector<tags::Tag> ignore_tags;
+  std::optional<SniperHatFactors> sniper_hat{};
+  std::vector<tags::Tag> ignore_tags{};
   // Entities the projectiles never hit (from a seat: the vehicle).
-  std::vector<ecs::Entity> hit_list;
+  std::vector<ecs::Entity> hit_list{};
   // Added to every projectile's speed and range.
   float reach_bonus = 0.0f;
 };

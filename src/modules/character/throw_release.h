@@ -38,9 +38,9 @@ struct ThrowRelease {
   StaminaCostMultipliers discounts;
   // The worn hat's factor of the projectile's damage.
   float damage_hat_factor = 1.0f;
-  std::vector<tags::Tag> ignore_tags;
+  std::vector<tags::Tag> ignore_tags{};
   // Entities the projectile never hits (from a seat: the vehicle).
-  std::vector<ecs::Entity> hit_list;
+  std::vector<ecs::Entity> hit_list{};
   // Added to the projectile's speed and range.
   float reach_bonus = 0.0f;
 };

@@ -41,9 +41,9 @@ class RelationMemo {
     ecs::Entity entity;
     bool id_known = false;
     bool parent_known = false;
-    std::optional<std::uint64_t> id;
-    std::optional<std::uint64_t> team;
-    std::optional<ecs::Entity> parent;
+    std::optional<std::uint64_t> id{};
+    std::optional<std::uint64_t> team{};
+    std::optional<ecs::Entity> parent{};
   };
   std::vector<Slot> slots_;
   std::uint32_t run_ = 1;

@@ -24,8 +24,8 @@ using WardenClock = std::chrono::steady_clock;
 struct HealthWardenEntry {
   ecs::Entity entity;
   // Of the latest loss, with the entity's position then.
-  WardenClock::time_point time;
-  Vec2 position;
+  WardenClock::time_point time{};
+  Vec2 position{};
   // Summed over the losses since the last report.
   float health_lost = 0.0f;
   // As left by the latest loss.
@@ -55,7 +55,7 @@ struct HealthWardenComponent {
 // One warden's report: the entities hurt since its last one.
 struct WardenReport {
   ecs::Entity warden;
-  std::unordered_map<ecs::Entity, HealthWardenEntry> entries;
+  std::unordered_map<ecs::Entity, HealthWardenEntry> entries{};
 };
 
 // World resource: the reports made in this tick (the previous tick's are dropped).

@@ -12,7 +12,7 @@ struct DeathSettings {
   // A kill of a non-player by a tracked player is reported to analytics with
   // probability 1 / n; below 1 (the default) it is never reported.
   std::int32_t every_n_kill_send = 0;
-  InventoryLossSettings loss;
+  InventoryLossSettings loss{};
 };
 
 // "analytics.every_n_kill_send", "death.destroy_stack_on_death_chance" and

@@ -116,7 +116,7 @@ struct VacuumComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   // The dropped items found by the last search.
-  std::vector<ecs::Entity> pulled;
+  std::vector<ecs::Entity> pulled{};
   float radius = 0.0f;
   float max_speed = 0.0f;
   float start_speed = 0.0f;

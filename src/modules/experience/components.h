@@ -76,7 +76,7 @@ struct ExperienceEvent {
   // The entity the experience is for.
   ecs::Entity entity;
   // The killed entity of a kill grant.
-  std::optional<ecs::Entity> source;
+  std::optional<ecs::Entity> source{};
 };
 
 // Experience actually granted to an entity by the experience step (before the

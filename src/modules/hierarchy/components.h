@@ -23,7 +23,7 @@ struct ChildComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
   static constexpr bool ecs_tracked = true;
   ecs::Entity parent;
-  ReplicatedField<std::uint64_t> parent_id;  // the parent's IdComponent id, sent to clients
+  ReplicatedField<std::uint64_t> parent_id{};  // the parent's IdComponent id, sent to clients
 };
 
 // The parent of each registered child, by the child's entity index.

@@ -44,8 +44,8 @@ struct ChestComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
   ecs::Entity bag;
-  environment::AnchorToken token;
-  std::optional<ecs::Entity> owner;
+  environment::AnchorToken token{};
+  std::optional<ecs::Entity> owner{};
 };
 
 // The item list at `key`: a list of tables {item, count}, or a JSON text of

@@ -69,7 +69,7 @@ struct ClientSink {
   std::optional<RelayClientHandle> relay;
   // The runtime whose worker reads `websocket`, when known: a send pass runs
   // the wake-ups of its clients' connection tasks there, in one task.
-  RuntimeHandle runtime;
+  RuntimeHandle runtime{};
 };
 
 // The wake-ups of the connection tasks one pass of sends has queued frames

@@ -116,7 +116,7 @@ struct VelocityComponent {
   // Written by the movement and action steps.
   Vec2 linear;
   // Extra velocity on top of `linear` from knock-back and pushes; decays.
-  Vec2 impulse;
+  Vec2 impulse{};
   // Wanted angular velocity, radians per second.
   float angular = 0.0f;
 };

@@ -42,6 +42,11 @@ constexpr std::uint32_t kNotDynamic = 0xFFFFFFFFu;
 // Tag of the ground body's user data: it stands for no slot.
 constexpr std::uintptr_t kGroundTag = ~std::uintptr_t{0};
 
+}  // namespace
+
+// Outside the file's unnamed namespace: PhysicsWorld::Impl holds the slots.
+namespace world_slots {
+
 struct BodySlot {
   b2Body* body = nullptr;
   std::uint64_t generation = 1;
@@ -72,6 +77,13 @@ struct ColliderSlot {
   // A collider of the ground whose fixtures are still to be made.
   bool pending = false;
 };
+
+}  // namespace world_slots
+
+namespace {
+
+using world_slots::BodySlot;
+using world_slots::ColliderSlot;
 
 std::size_t fixture_collider(const b2Fixture* f) {
   return static_cast<std::size_t>(const_cast<b2Fixture*>(f)->GetUserData().pointer);

@@ -53,15 +53,15 @@ struct TilesetTile {
 
 struct Tileset {
   std::uint32_t first_gid = 1;
-  std::string name;
-  std::string source;  // the .tsx path as written in the map, empty when embedded
+  std::string name{};
+  std::string source{};  // the .tsx path as written in the map, empty when embedded
   std::uint32_t tile_width = 0;
   std::uint32_t tile_height = 0;
   std::uint32_t tile_count = 0;
   std::uint32_t columns = 0;
-  std::string image;  // image source, empty for image-collection tilesets
-  std::vector<TilesetTile> tiles;  // tiles with data of their own, ascending by id
-  std::vector<Property> properties;
+  std::string image{};  // image source, empty for image-collection tilesets
+  std::vector<TilesetTile> tiles{};  // tiles with data of their own, ascending by id
+  std::vector<Property> properties{};
 
   const TilesetTile* find_tile(std::uint32_t local_id) const;
 };
@@ -104,13 +104,13 @@ enum class LayerKind : std::uint8_t { Tile, InfiniteTile, Object, Image, Group }
 struct Layer {
   LayerKind kind = LayerKind::Tile;
   std::uint32_t id = 0;
-  std::string name;
+  std::string name{};
   std::uint32_t width = 0;   // tile layers
   std::uint32_t height = 0;
-  std::vector<std::uint32_t> gids;  // finite tile layers: width × height raw gids, row by row
-  std::vector<MapObject> objects;   // object layers, in file order
-  std::vector<Layer> children;      // group layers, in file order
-  std::vector<Property> properties;
+  std::vector<std::uint32_t> gids{};  // finite tile layers: width × height raw gids, row by row
+  std::vector<MapObject> objects{};   // object layers, in file order
+  std::vector<Layer> children{};      // group layers, in file order
+  std::vector<Property> properties{};
 };
 
 struct TiledMap {

@@ -64,9 +64,9 @@ struct TransportComponent {
 struct TransportSeatComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
-  std::optional<ecs::Entity> occupant;
+  std::optional<ecs::Entity> occupant{};
   // Where the occupant stood relative to the seat when it got in.
-  Vec2 mount_offset;
+  Vec2 mount_offset{};
   TransportSeatMode mode = TransportSeatMode::Locked;
 };
 

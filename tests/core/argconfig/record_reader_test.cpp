@@ -34,10 +34,10 @@ TEST(RecordNumbers, FiniteNumbersReadAndOthersFailTheRecord) {
     const Json value = Json::parse(c.json);
     const auto number = read_number(value);
     EXPECT_EQ(number.has_value(), c.number.has_value());
-    if (number && c.number) EXPECT_EQ(*number, *c.number);
+    if (number && c.number) { EXPECT_EQ(*number, *c.number); }
     const auto f32 = read_f32(value);
     EXPECT_EQ(f32.has_value(), c.f32.has_value());
-    if (f32 && c.f32) EXPECT_EQ(*f32, *c.f32);
+    if (f32 && c.f32) { EXPECT_EQ(*f32, *c.f32); }
   }
   EXPECT_EQ(read_number(Json::parse(R"("inf")")).error(),
             R"(invalid value: string "inf", expected a finite floating point number)");

@@ -112,7 +112,7 @@ TEST(SpawnAction, AnInvocationMakesAtMostAThousandEntitiesOverAllItsPlaces) {
     const std::string text = log.text();
     const auto first = text.find(refused);
     EXPECT_EQ(first != std::string::npos, targets == 11) << text;
-    if (first != std::string::npos) EXPECT_EQ(text.find(refused, first + 1), std::string::npos) << "logged once";
+    if (first != std::string::npos) { EXPECT_EQ(text.find(refused, first + 1), std::string::npos) << "logged once"; }
   }
 }
 

@@ -84,7 +84,7 @@ TEST_F(OperationsOnStore, CoinAdditionsApplyOncePerOperationId) {
     const Step& step = steps[i];
     const auto changed = add(uid, step.amount, step.id);
     EXPECT_EQ(changed.coins.state, step.state) << "step " << i;
-    if (step.answer) EXPECT_EQ(changed.coins.value, *step.answer) << "step " << i;
+    if (step.answer) { EXPECT_EQ(changed.coins.value, *step.answer) << "step " << i; }
     EXPECT_EQ(stored(uid).coins, step.balance_after) << "step " << i;
   }
   // Another account's operation with the same id is its own.

@@ -143,7 +143,7 @@ TEST(RankSystem, AReportTheStoreFailedToWriteGoesOutAgain) {
     w.tick();
     const auto again = w.reports();
     ASSERT_EQ(again.size(), c.sent_again ? 1u : 0u) << c.what;
-    if (c.sent_again) EXPECT_EQ(again[0].force, c.state == 2) << c.what;
+    if (c.sent_again) { EXPECT_EQ(again[0].force, c.state == 2) << c.what; }
     EXPECT_EQ(w.r().data.level, 3) << c.what;
   }
 }

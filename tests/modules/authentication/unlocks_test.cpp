@@ -44,7 +44,7 @@ TEST(UnlockableSetting, ReadsTheTaggedFormsAndRefusesTheRest) {
   for (const auto& c : cases) {
     const auto read = parse_unlockable(c.json);
     EXPECT_EQ(read.has_value(), c.expected.has_value()) << c.json;
-    if (read && c.expected) EXPECT_EQ(*read, *c.expected) << c.json;
+    if (read && c.expected) { EXPECT_EQ(*read, *c.expected) << c.json; }
   }
   auto config = Config::from_json_text(R"({"reward": {"unlock": {"ty": "Skin", "content": 12}}})");
   ASSERT_TRUE(config.has_value());

@@ -172,7 +172,7 @@ TEST(ActionStart, EachActionKindEntersItsStateWithItsNotice) {
       EXPECT_DOUBLE_EQ(state.timer, 0.2);
     }
     EXPECT_EQ(state.item.has_value(), c.item);
-    if (c.item) EXPECT_EQ(state.item->item_type, 40);
+    if (c.item) { EXPECT_EQ(state.item->item_type, 40); }
     EXPECT_EQ(state.slot, c.slot ? 3u : 0u);
     EXPECT_EQ(state.use.has_value(), c.kind == ItemActionKind::use);
     if (state.use) {
@@ -284,7 +284,7 @@ TEST(ActionStart, AmmunitionDecidesWhetherAShotStarts) {
     EXPECT_EQ(w.state(e).action, c.starts ? NormalAction::Shooting : NormalAction::Stay) << c.name;
     EXPECT_TRUE(w.pressing(e)) << c.name;
     EXPECT_EQ(w.broadcasts().size(), c.starts ? 1u : 0u) << c.name;
-    if (c.arrows) EXPECT_EQ(w.inventory(e).grid.slots[9].stack->count, *c.arrows) << c.name << ": nothing taken";
+    if (c.arrows) { EXPECT_EQ(w.inventory(e).grid.slots[9].stack->count, *c.arrows) << c.name << ": nothing taken"; }
   }
 }
 

@@ -242,7 +242,7 @@ TEST(Grappling, OnlyTheCharactersOwnHookCounts) {
     if (c.phase) {
       ASSERT_EQ(w.action(e), NormalAction::Grappling);
       EXPECT_EQ(w.state(e).phase, *c.phase);
-      if (*c.phase == phase::kGrapplePost) EXPECT_DOUBLE_EQ(w.state(e).timer, c.post);
+      if (*c.phase == phase::kGrapplePost) { EXPECT_DOUBLE_EQ(w.state(e).timer, c.post); }
     } else {
       EXPECT_EQ(w.action(e), NormalAction::Stay);
     }
@@ -298,7 +298,7 @@ TEST(Grappling, TheRopeEnds) {
     if (c.phase) {
       ASSERT_EQ(w.action(e), NormalAction::Grappling);
       EXPECT_EQ(w.state(e).phase, *c.phase);
-      if (*c.phase == phase::kGrapplePost) EXPECT_DOUBLE_EQ(w.state(e).timer, c.post);
+      if (*c.phase == phase::kGrapplePost) { EXPECT_DOUBLE_EQ(w.state(e).timer, c.post); }
     } else {
       EXPECT_EQ(w.action(e), NormalAction::Stay);
     }
@@ -430,7 +430,7 @@ TEST(Grappling, SwitchingAwayEndsTheGrapple) {
     w.inventory(e).active_index.value = 3;  // an empty slot: the bare hand
     w.tick();
     EXPECT_EQ(w.state(e).phase, c.phase_after);
-    if (c.phase_after == phase::kGrapplePost) EXPECT_EQ(w.state(e).timer, 0.0);
+    if (c.phase_after == phase::kGrapplePost) { EXPECT_EQ(w.state(e).timer, 0.0); }
     EXPECT_TRUE(w.projectiles().empty());
     EXPECT_FLOAT_EQ(w.stamina(e).stamina.value, 100.0f);
   }

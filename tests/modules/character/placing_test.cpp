@@ -272,7 +272,7 @@ TEST(Placing, FourEntitiesOfTheKindAtThePointAllowIt_AFifthPreventsIt) {
     SCOPED_TRACE(crowd);
     PlaceWorld w;
     // The crowd is of an ignored kind, so none of it blocks by overlap.
-    const ecs::Entity p = w.placer(holding(placer_item(EntityType::Item, {EntityType::Item}), 2));
+    w.placer(holding(placer_item(EntityType::Item, {EntityType::Item}), 2));
     for (std::size_t i = 0; i < crowd; ++i) {
       w.obstacle({kSpot.x + 0.1f * static_cast<float>(i), 0.0f}, CollisionShape::circle(0.5f), EntityType::Item);
     }

@@ -168,7 +168,7 @@ TEST(SeatActionStart, EachSeatModeAndItemKindStartsWhatItAllows) {
       EXPECT_EQ(state.phase, phase::kPre);
       EXPECT_DOUBLE_EQ(state.timer, 0.2);
       EXPECT_EQ(state.item.has_value(), c.keeps_item);
-      if (c.keeps_item) EXPECT_EQ(state.item->item_type, 40);
+      if (c.keeps_item) { EXPECT_EQ(state.item->item_type, 40); }
 
       ASSERT_EQ(w.broadcasts().size(), 1u);
       const auto& sent = w.broadcasts()[0];
@@ -222,7 +222,7 @@ TEST(SeatActionStart, AHatOrShieldInHandIsPutOnThenTheHandGoesOnExceptInALockedS
     const bool hand_has_it = after.grid.slots[0].stack && after.grid.slots[0].stack->kind() == kind;
     EXPECT_EQ(hand_has_it, !c.equips) << c.name;
     EXPECT_EQ(w.state(e).action, c.action.value_or(TransportAction::TransportStay)) << c.name;
-    if (c.action) EXPECT_EQ(std::get<protos::AnyMessage>(w.broadcasts()[0].payload).as<protos::RPCPlayerAttack>()->item_type, kHandItem) << c.name;
+    if (c.action) { EXPECT_EQ(std::get<protos::AnyMessage>(w.broadcasts()[0].payload).as<protos::RPCPlayerAttack>()->item_type, kHandItem) << c.name; }
   }
 }
 
@@ -255,7 +255,7 @@ TEST(SeatActionStart, AmmunitionDecidesWhetherAShotStarts) {
     w.start.run(w.world);
     EXPECT_EQ(w.state(e).action, c.starts ? TransportAction::TransportShooting : TransportAction::TransportStay)
         << c.name;
-    if (c.starts) EXPECT_EQ(w.state(e).slot, 0u) << c.name;
+    if (c.starts) { EXPECT_EQ(w.state(e).slot, 0u) << c.name; }
   }
 }
 

@@ -96,7 +96,7 @@ TEST(VehicleStrikeDamage, OneEventPerHitButTheVehicleWithTheWeaponsNumbersOnly) 
     const std::vector<damage::DamageEvent> events =
         collect_vehicle_strike_damage_events(c.hits, vehicle, attacker, weapon);
     ASSERT_EQ(events.size(), c.targets.size()) << c.name;
-    if (events.empty()) EXPECT_EQ(events.capacity(), 0u) << c.name << ": nothing allocated";
+    if (events.empty()) { EXPECT_EQ(events.capacity(), 0u) << c.name << ": nothing allocated"; }
     for (std::size_t i = 0; i < events.size(); ++i) {
       const damage::DamageEvent& e = events[i];
       EXPECT_EQ(e.to, c.targets[i]) << c.name;

@@ -158,7 +158,7 @@ TEST(Throwing, ASwitchedSlotThrowsNothingAndTakesNothing) {
       const auto& was = before.grid.slots[slot].stack;
       const auto& is = w.inventory(thrower).grid.slots[slot].stack;
       ASSERT_EQ(static_cast<bool>(was), static_cast<bool>(is)) << slot;
-      if (was) EXPECT_EQ(was->count, is->count) << slot;
+      if (was) { EXPECT_EQ(was->count, is->count) << slot; }
     }
     EXPECT_FLOAT_EQ(w.stamina(thrower).stamina.value, 90.0f);
     EXPECT_EQ(w.state(thrower).phase, phase::kPost);

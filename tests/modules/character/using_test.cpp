@@ -211,7 +211,7 @@ TEST(Using, TheViewersSeeTheAnimationEveryIntervalAndTheEffect) {
       EXPECT_EQ(attack->item_type, kStaminaPotion);
       EXPECT_EQ(attack->pre_timeout, 0.0f);
       EXPECT_EQ(attack->attack_type, 0u);
-      if (i == 0) EXPECT_EQ(attacks, 0u);
+      if (i == 0) { EXPECT_EQ(attacks, 0u); }
       ++attacks;
     }
     for (const auto& [e, effect] : broadcasts_of<protos::RPCEntityEffect>(w.queue())) {

@@ -53,7 +53,7 @@ TEST(DeathSpawn, TheDrawPicksTheEntryWhoseRunningSumPassesIt) {
     random::seed_thread_generator(seed_drawing(c.r));
     const auto picked = pick_entity_set_entry(entries(c.chances));
     ASSERT_EQ(picked.has_value(), c.picked.has_value()) << "r = " << c.r;
-    if (picked) EXPECT_EQ(picked->front().count, *c.picked) << "r = " << c.r;
+    if (picked) { EXPECT_EQ(picked->front().count, *c.picked) << "r = " << c.r; }
   }
 }
 

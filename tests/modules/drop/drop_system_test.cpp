@@ -84,7 +84,7 @@ TEST(DropSystem, StacksOnOneSpotAreNormalisedTogetherAtTheFirstDropsPlace) {
       EXPECT_EQ(item.velocity.x, 1.0f) << "every item of a spot moves along its first drop's direction";
       EXPECT_EQ(item.velocity.y, 0.0f);
       (item.drop.item_type.value == Log ? logs_here : swords) += item.drop.item_count.value;
-      if (item.drop.item_type.value == Sword) EXPECT_EQ(item.drop.item_count.value, 1u);
+      if (item.drop.item_type.value == Sword) { EXPECT_EQ(item.drop.item_count.value, 1u); }
     } else {
       EXPECT_EQ(item.velocity.y, -1.0f);
       logs_there += item.drop.item_count.value;

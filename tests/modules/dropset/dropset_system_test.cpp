@@ -340,7 +340,7 @@ TEST(DropSetSystem, OnlyKilledEnemiesRollCratesAndCratesStayCrates) {
         EXPECT_FALSE(event.stack.lock_hash.has_value());
         // The bronze, silver and golden crates keep their own kind and borrow
         // the rest of the log record.
-        if (event.stack.kind() != item::HolidayCrate) EXPECT_EQ(event.stack.stack_limit(), 20u);
+        if (event.stack.kind() != item::HolidayCrate) { EXPECT_EQ(event.stack.stack_limit(), 20u); }
       }
       w.world.delete_entity(victim);
       w.world.maintain();

@@ -140,7 +140,7 @@ TEST(VacuumSystem, CollectsNearItemsItCanTakeAndLeavesTheRest) {
       EXPECT_TRUE(w.world.get<inventory::BagComponent>(w.bag)->grid.dirty);
       EXPECT_TRUE(w.vacuum().pulled.empty());
     } else {
-      if (c.fill == Fill::Empty) EXPECT_FALSE(w.slots()[0].stack.has_value()) << "not taken into the bag";
+      if (c.fill == Fill::Empty) { EXPECT_FALSE(w.slots()[0].stack.has_value()) << "not taken into the bag"; }
       EXPECT_EQ(w.vacuum().pulled, c.outcome == Outcome::ListedAndLeftAlone ? std::vector<ecs::Entity>{lying}
                                                                             : std::vector<ecs::Entity>{});
       const auto body = *w.world.get<physics::PhysicsComponent>(lying)->body;

@@ -158,7 +158,7 @@ TEST(GroupSpawn, WhatTheMainEntityLacksOrHasAlreadyDecidesTheLinks) {
     EXPECT_EQ(main.has_value(), c.has_main) << c.what;
     EXPECT_EQ(marks, c.has_main ? 1 : 0) << c.what;
     EXPECT_EQ(w.world.read<ChildComponent>().size(), c.children) << c.what;
-    if (main) EXPECT_EQ(w.world.get<ParentComponent>(*main)->children.size(), c.parent_children) << c.what;
+    if (main) { EXPECT_EQ(w.world.get<ParentComponent>(*main)->children.size(), c.parent_children) << c.what; }
     EXPECT_EQ(w.made().size(), c.made) << c.what;
   }
 }

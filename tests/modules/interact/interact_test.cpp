@@ -427,7 +427,7 @@ TEST(InteractKinds, RowsFollowTheKindNumbers) {
     EXPECT_EQ(row->kind, static_cast<InteractKind>(k));
     EXPECT_EQ(row->label, kLabels[k][0]);
     EXPECT_EQ(row->other_label, kLabels[k][1]);
-    if (row->handler == "interact_casino") EXPECT_EQ(row->test, nullptr);
+    if (row->handler == "interact_casino") { EXPECT_EQ(row->test, nullptr); }
   }
   EXPECT_EQ(kind_row(static_cast<InteractKind>(12)), nullptr);
   EXPECT_EQ(kind_row(InteractKind::Door)->handler, InteractDoorSystem::name);

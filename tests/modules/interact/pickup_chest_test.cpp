@@ -507,7 +507,7 @@ TEST(InteractKinds, EveryOfferedKindHasItsHandlerRegistered) {
   for (std::uint8_t k = 0; k <= 11; ++k) {
     const KindRow* row = kind_row(static_cast<InteractKind>(k));
     SCOPED_TRACE(row->handler);
-    if (row->test != nullptr) EXPECT_NE(registry.find(row->handler), nullptr);
+    if (row->test != nullptr) { EXPECT_NE(registry.find(row->handler), nullptr); }
   }
   EXPECT_NE(kind_row(InteractKind::Item)->test, nullptr);
   EXPECT_NE(kind_row(InteractKind::Chest)->test, nullptr);

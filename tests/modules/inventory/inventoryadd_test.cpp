@@ -47,7 +47,7 @@ struct AddWorld {
   struct Player {
     bool transform = true;
     bool network = true;
-    std::optional<std::string> user;  // signed in and cached
+    std::optional<std::string> user{};  // signed in and cached
     bool full = false;                // every grid slot holds a sword
   };
   ecs::Entity player(Player p) {

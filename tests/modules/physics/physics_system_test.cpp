@@ -129,7 +129,7 @@ TEST_F(PhysicsFixture, TransformSyncWritesOnlyBeyondTheThreshold) {
     const TransformComponent& after = transform(e);
     EXPECT_EQ(after.position_changed, c.synced) << c.drift.x << "," << c.drift.y;
     EXPECT_EQ(after.position.dirty, c.synced);
-    if (c.synced) EXPECT_EQ(after.position.value, (Vec2{50, 50}));
+    if (c.synced) { EXPECT_EQ(after.position.value, (Vec2{50, 50})); }
     world.delete_entity(e);
     tick();
   }

@@ -42,8 +42,8 @@ TEST(PhysicsSettings, ReadShapeCases) {
       continue;
     }
     EXPECT_EQ(shape->kind(), *k.kind);
-    if (*k.kind == ShapeKind::Circle) EXPECT_EQ(shape->radius(), k.extents.x);
-    if (*k.kind == ShapeKind::Rectangle) EXPECT_EQ(shape->half_extents(), k.extents);
+    if (*k.kind == ShapeKind::Circle) { EXPECT_EQ(shape->radius(), k.extents.x); }
+    if (*k.kind == ShapeKind::Rectangle) { EXPECT_EQ(shape->half_extents(), k.extents); }
   }
 }
 

@@ -53,11 +53,11 @@ TEST(ContactDepth, OverlapIsPositiveGapNegativeAndNothingBeyondThePrediction) {
   for (const Case& c : cases) {
     const auto depth = contact_depth(c.a, c.pa, c.b, c.pb, 1.0f);
     ASSERT_EQ(depth.has_value(), c.depth.has_value()) << c.name;
-    if (depth) EXPECT_NEAR(*depth, *c.depth, 1e-4) << c.name;
+    if (depth) { EXPECT_NEAR(*depth, *c.depth, 1e-4) << c.name; }
     // The same contact seen from the other shape.
     const auto back = contact_depth(c.b, c.pb, c.a, c.pa, 1.0f);
     ASSERT_EQ(back.has_value(), c.depth.has_value()) << c.name;
-    if (back) EXPECT_NEAR(*back, *c.depth, 1e-4) << c.name;
+    if (back) { EXPECT_NEAR(*back, *c.depth, 1e-4) << c.name; }
   }
 }
 

@@ -254,7 +254,7 @@ TEST(PhysicsWorld, MovingAStaticBodyKeepsItsTouchesUnbroken) {
     ASSERT_TRUE(w.set_position(wall, c.move_to, 0.0f));
     EXPECT_TRUE(w.contact_events().empty()) << "no stop while the touch may go on";
     EXPECT_EQ(w.body(wall)->position, c.move_to);
-    if (c.remove_wall) ASSERT_TRUE(w.remove_body(wall));
+    if (c.remove_wall) { ASSERT_TRUE(w.remove_body(wall)); }
     ASSERT_TRUE(w.step(0.05f));
     int stops = 0, starts = 0;
     for (const auto& e : w.contact_events()) (e.started ? starts : stops) += 1;
@@ -279,7 +279,7 @@ TEST(PhysicsWorld, MakingATouchedStaticBodyDynamicEndsAndRestartsItsTouches) {
     add_ball(w, {0, 0});
     // Edge to edge: the two stay touching once both can move.
     const auto wall = add_static(w, {1.0f, 0}, CollisionShape::rectangle(0.5f, 0.5f), kDefault);
-    if (moved_first) ASSERT_TRUE(w.set_position(wall, {1.0f, 0}, 0.0f));
+    if (moved_first) { ASSERT_TRUE(w.set_position(wall, {1.0f, 0}, 0.0f)); }
     ASSERT_TRUE(w.step(0.05f));
     ASSERT_EQ(w.contact_events().size(), 1u);
     ASSERT_TRUE(w.contact_events()[0].started);

@@ -90,7 +90,7 @@ struct SacrificeWorld {
       if (const auto* effect = message->as<protos::RPCEntityEffect>()) {
         const auto* to = std::get_if<network::BroadcastToViewers>(&item.recipients);
         EXPECT_NE(to, nullptr);
-        if (to != nullptr) EXPECT_EQ(id_of(to->entity), effect->id);
+        if (to != nullptr) { EXPECT_EQ(id_of(to->entity), effect->id); }
         out.emplace_back(effect->id, effect->index);
       }
     }

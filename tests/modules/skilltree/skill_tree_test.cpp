@@ -299,7 +299,7 @@ TEST(SkillOffer, TheSetsSkillsNotYetSelectedElseStamina) {
     for (int draw = 0; draw < 20; ++draw) {
       const auto [left, right] = offer_skills(c.set, c.selected);
       EXPECT_TRUE(in(c.possible, left) && in(c.possible, right)) << int(left) << " " << int(right);
-      if (c.distinct) EXPECT_NE(left, right);
+      if (c.distinct) { EXPECT_NE(left, right); }
     }
   }
 }

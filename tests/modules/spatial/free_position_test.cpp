@@ -77,7 +77,7 @@ TEST_F(FreePositionTest, RandomCandidatesFollowTheIgnoreRules) {
     // Spread 0: every attempt is the start spot itself, blocked in the first test.
     const auto spot = find_free_position({50, 50}, 0, 1, 3, kArea, world, owners, ignore, tag_of);
     EXPECT_EQ(spot.has_value(), c.found) << c.what;
-    if (spot) EXPECT_EQ(*spot, (Vec2{50, 50})) << c.what;
+    if (spot) { EXPECT_EQ(*spot, (Vec2{50, 50})) << c.what; }
   }
 }
 

@@ -155,7 +155,7 @@ TEST(Statistics, TheTextIsReadStrictly) {
     SCOPED_TRACE(c.what);
     const auto read = read_user_statistics(c.text);
     ASSERT_EQ(read.has_value(), c.reads) << (read ? std::string("read") : read.error());
-    if (c.reads) EXPECT_EQ(*read, c.expected);
+    if (c.reads) { EXPECT_EQ(*read, c.expected); }
   }
 }
 

@@ -40,13 +40,13 @@ Config timeouts(float thief, float disguise) {
 }
 
 struct Player {
-  std::optional<ItemType> hat;
+  std::optional<ItemType> hat{};
   float visibility = 1.0f;
   double last_reveal = 0.0;
   bool locked = false;
   Vec2 move{};
   bool primary = false;
-  std::optional<ItemActionKind> held;  // the active slot's item, none for an empty slot
+  std::optional<ItemActionKind> held{};  // the active slot's item, none for an empty slot
   bool building = false;
 };
 

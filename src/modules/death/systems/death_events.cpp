@@ -181,7 +181,8 @@ void DeathEventSendSystem::credit_killer(ecs::World& world, ecs::Entity dead, ec
   const ItemType second = receiver != nullptr ? receiver->last_second_item : inventory::kNoItem;
   const bool unrelated = !damage::related(damage::EntityRelations(world).relation(killer, dead));
   const bool killer_alive = world.is_alive(killer);
-  const auto killer_kind = killer_alive ? kind_of(world, killer) : std::nullopt;
+  std::optional<EntityType> killer_kind;
+  if (killer_alive) killer_kind = kind_of(world, killer);
   const auto dead_kind = kind_of(world, dead);
   const bool dead_is_player = dead_kind == EntityType::Player;
   const auto* dead_tags = world.get<tags::TagsComponent>(dead);

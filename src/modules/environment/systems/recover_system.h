@@ -40,7 +40,7 @@ inline constexpr int kRecoveryAttempts = 10;
 // What a candidate point is checked against; an absent map lets every point
 // pass the tile test.
 struct RecoverySearch {
-  std::span<const network::ViewBox> view_boxes;
+  std::span<const network::ViewBox> view_boxes{};
   const tiled::TileMap* tilemap = nullptr;
 };
 
@@ -73,7 +73,7 @@ class RecoverSystem {
   struct Note {
     ecs::Entity entity;
     double died_at = 0.0;  // game seconds
-    std::optional<replication::ReplicationMode> replication;
+    std::optional<replication::ReplicationMode> replication{};
     bool on_static_minimap = false;
   };
 

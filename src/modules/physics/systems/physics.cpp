@@ -128,9 +128,8 @@ void PhysicsSystem::run(ecs::World& world) {
     if (e == ecs::Entity{} || !components.contains_index(index) || !transforms.contains_index(index)) return;
     PhysicsComponent& c = components.ref(index);
     auto it = body_by_index_.find(index);
-    const std::optional<BodyHandle> built =
-        it == body_by_index_.end() ? std::nullopt : std::optional<BodyHandle>(it->second.body);
-    if (!c.rebuild && c.body == built) return;
+    const bool built_this = it == body_by_index_.end() ? !c.body.has_value() : c.body == it->second.body;
+    if (!c.rebuild && built_this) return;
     discard_body(world, index);
     c.body.reset();
     if (c.enabled) build_body(world, e, c, transforms.ref(index));

@@ -71,7 +71,7 @@ TEST(BagAccess, WhoMayUseABagNow) {
     if (c.setup != Setup::not_opened) w.open(p, bag, container);
     const auto resolved = resolve_accessible_entity(w.world, w.network(p), p, {0.0f, 0.0f}, kBagId, kReach);
     EXPECT_EQ(resolved.has_value(), c.usable) << c.name;
-    if (resolved) EXPECT_EQ(*resolved, bag.entity) << c.name;
+    if (resolved) { EXPECT_EQ(*resolved, bag.entity) << c.name; }
   }
   InventoryWorld w;
   const auto p = w.player();

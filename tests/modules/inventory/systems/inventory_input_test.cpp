@@ -80,7 +80,7 @@ TEST(InventoryInputSwap, RefusesBadIndicesAndStacksThePlayerMayNotUse) {
     EXPECT_EQ(inv.cursor.value.stack.has_value(), !c.moved) << c.name;
     EXPECT_EQ(inv.grid.is_dirty, c.moved) << c.name;
     EXPECT_EQ(inv.cursor.dirty, c.moved) << c.name;
-    if (c.moved) EXPECT_EQ(count_in(inv.grid.slots[3]), 5u) << c.name;
+    if (c.moved) { EXPECT_EQ(count_in(inv.grid.slots[3]), 5u) << c.name; }
   }
 }
 

@@ -289,7 +289,7 @@ TEST(ScriptEntityInteraction, TrueAddsTheScriptInteractionOnceAndFalseRemovesAny
     w.value(c.calls, e);
     const auto* after = w.ecs().get<InteractComponent>(e);
     ASSERT_EQ(after != nullptr, c.after.has_value()) << c.calls;
-    if (after != nullptr) EXPECT_TRUE(same(*after, *c.after)) << c.calls;
+    if (after != nullptr) { EXPECT_TRUE(same(*after, *c.after)) << c.calls; }
     EXPECT_EQ(w.ecs().read<InteractComponent>().size(), c.after ? 1u : 0u) << c.calls;
   }
 
