@@ -22,9 +22,10 @@ struct MapCell : Cell {
   Map entries;
 };
 struct RangeCell : Cell {
-  RangeCell(std::int64_t s, std::int64_t e, bool i) : start(s), end(e), inclusive(i) {}
+  RangeCell(std::int64_t s, std::int64_t e, bool i, std::int64_t st) : start(s), end(e), inclusive(i), step(st) {}
   std::int64_t start, end;
   bool inclusive;
+  std::int64_t step;  // never 0; only `range(from, to, step)` makes it other than 1
 };
 struct FnPtrCell : Cell {
   FnPtrCell(std::string n, Array c) : name(std::move(n)), curried(std::move(c)) {}
@@ -34,6 +35,11 @@ struct FnPtrCell : Cell {
 struct SharedCell : Cell {
   explicit SharedCell(std::shared_ptr<void> o) : object(std::move(o)) {}
   std::shared_ptr<void> object;
+};
+
+struct RefCell : Cell {
+  explicit RefCell(Value v) : value(std::move(v)) {}
+  Value value;
 };
 
 }  // namespace velmoran::rhai::detail

@@ -2,6 +2,7 @@
 // The engine's state and the evaluator (internal).
 
 #include <map>
+#include <utility>
 #include <random>
 #include <set>
 #include <string>
@@ -25,7 +26,13 @@ struct Engine::Impl {
   std::unordered_map<std::string, detail::NativeGroup> natives;
   std::filesystem::path module_folder = ".";
   std::map<std::string, std::shared_ptr<const detail::Module>> modules;
+  std::map<std::string, std::string> failed_modules;  // path -> the error, until forget_modules
   std::set<std::string> loading;
+  // While a script compiles: how deep compiles nest (modules compile inside)
+  // and the operations the imported modules' top levels spent.
+  std::uint32_t compile_depth = 0;
+  std::uint64_t compile_ops = 0;
+  bool registering_builtins = false;
   std::mt19937_64 rng{std::random_device{}()};
   // The value stack of script function frames, shared by nested runs.
   std::vector<Value> stack;
@@ -50,6 +57,14 @@ struct Engine::Impl {
 
 namespace detail {
 
+// The work one operation pays for, beyond its own step: copying, scanning or
+// building this many text bytes or elements.
+inline constexpr std::size_t kBytesPerOperation = 256;
+inline constexpr std::size_t kElementsPerOperation = 8;
+
+// A value as a script sees it: the contents of a variable's shared cell.
+inline const Value& deref(const Value& v) { return v.kind() == Kind::Ref ? v.ref_target() : v; }
+
 struct Frame {
   Value* slots;
   Value* self;  // `this`, or null
@@ -60,7 +75,12 @@ class Interp {
  public:
   Interp(Engine::Impl& e, Scope* scope);
   Engine::Impl& E;
-  Scope* scope;
+  Scope* scope;    // the caller's scope: `global::` names and the host's call
+  // Whose variables a name the script does not declare is looked up in: the
+  // caller's scope for the top level and for a function the host calls; none
+  // inside the functions the script calls itself (closures see what their
+  // caller sees).
+  Scope* visible;
   std::uint64_t ops = 0, max_ops;
   std::uint32_t depth = 0, max_depth;
   enum class Flow : std::uint8_t { None, Break, Continue, Return } flow = Flow::None;
@@ -74,6 +94,14 @@ class Interp {
     return stop;
   }
   Value ret;
+  Value brk;  // the value of the last `break`, the value of its loop
+  Value loop_value() { return std::exchange(brk, Value()); }
+  // The errors the enclosing catch blocks caught, innermost last (`throw;` throws it again).
+  std::vector<Error> caught;
+  // A string's character as a place (`s[i] = 'c'`): the string it belongs to and its position.
+  Value str_char_;
+  Value* str_owner_ = nullptr;
+  std::size_t str_index_ = 0;
   const Program* cur_program = nullptr;  // whose functions a function pointer names
 
   Value run_main(const Program& prog, std::vector<Value>& frame_out);
@@ -142,9 +170,17 @@ class Interp {
   // Work that grows with the size of a value costs operations in proportion:
   // one per KiB of text and per 1,000 elements scanned, copied or built.
   void charge(std::size_t bytes, std::size_t elements, const Node* at) {
-    ops += bytes / 1024 + elements / 1000;
+    ops += bytes / kBytesPerOperation + elements / kElementsPerOperation;
     if (ops > max_ops) [[unlikely]]
       too_many_ops(at);
+  }
+  // Charges the copies that writes into shared values made since the last time.
+  void charge_copies(const Node* at) {
+    if (copied_bytes | copied_elements) [[unlikely]] {
+      std::size_t b = copied_bytes, e = copied_elements;
+      copied_bytes = copied_elements = 0;
+      charge(b, e, at);
+    }
   }
   [[noreturn]] void too_many_ops(const Node* at);
   Value block(const Node* n, Frame& fr);
@@ -152,6 +188,7 @@ class Interp {
   bool test_slow(const Node* n, Frame& fr, const char* what);
   const Value* operand(const Node* n, Frame& fr, Value& temp) {
     if (n->kind == N::Local) return &fr.slots[n->slot];
+    if (n->kind == N::Boxed) return &fr.slots[n->slot].ref_target();
     if (n->kind == N::Const) return &n->value;
     temp = eval(n, fr);
     return &temp;
@@ -175,6 +212,13 @@ class Interp {
   bool intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at, Value& out,
                  const Program* prog);
   Value for_loop(const Node* n, Frame& fr);
+  // Puts the parameters a closure captures into shared cells (on entry to F).
+  static void box_params(const FnDef* f, Value* slots) {
+    for (std::int32_t s : f->boxed_params) slots[s] = Value::ref_cell(std::move(slots[s]));
+  }
+  // The script function a method call reaches for this receiver (typed methods first), or null.
+  const FnDef* find_method(const Node* n, const Program* prog, const Value& self, std::size_t argc);
+  bool this_matches(const FnDef* f, const Value& self) const;
   Value switch_expr(const Node* n, Frame& fr);
   Value try_catch(const Node* n, Frame& fr);
   const Value& dynamic(const Node* n);
@@ -184,6 +228,14 @@ std::string arg_kinds(const Engine::Impl& E, std::span<Value* const> args);
 [[noreturn]] void not_found(const Engine::Impl& E, const std::string& name, std::span<Value* const> args,
                             const Node* at);
 void register_stdlib(Engine& engine);
+void register_stdlib_more(Engine& engine);
+// Whether X is one of the values the range R goes through.
+inline bool range_contains(const Value& r, std::int64_t x) {
+  std::int64_t lo = r.range_start(), hi = r.range_end(), step = r.range_step();
+  if (step == 1) return x >= lo && (r.range_inclusive() ? x <= hi : x < hi);
+  bool inside = step > 0 ? (x >= lo && x < hi) : (x <= lo && x > hi);
+  return inside && (static_cast<__int128>(x) - lo) % step == 0;
+}
 
 }  // namespace detail
 }  // namespace velmoran::rhai

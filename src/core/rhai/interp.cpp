@@ -2,6 +2,7 @@
 // integer arithmetic checked, one operation counted per statement, loop
 // iteration and call, each against the run's budget with one compare.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/rhai/cells.h"
@@ -15,6 +16,24 @@ Value NativeCall::call(const Value& fn_ptr, std::vector<Value> call_args) const 
   for (auto& v : call_args) ptrs.push_back(&v);
   return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, nullptr, nullptr,
                                                         static_cast<const detail::Program*>(program));
+}
+Value NativeCall::call_with_this(const Value& fn_ptr, Value& self, std::vector<Value> call_args) const {
+  if (fn_ptr.kind() != Kind::FnPtr) detail::fail(ErrorKind::MismatchDataType, "expecting a function pointer");
+  std::vector<Value*> ptrs;
+  for (auto& v : call_args) ptrs.push_back(&v);
+  return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, &self, nullptr,
+                                                        static_cast<const detail::Program*>(program));
+}
+
+bool NativeCall::takes(const Value& fn_ptr, std::size_t n) const {
+  if (fn_ptr.kind() != Kind::FnPtr) return false;
+  std::size_t total = fn_ptr.fn_curried().size() + n;
+  auto* prog = static_cast<const detail::Program*>(program);
+  if (prog && prog->find(fn_ptr.fn_name(), total)) return true;
+  if (auto* g = static_cast<detail::Interp*>(caller)->E.group(fn_ptr.fn_name()))
+    for (auto& e : g->entries)
+      if (e.params.size() == total) return true;
+  return false;
 }
 }  // namespace velmoran::rhai
 
@@ -61,6 +80,14 @@ struct StackGuard {
   }
 };
 
+// Sets whose variables the called function sees, and restores it on the way out.
+struct VisibleGuard {
+  Scope*& v;
+  Scope* saved;
+  VisibleGuard(Scope*& visible, Scope* now) : v(visible), saved(visible) { v = now; }
+  ~VisibleGuard() { v = saved; }
+};
+
 struct DepthGuard {
   std::uint32_t& d;
   DepthGuard(std::uint32_t& depth, std::uint32_t max, const Node* at) : d(depth) {
@@ -104,7 +131,7 @@ Value compare(Bin op, const T& a, const T& b) {
 
 bool is_place(const Node* n) {
   switch (n->kind) {
-    case N::Local: case N::Dynamic: case N::This: return true;
+    case N::Local: case N::Boxed: case N::Dynamic: case N::This: return true;
     case N::Index: case N::Prop: return is_place(n->kids[0]);
     default: return false;
   }
@@ -115,6 +142,7 @@ bool is_place(const Node* n) {
 Interp::Interp(Engine::Impl& e, Scope* s)
     : E(e),
       scope(s),
+      visible(s),
       max_ops(e.limits.max_operations ? e.limits.max_operations : UINT64_MAX),
       max_depth(e.limits.max_call_depth && e.limits.max_call_depth < kHardCallDepth ? e.limits.max_call_depth
                                                                                     : kHardCallDepth) {
@@ -141,12 +169,16 @@ Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, 
   StackGuard sg(E, f->slots, at);
   Value* slots = sg.slots();
   for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
+  if (!f->boxed_params.empty()) box_params(f, slots);
   Frame fr{slots, self, f};
+  // A function the host calls sees the host's scope; one a script calls sees
+  // only its parameters, `this` and the globals; a closure what its caller sees.
+  VisibleGuard vg(this->visible, f->is_closure ? this->visible : visible);
   // The variables the body defined stay in the caller's scope, also when it failed.
   auto leave_variables = [&] {
     if (visible)
       for (auto& [name, slot] : f->top_lets)
-        if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+        if (!slots[slot].is_unit()) visible->assign(name, deref(slots[slot]));  // unit: its `let` never ran
   };
   Value r;
   try {
@@ -173,8 +205,12 @@ Value Interp::block(const Node* n, Frame& fr) {
 }
 
 const Value& Interp::dynamic(const Node* n) {
-  if (scope)
-    if (const Value* v = scope->find(n->name)) return *v;
+  if (visible)
+    if (const Value* v = visible->find(n->name)) return *v;
+  if (n->flag) {  // a script function's bare name is a pointer to it
+    missing_ = Value::fn_ptr(n->name);
+    return missing_;
+  }
   fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
 }
 
@@ -211,7 +247,7 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!test(n->kids[0], fr, "'while'")) break;
         block(n->kids[1], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
       return {};
     case N::OpAssign:
@@ -233,9 +269,11 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
       return assign(n, fr);
     case N::Let:
       fr.slots[n->slot] = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      if (n->boxed) fr.slots[n->slot] = Value::ref_cell(std::move(fr.slots[n->slot]));
       return {};
     case N::Block: return block(n, fr);
     case N::Index: {
+      if (n->flag) return eval_cold(n, fr);
       Value tb, ti;
       const Value* base = operand(n->kids[0], fr, tb);
       const Value* idx = operand(n->kids[1], fr, ti);
@@ -254,6 +292,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
   switch (n->kind) {
     case N::Const: return n->value;
     case N::Local: return fr.slots[n->slot];
+    case N::Boxed: return fr.slots[n->slot].ref_target();
     case N::Dynamic: return dynamic(n);
     case N::This:
       if (!fr.self) fail(ErrorKind::VariableNotFound, "'this' is not bound here", n);
@@ -355,10 +394,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
           }
           break;
         case Kind::Range:
-          if (a.is_int()) {
-            std::int64_t x = a.as_int();
-            return Value(x >= b.range_start() && (b.range_inclusive() ? x <= b.range_end() : x < b.range_end()));
-          }
+          if (a.is_int()) return Value(range_contains(b, a.as_int()));
           break;
         default: break;
       }
@@ -369,12 +405,14 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::Index: {
       Value temp;
       const Value* base = peek(n->kids[0], fr, temp);
+      if (n->flag && base->is_unit()) return {};
       Value idx = eval(n->kids[1], fr);
       return index_get(*base, idx, n);
     }
     case N::Prop: {
       Value temp;
       const Value* base = peek(n->kids[0], fr, temp);
+      if (n->flag && base->is_unit()) return {};
       if (base->is_map()) {
         auto it = base->as_map().find(n->name);
         return it == base->as_map().end() ? Value() : it->second;
@@ -396,8 +434,9 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     }
     case N::Method: return method(n, fr);
     case N::FnLit: {
+      // Each capture is the shared cell of the variable it names.
       Array captured;
-      for (const Node* k : n->kids) captured.push_back(eval(k, fr));
+      for (const Node* k : n->kids) captured.push_back(fr.slots[k->slot]);
       Value fp = Value::fn_ptr(n->name, std::move(captured));
       if (E.size_limited() && !n->kids.empty()) sized(fp, n);
       return fp;
@@ -406,7 +445,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::OpAssign: return assign(n, fr);
     case N::Let: {
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
-      fr.slots[n->slot] = std::move(v);
+      fr.slots[n->slot] = n->boxed ? Value::ref_cell(std::move(v)) : std::move(v);
       return {};
     }
     case N::If: {
@@ -420,21 +459,20 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!truthy(eval(n->kids[0], fr), n, "'while'")) break;
         block(n->kids[1], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
       return {};
     case N::Loop:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
-      return {};
     case N::Do:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
         if (truthy(eval(n->kids[1], fr), n, "'do'") == n->flag) break;
       }
       return {};
@@ -447,9 +485,13 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       ret = n->kids.empty() ? Value() : eval(n->kids[0], fr);
       if (flow == Flow::None) flow = Flow::Return;
       return {};
-    case N::Break: flow = Flow::Break; return {};
+    case N::Break:
+      brk = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      if (flow == Flow::None) flow = Flow::Break;
+      return {};
     case N::Continue: flow = Flow::Continue; return {};
     case N::Throw: {
+      if (n->flag && !caught.empty()) throw Failure{caught.back()};
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
       std::string message = v.is_unit() ? "Runtime error" : text(v, false, n);
       if (message.empty()) message = text(v, true, n);
@@ -577,6 +619,17 @@ Value Interp::prop_get(Value& base, const std::string& name, const Node* at) {
     Value* args[] = {&base};
     return call_native(g, getter, args, at);
   }
+  // A library function of the value alone reads as a property too (`x.is_odd`).
+  if (auto* g = E.group(name)) {
+    for (const NativeEntry& e : g->entries) {
+      if (!e.pure_builtin || e.params.size() != 1) continue;
+      const Param& p = e.params[0];
+      if (p.of == Param::Of::Kind && p.kind != base.kind()) continue;
+      if (p.of == Param::Of::HostType) continue;
+      Value* args[] = {&base};
+      return call_native(g, name, args, at);
+    }
+  }
   fail(ErrorKind::PropertyNotFound, "Unknown property '" + name + "' of a value of type " +
                                         std::string(E.self.type_name(base)), at);
 }
@@ -593,10 +646,11 @@ const Value* Interp::peek(const Node* n, Frame& fr, Value& temp) {
 Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool create) {
   switch (n->kind) {
     case N::Local: return *root = &fr.slots[n->slot];
+    case N::Boxed: return *root = &fr.slots[n->slot].ref_target();
     case N::Dynamic: {
-      Value* v = scope ? scope->find(n->name) : nullptr;
+      Value* v = visible ? visible->find(n->name) : nullptr;
       if (!v) fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
-      if (scope->is_constant(n->name))
+      if (visible->is_constant(n->name))
         fail(ErrorKind::AssignmentToConstant, "cannot change constant '" + n->name + "'", n);
       return *root = v;
     }
@@ -606,6 +660,23 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
     case N::Index: {
       Value idx = eval(n->kids[1], fr);
       Value* base = place(n->kids[0], fr, temp, root, create);
+      if (n->flag && base->is_unit()) {
+        missing_ = Value();
+        return &missing_;
+      }
+      if (base->is_string()) {
+        // A character of a string: a copy, written back by the assignment.
+        if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a string index must be an integer", n);
+        Value i = idx;
+        Value s = *base;
+        Value* args[] = {&s, &i};
+        str_char_ = call_native(E.group("get"), "get", args, n);
+        std::int64_t len = static_cast<std::int64_t>(count_chars(base->as_string()));
+        std::int64_t k = idx.as_int() < 0 ? len + idx.as_int() : idx.as_int();
+        str_owner_ = base;
+        str_index_ = static_cast<std::size_t>(k);
+        return &str_char_;
+      }
       if (base->is_array()) {
         if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "an array index must be an integer", n);
         Array& a = base->array_mut();
@@ -636,6 +707,10 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
     }
     case N::Prop: {
       Value* base = place(n->kids[0], fr, temp, root, create);
+      if (n->flag && base->is_unit()) {
+        missing_ = Value();
+        return &missing_;
+      }
       if (base->is_map()) {
         if (!create && !base->as_map().count(n->name)) {
           missing_ = Value();
@@ -687,7 +762,19 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
   }
   Value temp;
   Value* root = nullptr;
+  str_owner_ = nullptr;
   Value* slot = place(target, fr, temp, &root);
+  charge_copies(n);
+  if (slot == &str_char_ && str_owner_) {
+    Value* owner = str_owner_;
+    str_owner_ = nullptr;
+    Value c = n->kind == N::Assign ? std::move(rhs) : binary(n->op, str_char_, rhs, n);
+    if (c.kind() != Kind::Char)
+      fail(ErrorKind::MismatchDataType, "a string's character can only be set to a character", n);
+    set_char(owner->string_mut(), str_index_, c.as_char());
+    charge_copies(n);
+    return {};
+  }
   if (n->kind == N::Assign) {
     *slot = std::move(rhs);
   } else if (slot->is_int() && rhs.is_int()) {
@@ -704,6 +791,10 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
       fail(ErrorKind::DataTooLarge, "Array is too large", n);
     charge(0, rhs.as_array().size(), n);
     a.insert(a.end(), rhs.as_array().begin(), rhs.as_array().end());
+  } else if (slot->is_array() && n->op == Bin::Add) {  // `+=` of one element appends it
+    if (E.limits.max_elements && slot->as_array().size() + 1 > E.limits.max_elements)
+      fail(ErrorKind::DataTooLarge, "Array is too large", n);
+    slot->array_mut().push_back(std::move(rhs));
   } else {
     *slot = binary(n->op, *slot, rhs, n);
   }
@@ -728,6 +819,9 @@ Value Interp::call_native(const NativeGroup* g, const std::string& name, std::sp
       NativeCall call{E.self, args, this, cur_program};
       try {
         Value r = e.fn(call);
+        charge_copies(at);
+        // Text from the host reaches scripts as valid UTF-8.
+        if (!e.pure_builtin && r.is_heap()) make_valid_utf8(r);
         if (r.is_heap() && E.size_limited()) sized(r, at);
         return r;
       } catch (Failure& f) {
@@ -793,7 +887,10 @@ Value Interp::call(const Node* n, Frame& fr) {
     const std::int32_t* where = f->arg_slots.data();
     Node* const* kids = n->kids.data();
     for (std::size_t i = 0; i < argc; ++i) slots[where[i]] = kids[i]->exec(*this, kids[i], fr);
+    if (!f->boxed_params.empty()) [[unlikely]]
+      box_params(f, slots);
     Frame inner{slots, nullptr, f};
+    VisibleGuard vg(visible, nullptr);
     Value r = f->body->exec(*this, f->body, inner);
     if (flow == Flow::Return) [[unlikely]] {
       r = std::move(ret);
@@ -806,7 +903,7 @@ Value Interp::call(const Node* n, Frame& fr) {
 
 Value Interp::call_slow(const Node* n, Frame& fr) {
   if (n->flag) {  // through a variable holding a function pointer
-    const Value& fp = fr.slots[n->kids[0]->slot];
+    const Value& fp = deref(fr.slots[n->kids[0]->slot]);
     if (fp.kind() == Kind::FnPtr) {
       std::vector<Value> vals;
       for (std::size_t i = 1; i < n->kids.size(); ++i) vals.push_back(eval(n->kids[i], fr));
@@ -829,7 +926,9 @@ Value Interp::call_slow(const Node* n, Frame& fr) {
     StackGuard sg(E, f->slots, n);
     Value* slots = sg.slots();
     for (std::size_t i = 0; i < argc; ++i) slots[f->arg_slots[i]] = eval(n->kids[first + i], fr);
+    if (!f->boxed_params.empty()) box_params(f, slots);
     Frame inner{slots, nullptr, f};
+    VisibleGuard vg(visible, nullptr);
     Value r = block(f->body, inner);
     if (flow == Flow::Return) r = std::move(ret);
     flow = Flow::None;
@@ -853,13 +952,39 @@ Value Interp::call_slow(const Node* n, Frame& fr) {
   }
   std::span<Value* const> args(ptrs, argc);
   Value out;
+  if (n->name == "is_def_var" && argc == 1 && args[0]->is_string()) {
+    const std::string& name = args[0]->as_string();
+    bool seen = std::find(n->keys.begin(), n->keys.end(), name) != n->keys.end();
+    return Value(seen || (visible && visible->find(name)));
+  }
+  if (n->name == "is_def_fn" && argc == 2 && args[0]->is_string() && args[1]->is_int()) {
+    std::int64_t arity = args[1]->as_int();
+    return Value(arity >= 0 && fr.fn->owner->find(args[0]->as_string(), static_cast<std::size_t>(arity)) != nullptr);
+  }
   if (intrinsic(n->name, args, nullptr, n, out, fr.fn->owner)) return out;
   cur_program = fr.fn->owner;
   return call_native(n->natives ? n->natives : E.group(n->name), n->name, args, n);
 }
 
+bool Interp::this_matches(const FnDef* f, const Value& self) const {
+  if (f->this_kind == Kind::Custom) return self.is_host() && E.self.type_name(self) == f->this_type;
+  return self.kind() == f->this_kind;
+}
+
+const FnDef* Interp::find_method(const Node* n, const Program* prog, const Value& self, std::size_t argc) {
+  if (!prog->has_typed(n->name)) return n->fn;
+  auto [a, b] = prog->by_name.equal_range(n->name);
+  for (auto it = a; it != b; ++it)
+    if (it->second->typed && it->second->arg_slots.size() == argc && this_matches(it->second, self)) return it->second;
+  return n->fn;
+}
+
 Value Interp::method(const Node* n, Frame& fr) {
   std::size_t argc = n->kids.size() - 1;
+  if (n->flag) {  // `x?.f()`: nothing when x is ()
+    Value t;
+    if (peek(n->kids[0], fr, t)->is_unit()) return {};
+  }
   // Arguments in place for the usual few, on the heap only for long lists.
   constexpr std::size_t kInline = 8;
   Value small_vals[kInline];
@@ -885,6 +1010,14 @@ Value Interp::method(const Node* n, Frame& fr) {
     vals[0] = eval(obj_node, fr);
     obj = &vals[0];
   }
+  // A constant receiver is passed as a copy: a method that changes it fails.
+  Value before;
+  if (n->constant_target) {
+    before = *obj;
+    vals[0] = before;
+    obj = &vals[0];
+    root = nullptr;
+  }
   ptrs[0] = obj;
   bool heap_arg = false;
   for (std::size_t i = 1; i <= argc; ++i) {
@@ -894,21 +1027,32 @@ Value Interp::method(const Node* n, Frame& fr) {
   if (!n->resolved) {
     n->fn = fr.fn->owner->find(n->name, argc);
     n->natives = E.group(n->name);
-    n->resolved = n->fn || n->natives;
+    n->resolved = n->fn || n->natives || fr.fn->owner->has_typed(n->name);
   }
+  charge_copies(n);
   if (obj->kind() == Kind::FnPtr && (n->name == "call" || n->name == "curry")) {
     Value out;
     intrinsic(n->name, {ptrs, argc + 1}, fr.self, n, out, fr.fn->owner);
     return out;
   }
+  // `value.call(f, args...)`: F runs with `this` bound to the value.
+  if (n->name == "call" && argc >= 1 && vals[1].kind() == Kind::FnPtr) {
+    Value r = call_ptr(vals[1], {ptrs + 2, argc - 1}, obj, n, fr.fn->owner);
+    if (E.size_limited() && obj->is_heap()) sized(root ? *root : *obj, n);
+    return r;
+  }
   Value r;
-  if (n->fn) {
+  if (const FnDef* target = find_method(n, fr.fn->owner, *obj, argc)) {
     std::span<const Value> args(vals + 1, argc);
-    r = call_fn(n->fn, obj, args, nullptr, n);
+    r = call_fn(target, obj, args, nullptr, n);
   } else {
     cur_program = fr.fn->owner;
     r = call_native(n->natives, n->name, {ptrs, argc + 1}, n);
   }
+  if (n->constant_target &&
+      (obj->kind() != before.kind() || obj->cell_id() != before.cell_id() ||
+       (!obj->is_heap() && obj->host_bits() != before.host_bits())))
+    fail(ErrorKind::AssignmentToConstant, "cannot change constant '" + n->kids[0]->name + "'", n);
   if (E.size_limited() && obj->is_heap()) {
     sized_length(*obj, n);
     if (heap_arg) sized(root && root != obj ? *root : *obj, n);

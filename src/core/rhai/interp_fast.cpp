@@ -86,7 +86,7 @@ Value ex_while(Interp& I, const Node* n, Frame& fr) {
       if (I.flow == Interp::Flow::Return) return {};
       bool stop = I.flow == Interp::Flow::Break;
       I.flow = Interp::Flow::None;
-      if (stop) break;
+      if (stop) return I.loop_value();
     }
   }
   return {};
@@ -116,7 +116,7 @@ Value ex_assign_local_index(Interp& I, const Node* n, Frame& fr) {
   Value* base = &fr.slots[target->kids[0]->slot];
   const Node* index = target->kids[1];
   const Value& idx = index->kind == N::Local ? fr.slots[index->slot] : index->value;
-  if (base->is_array() && idx.is_int() && !v.is_heap()) {
+  if (base->is_array() && idx.is_int() && !v.is_heap() && !base->is_shared_cell()) {
     std::uint64_t i = static_cast<std::uint64_t>(idx.as_int());
     if (i < base->as_array().size()) {
       base->array_mut()[i] = std::move(v);
@@ -144,6 +144,7 @@ Value ex_index(Interp& I, const Node* n, Frame& fr) {
 }
 
 Value ex_call(Interp& I, const Node* n, Frame& fr) { return I.call(n, fr); }
+Value ex_cold(Interp& I, const Node* n, Frame& fr) { return I.eval_cold(n, fr); }
 
 // Sets the weights of N and of every node below it, each node visited once,
 // and returns the nodes N's evaluation counts itself (blocks, loops and
@@ -204,8 +205,16 @@ void specialize(Program& prog) {
                  (local(n->kids[0]->kids[1]) || konst(n->kids[0]->kids[1])))
           n->exec = ex_assign_local_index;
         break;
-      case N::Let: n->exec = ex_let; break;
-      case N::Index: n->exec = ex_index; break;
+      case N::Let:
+        if (!n->boxed) n->exec = ex_let;
+        break;
+      case N::Index: n->exec = n->flag ? ex_cold : ex_index; break;
+      case N::Dynamic: {
+        // A name no variable takes may be a script function's: a pointer to it.
+        auto [a, b] = prog.by_name.equal_range(n->name);
+        for (auto it = a; it != b; ++it) n->flag |= !it->second->is_closure;
+        break;
+      }
       case N::Call:
         if (!n->flag) {
           n->fn = prog.find(n->name, n->kids.size());

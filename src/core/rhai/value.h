@@ -5,6 +5,7 @@
 // function pointers and shared host objects live in reference-counted heap
 // cells that are copied when written while shared (copy on write).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@
 
 namespace velmoran::rhai {
 
-enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared };
+// Ref is internal: the shared cell of a variable that a closure captured;
+// scripts only ever see the value inside it.
+enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared, Ref };
 
 class Value;
 using Array = std::vector<Value>;
@@ -32,6 +35,10 @@ struct MapCell;
 struct RangeCell;
 struct FnPtrCell;
 struct SharedCell;
+struct RefCell;
+// What copies on write copied on this thread since the interpreter last
+// charged them to the running script.
+extern thread_local std::size_t copied_bytes, copied_elements;
 }  // namespace detail
 
 class Value {
@@ -63,8 +70,10 @@ class Value {
   }
   // A host value held by a shared pointer (copies share the object).
   static Value shared(std::uint32_t type, std::shared_ptr<void> object);
-  static Value range(std::int64_t start, std::int64_t end, bool inclusive);
+  static Value range(std::int64_t start, std::int64_t end, bool inclusive, std::int64_t step = 1);
   static Value fn_ptr(std::string name, Array curried = {});
+  // A variable's shared cell holding V (internal to the interpreter).
+  static Value ref_cell(Value v);
 
   Value(const Value& o) noexcept : kind_(o.kind_), type_(o.type_), bits_(o.bits_) {
     if (o.is_heap()) ++cell_->refs;
@@ -101,6 +110,10 @@ class Value {
   bool is_map() const noexcept { return kind_ == Kind::Map; }
   // Host values of either form carry their registered type id.
   bool is_host() const noexcept { return kind_ == Kind::Custom || kind_ == Kind::Shared; }
+  // A heap value whose cell another value shares too (a write copies it first).
+  bool is_shared_cell() const noexcept { return is_heap() && cell_->refs > 1; }
+  // Which heap cell the value refers to (null for inline values): equal for copies that share it.
+  const void* cell_id() const noexcept { return is_heap() ? cell_ : nullptr; }
 
   bool as_bool() const noexcept { return b_; }
   std::int64_t as_int() const noexcept { return i_; }
@@ -121,8 +134,11 @@ class Value {
   std::int64_t range_start() const;
   std::int64_t range_end() const;
   bool range_inclusive() const;
+  std::int64_t range_step() const;
   const std::string& fn_name() const;
   const Array& fn_curried() const;
+  // The value a Ref cell holds, writable whoever else shares the cell.
+  Value& ref_target() const;
 
   void set_int(std::int64_t i) noexcept {
     release();
@@ -163,5 +179,13 @@ std::string format_float(double f);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t c);
+
+// Whether S is valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+// S with each byte sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string valid_utf8(std::string_view s);
+// The same for every string inside V (and the keys of its maps), changing
+// only what needs it: host text reaches scripts as valid UTF-8.
+void make_valid_utf8(Value& v);
 
 }  // namespace velmoran::rhai

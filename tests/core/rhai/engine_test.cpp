@@ -212,7 +212,7 @@ TEST(RhaiCompile, ErrorsNameTheConstructAndItsPosition) {
     const char* text;
   } cases[] = {
       {"let x = 1;\nlet y = x +;", "unexpected ';' (line 2, position 12)"},
-      {"m?.a", "optional chaining ('?.') is not supported (line 1, position 2)"},
+      {"let v = eval(\"1\");", "'eval' is not supported (line 1, position 9)"},
       {"fn f() { fn g() {} }", "functions can only be defined at the top level of a script (line 1, position 10)"},
       {"break;", "'break' outside a loop (line 1, position 1)"},
       {"let s = \"open", "unterminated string (line 1, position 14)"},
@@ -353,7 +353,7 @@ TEST(RhaiLimits, CurriedArgumentsAreContentsOfTheirFunctionPointer) {
 TEST(RhaiLimits, TextFormsAndEqualityStopAtTheLimits) {
   Host h;
   Limits l;
-  l.max_operations = 10'000;
+  l.max_operations = 100'000;  // building the big array takes more than a game call's budget
   l.max_text_bytes = 1 << 20;
   l.max_elements = 100'000;
   h.engine.set_limits(l);
