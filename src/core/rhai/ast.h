@@ -62,6 +62,10 @@ struct Node {
   mutable const FnDef* fn = nullptr;
   mutable const NativeGroup* natives = nullptr;
   mutable bool resolved = false;
+  // Prop: the entry the last lookup found, while that map keeps its layout.
+  mutable const void* cache_cell = nullptr;
+  mutable std::uint64_t cache_version = 0;
+  mutable const std::pair<const std::string, Value>* cache_entry = nullptr;
   Exec exec = nullptr;
   Test test = nullptr;  // as a condition
   // Operations a statement costs: one per expression node it evaluates, the

@@ -17,9 +17,15 @@ struct ArrayCell : Cell {
   explicit ArrayCell(Array a) : items(std::move(a)) {}
   Array items;
 };
+// A number no map has had before; a map takes a new one whenever it may
+// change its entries (not only their values), so (cell, version) names one
+// layout of one map for the whole process.
+std::uint64_t next_map_version();
 struct MapCell : Cell {
-  explicit MapCell(Map m) : entries(std::move(m)) {}
+  explicit MapCell(Map m) : entries(std::move(m)), version(next_map_version()) {}
+  MapCell(const MapCell& o) : Cell(), entries(o.entries), version(next_map_version()) {}
   Map entries;
+  std::uint64_t version;
 };
 struct RangeCell : Cell {
   RangeCell(std::int64_t s, std::int64_t e, bool i, std::int64_t st) : start(s), end(e), inclusive(i), step(st) {}

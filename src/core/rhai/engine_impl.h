@@ -188,7 +188,6 @@ class Interp {
   bool test_slow(const Node* n, Frame& fr, const char* what);
   const Value* operand(const Node* n, Frame& fr, Value& temp) {
     if (n->kind == N::Local) return &fr.slots[n->slot];
-    if (n->kind == N::Boxed) return &fr.slots[n->slot].ref_target();
     if (n->kind == N::Const) return &n->value;
     temp = eval(n, fr);
     return &temp;

@@ -143,6 +143,51 @@ Value ex_index(Interp& I, const Node* n, Frame& fr) {
   return I.index_get(*base, *idx, n);
 }
 
+// The entry NAME of the map BASE, or null; remembered in N for the next
+// lookup in the same map while its layout stays.
+const std::pair<const std::string, Value>* map_entry(const Node* n, const Value& base, const std::string& name) {
+  if (n->cache_cell == base.cell_id() && n->cache_version == base.map_version()) return n->cache_entry;
+  const Map& m = base.as_map();
+  auto it = m.find(name);
+  n->cache_cell = base.cell_id();
+  n->cache_version = base.map_version();
+  n->cache_entry = it == m.end() ? nullptr : &*it;
+  return n->cache_entry;
+}
+
+// `local.name` of an object map.
+Value ex_prop_local(Interp& I, const Node* n, Frame& fr) {
+  const Value& base = fr.slots[n->kids[0]->slot];
+  if (base.is_map()) {
+    const auto* e = map_entry(n, base, n->name);
+    return e ? e->second : Value();
+  }
+  return I.eval_cold(n, fr);
+}
+
+// `local.name = value` and `local.name op= value` on an entry an unshared
+// object map has already, the value inline (no size to check).
+template <bool Compound>
+Value ex_assign_local_prop(Interp& I, const Node* n, Frame& fr) {
+  const Node* target = n->kids[0];
+  Value v = I.eval(n->kids[1], fr);
+  Value& base = fr.slots[target->kids[0]->slot];
+  if (base.is_map() && !base.is_shared_cell() && !v.is_heap()) {
+    // Only the entry's value changes, not the map's layout: no new version.
+    if (const auto* e = map_entry(target, base, target->name)) {
+      Value& slot = const_cast<Value&>(e->second);
+      if constexpr (!Compound) {
+        slot = std::move(v);
+        return {};
+      } else if (slot.is_int() && v.is_int()) {
+        slot.set_int(int_op(n->op, slot.as_int(), v.as_int(), n).as_int());
+        return {};
+      }
+    }
+  }
+  return I.assign_with(n, fr, std::move(v));
+}
+
 Value ex_call(Interp& I, const Node* n, Frame& fr) { return I.call(n, fr); }
 Value ex_cold(Interp& I, const Node* n, Frame& fr) { return I.eval_cold(n, fr); }
 
@@ -198,9 +243,16 @@ void specialize(Program& prog) {
       case N::While: n->exec = ex_while; break;
       case N::OpAssign:
         if (local(n->kids[0])) n->exec = konst(n->kids[1]) ? ex_opassign_local<true> : ex_opassign_local<false>;
+        else if (n->kids[0]->kind == N::Prop && !n->kids[0]->flag && local(n->kids[0]->kids[0]))
+          n->exec = ex_assign_local_prop<true>;
+        break;
+      case N::Prop:
+        if (!n->flag && local(n->kids[0])) n->exec = ex_prop_local;
         break;
       case N::Assign:
         if (local(n->kids[0])) n->exec = ex_assign_local;
+        else if (n->kids[0]->kind == N::Prop && !n->kids[0]->flag && local(n->kids[0]->kids[0]))
+          n->exec = ex_assign_local_prop<false>;
         else if (n->kids[0]->kind == N::Index && local(n->kids[0]->kids[0]) &&
                  (local(n->kids[0]->kids[1]) || konst(n->kids[0]->kids[1])))
           n->exec = ex_assign_local_index;

@@ -1,6 +1,7 @@
 #include "core/rhai/value.h"
 
 #include <charconv>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -45,6 +46,10 @@ Value Value::ref_cell(Value inner) {
 
 namespace detail {
 thread_local std::size_t copied_bytes = 0, copied_elements = 0;
+std::uint64_t next_map_version() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 }
 
 template <typename C>
@@ -67,7 +72,12 @@ const Array& Value::as_array() const { return cell<detail::ArrayCell>().items; }
 const Map& Value::as_map() const { return cell<detail::MapCell>().entries; }
 std::string& Value::string_mut() { return unique_cell<detail::StringCell>().text; }
 Array& Value::array_mut() { return unique_cell<detail::ArrayCell>().items; }
-Map& Value::map_mut() { return unique_cell<detail::MapCell>().entries; }
+Map& Value::map_mut() {
+  auto& c = unique_cell<detail::MapCell>();
+  c.version = detail::next_map_version();
+  return c.entries;
+}
+std::uint64_t Value::map_version() const { return cell<detail::MapCell>().version; }
 std::int64_t Value::range_start() const { return cell<detail::RangeCell>().start; }
 std::int64_t Value::range_end() const { return cell<detail::RangeCell>().end; }
 bool Value::range_inclusive() const { return cell<detail::RangeCell>().inclusive; }

@@ -130,6 +130,8 @@ class Value {
   std::string& string_mut();
   Array& array_mut();
   Map& map_mut();
+  // Changes only with the map's layout (see MapCell): lookups may be cached by it.
+  std::uint64_t map_version() const;
 
   std::int64_t range_start() const;
   std::int64_t range_end() const;
