@@ -93,12 +93,13 @@ bool Script::has_function(std::string_view name) const {
 
 namespace {
 struct Sizes {
-  std::size_t elements = 0, text = 0;
+  std::size_t elements = 0, text = 0, visited = 0;
 };
 void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& s) {
   const Limits& L = E.limits;
   if (L.max_nesting && depth > L.max_nesting)
     detail::fail(ErrorKind::DataTooLarge, "Value nested more than " + std::to_string(L.max_nesting) + " levels deep");
+  ++s.visited;
   switch (v.kind()) {
     case Kind::String: s.text += v.as_string().size(); break;
     case Kind::Array:
@@ -130,10 +131,11 @@ void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& 
 }
 }  // namespace
 
-void Engine::Impl::check_size(const Value& v) const {
-  if (!size_limited()) return;
+std::size_t Engine::Impl::check_size(const Value& v) const {
+  if (!size_limited()) return 0;
   Sizes s;
   measure(*this, v, 1, s);
+  return s.elements + s.visited;
 }
 
 void Engine::Impl::check_length(const Value& v) const {
@@ -390,7 +392,11 @@ bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t li
     case Kind::Int: return a.as_int() == b.as_int();
     case Kind::Float: return a.as_float() == b.as_float();
     case Kind::Char: return a.as_char() == b.as_char();
-    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::String:
+      if (a.cell_id() == b.cell_id()) return true;
+      // Text compared counts too, one element for each 32 bytes.
+      if (compared) *compared += std::min(a.as_string().size(), b.as_string().size()) / 32;
+      return a.as_string() == b.as_string();
     case Kind::Array: {
       const Array &x = a.as_array(), &y = b.as_array();
       if (x.size() != y.size()) return false;

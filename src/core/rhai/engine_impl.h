@@ -43,7 +43,8 @@ struct Engine::Impl {
     return it == natives.end() ? nullptr : &it->second;
   }
   // Throws DataTooLarge when V or its contents pass the size limits.
-  void check_size(const Value& v) const;
+  // Returns how many values it went through.
+  std::size_t check_size(const Value& v) const;
   // The same for the length of V alone (cheap, after an element was added).
   void check_length(const Value& v) const;
   // The text forms (`print` with DEBUG false, `debug` with true) and `==`
@@ -59,8 +60,12 @@ namespace detail {
 
 // The work one operation pays for, beyond its own step: copying, scanning or
 // building this many text bytes or elements.
-inline constexpr std::size_t kBytesPerOperation = 256;
-inline constexpr std::size_t kElementsPerOperation = 8;
+// (Measured so that a call within the game's 10,000 operations stays within
+// a few milliseconds whatever it does: a search of text runs at about 2.5 ns a
+// byte, a sort or a copy of values at 30 to 60 ns an element.)
+inline constexpr std::size_t kBytesPerOperation = 128;
+inline constexpr std::size_t kElementsPerOperation = 4;
+inline constexpr std::size_t kMeasuredPerOperation = 64;
 
 // A value as a script sees it: the contents of a variable's shared cell.
 inline const Value& deref(const Value& v) { return v.kind() == Kind::Ref ? v.ref_target() : v; }
@@ -111,13 +116,16 @@ class Interp {
   Value eval_switch(const Node* n, Frame& fr);
   Value eval_cold(const Node* n, Frame& fr);
   // The size checks, with the position of the node that grew the value.
+  // Measuring is work too: one operation for each kMeasuredPerOperation values gone through.
   void sized(const Value& v, const Node* at) {
+    std::size_t visited;
     try {
-      E.check_size(v);
+      visited = E.check_size(v);
     } catch (Failure& f) {
       place_error(f, at);
       throw;
     }
+    if (visited >= kMeasuredPerOperation) charge(0, visited / kMeasuredPerOperation * kElementsPerOperation, at);
   }
   void sized_length(const Value& v, const Node* at) {
     try {

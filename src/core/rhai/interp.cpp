@@ -849,6 +849,7 @@ bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Va
     return true;
   }
   if (name == "curry" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
+    charge(0, args[0]->fn_curried().size(), at);
     Array curried = args[0]->fn_curried();
     for (std::size_t i = 1; i < args.size(); ++i) curried.push_back(*args[i]);
     out = Value::fn_ptr(args[0]->fn_name(), std::move(curried));
