@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/rhai/value.h"
@@ -43,9 +44,33 @@ struct SharedCell : Cell {
   std::shared_ptr<void> object;
 };
 
-struct RefCell : Cell {
-  explicit RefCell(Value v) : value(std::move(v)) {}
-  Value value;
+// The captured variables' cells of one engine, so that the cells a closure
+// cycle keeps alive (a variable that holds a closure capturing it) can be
+// found and freed: reference counts alone never free them.
+struct RefCell;
+struct RefRegistry {
+  std::mutex lock;
+  RefCell* head = nullptr;
+  std::size_t live = 0;
+  std::size_t created = 0;           // since the last collection
+  std::size_t next_collection = 1024;
 };
+// The registry new cells join: the running engine's (set while it runs).
+extern thread_local RefRegistry* current_refs;
+
+struct RefCell : Cell {
+  explicit RefCell(Value v);
+  ~RefCell() override;
+  Value value;
+  RefRegistry* registry = nullptr;
+  RefCell* prev = nullptr;
+  RefCell* next = nullptr;
+};
+
+// Frees the cells of REG that only cycles among themselves keep alive;
+// the caller runs no script of REG's engine meanwhile.
+void collect_ref_cycles(RefRegistry& reg);
+// Cells outliving their engine leave its registry.
+void detach_refs(RefRegistry& reg);
 
 }  // namespace velmoran::rhai::detail

@@ -219,6 +219,10 @@ void Engine::on_print(std::function<void(std::string_view)> sink) { impl_->print
 void Engine::on_debug(std::function<void(std::string_view)> sink) { impl_->debug_sink = std::move(sink); }
 void Engine::print(std::string_view text) { impl_->print_sink(text); }
 void Engine::set_module_folder(std::filesystem::path folder) { impl_->module_folder = std::move(folder); }
+std::size_t Engine::captured_variables() const {
+  std::lock_guard guard(impl_->refs.lock);
+  return impl_->refs.live;
+}
 void Engine::forget_modules() {
   impl_->modules.clear();
   impl_->failed_modules.clear();

@@ -197,6 +197,9 @@ class Engine {
   Outcome<Value> call(const Script& script, Scope& scope, Value& this_value, std::string_view name,
                       std::span<const Value> args);
 
+  // How many variables closures captured are alive (for tests and diagnostics).
+  std::size_t captured_variables() const;
+
   struct Impl;
   Impl& impl() { return *impl_; }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/rhai/cells.h"
 #include "core/rhai/internal.h"
 
 namespace velmoran::rhai {
@@ -34,6 +35,10 @@ struct Engine::Impl {
   std::uint64_t compile_ops = 0;
   bool registering_builtins = false;
   std::mt19937_64 rng{std::random_device{}()};
+  // The cells of the variables closures captured, and how many runs are going on.
+  detail::RefRegistry refs;
+  std::uint32_t runs = 0;
+  ~Impl() { detail::detach_refs(refs); }
   // The value stack of script function frames, shared by nested runs.
   std::vector<Value> stack;
   std::size_t sp = 0;
@@ -79,6 +84,10 @@ struct Frame {
 class Interp {
  public:
   Interp(Engine::Impl& e, Scope* scope);
+  ~Interp();
+  Interp(const Interp&) = delete;
+  Interp& operator=(const Interp&) = delete;
+  detail::RefRegistry* saved_refs;
   Engine::Impl& E;
   Scope* scope;    // the caller's scope: `global::` names and the host's call
   // Whose variables a name the script does not declare is looked up in: the

@@ -147,6 +147,16 @@ Interp::Interp(Engine::Impl& e, Scope* s)
       max_depth(e.limits.max_call_depth && e.limits.max_call_depth < kHardCallDepth ? e.limits.max_call_depth
                                                                                     : kHardCallDepth) {
   if (E.stack.empty()) E.stack.resize(kStackValues);
+  saved_refs = current_refs;
+  current_refs = &E.refs;
+  ++E.runs;
+}
+
+Interp::~Interp() {
+  current_refs = saved_refs;
+  // Between runs, with no script of this engine going on: free closure cycles
+  // once enough captured cells were made.
+  if (--E.runs == 0 && E.refs.created >= E.refs.next_collection) collect_ref_cycles(E.refs);
 }
 
 void Interp::too_many_ops(const Node* at) {
@@ -434,6 +444,9 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     }
     case N::Method: return method(n, fr);
     case N::FnLit: {
+      // A long run that keeps making closures frees their cycles as it goes:
+      // what the run holds (its frames, its values in flight) counts as held.
+      if (E.refs.created >= E.refs.next_collection) collect_ref_cycles(E.refs);
       // Each capture is the shared cell of the variable it names.
       Array captured;
       for (const Node* k : n->kids) captured.push_back(fr.slots[k->slot]);

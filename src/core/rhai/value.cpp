@@ -1,7 +1,11 @@
 #include "core/rhai/value.h"
 
 #include <charconv>
+#include <algorithm>
 #include <atomic>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -36,6 +40,109 @@ Value Value::fn_ptr(std::string name, Array curried) {
   v.cell_ = new detail::FnPtrCell{std::move(name), std::move(curried)};
   return v;
 }
+
+namespace detail {
+
+thread_local RefRegistry* current_refs = nullptr;
+
+RefCell::RefCell(Value v) : value(std::move(v)), registry(current_refs) {
+  if (!registry) return;
+  std::lock_guard guard(registry->lock);
+  next = registry->head;
+  if (next) next->prev = this;
+  registry->head = this;
+  ++registry->live;
+  ++registry->created;
+}
+
+RefCell::~RefCell() {
+  if (!registry) return;
+  std::lock_guard guard(registry->lock);
+  if (prev) prev->next = next;
+  else registry->head = next;
+  if (next) next->prev = prev;
+  --registry->live;
+}
+
+void detach_refs(RefRegistry& reg) {
+  std::lock_guard guard(reg.lock);
+  for (RefCell* c = reg.head; c;) {
+    RefCell* n = c->next;
+    c->registry = nullptr;
+    c->prev = c->next = nullptr;
+    c = n;
+  }
+  reg.head = nullptr;
+  reg.live = 0;
+}
+
+}  // namespace detail
+
+// Calls VISIT for each captured-variable cell V holds; through the arrays,
+// maps and function pointers inside it that nothing else shares when
+// EXCLUSIVE, through all of them otherwise.
+template <typename Visit>
+void Value::each_ref_cell(bool exclusive, Visit&& visit) const {
+  std::vector<const Value*> todo{this};
+  while (!todo.empty()) {
+    const Value* v = todo.back();
+    todo.pop_back();
+    if (!v->is_heap() || v->kind_ == Kind::String || v->kind_ == Kind::Range || v->kind_ == Kind::Shared) continue;
+    if (v->kind_ == Kind::Ref) {
+      visit(static_cast<detail::RefCell*>(v->cell_));
+      continue;
+    }
+    if (exclusive && v->cell_->refs > 1) continue;
+    switch (v->kind_) {
+      case Kind::Array:
+        for (const Value& x : v->as_array()) todo.push_back(&x);
+        break;
+      case Kind::Map:
+        for (const auto& [k, x] : v->as_map()) todo.push_back(&x);
+        break;
+      case Kind::FnPtr:
+        for (const Value& x : v->fn_curried()) todo.push_back(&x);
+        break;
+      default: break;
+    }
+  }
+}
+
+void Value::collect_cycles_of(detail::RefRegistry& reg) {
+  std::vector<Value> dropped;
+  {
+    std::lock_guard guard(reg.lock);
+    // Trial deletion: a cell whose references all come from inside the
+    // cells' own values is kept alive by cycles alone, unless a cell that
+    // something else holds reaches it.
+    std::unordered_map<detail::RefCell*, std::int64_t> outside;
+    for (detail::RefCell* c = reg.head; c; c = c->next) outside[c] = c->refs;
+    for (detail::RefCell* c = reg.head; c; c = c->next)
+      c->value.each_ref_cell(true, [&](detail::RefCell* r) {
+        if (auto it = outside.find(r); it != outside.end()) --it->second;
+      });
+    std::vector<detail::RefCell*> reached;
+    std::unordered_set<detail::RefCell*> live;
+    for (auto& [c, n] : outside)
+      if (n > 0 && live.insert(c).second) reached.push_back(c);
+    while (!reached.empty()) {
+      detail::RefCell* c = reached.back();
+      reached.pop_back();
+      c->value.each_ref_cell(false, [&](detail::RefCell* r) {
+        if (outside.count(r) && live.insert(r).second) reached.push_back(r);
+      });
+    }
+    for (auto& [c, n] : outside)
+      if (!live.count(c)) dropped.push_back(std::move(c->value));
+    reg.created = 0;
+    reg.next_collection = std::max<std::size_t>(1024, 2 * (reg.live - dropped.size()));
+  }
+  dropped.clear();  // frees the cycles: their cells leave the registry on the way
+}
+
+namespace detail {
+void collect_ref_cycles(RefRegistry& reg) { Value::collect_cycles_of(reg); }
+}  // namespace detail
 
 Value Value::ref_cell(Value inner) {
   Value v;

@@ -36,6 +36,7 @@ struct RangeCell;
 struct FnPtrCell;
 struct SharedCell;
 struct RefCell;
+struct RefRegistry;
 // What copies on write copied on this thread since the interpreter last
 // charged them to the running script.
 extern thread_local std::size_t copied_bytes, copied_elements;
@@ -158,6 +159,14 @@ class Value {
   }
   template <typename C>
   C& unique_cell();
+  template <typename Visit>
+  void each_ref_cell(bool exclusive, Visit&& visit) const;
+
+ public:
+  // Frees the captured-variable cells that only reference cycles keep (internal).
+  static void collect_cycles_of(detail::RefRegistry& reg);
+
+ private:
 
   Kind kind_;
   std::uint32_t type_;
