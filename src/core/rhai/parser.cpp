@@ -433,10 +433,11 @@ struct Parser {
     ++p;
     if (!ctx->top || ctx->block_depth != 0) error(at, "functions can only be defined at the top level of a script");
     // `fn int.name(...)`: a method only for a `this` of that type.
-    bool typed = false;
+    bool typed = false, type_named = false;
     std::string type;
     if ((cur().type == T::Str || cur().type == T::Ident) && ahead().type == T::Punct && ahead().text == ".") {
       typed = true;
+      type_named = cur().type == T::Ident;
       type = toks[p].text;
       p += 2;
     }
@@ -451,7 +452,7 @@ struct Parser {
           {"map", Kind::Map},       {"range", Kind::Range}, {"Fn", Kind::FnPtr}};
       def->this_kind = Kind::Custom;  // a host type, by its registered name
       def->this_type = type;
-      if (toks[p - 2].type == T::Ident)
+      if (type_named)
         for (auto& [tn, k] : kinds)
           if (type == tn) def->this_kind = k;
     }
