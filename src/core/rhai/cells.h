@@ -39,6 +39,10 @@ struct FnPtrCell : Cell {
   std::string name;
   Array curried;
 };
+struct BlobCell : Cell {
+  explicit BlobCell(Blob b) : bytes(std::move(b)) {}
+  Blob bytes;
+};
 struct SharedCell : Cell {
   explicit SharedCell(std::shared_ptr<void> o) : object(std::move(o)) {}
   std::shared_ptr<void> object;

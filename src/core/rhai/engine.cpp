@@ -102,6 +102,7 @@ void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& 
   ++s.visited;
   switch (v.kind()) {
     case Kind::String: s.text += v.as_string().size(); break;
+    case Kind::Blob: s.text += v.as_blob().size(); break;
     case Kind::Array:
       s.elements += v.as_array().size();
       if (L.max_elements && s.elements > L.max_elements) break;
@@ -362,6 +363,18 @@ struct TextForm {
         }
         out += std::to_string(v.range_start()) + (v.range_inclusive() ? "..=" : "..") + std::to_string(v.range_end());
         return;
+      case Kind::Blob: {  // bytes in hex, a space after each eight
+        static const char* digits = "0123456789abcdef";
+        out += '[';
+        const Blob& b = v.as_blob();
+        for (std::size_t i = 0; i < b.size(); ++i) {
+          if (i && i % 8 == 0) out += ' ';
+          out += digits[b[i] >> 4];
+          out += digits[b[i] & 15];
+        }
+        out += ']';
+        return grew();
+      }
       case Kind::FnPtr:
         out += "Fn(" + v.fn_name();
         for (const Value& x : v.fn_curried()) {
@@ -429,6 +442,7 @@ bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t li
       return true;
     }
     case Kind::Ref: return a.cell_id() == b.cell_id();  // the same captured variable
+    case Kind::Blob: return a.as_blob() == b.as_blob();
     case Kind::Custom:
     case Kind::Shared: {
       if (a.host_type() != b.host_type()) return false;

@@ -406,6 +406,13 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         case Kind::Range:
           if (a.is_int()) return Value(range_contains(b, a.as_int()));
           break;
+        case Kind::Blob:
+          if (a.is_int()) {
+            charge(b.as_blob().size(), 0, n);
+            const Blob& bytes = b.as_blob();
+            return Value(std::find(bytes.begin(), bytes.end(), a.as_int()) != bytes.end());
+          }
+          break;
         default: break;
       }
       Value* args[] = {&b, &a};
@@ -564,6 +571,16 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
           return r;
         }
         break;
+      case Kind::Blob:
+        if (op == Bin::Add) {
+          if (E.limits.max_text_bytes && a.as_blob().size() + b.as_blob().size() > E.limits.max_text_bytes)
+            fail(ErrorKind::DataTooLarge, "BLOB is too large", at);
+          charge(a.as_blob().size() + b.as_blob().size(), 0, at);
+          Blob out = a.as_blob();
+          out.insert(out.end(), b.as_blob().begin(), b.as_blob().end());
+          return Value::blob(std::move(out));
+        }
+        break;
       case Kind::Map:
         if (op == Bin::Add) {
           charge(0, a.as_map().size() + b.as_map().size(), at);
@@ -605,6 +622,15 @@ Value Interp::index_get(const Value& base, const Value& idx, const Node* at) {
       auto it = base.as_map().find(idx.as_string());
       return it == base.as_map().end() ? Value() : it->second;
     }
+    case Kind::Blob: {
+      if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a BLOB index must be an integer", at);
+      const Blob& b = base.as_blob();
+      std::int64_t i = idx.as_int(), n = static_cast<std::int64_t>(b.size());
+      std::int64_t k = i < 0 ? n + i : i;
+      if (k < 0 || k >= n)
+        fail(ErrorKind::ArrayBounds, "BLOB index " + std::to_string(i) + " out of bounds: only " + std::to_string(n) + " bytes", at);
+      return Value(static_cast<std::int64_t>(b[static_cast<std::size_t>(k)]));
+    }
     case Kind::String: {
       if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a string index must be an integer", at);
       Value s = base;
@@ -628,17 +654,21 @@ Value Interp::prop_get(Value& base, const std::string& name, const Node* at) {
     return it == base.as_map().end() ? Value() : it->second;
   }
   std::string getter = "get$" + name;
-  if (auto* g = E.group(getter)) {
+  auto takes_base = [&](const NativeEntry& e) {
+    if (e.params.size() != 1) return false;
+    const Param& p = e.params[0];
+    if (p.of == Param::Of::Kind) return p.kind == base.kind();
+    if (p.of == Param::Of::HostType) return base.is_host() && base.host_type() == p.host_type;
+    return true;
+  };
+  if (auto* g = E.group(getter); g && std::any_of(g->entries.begin(), g->entries.end(), takes_base)) {
     Value* args[] = {&base};
     return call_native(g, getter, args, at);
   }
   // A library function of the value alone reads as a property too (`x.is_odd`).
   if (auto* g = E.group(name)) {
     for (const NativeEntry& e : g->entries) {
-      if (!e.pure_builtin || e.params.size() != 1) continue;
-      const Param& p = e.params[0];
-      if (p.of == Param::Of::Kind && p.kind != base.kind()) continue;
-      if (p.of == Param::Of::HostType) continue;
+      if (!e.pure_builtin || !takes_base(e) || e.params[0].of == Param::Of::HostType) continue;
       Value* args[] = {&base};
       return call_native(g, name, args, at);
     }
@@ -676,6 +706,14 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
       if (n->flag && base->is_unit()) {
         missing_ = Value();
         return &missing_;
+      }
+      if (base->kind() == Kind::Blob) {
+        // A byte of a BLOB: a copy, written back by the assignment.
+        str_char_ = index_get(*base, idx, n);
+        std::int64_t len = static_cast<std::int64_t>(base->as_blob().size());
+        str_owner_ = base;
+        str_index_ = static_cast<std::size_t>(idx.as_int() < 0 ? len + idx.as_int() : idx.as_int());
+        return &str_char_;
       }
       if (base->is_string()) {
         // A character of a string: a copy, written back by the assignment.
@@ -782,6 +820,12 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
     Value* owner = str_owner_;
     str_owner_ = nullptr;
     Value c = n->kind == N::Assign ? std::move(rhs) : binary(n->op, str_char_, rhs, n);
+    if (owner->kind() == Kind::Blob) {
+      if (!c.is_int()) fail(ErrorKind::MismatchDataType, "a BLOB's byte can only be set to an integer", n);
+      owner->blob_mut()[str_index_] = static_cast<std::uint8_t>(c.as_int());
+      charge_copies(n);
+      return {};
+    }
     if (c.kind() != Kind::Char)
       fail(ErrorKind::MismatchDataType, "a string's character can only be set to a character", n);
     set_char(owner->string_mut(), str_index_, c.as_char());
@@ -804,6 +848,14 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
       fail(ErrorKind::DataTooLarge, "Array is too large", n);
     charge(0, rhs.as_array().size(), n);
     a.insert(a.end(), rhs.as_array().begin(), rhs.as_array().end());
+  } else if (slot->kind() == Kind::Blob && n->op == Bin::Add && (rhs.kind() == Kind::Blob || rhs.is_int())) {
+    std::size_t add = rhs.is_int() ? 1 : rhs.as_blob().size();
+    if (E.limits.max_text_bytes && slot->as_blob().size() + add > E.limits.max_text_bytes)
+      fail(ErrorKind::DataTooLarge, "BLOB is too large", n);
+    charge(add, 0, n);
+    Blob& b = slot->blob_mut();
+    if (rhs.is_int()) b.push_back(static_cast<std::uint8_t>(rhs.as_int()));
+    else b.insert(b.end(), rhs.as_blob().begin(), rhs.as_blob().end());
   } else if (slot->is_array() && n->op == Bin::Add) {  // `+=` of one element appends it
     if (E.limits.max_elements && slot->as_array().size() + 1 > E.limits.max_elements)
       fail(ErrorKind::DataTooLarge, "Array is too large", n);

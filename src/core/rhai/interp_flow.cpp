@@ -55,6 +55,15 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
         if (!step(static_cast<std::int64_t>(i))) return loop_value();
       }
       return {};
+    } else if (seq.kind() == Kind::Blob) {
+      Value keep = seq;
+      const Blob& bytes = keep.as_blob();
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        count_iteration(n);
+        set_var(Value(static_cast<std::int64_t>(bytes[i])));
+        if (!step(static_cast<std::int64_t>(i))) return loop_value();
+      }
+      return {};
     } else if (seq.is_string()) {
       Value keep = seq;
       const std::string& s = keep.as_string();

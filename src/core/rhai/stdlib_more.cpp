@@ -594,6 +594,93 @@ void register_stdlib_more(Engine& e) {
     reg(name, {I}, [r](NativeCall& c) { return Value(radix_text(static_cast<std::uint64_t>(c.arg(0).as_int()), r)); });
   }
 
+  // ---- BLOBs (byte arrays) ----
+  const P BL = P::of_kind(Kind::Blob);
+  auto check_bytes = [&E](std::size_t n) {
+    if (E.limits.max_text_bytes && n > E.limits.max_text_bytes)
+      bad(ErrorKind::DataTooLarge, "BLOB would hold more than " + std::to_string(E.limits.max_text_bytes) + " bytes");
+  };
+  reg("blob", {}, [](NativeCall&) { return Value::blob({}); });
+  auto make_blob = [check_bytes](NativeCall& c, std::int64_t n, std::int64_t v) {
+    std::size_t len = n <= 0 ? 0 : static_cast<std::size_t>(n);
+    check_bytes(len);
+    charge(c, len);
+    return Value::blob(Blob(len, static_cast<std::uint8_t>(v)));
+  };
+  reg("blob", {I}, [make_blob](NativeCall& c) { return make_blob(c, c.arg(0).as_int(), 0); });
+  reg("blob", {I, I}, [make_blob](NativeCall& c) { return make_blob(c, c.arg(0).as_int(), c.arg(1).as_int()); });
+  reg("to_blob", {S}, [](NativeCall& c) {  // the UTF-8 bytes
+    const std::string& s = c.arg(0).as_string();
+    charge(c, s.size());
+    return Value::blob(Blob(s.begin(), s.end()));
+  });
+  reg("as_string", {BL}, [](NativeCall& c) {
+    const Blob& b = c.arg(0).as_blob();
+    charge(c, b.size());
+    return Value(valid_utf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
+  });
+  reg("to_array", {BL}, [](NativeCall& c) {
+    const Blob& b = c.arg(0).as_blob();
+    charge(c, 0, b.size());
+    Array out;
+    for (std::uint8_t x : b) out.emplace_back(static_cast<std::int64_t>(x));
+    return Value(std::move(out));
+  });
+  reg("len", {BL}, [](NativeCall& c) { return Value(static_cast<std::int64_t>(c.arg(0).as_blob().size())); });
+  reg("is_empty", {BL}, [](NativeCall& c) { return Value(c.arg(0).as_blob().empty()); });
+  reg("get", {BL, I}, [](NativeCall& c) {
+    const Blob& b = c.arg(0).as_blob();
+    std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(b.size()), k = i < 0 ? n + i : i;
+    return k < 0 || k >= n ? Value() : Value(static_cast<std::int64_t>(b[static_cast<std::size_t>(k)]));
+  });
+  reg("set", {BL, I, I}, [](NativeCall& c) {
+    std::int64_t i = c.arg(1).as_int(), n = static_cast<std::int64_t>(c.arg(0).as_blob().size()), k = i < 0 ? n + i : i;
+    if (k >= 0 && k < n) c.arg(0).blob_mut()[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(c.arg(2).as_int());
+    return Value();
+  });
+  reg("push", {BL, I}, [check_bytes](NativeCall& c) {
+    check_bytes(c.arg(0).as_blob().size() + 1);
+    c.arg(0).blob_mut().push_back(static_cast<std::uint8_t>(c.arg(1).as_int()));
+    return Value();
+  });
+  reg("append", {BL, BL}, [check_bytes](NativeCall& c) {
+    Blob add = c.arg(1).as_blob();
+    check_bytes(c.arg(0).as_blob().size() + add.size());
+    charge(c, add.size());
+    Blob& b = c.arg(0).blob_mut();
+    b.insert(b.end(), add.begin(), add.end());
+    return Value();
+  });
+  reg("pop", {BL}, [](NativeCall& c) {
+    if (c.arg(0).as_blob().empty()) return Value();
+    Blob& b = c.arg(0).blob_mut();
+    std::int64_t v = b.back();
+    b.pop_back();
+    return Value(v);
+  });
+  reg("shift", {BL}, [](NativeCall& c) {
+    if (c.arg(0).as_blob().empty()) return Value();
+    charge(c, c.arg(0).as_blob().size());
+    Blob& b = c.arg(0).blob_mut();
+    std::int64_t v = b.front();
+    b.erase(b.begin());
+    return Value(v);
+  });
+  reg("clear", {BL}, [](NativeCall& c) {
+    c.arg(0).blob_mut().clear();
+    return Value();
+  });
+  reg("truncate", {BL, I}, [](NativeCall& c) {
+    std::size_t n = clamp_pos(std::max<std::int64_t>(0, c.arg(1).as_int()), c.arg(0).as_blob().size());
+    if (n < c.arg(0).as_blob().size()) c.arg(0).blob_mut().resize(n);
+    return Value();
+  });
+  reg("contains", {BL, I}, [](NativeCall& c) {
+    const Blob& b = c.arg(0).as_blob();
+    charge(c, b.size());
+    return Value(std::find(b.begin(), b.end(), c.arg(1).as_int()) != b.end());
+  });
+
   // ---- function pointers ----
   e.register_fn("get$is_anonymous", {FP}, [](NativeCall& c) { return Value(c.arg(0).fn_name().starts_with("anon$")); });
   reg("is_anonymous", {FP}, [](NativeCall& c) { return Value(c.arg(0).fn_name().starts_with("anon$")); });

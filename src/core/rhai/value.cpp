@@ -87,7 +87,9 @@ void Value::each_ref_cell(bool exclusive, Visit&& visit) const {
   while (!todo.empty()) {
     const Value* v = todo.back();
     todo.pop_back();
-    if (!v->is_heap() || v->kind_ == Kind::String || v->kind_ == Kind::Range || v->kind_ == Kind::Shared) continue;
+    if (!v->is_heap() || v->kind_ == Kind::String || v->kind_ == Kind::Range || v->kind_ == Kind::Shared ||
+        v->kind_ == Kind::Blob)
+      continue;
     if (v->kind_ == Kind::Ref) {
       visit(static_cast<detail::RefCell*>(v->cell_));
       continue;
@@ -144,6 +146,13 @@ namespace detail {
 void collect_ref_cycles(RefRegistry& reg) { Value::collect_cycles_of(reg); }
 }  // namespace detail
 
+Value Value::blob(Blob bytes) {
+  Value v;
+  v.kind_ = Kind::Blob;
+  v.cell_ = new detail::BlobCell{std::move(bytes)};
+  return v;
+}
+
 Value Value::ref_cell(Value inner) {
   Value v;
   v.kind_ = Kind::Ref;
@@ -165,6 +174,7 @@ C& Value::unique_cell() {
     if constexpr (std::is_same_v<C, detail::StringCell>) detail::copied_bytes += cell<C>().text.size();
     if constexpr (std::is_same_v<C, detail::ArrayCell>) detail::copied_elements += cell<C>().items.size();
     if constexpr (std::is_same_v<C, detail::MapCell>) detail::copied_elements += cell<C>().entries.size();
+    if constexpr (std::is_same_v<C, detail::BlobCell>) detail::copied_bytes += cell<C>().bytes.size();
     auto* copy = new C(cell<C>());
     copy->refs = 1;
     --cell_->refs;
@@ -185,6 +195,8 @@ Map& Value::map_mut() {
   return c.entries;
 }
 std::uint64_t Value::map_version() const { return cell<detail::MapCell>().version; }
+const Blob& Value::as_blob() const { return cell<detail::BlobCell>().bytes; }
+Blob& Value::blob_mut() { return unique_cell<detail::BlobCell>().bytes; }
 std::int64_t Value::range_start() const { return cell<detail::RangeCell>().start; }
 std::int64_t Value::range_end() const { return cell<detail::RangeCell>().end; }
 bool Value::range_inclusive() const { return cell<detail::RangeCell>().inclusive; }
@@ -205,6 +217,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::Map: return "map";
     case Kind::Range: return "range";
     case Kind::FnPtr: return "Fn";
+    case Kind::Blob: return "blob";
     case Kind::Custom:
     case Kind::Shared:
     case Kind::Ref: return "?";

@@ -18,11 +18,12 @@ namespace velmoran::rhai {
 
 // Ref is internal: the shared cell of a variable that a closure captured;
 // scripts only ever see the value inside it.
-enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared, Ref };
+enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared, Blob, Ref };
 
 class Value;
 using Array = std::vector<Value>;
 using Map = std::map<std::string, Value, std::less<>>;
+using Blob = std::vector<std::uint8_t>;
 
 namespace detail {
 struct Cell {
@@ -35,6 +36,7 @@ struct MapCell;
 struct RangeCell;
 struct FnPtrCell;
 struct SharedCell;
+struct BlobCell;
 struct RefCell;
 struct RefRegistry;
 // What copies on write copied on this thread since the interpreter last
@@ -73,6 +75,7 @@ class Value {
   static Value shared(std::uint32_t type, std::shared_ptr<void> object);
   static Value range(std::int64_t start, std::int64_t end, bool inclusive, std::int64_t step = 1);
   static Value fn_ptr(std::string name, Array curried = {});
+  static Value blob(Blob bytes);
   // A variable's shared cell holding V (internal to the interpreter).
   static Value ref_cell(Value v);
 
@@ -131,6 +134,8 @@ class Value {
   std::string& string_mut();
   Array& array_mut();
   Map& map_mut();
+  const Blob& as_blob() const;
+  Blob& blob_mut();
   // Changes only with the map's layout (see MapCell): lookups may be cached by it.
   std::uint64_t map_version() const;
 

@@ -192,6 +192,19 @@ TEST(RhaiBook, ObjectMaps) {
   });
 }
 
+TEST(RhaiBook, Blobs) {
+  expect_all({
+      {"let b = blob(3, 0x41); print(type_of(b)); print(b); print(b.len()); b[1] = 0xff; print(b[1]); print(b[-1]);",
+       "blob\n[414141]\n3\n255\n65"},
+      {"let b = \"abc\".to_blob(); b.push(0x64); b += 0x65; print(b.as_string()); print(b.pop()); print(b.to_array());",
+       "abcde\n101\n[97, 98, 99, 100]"},
+      {"let b = blob(10, 1); print(b); print(blob(2) + blob(1, 7)); print(7 in blob(1, 7)); let n = 0; for x in b { n += x; } print(n);",
+       "[0101010101010101 0101]\n[000007]\ntrue\n10"},
+      {"let b = blob(); b.append(\"hé\".to_blob()); print(b.len); b.truncate(1); print(b); print(b[5]);",
+       "3\n[68]\nerror: ErrorArrayBounds"},
+  });
+}
+
 TEST(RhaiBook, Ranges) {
   expect_all({
       {"for i in 0..3 { print(i); } for i in 1..=2 { print(i); }", "0\n1\n2\n1\n2"},
