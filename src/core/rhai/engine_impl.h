@@ -38,7 +38,12 @@ struct Engine::Impl {
   // The cells of the variables closures captured, and how many runs are going on.
   detail::RefRegistry refs;
   std::uint32_t runs = 0;
-  ~Impl() { detail::detach_refs(refs); }
+  // Cycles left at the end are freed; cells the host still holds outlive the registry.
+  ~Impl() {
+    modules.clear();
+    detail::collect_ref_cycles(refs);
+    detail::detach_refs(refs);
+  }
   // The value stack of script function frames, shared by nested runs.
   std::vector<Value> stack;
   std::size_t sp = 0;

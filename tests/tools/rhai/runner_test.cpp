@@ -52,6 +52,8 @@ TEST_F(RhaiRunner, PrintsAndExitsWithTheOutcome) {
   } cases[] = {
       {"print(1 + 1); debug(\"x\");", "", 0, "2\n\"x\"\n", ""},
       {"let t = timestamp(); print(type_of(t.elapsed)); print(t.elapsed >= 0.0);", "", 0, "f64\ntrue\n", ""},
+      // A method for a host type, by its registered name.
+      {"fn \"Instant\".fresh() { this.elapsed < 60.0 } print(timestamp().fresh());", "", 0, "true\n", ""},
       {"print(\"before\"); 9223372036854775807 + 1", "", 1, "before\n",
        "ErrorArithmetic: Addition overflow: 9223372036854775807 + 1 (line 1, position 38)\n"},
       {"let x = 0; while true { x += 1; }", "--max-operations 100", 1, "",
