@@ -149,7 +149,8 @@ Interp::Interp(Engine::Impl& e, Scope* s)
   if (E.stack.empty()) E.stack.resize(kStackValues);
   saved_refs = current_refs;
   current_refs = &E.refs;
-  ++E.runs;
+  // Copies the host made between runs are not this run's to pay.
+  if (E.runs++ == 0) copied_bytes = copied_elements = 0;
 }
 
 Interp::~Interp() {
