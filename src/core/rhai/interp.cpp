@@ -1103,13 +1103,14 @@ Value Interp::method(const Node* n, Frame& fr) {
     return out;
   }
   // `value.call(f, args...)`: F runs with `this` bound to the value.
-  if (n->name == "call" && argc >= 1 && vals[1].kind() == Kind::FnPtr) {
+  if (argc >= 1 && vals[1].kind() == Kind::FnPtr && n->name == "call") {
     Value r = call_ptr(vals[1], {ptrs + 2, argc - 1}, obj, n, fr.fn->owner);
     if (E.size_limited() && obj->is_heap()) sized(root ? *root : *obj, n);
     return r;
   }
   Value r;
-  if (const FnDef* target = find_method(n, fr.fn->owner, *obj, argc)) {
+  const Program* prog = fr.fn->owner;
+  if (const FnDef* target = prog->typed_names.empty() ? n->fn : find_method(n, prog, *obj, argc)) {
     std::span<const Value> args(vals + 1, argc);
     r = call_fn(target, obj, args, nullptr, n);
   } else {
