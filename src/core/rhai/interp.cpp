@@ -543,7 +543,11 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
   } else if (ka == kb) {
     switch (ka) {
       case Kind::String:
-        if (is_compare(op)) return compare(op, a.as_string(), b.as_string());
+        if (is_compare(op)) {
+          if (a.cell_id() == b.cell_id()) return compare(op, 0, 0);
+          charge(std::min(a.as_string().size(), b.as_string().size()), 0, at);
+          return compare(op, a.as_string(), b.as_string());
+        }
         break;
       case Kind::Char:
         if (is_compare(op)) return compare(op, a.as_char(), b.as_char());
