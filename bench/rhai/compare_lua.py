@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Times three programs as whole processes in our Rhai interpreter
+"""Times five programs as whole processes in our Rhai interpreter
 (velmoran-rhai, no operation limit) and in Lua 5.4 on the same core, and prints
 the ratios: a 1,000,000-iteration countdown loop, recursive fibonacci(28) five
-times, and a sieve of Eratosthenes to 1,000,000 over an array. The goal is at
-most 2x Lua's time for each.
+times, a sieve of Eratosthenes to 1,000,000 over an array, string work
+(200,000 interpolations with a length and a search, 20,000 splits) and map work
+(100,000 writes of new keys, 100,000 reads, 300,000 property updates). The
+goal is at most 2x Lua's time for each.
     bench/rhai/compare_lua.py [--runner build/tools/rhai/velmoran-rhai] [--runs 5] [--core N]"""
 import argparse
 import os
@@ -14,7 +16,7 @@ import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
-PROGRAMS = ["countdown", "fib", "sieve"]
+PROGRAMS = ["countdown", "fib", "sieve", "strings", "maps"]
 
 
 def best_time(command, runs, core):

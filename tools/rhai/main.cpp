@@ -1,7 +1,10 @@
-// velmoran-rhai FILE [--max-operations N]
+// velmoran-rhai FILE [--max-operations N] [--game-limits]
 // Compiles and runs a Rhai script with the standard library; print and debug
 // go to standard output. A compile or script error goes to standard error
 // and the exit status is 1. Modules are imported from the script's folder.
+// --game-limits runs it under the limits the game server gives its scripts
+// (16 calls deep, nesting 64/32, 10,000 operations, 1 MiB of text, 100,000
+// elements, 64 levels), as the limit scripts need.
 // `timestamp()` and its `elapsed` property (seconds
 // as a float) let timing scripts run.
 
@@ -21,7 +24,7 @@ std::uint64_t now_ns() {
 }
 
 int usage() {
-  std::fputs("usage: velmoran-rhai FILE [--max-operations N]\n", stderr);
+  std::fputs("usage: velmoran-rhai FILE [--max-operations N] [--game-limits]\n", stderr);
   return 2;
 }
 
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       limits.max_operations = std::strtoull(argv[++i], &end, 10);
       if (!end || *end) return usage();
+    } else if (a == "--game-limits") {
+      limits = Limits{.max_call_depth = 16, .max_expr_depth = 64, .max_function_expr_depth = 32,
+                      .max_operations = 10'000, .max_text_bytes = 1 << 20, .max_elements = 100'000,
+                      .max_nesting = 64};
     } else if (file.empty() && !a.starts_with("--")) {
       file = a;
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace velmoran::rhai::detail {
 
 enum class N : std::uint8_t {
-  Const, Local, Dynamic, GlobalConst, ModuleVar, This, Interp, ArrayLit, MapLit,
+  Const, Local, Boxed, Dynamic, GlobalConst, ModuleVar, This, Interp, ArrayLit, MapLit,
   Neg, Not, Binary, And, Or, Coalesce, RangeLit, In, Index, Prop,
   Call, ModuleCall, Method, FnLit,
   Assign, OpAssign, Let,
@@ -41,7 +42,14 @@ using Test = bool (*)(Interp&, const Node*, Frame&);
 struct Node {
   N kind;
   Bin op = Bin::Add;
-  bool flag = false;      // Do: until; For: with index; Let: constant; RangeLit: inclusive
+  bool flag = false;      // Do: until; For: with index; Let: constant; RangeLit: inclusive;
+                          // Prop/Method/Index: optional (`?.`, `?[`); Call: through a variable;
+                          // Throw: re-throw; Dynamic: also names a script function
+  // Let/For/Try: the variable lives in a shared cell (a closure captures it);
+  // For: boxed2 for its counter.
+  bool boxed = false, boxed2 = false;
+  std::int32_t var = -1, var2 = -1;  // the parser's variable ids (Local, Let, For, Try)
+  bool constant_target = false;      // Method: called on a constant, which it must not change
   std::int32_t slot = -1;  // Local/Let/For: frame slot; For: index slot in slot2
   std::int32_t slot2 = -1;
   std::uint32_t line = 0, column = 0;
@@ -54,6 +62,10 @@ struct Node {
   mutable const FnDef* fn = nullptr;
   mutable const NativeGroup* natives = nullptr;
   mutable bool resolved = false;
+  // Prop: the entry the last lookup found, while that map keeps its layout.
+  mutable const void* cache_cell = nullptr;
+  mutable std::uint64_t cache_version = 0;
+  mutable const std::pair<const std::string, Value>* cache_entry = nullptr;
   Exec exec = nullptr;
   Test test = nullptr;  // as a condition
   // Operations a statement costs: one per expression node it evaluates, the
@@ -75,6 +87,13 @@ struct FnDef {
   bool is_private = false;
   bool is_closure = false;
   std::vector<std::pair<std::string, std::int32_t>> top_lets;  // body-level variables, for the caller's scope
+  std::vector<std::int32_t> param_vars;    // the parser's variable id of each parameter (captures excluded)
+  std::vector<std::int32_t> boxed_params;  // parameter slots a closure captures: boxed on entry
+  std::size_t captures = 0;                // closures: how many of arg_slots are captured cells
+  // `fn int.name()`: the kind (or, for host types, the name) `this` must have.
+  bool typed = false;
+  Kind this_kind = Kind::Unit;
+  std::string this_type;
   const struct Program* owner = nullptr;
   std::uint32_t line = 0, column = 0;
 };
@@ -90,12 +109,16 @@ struct Program {
   std::vector<std::pair<std::string, std::int32_t>> exports;  // exported name, top-level slot
   std::vector<std::pair<std::string, const Node*>> const_decls;  // top-level constants in order
 
+  std::set<std::string, std::less<>> typed_names;  // names with a typed method among them
+
+  // A plain function (never a typed method) of that name and arity.
   const FnDef* find(std::string_view name, std::size_t arity) const {
     auto [a, b] = by_name.equal_range(name);
     for (auto it = a; it != b; ++it)
-      if (it->second->arg_slots.size() == arity) return it->second;
+      if (it->second->arg_slots.size() == arity && !it->second->typed) return it->second;
     return nullptr;
   }
+  bool has_typed(std::string_view name) const { return !typed_names.empty() && typed_names.count(name); }
 };
 
 struct Module {

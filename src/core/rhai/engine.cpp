@@ -44,6 +44,7 @@ void NativeCall::fail(std::string message) const {
 // ---- Scope ----
 
 void Scope::push(std::string name, Value value, bool constant) {
+  make_valid_utf8(value);
   entries_.push_back({std::move(name), std::move(value), constant});
 }
 Value* Scope::find(std::string_view name) {
@@ -58,8 +59,12 @@ bool Scope::is_constant(std::string_view name) const {
   return false;
 }
 void Scope::set(std::string_view name, Value value) {
+  make_valid_utf8(value);
+  assign(name, std::move(value));
+}
+void Scope::assign(std::string_view name, Value value) {
   if (Value* v = find(name)) *v = std::move(value);
-  else push(std::string(name), std::move(value));
+  else entries_.push_back({std::string(name), std::move(value), false});
 }
 void Scope::keep_newest() {
   std::vector<Entry> kept;
@@ -88,14 +93,16 @@ bool Script::has_function(std::string_view name) const {
 
 namespace {
 struct Sizes {
-  std::size_t elements = 0, text = 0;
+  std::size_t elements = 0, text = 0, visited = 0;
 };
 void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& s) {
   const Limits& L = E.limits;
   if (L.max_nesting && depth > L.max_nesting)
     detail::fail(ErrorKind::DataTooLarge, "Value nested more than " + std::to_string(L.max_nesting) + " levels deep");
+  ++s.visited;
   switch (v.kind()) {
     case Kind::String: s.text += v.as_string().size(); break;
+    case Kind::Blob: s.text += v.as_blob().size(); break;
     case Kind::Array:
       s.elements += v.as_array().size();
       if (L.max_elements && s.elements > L.max_elements) break;
@@ -108,11 +115,13 @@ void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& 
       for (const auto& [k, x] : v.as_map())
         if (x.is_heap()) measure(E, x, depth + 1, s);
       break;
-    case Kind::FnPtr:  // curried arguments are contents like elements
-      s.elements += v.fn_curried().size();
-      if (L.max_elements && s.elements > L.max_elements) break;
-      for (const Value& x : v.fn_curried())
+    case Kind::FnPtr:  // curried arguments are contents like elements; captured variables are not
+      for (const Value& x : v.fn_curried()) {
+        if (x.kind() == Kind::Ref) continue;
+        ++s.elements;
+        if (L.max_elements && s.elements > L.max_elements) break;
         if (x.is_heap()) measure(E, x, depth + 1, s);
+      }
       break;
     default: break;
   }
@@ -123,10 +132,11 @@ void measure(const Engine::Impl& E, const Value& v, std::uint32_t depth, Sizes& 
 }
 }  // namespace
 
-void Engine::Impl::check_size(const Value& v) const {
-  if (!size_limited()) return;
+std::size_t Engine::Impl::check_size(const Value& v) const {
+  if (!size_limited()) return 0;
   Sizes s;
   measure(*this, v, 1, s);
+  return s.elements + s.visited;
 }
 
 void Engine::Impl::check_length(const Value& v) const {
@@ -145,6 +155,9 @@ std::shared_ptr<const detail::Module> Engine::Impl::load_module(const std::strin
     return Failure{Error{ErrorKind::ModuleNotFound, "Module '" + path + "': " + why, line, column, {}}};
   };
   if (auto it = modules.find(path); it != modules.end()) return it->second;
+  // A module that failed stays failed until the modules are forgotten.
+  if (auto it = failed_modules.find(path); it != failed_modules.end())
+    throw Failure{Error{ErrorKind::ModuleNotFound, it->second, line, column, {}}};
   if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
     throw not_found("not a module name");
   if (loading.count(path)) throw not_found("imports itself");
@@ -165,13 +178,23 @@ std::shared_ptr<const detail::Module> Engine::Impl::load_module(const std::strin
     auto outcome = self.compile(text.str(), path);
     if (!outcome.ok()) throw Failure{outcome.error};
     module->program = outcome.value->impl().program;
+    // The module's top level runs on the importing script's operations.
     Scope scope;
     detail::Interp interp(*this, &scope);
+    interp.ops = compile_ops;
     std::vector<Value> frame;
-    interp.run_main(*module->program, frame);
-    for (auto& [name, slot] : module->program->exports) module->exports[name] = frame[slot];
+    try {
+      interp.run_main(*module->program, frame);
+    } catch (...) {
+      compile_ops = interp.ops;
+      throw;
+    }
+    compile_ops = interp.ops;
+    for (auto& [name, slot] : module->program->exports) module->exports[name] = detail::deref(frame[slot]);
   } catch (Failure& f) {
-    throw not_found(f.error.text());
+    Failure failure = not_found(f.error.text());
+    failed_modules[path] = failure.error.message;
+    throw failure;
   }
   modules[path] = module;
   return module;
@@ -185,7 +208,9 @@ Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
     std::fputc('\n', stdout);
   };
   impl_->debug_sink = impl_->print_sink;
+  impl_->registering_builtins = true;
   detail::register_stdlib(*this);
+  impl_->registering_builtins = false;
 }
 Engine::~Engine() = default;
 
@@ -195,6 +220,14 @@ void Engine::on_print(std::function<void(std::string_view)> sink) { impl_->print
 void Engine::on_debug(std::function<void(std::string_view)> sink) { impl_->debug_sink = std::move(sink); }
 void Engine::print(std::string_view text) { impl_->print_sink(text); }
 void Engine::set_module_folder(std::filesystem::path folder) { impl_->module_folder = std::move(folder); }
+std::size_t Engine::captured_variables() const {
+  std::lock_guard guard(impl_->refs.lock);
+  return impl_->refs.live;
+}
+void Engine::forget_modules() {
+  impl_->modules.clear();
+  impl_->failed_modules.clear();
+}
 
 std::uint32_t Engine::register_type(std::string name, HostTypeHooks hooks) {
   impl_->types.push_back({std::move(name), std::move(hooks)});
@@ -207,6 +240,7 @@ std::string_view Engine::type_name(const Value& v) const {
     if (t >= 1 && t <= impl_->types.size()) return impl_->types[t - 1].name;
     return "?";
   }
+  if (v.kind() == Kind::Range && v.range_inclusive()) return "range=";
   return kind_name(v.kind());
 }
 
@@ -219,6 +253,7 @@ void Engine::register_fn(std::string name, std::vector<Param> params, NativeFn f
              e.params[i].host_type == params[i].host_type;
     if (same) {
       e.fn = std::move(fn);
+      e.pure_builtin = impl_->registering_builtins;
       return;
     }
   }
@@ -230,7 +265,7 @@ void Engine::register_fn(std::string name, std::vector<Param> params, NativeFn f
   };
   auto pos = g.entries.begin();
   while (pos != g.entries.end() && specific(pos->params) >= specific(params)) ++pos;
-  g.entries.insert(pos, detail::NativeEntry{std::move(params), std::move(fn)});
+  g.entries.insert(pos, detail::NativeEntry{std::move(params), std::move(fn), impl_->registering_builtins});
 }
 
 void Engine::register_getter(std::uint32_t type, std::string name, NativeFn fn) {
@@ -321,11 +356,29 @@ struct TextForm {
         return;
       }
       case Kind::Range:
+        if (v.range_step() != 1) {
+          out += "range(" + std::to_string(v.range_start()) + ", " + std::to_string(v.range_end()) + ", " +
+                 std::to_string(v.range_step()) + ")";
+          return;
+        }
         out += std::to_string(v.range_start()) + (v.range_inclusive() ? "..=" : "..") + std::to_string(v.range_end());
         return;
+      case Kind::Blob: {  // bytes in hex, a space after each eight
+        static const char* digits = "0123456789abcdef";
+        out += '[';
+        const Blob& b = v.as_blob();
+        for (std::size_t i = 0; i < b.size(); ++i) {
+          if (i && i % 8 == 0) out += ' ';
+          out += digits[b[i] >> 4];
+          out += digits[b[i] & 15];
+        }
+        out += ']';
+        return grew();
+      }
       case Kind::FnPtr:
         out += "Fn(" + v.fn_name();
         for (const Value& x : v.fn_curried()) {
+          if (x.kind() == Kind::Ref) continue;  // a captured variable
           out += ", ";
           debug(x);
           grew();
@@ -356,7 +409,11 @@ bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t li
     case Kind::Int: return a.as_int() == b.as_int();
     case Kind::Float: return a.as_float() == b.as_float();
     case Kind::Char: return a.as_char() == b.as_char();
-    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::String:
+      if (a.cell_id() == b.cell_id()) return true;
+      // Text compared counts too, one element for each 32 bytes.
+      if (compared) *compared += std::min(a.as_string().size(), b.as_string().size()) / 32;
+      return a.as_string() == b.as_string();
     case Kind::Array: {
       const Array &x = a.as_array(), &y = b.as_array();
       if (x.size() != y.size()) return false;
@@ -375,7 +432,7 @@ bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t li
     }
     case Kind::Range:
       return a.range_start() == b.range_start() && a.range_end() == b.range_end() &&
-             a.range_inclusive() == b.range_inclusive();
+             a.range_inclusive() == b.range_inclusive() && a.range_step() == b.range_step();
     case Kind::FnPtr: {
       const Array &x = a.fn_curried(), &y = b.fn_curried();
       if (a.fn_name() != b.fn_name() || x.size() != y.size()) return false;
@@ -384,6 +441,8 @@ bool equal(const Engine::Impl& E, const Value& a, const Value& b, std::size_t li
         if (!equal(E, x[i], y[i], limit, compared)) return false;
       return true;
     }
+    case Kind::Ref: return a.cell_id() == b.cell_id();  // the same captured variable
+    case Kind::Blob: return a.as_blob() == b.as_blob();
     case Kind::Custom:
     case Kind::Shared: {
       if (a.host_type() != b.host_type()) return false;
@@ -433,6 +492,7 @@ bool pure(const detail::Node* n) {
     case N::Const: case N::Local: case N::Neg: case N::Not: case N::Binary: case N::And: case N::Or:
     case N::Coalesce: case N::RangeLit: case N::In: case N::Index: case N::Prop: case N::ArrayLit: case N::MapLit:
     case N::Interp: case N::If: case N::Block:
+      if (n->kind == N::Block && n->kids.empty()) return true;
       for (const detail::Node* k : n->kids)
         if (!pure(k)) return false;
       return true;
@@ -443,6 +503,15 @@ bool pure(const detail::Node* n) {
 
 Outcome<Script> Engine::compile(std::string_view source, std::string name) {
   Outcome<Script> out;
+  // The operations the top levels of the modules it imports spend, all of them together.
+  struct Outermost {
+    Impl& impl;
+    bool outer;
+    explicit Outermost(Impl& i) : impl(i), outer(i.compile_depth++ == 0) {
+      if (outer) impl.compile_ops = 0;
+    }
+    ~Outermost() { --impl.compile_depth; }
+  } outermost(*impl_);
   try {
     detail::ModuleLoader loader = [this](const std::string& path, std::uint32_t line, std::uint32_t column) {
       return impl_->load_module(path, line, column);
@@ -458,7 +527,7 @@ Outcome<Script> Engine::compile(std::string_view source, std::string name) {
         detail::Interp interp(*impl_, nullptr);
         detail::Frame fr{frame.data(), nullptr, &program->main};
         Value v = interp.eval(decl->kids[0], fr);
-        frame[decl->slot] = v;
+        frame[decl->slot] = decl->boxed ? Value::ref_cell(v) : v;
         program->constants[cname] = std::move(v);
       } catch (Failure&) {
         // Depends on something only a run has: `global::` finds it in the caller's scope instead.
@@ -494,7 +563,7 @@ Outcome<Value> Engine::run(const Script& script, Scope& scope) {
   try {
     out.value = interp.run_main(prog, frame);
     for (auto& [name, slot] : prog.main.top_lets)
-      if (!frame[slot].is_unit()) scope.set(name, frame[slot]);
+      if (!frame[slot].is_unit()) scope.assign(name, detail::deref(frame[slot]));
     scope.keep_newest();
   } catch (Failure& f) {
     out.error = std::move(f.error);
@@ -517,6 +586,16 @@ Outcome<Value> Engine::call(const Script& script, Scope& scope, Value& this_valu
     return out;
   }
   detail::Interp interp(*impl_, &scope);
+  // Text from the host reaches the script as valid UTF-8.
+  std::vector<Value> checked;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    Value v = args[i];
+    make_valid_utf8(v);
+    if (checked.empty() && v.cell_id() == args[i].cell_id()) continue;
+    if (checked.empty()) checked.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
+    checked.push_back(std::move(v));
+  }
+  if (!checked.empty()) args = checked;
   try {
     out.value = interp.call_fn(f, &this_value, args, &scope, nullptr);
   } catch (Failure& f) {

@@ -69,8 +69,11 @@ class Scope {
   Value* find(std::string_view name);
   const Value* find(std::string_view name) const;
   bool is_constant(std::string_view name) const;
-  // Replaces the newest variable of that name, or adds one.
+  // Replaces the newest variable of that name, or adds one. Text that is not
+  // valid UTF-8 (here and in push) has each bad sequence replaced by U+FFFD.
   void set(std::string_view name, Value value);
+  // The same for values that hold valid UTF-8 already (the engine's own).
+  void assign(std::string_view name, Value value);
   std::size_t size() const { return entries_.size(); }
   const std::string& name(std::size_t i) const { return entries_[i].name; }
   const Value& value(std::size_t i) const { return entries_[i].value; }
@@ -108,6 +111,10 @@ struct NativeCall {
   Value& arg(std::size_t i) const { return *args[i]; }
   // Calls a function pointer value with ARGS (for functions such as `map` and `filter`).
   Value call(const Value& fn_ptr, std::vector<Value> args) const;
+  // The same with `this` bound to SELF, which the function may change.
+  Value call_with_this(const Value& fn_ptr, Value& self, std::vector<Value> args) const;
+  // Whether the function a pointer names takes N arguments (after its curried ones).
+  bool takes(const Value& fn_ptr, std::size_t n) const;
   // Ends the running script with a runtime error.
   [[noreturn]] void fail(std::string message) const;
 };
@@ -156,8 +163,12 @@ class Engine {
   void on_debug(std::function<void(std::string_view)> sink);
   void print(std::string_view text);
 
-  // Modules named by `import "name"` are read from FOLDER/name.rhai, once each.
+  // Modules named by `import "name"` are read from FOLDER/name.rhai, once each:
+  // the module, or its failure, is kept for every later import. The top
+  // level of a module runs on the operations of the compile that imports it.
   void set_module_folder(std::filesystem::path folder);
+  // Forgets the loaded and the failed modules (the module files changed).
+  void forget_modules();
 
   // A host type; its id goes into `Value::custom` / `Value::shared`.
   std::uint32_t register_type(std::string name, HostTypeHooks hooks = {});
@@ -185,6 +196,9 @@ class Engine {
   // in SCOPE (the newest of each name). `this` is THIS_VALUE itself.
   Outcome<Value> call(const Script& script, Scope& scope, Value& this_value, std::string_view name,
                       std::span<const Value> args);
+
+  // How many variables closures captured are alive (for tests and diagnostics).
+  std::size_t captured_variables() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }

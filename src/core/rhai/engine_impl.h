@@ -2,12 +2,14 @@
 // The engine's state and the evaluator (internal).
 
 #include <map>
+#include <utility>
 #include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/rhai/cells.h"
 #include "core/rhai/internal.h"
 
 namespace velmoran::rhai {
@@ -25,8 +27,23 @@ struct Engine::Impl {
   std::unordered_map<std::string, detail::NativeGroup> natives;
   std::filesystem::path module_folder = ".";
   std::map<std::string, std::shared_ptr<const detail::Module>> modules;
+  std::map<std::string, std::string> failed_modules;  // path -> the error, until forget_modules
   std::set<std::string> loading;
+  // While a script compiles: how deep compiles nest (modules compile inside)
+  // and the operations the imported modules' top levels spent.
+  std::uint32_t compile_depth = 0;
+  std::uint64_t compile_ops = 0;
+  bool registering_builtins = false;
   std::mt19937_64 rng{std::random_device{}()};
+  // The cells of the variables closures captured, and how many runs are going on.
+  detail::RefRegistry refs;
+  std::uint32_t runs = 0;
+  // Cycles left at the end are freed; cells the host still holds outlive the registry.
+  ~Impl() {
+    modules.clear();
+    detail::collect_ref_cycles(refs);
+    detail::detach_refs(refs);
+  }
   // The value stack of script function frames, shared by nested runs.
   std::vector<Value> stack;
   std::size_t sp = 0;
@@ -36,7 +53,8 @@ struct Engine::Impl {
     return it == natives.end() ? nullptr : &it->second;
   }
   // Throws DataTooLarge when V or its contents pass the size limits.
-  void check_size(const Value& v) const;
+  // Returns how many values it went through.
+  std::size_t check_size(const Value& v) const;
   // The same for the length of V alone (cheap, after an element was added).
   void check_length(const Value& v) const;
   // The text forms (`print` with DEBUG false, `debug` with true) and `==`
@@ -50,6 +68,18 @@ struct Engine::Impl {
 
 namespace detail {
 
+// The work one operation pays for, beyond its own step: copying, scanning or
+// building this many text bytes or elements.
+// (Measured so that a call within the game's 10,000 operations stays within
+// a few milliseconds whatever it does: a search of text runs at about 2.5 ns a
+// byte, a sort or a copy of values at 30 to 60 ns an element.)
+inline constexpr std::size_t kBytesPerOperation = 128;
+inline constexpr std::size_t kElementsPerOperation = 4;
+inline constexpr std::size_t kMeasuredPerOperation = 64;
+
+// A value as a script sees it: the contents of a variable's shared cell.
+inline const Value& deref(const Value& v) { return v.kind() == Kind::Ref ? v.ref_target() : v; }
+
 struct Frame {
   Value* slots;
   Value* self;  // `this`, or null
@@ -59,8 +89,17 @@ struct Frame {
 class Interp {
  public:
   Interp(Engine::Impl& e, Scope* scope);
+  ~Interp();
+  Interp(const Interp&) = delete;
+  Interp& operator=(const Interp&) = delete;
+  detail::RefRegistry* saved_refs;
   Engine::Impl& E;
-  Scope* scope;
+  Scope* scope;    // the caller's scope: `global::` names and the host's call
+  // Whose variables a name the script does not declare is looked up in: the
+  // caller's scope for the top level and for a function the host calls; none
+  // inside the functions the script calls itself (closures see what their
+  // caller sees).
+  Scope* visible;
   std::uint64_t ops = 0, max_ops;
   std::uint32_t depth = 0, max_depth;
   enum class Flow : std::uint8_t { None, Break, Continue, Return } flow = Flow::None;
@@ -74,6 +113,14 @@ class Interp {
     return stop;
   }
   Value ret;
+  Value brk;  // the value of the last `break`, the value of its loop
+  Value loop_value() { return std::exchange(brk, Value()); }
+  // The errors the enclosing catch blocks caught, innermost last (`throw;` throws it again).
+  std::vector<Error> caught;
+  // A string's character as a place (`s[i] = 'c'`): the string it belongs to and its position.
+  Value str_char_;
+  Value* str_owner_ = nullptr;
+  std::size_t str_index_ = 0;
   const Program* cur_program = nullptr;  // whose functions a function pointer names
 
   Value run_main(const Program& prog, std::vector<Value>& frame_out);
@@ -83,13 +130,16 @@ class Interp {
   Value eval_switch(const Node* n, Frame& fr);
   Value eval_cold(const Node* n, Frame& fr);
   // The size checks, with the position of the node that grew the value.
+  // Measuring is work too: one operation for each kMeasuredPerOperation values gone through.
   void sized(const Value& v, const Node* at) {
+    std::size_t visited;
     try {
-      E.check_size(v);
+      visited = E.check_size(v);
     } catch (Failure& f) {
       place_error(f, at);
       throw;
     }
+    if (visited >= kMeasuredPerOperation) charge(0, visited / kMeasuredPerOperation * kElementsPerOperation, at);
   }
   void sized_length(const Value& v, const Node* at) {
     try {
@@ -142,9 +192,17 @@ class Interp {
   // Work that grows with the size of a value costs operations in proportion:
   // one per KiB of text and per 1,000 elements scanned, copied or built.
   void charge(std::size_t bytes, std::size_t elements, const Node* at) {
-    ops += bytes / 1024 + elements / 1000;
+    ops += bytes / kBytesPerOperation + elements / kElementsPerOperation;
     if (ops > max_ops) [[unlikely]]
       too_many_ops(at);
+  }
+  // Charges the copies that writes into shared values made since the last time.
+  void charge_copies(const Node* at) {
+    if (copied_bytes | copied_elements) [[unlikely]] {
+      std::size_t b = copied_bytes, e = copied_elements;
+      copied_bytes = copied_elements = 0;
+      charge(b, e, at);
+    }
   }
   [[noreturn]] void too_many_ops(const Node* at);
   Value block(const Node* n, Frame& fr);
@@ -175,6 +233,13 @@ class Interp {
   bool intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at, Value& out,
                  const Program* prog);
   Value for_loop(const Node* n, Frame& fr);
+  // Puts the parameters a closure captures into shared cells (on entry to F).
+  static void box_params(const FnDef* f, Value* slots) {
+    for (std::int32_t s : f->boxed_params) slots[s] = Value::ref_cell(std::move(slots[s]));
+  }
+  // The script function a method call reaches for this receiver (typed methods first), or null.
+  const FnDef* find_method(const Node* n, const Program* prog, const Value& self, std::size_t argc);
+  bool this_matches(const FnDef* f, const Value& self) const;
   Value switch_expr(const Node* n, Frame& fr);
   Value try_catch(const Node* n, Frame& fr);
   const Value& dynamic(const Node* n);
@@ -184,6 +249,14 @@ std::string arg_kinds(const Engine::Impl& E, std::span<Value* const> args);
 [[noreturn]] void not_found(const Engine::Impl& E, const std::string& name, std::span<Value* const> args,
                             const Node* at);
 void register_stdlib(Engine& engine);
+void register_stdlib_more(Engine& engine);
+// Whether X is one of the values the range R goes through.
+inline bool range_contains(const Value& r, std::int64_t x) {
+  std::int64_t lo = r.range_start(), hi = r.range_end(), step = r.range_step();
+  if (step == 1) return x >= lo && (r.range_inclusive() ? x <= hi : x < hi);
+  bool inside = step > 0 ? (x >= lo && x < hi) : (x <= lo && x > hi);
+  return inside && (static_cast<__int128>(x) - lo) % step == 0;
+}
 
 }  // namespace detail
 }  // namespace velmoran::rhai

@@ -24,6 +24,14 @@ inline bool is_catchable(ErrorKind k) {
   return k != ErrorKind::TooManyOperations && k != ErrorKind::StackOverflow && k != ErrorKind::DataTooLarge;
 }
 
+// Characters of UTF-8 text (every string value holds valid UTF-8).
+std::size_t count_chars(std::string_view s);
+// The character at byte offset I, advancing I past it; a byte that starts
+// no valid character reads as U+FFFD.
+char32_t next_char(std::string_view s, std::size_t& i);
+// Replaces character INDEX (which exists) of S by C.
+void set_char(std::string& s, std::size_t index, char32_t c);
+
 // The byte offset of the first NEEDLE in HAY at or after FROM that starts a
 // character, or npos: in time linear in the sizes, whatever the texts.
 std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from);
@@ -38,7 +46,7 @@ std::shared_ptr<Program> parse_program(std::string_view source, std::string name
 struct NativeEntry {
   std::vector<Param> params;
   NativeFn fn;
-  bool pure_builtin = false;
+  bool pure_builtin = false;  // the standard library's: its text results are valid UTF-8 already
 };
 struct NativeGroup {
   std::vector<NativeEntry> entries;

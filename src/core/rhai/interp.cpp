@@ -2,21 +2,13 @@
 // integer arithmetic checked, one operation counted per statement, loop
 // iteration and call, each against the run's budget with one compare.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/rhai/cells.h"
 #include "core/rhai/engine_impl.h"
+#include "core/rhai/interp_guards.h"
 #include "core/rhai/ops.h"
-
-namespace velmoran::rhai {
-Value NativeCall::call(const Value& fn_ptr, std::vector<Value> call_args) const {
-  if (fn_ptr.kind() != Kind::FnPtr) detail::fail(ErrorKind::MismatchDataType, "expecting a function pointer");
-  std::vector<Value*> ptrs;
-  for (auto& v : call_args) ptrs.push_back(&v);
-  return static_cast<detail::Interp*>(caller)->call_ptr(fn_ptr, ptrs, nullptr, nullptr,
-                                                        static_cast<const detail::Program*>(program));
-}
-}  // namespace velmoran::rhai
 
 namespace velmoran::rhai::detail {
 
@@ -45,32 +37,6 @@ constexpr std::size_t kStackValues = 1 << 16;
 // Whatever the configured limit, calls nest no deeper than this, so that a
 // recursion cannot exhaust the native stack.
 constexpr std::uint32_t kHardCallDepth = 256;
-
-struct StackGuard {
-  Engine::Impl& E;
-  std::size_t base, n;
-  StackGuard(Engine::Impl& e, std::size_t count, const Node* at) : E(e), base(e.sp), n(count) {
-    if (E.sp + n > E.stack.size()) [[unlikely]]
-      fail(ErrorKind::StackOverflow, "Stack overflow: too many variables in use", at);
-    E.sp += n;
-  }
-  Value* slots() { return E.stack.data() + base; }
-  ~StackGuard() {
-    for (std::size_t i = base; i < base + n; ++i) E.stack[i] = Value();
-    E.sp = base;
-  }
-};
-
-struct DepthGuard {
-  std::uint32_t& d;
-  DepthGuard(std::uint32_t& depth, std::uint32_t max, const Node* at) : d(depth) {
-    if (max && d >= max)
-      fail(ErrorKind::StackOverflow, "Stack overflow: more than " + std::to_string(max) + " nested function calls",
-           at);
-    ++d;
-  }
-  ~DepthGuard() { --d; }
-};
 
 Value float_op(Bin op, double a, double b, bool* ok) {
   switch (op) {
@@ -102,23 +68,27 @@ Value compare(Bin op, const T& a, const T& b) {
   }
 }
 
-bool is_place(const Node* n) {
-  switch (n->kind) {
-    case N::Local: case N::Dynamic: case N::This: return true;
-    case N::Index: case N::Prop: return is_place(n->kids[0]);
-    default: return false;
-  }
-}
-
 }  // namespace
 
 Interp::Interp(Engine::Impl& e, Scope* s)
     : E(e),
       scope(s),
+      visible(s),
       max_ops(e.limits.max_operations ? e.limits.max_operations : UINT64_MAX),
       max_depth(e.limits.max_call_depth && e.limits.max_call_depth < kHardCallDepth ? e.limits.max_call_depth
                                                                                     : kHardCallDepth) {
   if (E.stack.empty()) E.stack.resize(kStackValues);
+  saved_refs = current_refs;
+  current_refs = &E.refs;
+  // Copies the host made between runs are not this run's to pay.
+  if (E.runs++ == 0) copied_bytes = copied_elements = 0;
+}
+
+Interp::~Interp() {
+  current_refs = saved_refs;
+  // Between runs, with no script of this engine going on: free closure cycles
+  // once enough captured cells were made.
+  if (--E.runs == 0 && E.refs.created >= E.refs.next_collection) collect_ref_cycles(E.refs);
 }
 
 void Interp::too_many_ops(const Node* at) {
@@ -141,12 +111,16 @@ Value Interp::call_fn(const FnDef* f, Value* self, std::span<const Value> args, 
   StackGuard sg(E, f->slots, at);
   Value* slots = sg.slots();
   for (std::size_t i = 0; i < args.size(); ++i) slots[f->arg_slots[i]] = args[i];
+  if (!f->boxed_params.empty()) box_params(f, slots);
   Frame fr{slots, self, f};
+  // A function the host calls sees the host's scope; one a script calls sees
+  // only its parameters, `this` and the globals; a closure what its caller sees.
+  VisibleGuard vg(this->visible, f->is_closure ? this->visible : visible);
   // The variables the body defined stay in the caller's scope, also when it failed.
   auto leave_variables = [&] {
     if (visible)
       for (auto& [name, slot] : f->top_lets)
-        if (!slots[slot].is_unit()) visible->set(name, slots[slot]);  // unit: its `let` never ran
+        if (!slots[slot].is_unit()) visible->assign(name, deref(slots[slot]));  // unit: its `let` never ran
   };
   Value r;
   try {
@@ -173,8 +147,12 @@ Value Interp::block(const Node* n, Frame& fr) {
 }
 
 const Value& Interp::dynamic(const Node* n) {
-  if (scope)
-    if (const Value* v = scope->find(n->name)) return *v;
+  if (visible)
+    if (const Value* v = visible->find(n->name)) return *v;
+  if (n->flag) {  // a script function's bare name is a pointer to it
+    missing_ = Value::fn_ptr(n->name);
+    return missing_;
+  }
   fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
 }
 
@@ -211,7 +189,7 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!test(n->kids[0], fr, "'while'")) break;
         block(n->kids[1], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
       return {};
     case N::OpAssign:
@@ -233,9 +211,11 @@ Value Interp::eval_switch(const Node* n, Frame& fr) {
       return assign(n, fr);
     case N::Let:
       fr.slots[n->slot] = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      if (n->boxed) fr.slots[n->slot] = Value::ref_cell(std::move(fr.slots[n->slot]));
       return {};
     case N::Block: return block(n, fr);
     case N::Index: {
+      if (n->flag) return eval_cold(n, fr);
       Value tb, ti;
       const Value* base = operand(n->kids[0], fr, tb);
       const Value* idx = operand(n->kids[1], fr, ti);
@@ -254,6 +234,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
   switch (n->kind) {
     case N::Const: return n->value;
     case N::Local: return fr.slots[n->slot];
+    case N::Boxed: return fr.slots[n->slot].ref_target();
     case N::Dynamic: return dynamic(n);
     case N::This:
       if (!fr.self) fail(ErrorKind::VariableNotFound, "'this' is not bound here", n);
@@ -355,9 +336,13 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
           }
           break;
         case Kind::Range:
+          if (a.is_int()) return Value(range_contains(b, a.as_int()));
+          break;
+        case Kind::Blob:
           if (a.is_int()) {
-            std::int64_t x = a.as_int();
-            return Value(x >= b.range_start() && (b.range_inclusive() ? x <= b.range_end() : x < b.range_end()));
+            charge(b.as_blob().size(), 0, n);
+            const Blob& bytes = b.as_blob();
+            return Value(std::find(bytes.begin(), bytes.end(), a.as_int()) != bytes.end());
           }
           break;
         default: break;
@@ -369,12 +354,14 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::Index: {
       Value temp;
       const Value* base = peek(n->kids[0], fr, temp);
+      if (n->flag && base->is_unit()) return {};
       Value idx = eval(n->kids[1], fr);
       return index_get(*base, idx, n);
     }
     case N::Prop: {
       Value temp;
       const Value* base = peek(n->kids[0], fr, temp);
+      if (n->flag && base->is_unit()) return {};
       if (base->is_map()) {
         auto it = base->as_map().find(n->name);
         return it == base->as_map().end() ? Value() : it->second;
@@ -396,8 +383,12 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     }
     case N::Method: return method(n, fr);
     case N::FnLit: {
+      // A long run that keeps making closures frees their cycles as it goes:
+      // what the run holds (its frames, its values in flight) counts as held.
+      if (E.refs.created >= E.refs.next_collection) collect_ref_cycles(E.refs);
+      // Each capture is the shared cell of the variable it names.
       Array captured;
-      for (const Node* k : n->kids) captured.push_back(eval(k, fr));
+      for (const Node* k : n->kids) captured.push_back(fr.slots[k->slot]);
       Value fp = Value::fn_ptr(n->name, std::move(captured));
       if (E.size_limited() && !n->kids.empty()) sized(fp, n);
       return fp;
@@ -406,7 +397,7 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
     case N::OpAssign: return assign(n, fr);
     case N::Let: {
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
-      fr.slots[n->slot] = std::move(v);
+      fr.slots[n->slot] = n->boxed ? Value::ref_cell(std::move(v)) : std::move(v);
       return {};
     }
     case N::If: {
@@ -420,21 +411,20 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
         count_iteration(n);
         if (!truthy(eval(n->kids[0], fr), n, "'while'")) break;
         block(n->kids[1], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
       return {};
     case N::Loop:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
       }
-      return {};
     case N::Do:
       while (true) {
         count_iteration(n);
         block(n->kids[0], fr);
-        if (leaves_loop()) break;
+        if (leaves_loop()) return loop_value();
         if (truthy(eval(n->kids[1], fr), n, "'do'") == n->flag) break;
       }
       return {};
@@ -447,9 +437,13 @@ Value Interp::eval_cold(const Node* n, Frame& fr) {
       ret = n->kids.empty() ? Value() : eval(n->kids[0], fr);
       if (flow == Flow::None) flow = Flow::Return;
       return {};
-    case N::Break: flow = Flow::Break; return {};
+    case N::Break:
+      brk = n->kids.empty() ? Value() : eval(n->kids[0], fr);
+      if (flow == Flow::None) flow = Flow::Break;
+      return {};
     case N::Continue: flow = Flow::Continue; return {};
     case N::Throw: {
+      if (n->flag && !caught.empty()) throw Failure{caught.back()};
       Value v = n->kids.empty() ? Value() : eval(n->kids[0], fr);
       std::string message = v.is_unit() ? "Runtime error" : text(v, false, n);
       if (message.empty()) message = text(v, true, n);
@@ -480,7 +474,11 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
   } else if (ka == kb) {
     switch (ka) {
       case Kind::String:
-        if (is_compare(op)) return compare(op, a.as_string(), b.as_string());
+        if (is_compare(op)) {
+          if (a.cell_id() == b.cell_id()) return compare(op, 0, 0);
+          charge(std::min(a.as_string().size(), b.as_string().size()), 0, at);
+          return compare(op, a.as_string(), b.as_string());
+        }
         break;
       case Kind::Char:
         if (is_compare(op)) return compare(op, a.as_char(), b.as_char());
@@ -507,6 +505,16 @@ Value Interp::binary(Bin op, const Value& a, const Value& b, const Node* at) {
           Value r(std::move(out));
           if (E.size_limited()) sized(r, at);
           return r;
+        }
+        break;
+      case Kind::Blob:
+        if (op == Bin::Add) {
+          if (E.limits.max_text_bytes && a.as_blob().size() + b.as_blob().size() > E.limits.max_text_bytes)
+            fail(ErrorKind::DataTooLarge, "BLOB is too large", at);
+          charge(a.as_blob().size() + b.as_blob().size(), 0, at);
+          Blob out = a.as_blob();
+          out.insert(out.end(), b.as_blob().begin(), b.as_blob().end());
+          return Value::blob(std::move(out));
         }
         break;
       case Kind::Map:
@@ -550,6 +558,15 @@ Value Interp::index_get(const Value& base, const Value& idx, const Node* at) {
       auto it = base.as_map().find(idx.as_string());
       return it == base.as_map().end() ? Value() : it->second;
     }
+    case Kind::Blob: {
+      if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a BLOB index must be an integer", at);
+      const Blob& b = base.as_blob();
+      std::int64_t i = idx.as_int(), n = static_cast<std::int64_t>(b.size());
+      std::int64_t k = i < 0 ? n + i : i;
+      if (k < 0 || k >= n)
+        fail(ErrorKind::ArrayBounds, "BLOB index " + std::to_string(i) + " out of bounds: only " + std::to_string(n) + " bytes", at);
+      return Value(static_cast<std::int64_t>(b[static_cast<std::size_t>(k)]));
+    }
     case Kind::String: {
       if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a string index must be an integer", at);
       Value s = base;
@@ -573,9 +590,24 @@ Value Interp::prop_get(Value& base, const std::string& name, const Node* at) {
     return it == base.as_map().end() ? Value() : it->second;
   }
   std::string getter = "get$" + name;
-  if (auto* g = E.group(getter)) {
+  auto takes_base = [&](const NativeEntry& e) {
+    if (e.params.size() != 1) return false;
+    const Param& p = e.params[0];
+    if (p.of == Param::Of::Kind) return p.kind == base.kind();
+    if (p.of == Param::Of::HostType) return base.is_host() && base.host_type() == p.host_type;
+    return true;
+  };
+  if (auto* g = E.group(getter); g && std::any_of(g->entries.begin(), g->entries.end(), takes_base)) {
     Value* args[] = {&base};
     return call_native(g, getter, args, at);
+  }
+  // A library function of the value alone reads as a property too (`x.is_odd`).
+  if (auto* g = E.group(name)) {
+    for (const NativeEntry& e : g->entries) {
+      if (!e.pure_builtin || !takes_base(e) || e.params[0].of == Param::Of::HostType) continue;
+      Value* args[] = {&base};
+      return call_native(g, name, args, at);
+    }
   }
   fail(ErrorKind::PropertyNotFound, "Unknown property '" + name + "' of a value of type " +
                                         std::string(E.self.type_name(base)), at);
@@ -593,10 +625,11 @@ const Value* Interp::peek(const Node* n, Frame& fr, Value& temp) {
 Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool create) {
   switch (n->kind) {
     case N::Local: return *root = &fr.slots[n->slot];
+    case N::Boxed: return *root = &fr.slots[n->slot].ref_target();
     case N::Dynamic: {
-      Value* v = scope ? scope->find(n->name) : nullptr;
+      Value* v = visible ? visible->find(n->name) : nullptr;
       if (!v) fail(ErrorKind::VariableNotFound, "Variable not found: " + n->name, n);
-      if (scope->is_constant(n->name))
+      if (visible->is_constant(n->name))
         fail(ErrorKind::AssignmentToConstant, "cannot change constant '" + n->name + "'", n);
       return *root = v;
     }
@@ -606,6 +639,31 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
     case N::Index: {
       Value idx = eval(n->kids[1], fr);
       Value* base = place(n->kids[0], fr, temp, root, create);
+      if (n->flag && base->is_unit()) {
+        missing_ = Value();
+        return &missing_;
+      }
+      if (base->kind() == Kind::Blob) {
+        // A byte of a BLOB: a copy, written back by the assignment.
+        str_char_ = index_get(*base, idx, n);
+        std::int64_t len = static_cast<std::int64_t>(base->as_blob().size());
+        str_owner_ = base;
+        str_index_ = static_cast<std::size_t>(idx.as_int() < 0 ? len + idx.as_int() : idx.as_int());
+        return &str_char_;
+      }
+      if (base->is_string()) {
+        // A character of a string: a copy, written back by the assignment.
+        if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "a string index must be an integer", n);
+        Value i = idx;
+        Value s = *base;
+        Value* args[] = {&s, &i};
+        str_char_ = call_native(E.group("get"), "get", args, n);
+        std::int64_t len = static_cast<std::int64_t>(count_chars(base->as_string()));
+        std::int64_t k = idx.as_int() < 0 ? len + idx.as_int() : idx.as_int();
+        str_owner_ = base;
+        str_index_ = static_cast<std::size_t>(k);
+        return &str_char_;
+      }
       if (base->is_array()) {
         if (!idx.is_int()) fail(ErrorKind::MismatchDataType, "an array index must be an integer", n);
         Array& a = base->array_mut();
@@ -636,6 +694,10 @@ Value* Interp::place(const Node* n, Frame& fr, Value& temp, Value** root, bool c
     }
     case N::Prop: {
       Value* base = place(n->kids[0], fr, temp, root, create);
+      if (n->flag && base->is_unit()) {
+        missing_ = Value();
+        return &missing_;
+      }
       if (base->is_map()) {
         if (!create && !base->as_map().count(n->name)) {
           missing_ = Value();
@@ -687,7 +749,25 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
   }
   Value temp;
   Value* root = nullptr;
+  str_owner_ = nullptr;
   Value* slot = place(target, fr, temp, &root);
+  charge_copies(n);
+  if (slot == &str_char_ && str_owner_) {
+    Value* owner = str_owner_;
+    str_owner_ = nullptr;
+    Value c = n->kind == N::Assign ? std::move(rhs) : binary(n->op, str_char_, rhs, n);
+    if (owner->kind() == Kind::Blob) {
+      if (!c.is_int()) fail(ErrorKind::MismatchDataType, "a BLOB's byte can only be set to an integer", n);
+      owner->blob_mut()[str_index_] = static_cast<std::uint8_t>(c.as_int());
+      charge_copies(n);
+      return {};
+    }
+    if (c.kind() != Kind::Char)
+      fail(ErrorKind::MismatchDataType, "a string's character can only be set to a character", n);
+    set_char(owner->string_mut(), str_index_, c.as_char());
+    charge_copies(n);
+    return {};
+  }
   if (n->kind == N::Assign) {
     *slot = std::move(rhs);
   } else if (slot->is_int() && rhs.is_int()) {
@@ -704,216 +784,23 @@ Value Interp::assign_with(const Node* n, Frame& fr, Value rhs) {
       fail(ErrorKind::DataTooLarge, "Array is too large", n);
     charge(0, rhs.as_array().size(), n);
     a.insert(a.end(), rhs.as_array().begin(), rhs.as_array().end());
+  } else if (slot->kind() == Kind::Blob && n->op == Bin::Add && (rhs.kind() == Kind::Blob || rhs.is_int())) {
+    std::size_t add = rhs.is_int() ? 1 : rhs.as_blob().size();
+    if (E.limits.max_text_bytes && slot->as_blob().size() + add > E.limits.max_text_bytes)
+      fail(ErrorKind::DataTooLarge, "BLOB is too large", n);
+    charge(add, 0, n);
+    Blob& b = slot->blob_mut();
+    if (rhs.is_int()) b.push_back(static_cast<std::uint8_t>(rhs.as_int()));
+    else b.insert(b.end(), rhs.as_blob().begin(), rhs.as_blob().end());
+  } else if (slot->is_array() && n->op == Bin::Add) {  // `+=` of one element appends it
+    if (E.limits.max_elements && slot->as_array().size() + 1 > E.limits.max_elements)
+      fail(ErrorKind::DataTooLarge, "Array is too large", n);
+    slot->array_mut().push_back(std::move(rhs));
   } else {
     *slot = binary(n->op, *slot, rhs, n);
   }
   if (E.size_limited() && root != slot && slot->is_heap()) sized(*root, n);
   return {};
-}
-
-Value Interp::call_native(const NativeGroup* g, const std::string& name, std::span<Value* const> args,
-                          const Node* at) {
-  if (g) {
-    for (const NativeEntry& e : g->entries) {
-      if (e.params.size() != args.size()) continue;
-      bool match = true;
-      for (std::size_t i = 0; i < args.size() && match; ++i) {
-        const Param& p = e.params[i];
-        const Value& v = *args[i];
-        if (p.of == Param::Of::Kind) match = v.kind() == p.kind;
-        else if (p.of == Param::Of::HostType) match = v.is_host() && v.host_type() == p.host_type;
-      }
-      if (!match) continue;
-      count_one(at);
-      NativeCall call{E.self, args, this, cur_program};
-      try {
-        Value r = e.fn(call);
-        if (r.is_heap() && E.size_limited()) sized(r, at);
-        return r;
-      } catch (Failure& f) {
-        place_error(f, at);
-        throw;
-      } catch (const std::bad_alloc&) {
-        fail(ErrorKind::DataTooLarge, "Out of memory in " + name, at);
-      } catch (const std::exception& x) {
-        fail(ErrorKind::Runtime, name + ": " + x.what(), at);
-      }
-    }
-  }
-  not_found(E, name, args, at);
-}
-
-// `Fn`, `call` and `curry` work on the interpreter itself.
-bool Interp::intrinsic(const std::string& name, std::span<Value* const> args, Value* self, const Node* at,
-                       Value& out, const Program* prog) {
-  if (name == "Fn" && args.size() == 1 && args[0]->is_string()) {
-    out = Value::fn_ptr(args[0]->as_string());
-    return true;
-  }
-  if (name == "call" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
-    out = call_ptr(*args[0], args.subspan(1), self, at, prog);
-    return true;
-  }
-  if (name == "curry" && !args.empty() && args[0]->kind() == Kind::FnPtr) {
-    Array curried = args[0]->fn_curried();
-    for (std::size_t i = 1; i < args.size(); ++i) curried.push_back(*args[i]);
-    out = Value::fn_ptr(args[0]->fn_name(), std::move(curried));
-    if (E.size_limited()) sized(out, at);
-    return true;
-  }
-  return false;
-}
-
-Value Interp::call_ptr(const Value& fp, std::span<Value* const> args, Value* self, const Node* at,
-                       const Program* prog) {
-  const std::string& name = fp.fn_name();
-  const Array& curried = fp.fn_curried();
-  std::vector<Value> all(curried.begin(), curried.end());
-  for (Value* a : args) all.push_back(*a);
-  const FnDef* f = nullptr;
-  // A function pointer names a function of the script that made it or a native one.
-  if (prog) f = prog->find(name, all.size());
-  if (f) return call_fn(f, self, all, nullptr, at);
-  std::vector<Value*> ptrs;
-  for (auto& v : all) ptrs.push_back(&v);
-  Value out;
-  if (intrinsic(name, ptrs, self, at, out, prog)) return out;
-  cur_program = prog;
-  return call_native(E.group(name), name, ptrs, at);
-}
-
-Value Interp::call(const Node* n, Frame& fr) {
-  if (n->fn && !n->flag) {
-    const FnDef* f = n->fn;
-    DepthGuard dg(depth, max_depth, n);
-    count_one(n);
-    StackGuard sg(E, f->slots, n);
-    Value* slots = sg.slots();
-    std::size_t argc = n->kids.size();
-    const std::int32_t* where = f->arg_slots.data();
-    Node* const* kids = n->kids.data();
-    for (std::size_t i = 0; i < argc; ++i) slots[where[i]] = kids[i]->exec(*this, kids[i], fr);
-    Frame inner{slots, nullptr, f};
-    Value r = f->body->exec(*this, f->body, inner);
-    if (flow == Flow::Return) [[unlikely]] {
-      r = std::move(ret);
-      flow = Flow::None;
-    }
-    return r;
-  }
-  return call_slow(n, fr);
-}
-
-Value Interp::call_slow(const Node* n, Frame& fr) {
-  if (n->flag) {  // through a variable holding a function pointer
-    const Value& fp = fr.slots[n->kids[0]->slot];
-    if (fp.kind() == Kind::FnPtr) {
-      std::vector<Value> vals;
-      for (std::size_t i = 1; i < n->kids.size(); ++i) vals.push_back(eval(n->kids[i], fr));
-      std::vector<Value*> ptrs;
-      for (auto& v : vals) ptrs.push_back(&v);
-      return call_ptr(fp, ptrs, nullptr, n, fr.fn->owner);
-    }
-  }
-  std::size_t first = n->flag ? 1 : 0;
-  std::size_t argc = n->kids.size() - first;
-  if (!n->resolved) {
-    n->fn = fr.fn->owner->find(n->name, argc);
-    n->natives = E.group(n->name);
-    n->resolved = n->fn || n->natives;
-  }
-  if (n->fn) {
-    const FnDef* f = n->fn;
-    DepthGuard dg(depth, max_depth, n);
-    count_one(n);
-    StackGuard sg(E, f->slots, n);
-    Value* slots = sg.slots();
-    for (std::size_t i = 0; i < argc; ++i) slots[f->arg_slots[i]] = eval(n->kids[first + i], fr);
-    Frame inner{slots, nullptr, f};
-    Value r = block(f->body, inner);
-    if (flow == Flow::Return) r = std::move(ret);
-    flow = Flow::None;
-    return r;
-  }
-  Value vals[8];
-  std::vector<Value> more;
-  Value* ptrs_small[8];
-  std::vector<Value*> ptrs_more;
-  Value** ptrs = ptrs_small;
-  if (argc <= 8) {
-    for (std::size_t i = 0; i < argc; ++i) {
-      vals[i] = eval(n->kids[first + i], fr);
-      ptrs_small[i] = &vals[i];
-    }
-  } else {
-    more.reserve(argc);
-    for (std::size_t i = 0; i < argc; ++i) more.push_back(eval(n->kids[first + i], fr));
-    for (auto& v : more) ptrs_more.push_back(&v);
-    ptrs = ptrs_more.data();
-  }
-  std::span<Value* const> args(ptrs, argc);
-  Value out;
-  if (intrinsic(n->name, args, nullptr, n, out, fr.fn->owner)) return out;
-  cur_program = fr.fn->owner;
-  return call_native(n->natives ? n->natives : E.group(n->name), n->name, args, n);
-}
-
-Value Interp::method(const Node* n, Frame& fr) {
-  std::size_t argc = n->kids.size() - 1;
-  // Arguments in place for the usual few, on the heap only for long lists.
-  constexpr std::size_t kInline = 8;
-  Value small_vals[kInline];
-  Value* small_ptrs[kInline];
-  std::vector<Value> big_vals;
-  std::vector<Value*> big_ptrs;
-  Value* vals = small_vals;
-  Value** ptrs = small_ptrs;
-  if (argc + 1 > kInline) {
-    big_vals.resize(argc + 1);
-    big_ptrs.resize(argc + 1);
-    vals = big_vals.data();
-    ptrs = big_ptrs.data();
-  }
-  for (std::size_t i = 0; i < argc; ++i) vals[i + 1] = eval(n->kids[i + 1], fr);
-  Value temp;
-  Value* root = nullptr;
-  const Node* obj_node = n->kids[0];
-  Value* obj;
-  if (is_place(obj_node)) {
-    obj = place(obj_node, fr, temp, &root, false);
-  } else {
-    vals[0] = eval(obj_node, fr);
-    obj = &vals[0];
-  }
-  ptrs[0] = obj;
-  bool heap_arg = false;
-  for (std::size_t i = 1; i <= argc; ++i) {
-    ptrs[i] = &vals[i];
-    heap_arg |= vals[i].is_heap();
-  }
-  if (!n->resolved) {
-    n->fn = fr.fn->owner->find(n->name, argc);
-    n->natives = E.group(n->name);
-    n->resolved = n->fn || n->natives;
-  }
-  if (obj->kind() == Kind::FnPtr && (n->name == "call" || n->name == "curry")) {
-    Value out;
-    intrinsic(n->name, {ptrs, argc + 1}, fr.self, n, out, fr.fn->owner);
-    return out;
-  }
-  Value r;
-  if (n->fn) {
-    std::span<const Value> args(vals + 1, argc);
-    r = call_fn(n->fn, obj, args, nullptr, n);
-  } else {
-    cur_program = fr.fn->owner;
-    r = call_native(n->natives, n->name, {ptrs, argc + 1}, n);
-  }
-  if (E.size_limited() && obj->is_heap()) {
-    sized_length(*obj, n);
-    if (heap_arg) sized(root && root != obj ? *root : *obj, n);
-  }
-  return r;
 }
 
 }  // namespace velmoran::rhai::detail

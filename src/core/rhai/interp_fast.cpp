@@ -86,7 +86,7 @@ Value ex_while(Interp& I, const Node* n, Frame& fr) {
       if (I.flow == Interp::Flow::Return) return {};
       bool stop = I.flow == Interp::Flow::Break;
       I.flow = Interp::Flow::None;
-      if (stop) break;
+      if (stop) return I.loop_value();
     }
   }
   return {};
@@ -116,7 +116,7 @@ Value ex_assign_local_index(Interp& I, const Node* n, Frame& fr) {
   Value* base = &fr.slots[target->kids[0]->slot];
   const Node* index = target->kids[1];
   const Value& idx = index->kind == N::Local ? fr.slots[index->slot] : index->value;
-  if (base->is_array() && idx.is_int() && !v.is_heap()) {
+  if (base->is_array() && idx.is_int() && !v.is_heap() && !base->is_shared_cell()) {
     std::uint64_t i = static_cast<std::uint64_t>(idx.as_int());
     if (i < base->as_array().size()) {
       base->array_mut()[i] = std::move(v);
@@ -143,7 +143,53 @@ Value ex_index(Interp& I, const Node* n, Frame& fr) {
   return I.index_get(*base, *idx, n);
 }
 
+// The entry NAME of the map BASE, or null; remembered in N for the next
+// lookup in the same map while its layout stays.
+const std::pair<const std::string, Value>* map_entry(const Node* n, const Value& base, const std::string& name) {
+  if (n->cache_cell == base.cell_id() && n->cache_version == base.map_version()) return n->cache_entry;
+  const Map& m = base.as_map();
+  auto it = m.find(name);
+  n->cache_cell = base.cell_id();
+  n->cache_version = base.map_version();
+  n->cache_entry = it == m.end() ? nullptr : &*it;
+  return n->cache_entry;
+}
+
+// `local.name` of an object map.
+Value ex_prop_local(Interp& I, const Node* n, Frame& fr) {
+  const Value& base = fr.slots[n->kids[0]->slot];
+  if (base.is_map()) {
+    const auto* e = map_entry(n, base, n->name);
+    return e ? e->second : Value();
+  }
+  return I.eval_cold(n, fr);
+}
+
+// `local.name = value` and `local.name op= value` on an entry an unshared
+// object map has already, the value inline (no size to check).
+template <bool Compound>
+Value ex_assign_local_prop(Interp& I, const Node* n, Frame& fr) {
+  const Node* target = n->kids[0];
+  Value v = I.eval(n->kids[1], fr);
+  Value& base = fr.slots[target->kids[0]->slot];
+  if (base.is_map() && !base.is_shared_cell() && !v.is_heap()) {
+    // Only the entry's value changes, not the map's layout: no new version.
+    if (const auto* e = map_entry(target, base, target->name)) {
+      Value& slot = const_cast<Value&>(e->second);
+      if constexpr (!Compound) {
+        slot = std::move(v);
+        return {};
+      } else if (slot.is_int() && v.is_int()) {
+        slot.set_int(int_op(n->op, slot.as_int(), v.as_int(), n).as_int());
+        return {};
+      }
+    }
+  }
+  return I.assign_with(n, fr, std::move(v));
+}
+
 Value ex_call(Interp& I, const Node* n, Frame& fr) { return I.call(n, fr); }
+Value ex_cold(Interp& I, const Node* n, Frame& fr) { return I.eval_cold(n, fr); }
 
 // Sets the weights of N and of every node below it, each node visited once,
 // and returns the nodes N's evaluation counts itself (blocks, loops and
@@ -197,15 +243,30 @@ void specialize(Program& prog) {
       case N::While: n->exec = ex_while; break;
       case N::OpAssign:
         if (local(n->kids[0])) n->exec = konst(n->kids[1]) ? ex_opassign_local<true> : ex_opassign_local<false>;
+        else if (n->kids[0]->kind == N::Prop && !n->kids[0]->flag && local(n->kids[0]->kids[0]))
+          n->exec = ex_assign_local_prop<true>;
+        break;
+      case N::Prop:
+        if (!n->flag && local(n->kids[0])) n->exec = ex_prop_local;
         break;
       case N::Assign:
         if (local(n->kids[0])) n->exec = ex_assign_local;
+        else if (n->kids[0]->kind == N::Prop && !n->kids[0]->flag && local(n->kids[0]->kids[0]))
+          n->exec = ex_assign_local_prop<false>;
         else if (n->kids[0]->kind == N::Index && local(n->kids[0]->kids[0]) &&
                  (local(n->kids[0]->kids[1]) || konst(n->kids[0]->kids[1])))
           n->exec = ex_assign_local_index;
         break;
-      case N::Let: n->exec = ex_let; break;
-      case N::Index: n->exec = ex_index; break;
+      case N::Let:
+        if (!n->boxed) n->exec = ex_let;
+        break;
+      case N::Index: n->exec = n->flag ? ex_cold : ex_index; break;
+      case N::Dynamic: {
+        // A name no variable takes may be a script function's: a pointer to it.
+        auto [a, b] = prog.by_name.equal_range(n->name);
+        for (auto it = a; it != b; ++it) n->flag |= !it->second->is_closure;
+        break;
+      }
       case N::Call:
         if (!n->flag) {
           n->fn = prog.find(n->name, n->kids.size());

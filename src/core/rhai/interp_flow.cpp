@@ -10,8 +10,13 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
   const Node* body = n->kids[1];
   Value* var = &fr.slots[n->slot];
   Value* counter = n->flag ? &fr.slots[n->slot2] : nullptr;
+  // Each pass has its own loop variables: a closure made in one keeps that pass's.
+  auto set_var = [&](Value v) { *var = n->boxed ? Value::ref_cell(std::move(v)) : std::move(v); };
   auto step = [&](std::int64_t index) -> bool {  // false: leave the loop
-    if (counter) counter->set_int(index);
+    if (counter) {
+      if (n->boxed2) *counter = Value::ref_cell(Value(index));
+      else counter->set_int(index);
+    }
     block(body, fr);
     return !leaves_loop();
   };
@@ -26,7 +31,18 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
     inclusive = src->flag;
   } else {
     seq = eval(src, fr);
-    if (seq.kind() == Kind::Range) {
+    if (seq.kind() == Kind::Range && seq.range_step() != 1) {
+      // range(from, to, step): from, from + step, ... while short of `to`.
+      const std::int64_t stride = seq.range_step(), to = seq.range_end();
+      std::int64_t index = 0;
+      for (std::int64_t i = seq.range_start(); stride > 0 ? i < to : i > to;) {
+        count_iteration(n);
+        set_var(Value(i));
+        if (!step(index++)) return loop_value();
+        if (__builtin_add_overflow(i, stride, &i)) break;
+      }
+      return {};
+    } else if (seq.kind() == Kind::Range) {
       lo = seq.range_start();
       hi = seq.range_end();
       inclusive = seq.range_inclusive();
@@ -35,8 +51,17 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
       const Array& items = keep.as_array();
       for (std::size_t i = 0; i < items.size(); ++i) {
         count_iteration(n);
-        *var = items[i];
-        if (!step(static_cast<std::int64_t>(i))) break;
+        set_var(items[i]);
+        if (!step(static_cast<std::int64_t>(i))) return loop_value();
+      }
+      return {};
+    } else if (seq.kind() == Kind::Blob) {
+      Value keep = seq;
+      const Blob& bytes = keep.as_blob();
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        count_iteration(n);
+        set_var(Value(static_cast<std::int64_t>(bytes[i])));
+        if (!step(static_cast<std::int64_t>(i))) return loop_value();
       }
       return {};
     } else if (seq.is_string()) {
@@ -46,13 +71,9 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
       std::int64_t index = 0;
       while (i < s.size()) {
         count_iteration(n);
-        auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += len;
-        *var = Value::character(cp);
-        if (!step(index++)) break;
+        char32_t cp = next_char(s, i);
+        set_var(Value::character(cp));
+        if (!step(index++)) return loop_value();
       }
       return {};
     } else if (seq.is_map()) {
@@ -66,14 +87,17 @@ Value Interp::for_loop(const Node* n, Frame& fr) {
     if (lo > hi) return {};
     for (std::int64_t i = lo;; ++i) {
       count_iteration(n);
-      var->set_int(i);
-      if (!step(i - lo) || i == hi) break;
+      if (n->boxed) set_var(Value(i));
+      else var->set_int(i);
+      if (!step(i - lo)) return loop_value();
+      if (i == hi) break;
     }
   } else {
     for (std::int64_t i = lo; i < hi; ++i) {
       count_iteration(n);
-      var->set_int(i);
-      if (!step(i - lo)) break;
+      if (n->boxed) set_var(Value(i));
+      else var->set_int(i);
+      if (!step(i - lo)) return loop_value();
     }
   }
   return {};
@@ -106,18 +130,32 @@ Value Interp::switch_expr(const Node* n, Frame& fr) {
 Value Interp::try_catch(const Node* n, Frame& fr) {
   std::size_t sp = E.sp;
   std::uint32_t d = depth;
+  Scope* seen = visible;
+  std::size_t caught_before = caught.size();
+  Error error;
   try {
     return block(n->kids[0], fr);
   } catch (Failure& f) {
     if (!is_catchable(f.error.kind)) throw;
-    E.sp = sp;
-    depth = d;
-    flow = Flow::None;
-    if (n->slot >= 0) {
-      fr.slots[n->slot] = f.error.kind == ErrorKind::Runtime ? f.error.thrown : Value(f.error.message);
-    }
-    return block(n->kids[1], fr);
+    error = std::move(f.error);
   }
+  E.sp = sp;
+  depth = d;
+  visible = seen;
+  caught.resize(caught_before);
+  flow = Flow::None;
+  if (n->slot >= 0) {
+    Value v = error.kind == ErrorKind::Runtime ? error.thrown : Value(error.message);
+    fr.slots[n->slot] = n->boxed ? Value::ref_cell(std::move(v)) : std::move(v);
+  }
+  // While the catch block runs, `throw;` throws this error again.
+  caught.push_back(std::move(error));
+  struct Pop {
+    std::vector<Error>& c;
+    std::size_t n;
+    ~Pop() { c.resize(n); }
+  } pop{caught, caught_before};
+  return block(n->kids[1], fr);
 }
 
 }  // namespace velmoran::rhai::detail

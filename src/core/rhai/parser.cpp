@@ -17,14 +17,15 @@ constexpr std::uint32_t kHardDepth = 200;
 
 const std::set<std::string_view> kUnsupported = {
     "var", "static", "shared", "sync", "go", "async", "await", "yield", "spawn", "thread", "match", "case",
-    "public", "protected", "new", "use", "with", "module", "package", "super", "goto", "exit", "is_def_var",
-    "is_def_fn", "eval", "is_shared", "default", "void", "null", "nil", "struct", "enum", "type", "macro",
+    "public", "protected", "new", "use", "with", "module", "package", "super", "goto", "exit", "eval",
+    "is_shared", "default", "void", "null", "nil", "struct", "enum", "type", "macro",
 };
 
 struct Var {
   std::string name;
   std::int32_t slot;
   bool constant;
+  std::int32_t id;  // index into Parser::boxed
 };
 
 struct FnCtx {
@@ -36,6 +37,7 @@ struct FnCtx {
   std::vector<std::pair<std::int32_t, Node*>> captures;  // slot here, source in the parent
   std::uint32_t block_depth = 0;
   std::uint32_t loop_depth = 0;
+  std::uint32_t catch_depth = 0;
 };
 
 struct Parser {
@@ -51,6 +53,12 @@ struct Parser {
   std::uint32_t peak = 0;
   std::map<std::string, const Module*, std::less<>> aliases;
   int anon = 0;
+  // Per variable id: whether a closure captures it, so that it lives in a shared cell.
+  std::vector<char> boxed;
+  std::int32_t new_var() {
+    boxed.push_back(0);
+    return static_cast<std::int32_t>(boxed.size() - 1);
+  }
 
   [[noreturn]] void error(const Token& t, const std::string& what) {
     throw Failure{Error{ErrorKind::Parsing, what, t.line, t.column, {}}};
@@ -133,7 +141,7 @@ struct Parser {
   // ---- variables ----
   std::int32_t declare(const std::string& name, bool constant) {
     std::int32_t slot = ctx->def->slots++;
-    ctx->vars.push_back({name, slot, constant});
+    ctx->vars.push_back({name, slot, constant, new_var()});
     if (ctx->block_depth == 0 && !ctx->closure) ctx->def->top_lets.emplace_back(name, slot);
     return slot;
   }
@@ -143,24 +151,32 @@ struct Parser {
     return nullptr;
   }
   // A Local node when NAME is a variable of this function (capturing it from
-  // the enclosing functions for a closure), else a Dynamic lookup.
+  // the enclosing functions for a closure: both sides then share one cell),
+  // else a Dynamic lookup.
   Node* resolve(FnCtx* c, const std::string& name, const Token& at, bool* constant) {
     if (const Var* v = find_var(c, name)) {
       Node* n = make(N::Local, at);
       n->slot = v->slot;
       n->name = name;
+      n->var = v->id;
       if (constant) *constant = v->constant;
       return n;
     }
     if (c->closure && c->parent) {
-      Node* outer = resolve(c->parent, name, at, constant);
+      bool outer_constant = false;
+      Node* outer = resolve(c->parent, name, at, &outer_constant);
       if (outer->kind == N::Local) {
+        boxed[static_cast<std::size_t>(outer->var)] = 1;
+        std::int32_t id = new_var();
+        boxed[static_cast<std::size_t>(id)] = 1;
         std::int32_t slot = c->def->slots++;
-        c->vars.push_back({name, slot, true});
+        c->vars.push_back({name, slot, outer_constant, id});
         c->captures.emplace_back(slot, outer);
         Node* n = make(N::Local, at);
         n->slot = slot;
         n->name = name;
+        n->var = id;
+        if (constant) *constant = outer_constant;
         return n;
       }
       return outer;
@@ -249,12 +265,17 @@ struct Parser {
       if (w == "return" || w == "throw") {
         Node* n = make(w == "return" ? N::Return : N::Throw, toks[p++]);
         if (!is(";") && !is("}") && cur().type != T::End) n->kids.push_back(expr());
+        // `throw;` inside a catch block throws the caught value again.
+        else if (w == "throw" && ctx->catch_depth > 0) n->flag = true;
         return n;
       }
       if (w == "break" || w == "continue") {
         if (ctx->loop_depth == 0) error("'" + w + "' outside a loop");
         Node* n = make(w == "break" ? N::Break : N::Continue, toks[p++]);
-        if (!is(";") && !is("}") && cur().type != T::End) error("'" + w + "' takes no value");
+        if (!is(";") && !is("}") && cur().type != T::End) {
+          if (w == "continue") error("'continue' takes no value");
+          n->kids.push_back(expr());  // the loop's value
+        }
         return n;
       }
       if (w == "try") return try_stmt();
@@ -285,6 +306,8 @@ struct Parser {
   void check_assignable(Node* target, const Token& at) {
     Node* root = target;
     while (root->kind == N::Index || root->kind == N::Prop) root = root->kids[0];
+    for (Node* k = target; k != root; k = k->kids[0])
+      if (k->flag) error(at, "cannot assign through '?.' or '?['");
     if (root->kind == N::Local) {
       for (FnCtx* c = ctx; c; c = c->closure ? c->parent : nullptr) {
         if (const Var* v = find_var(c, root->name)) {
@@ -309,6 +332,7 @@ struct Parser {
     if (accept("=")) n->kids.push_back(expr());
     else if (constant) error("a constant needs a value");
     n->slot = declare(name, constant);
+    n->var = ctx->vars.back().id;
     if (ctx->top && ctx->block_depth == 0) {
       if (constant && !n->kids.empty()) prog.const_decls.emplace_back(name, n);
       if (exported) prog.exports.emplace_back(name, n->slot);
@@ -365,9 +389,11 @@ struct Parser {
     std::size_t mark = ctx->vars.size();
     ++ctx->block_depth;
     n->slot = declare(var, false);
+    n->var = ctx->vars.back().id;
     if (!index.empty()) {
       n->flag = true;
       n->slot2 = declare(index, false);
+      n->var2 = ctx->vars.back().id;
     }
     n->kids.push_back(loop_body());
     --ctx->block_depth;
@@ -385,9 +411,12 @@ struct Parser {
     ++ctx->block_depth;
     if (accept("(")) {
       n->slot = declare(ident("of the caught error"), false);
+      n->var = ctx->vars.back().id;
       expect(")", "after the caught error's name");
     }
+    ++ctx->catch_depth;
     n->kids.push_back(block());
+    --ctx->catch_depth;
     --ctx->block_depth;
     ctx->vars.resize(mark);
     return n;
@@ -403,9 +432,30 @@ struct Parser {
     }
     ++p;
     if (!ctx->top || ctx->block_depth != 0) error(at, "functions can only be defined at the top level of a script");
+    // `fn int.name(...)`: a method only for a `this` of that type.
+    bool typed = false, type_named = false;
+    std::string type;
+    if ((cur().type == T::Str || cur().type == T::Ident) && ahead().type == T::Punct && ahead().text == ".") {
+      typed = true;
+      type_named = cur().type == T::Ident;
+      type = toks[p].text;
+      p += 2;
+    }
     std::string name = ident("of the function");
     auto def = std::make_unique<FnDef>();
     def->name = name;
+    if (typed) {
+      def->typed = true;
+      static const std::pair<const char*, Kind> kinds[] = {
+          {"int", Kind::Int},       {"i64", Kind::Int},     {"float", Kind::Float}, {"f64", Kind::Float},
+          {"bool", Kind::Bool},     {"char", Kind::Char},   {"string", Kind::String}, {"array", Kind::Array},
+          {"map", Kind::Map},       {"range", Kind::Range}, {"Fn", Kind::FnPtr}};
+      def->this_kind = Kind::Custom;  // a host type, by its registered name
+      def->this_type = type;
+      if (type_named)
+        for (auto& [tn, k] : kinds)
+          if (type == tn) def->this_kind = k;
+    }
     def->is_private = is_private;
     def->owner = &prog;
     def->line = at.line;
@@ -427,11 +477,18 @@ struct Parser {
     }
     expect(")", "after the parameters");
     for (auto& param : params) {
-      fc.vars.push_back({param, def->slots, false});
+      fc.vars.push_back({param, def->slots, false, new_var()});
+      def->param_vars.push_back(fc.vars.back().id);
       def->arg_slots.push_back(def->slots++);
     }
-    if (prog.find(name, params.size()))
-      error(at, "function '" + name + "' with " + std::to_string(params.size()) + " parameters is already defined");
+    auto [same_a, same_b] = prog.by_name.equal_range(name);
+    for (auto it = same_a; it != same_b; ++it) {
+      const FnDef* other = it->second;
+      if (other->arg_slots.size() == params.size() && other->typed == def->typed &&
+          (!def->typed || (other->this_kind == def->this_kind && other->this_type == def->this_type)))
+        error(at, "function '" + name + "' with " + std::to_string(params.size()) + " parameters is already defined");
+    }
+    if (typed) prog.typed_names.insert(name);
     expect("{", "to start the function's body");
     --p;
     {
@@ -548,12 +605,16 @@ struct Parser {
   // E, LEVELS deep, with the properties, methods and indexes after it.
   Node* postfix(Node* e, std::uint32_t levels) {
     while (true) {
-      if (is(".")) {
+      if (is(".") || is("?.")) {
         const Token& at = toks[p++];
+        const bool optional = at.text == "?.";
         std::string name = ident("after '.'");
         if (accept("(")) {
           Node* n = make(N::Method, at);
+          n->flag = optional;
           n->name = name;
+          if (e->kind == N::Local)
+            if (const Var* v = find_var(ctx, e->name); v && v->slot == e->slot) n->constant_target = v->constant;
           n->kids.push_back(e);
           std::uint32_t arg_levels = 0;
           std::vector<Node*> list = measured([&] { return args(")"); }, &arg_levels);
@@ -562,22 +623,22 @@ struct Parser {
           e = n;
         } else {
           Node* n = make(N::Prop, at);
+          n->flag = optional;
           n->name = name;
           n->kids.push_back(e);
           levels = chain_link(levels, 0, at);
           e = n;
         }
-      } else if (is("[")) {
+      } else if (is("[") || is("?[")) {
         const Token& at = toks[p++];
         Node* n = make(N::Index, at);
+        n->flag = at.text == "?[";
         n->kids.push_back(e);
         std::uint32_t index_levels = 0;
         n->kids.push_back(measured([&] { return expr(); }, &index_levels));
         expect("]", "to end the index");
         levels = chain_link(levels, index_levels, at);
         e = n;
-      } else if (is("?.") || is("?[")) {
-        error("optional chaining ('" + cur().text + "') is not supported");
       } else {
         return e;
       }
@@ -650,6 +711,10 @@ struct Parser {
       Node* n = make(N::Call, at);
       n->name = w;
       n->kids = args(")");
+      // `is_def_var` knows the variables in sight here; the host's scope is asked when it runs.
+      if (w == "is_def_var")
+        for (FnCtx* c = ctx; c; c = c->closure ? c->parent : nullptr)
+          for (const Var& v : c->vars) n->keys.push_back(v.name);
       // A call through a variable holding a function pointer.
       if (find_var(ctx, w) || (ctx->closure && ctx->parent)) {
         bool constant = false;
@@ -819,7 +884,8 @@ struct Parser {
     if (at.text == "|") {
       while (!is("|")) {
         std::string param = ident("of a closure parameter");
-        fc.vars.push_back({param, def->slots, false});
+        fc.vars.push_back({param, def->slots, false, new_var()});
+        def->param_vars.push_back(fc.vars.back().id);
         param_slots.push_back(def->slots++);
         if (!accept(",")) break;
       }
@@ -827,7 +893,11 @@ struct Parser {
     }
     FnCtx* saved = ctx;
     ctx = &fc;
-    Node* body = expr();
+    Node* body;
+    {
+      DepthGuard g(*this);
+      body = statement();  // `|| count += 1` is a closure too
+    }
     ctx = saved;
     def->body = body;
     Node* n = make(N::FnLit, at);
@@ -836,6 +906,7 @@ struct Parser {
       def->arg_slots.push_back(slot);
       n->kids.push_back(source);
     }
+    def->captures = fc.captures.size();
     def->arg_slots.insert(def->arg_slots.end(), param_slots.begin(), param_slots.end());
     prog.by_name.emplace(def->name, def.get());
     prog.fns.push_back(std::move(def));
@@ -856,12 +927,23 @@ std::shared_ptr<Program> parse_program(std::string_view source, std::string name
   prog->source_name = std::move(name);
   prog->main.name = "";
   prog->main.owner = prog.get();
-  Parser ps{lex(source), 0, *prog, limits, load_module, nullptr, 0, 0, 0, {}, 0};
+  Parser ps{lex(source), 0, *prog, limits, load_module, nullptr, 0, 0, 0, {}, 0, {}};
   FnCtx top;
   top.def = &prog->main;
   top.top = true;
   ps.ctx = &top;
   prog->main.body = ps.statements(nullptr);
+  // Variables a closure captures live in shared cells: their nodes become Boxed.
+  auto is_boxed = [&](std::int32_t id) { return id >= 0 && ps.boxed[static_cast<std::size_t>(id)]; };
+  for (auto& owned : prog->nodes) {
+    Node* n = owned.get();
+    if (n->kind == N::Local && is_boxed(n->var)) n->kind = N::Boxed;
+    n->boxed = (n->kind == N::Let || n->kind == N::For || n->kind == N::Try) && is_boxed(n->var);
+    n->boxed2 = n->kind == N::For && is_boxed(n->var2);
+  }
+  for (auto& fn : prog->fns)
+    for (std::size_t i = 0; i < fn->param_vars.size(); ++i)
+      if (is_boxed(fn->param_vars[i])) fn->boxed_params.push_back(fn->arg_slots[fn->captures + i]);
   specialize(*prog);
   return prog;
 }

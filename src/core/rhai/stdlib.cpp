@@ -8,110 +8,49 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/rhai/engine_impl.h"
+#include "core/rhai/stdlib_common.h"
 
 namespace velmoran::rhai::detail {
-namespace {
+using namespace lib;
 
-using P = Param;
-const P I = P::of_kind(Kind::Int), F = P::of_kind(Kind::Float), S = P::of_kind(Kind::String),
-        B = P::of_kind(Kind::Bool), A = P::of_kind(Kind::Array), M = P::of_kind(Kind::Map),
-        C = P::of_kind(Kind::Char), FP = P::of_kind(Kind::FnPtr), R = P::of_kind(Kind::Range), ANY = P::any();
-
-[[noreturn]] void bad(ErrorKind k, std::string m) { fail(k, std::move(m)); }
-
-// Charges the running script for the BYTES of text and the ELEMENTS a call
-// scans, copies or builds (the call itself counted one operation already).
-void charge(NativeCall& c, std::size_t bytes, std::size_t elements = 0) {
-  static_cast<Interp*>(c.caller)->charge(bytes, elements, nullptr);
-}
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 std::size_t count_chars(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += !is_continuation(c);
   return n;
 }
-// The byte offset of character K (at most the length).
-std::size_t char_offset(std::string_view s, std::size_t k) {
-  std::size_t i = 0;
-  for (; i < s.size(); ++i)
-    if (!is_continuation(s[i]) && k-- == 0) break;
-  return i;
-}
 
-std::u32string decode(const std::string& s) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out += cp;
-    i += n;
+char32_t next_char(std::string_view s, std::size_t& i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
   }
-  return out;
-}
-std::string encode(std::u32string_view s) {
-  std::string out;
-  for (char32_t c : s) append_utf8(out, c);
-  return out;
-}
-std::string char_text(char32_t c) {
-  std::string s;
-  append_utf8(s, c);
-  return s;
-}
-std::int64_t int_of(double f) {
-  if (!std::isfinite(f) || f >= 9223372036854775808.0 || f < -9223372036854775808.0)
-    bad(ErrorKind::Arithmetic, "Integer overflow: " + format_float(f) + " has no integer value");
-  return static_cast<std::int64_t>(f);
-}
-// A character position: negative counts from the end; clamped to [0, len].
-std::size_t clamp_pos(std::int64_t i, std::size_t len) {
-  std::int64_t n = static_cast<std::int64_t>(len);
-  if (i < 0) i = std::max<std::int64_t>(0, n + i);
-  return static_cast<std::size_t>(std::min(i, n));
-}
-
-bool less_than(const Value& a, const Value& b) {
-  if (a.is_int() && b.is_int()) return a.as_int() < b.as_int();
-  if ((a.is_int() || a.is_float()) && (b.is_int() || b.is_float())) {
-    double x = a.is_int() ? static_cast<double>(a.as_int()) : a.as_float();
-    double y = b.is_int() ? static_cast<double>(b.as_int()) : b.as_float();
-    return x < y;
+  std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) {
+    ++i;
+    return 0xFFFD;
   }
-  if (a.is_string() && b.is_string()) return a.as_string() < b.as_string();
-  if (a.kind() == Kind::Char && b.kind() == Kind::Char) return a.as_char() < b.as_char();
-  if (a.is_bool() && b.is_bool()) return a.as_bool() < b.as_bool();
-  bad(ErrorKind::MismatchDataType, "cannot sort values of kinds " + std::string(kind_name(a.kind())) + " and " +
-                                       std::string(kind_name(b.kind())));
-}
-
-// A merge sort: unlike std::sort it stays within the array whatever the
-// comparison answers (a script's comparison need not be consistent).
-template <typename Less>
-void merge_sort(Array& a, Less less) {
-  Array buffer(a.size());
-  for (std::size_t width = 1; width < a.size(); width *= 2) {
-    for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
-      std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
-      std::size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) buffer[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
-      while (i < mid) buffer[k++] = a[i++];
-      while (j < hi) buffer[k++] = a[j++];
+  char32_t cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
     }
-    a.swap(buffer);
+    cp = (cp << 6) | (d & 0x3F);
   }
+  i += n;
+  return cp;
 }
 
-bool truth(const Value& v) {
-  if (!v.is_bool()) bad(ErrorKind::MismatchDataType, "the function must return a bool");
-  return v.as_bool();
+void set_char(std::string& s, std::size_t index, char32_t c) {
+  std::size_t at = char_offset(s, index);
+  std::size_t end = at;
+  next_char(s, end);
+  std::string text;
+  append_utf8(text, c);
+  s.replace(at, end - at, text);
 }
-
-}  // namespace
 
 std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from) {
   while (from <= hay.size()) {
@@ -527,59 +466,83 @@ void register_stdlib(Engine& e) {
     c.arg(0) = Value(std::move(items));
     return Value();
   });
-  reg("map", {A, FP}, [](NativeCall& c) {
+  // The callbacks get the element, and its index too when they take two
+  // arguments; one that takes none sees the element as `this`.
+  auto each = [](NativeCall& c, const Value& src, const Value& fp, auto&& visit) {
+    const bool with_index = c.takes(fp, 2);
+    const bool as_this = !with_index && !c.takes(fp, 1) && c.takes(fp, 0);
+    const Array& items = src.as_array();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Value r;
+      if (as_this) {
+        Value self = items[i];
+        r = c.call_with_this(fp, self, {});
+      } else {
+        r = with_index ? c.call(fp, {items[i], Value(static_cast<std::int64_t>(i))}) : c.call(fp, {items[i]});
+      }
+      if (!visit(items[i], std::move(r))) return false;
+    }
+    return true;
+  };
+  reg("map", {A, FP}, [each](NativeCall& c) {
     Array out;
     Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array()) out.push_back(c.call(fp, {v}));
+    each(c, src, fp, [&](const Value&, Value r) {
+      out.push_back(std::move(r));
+      return true;
+    });
     return Value(std::move(out));
   });
-  reg("filter", {A, FP}, [](NativeCall& c) {
+  reg("filter", {A, FP}, [each](NativeCall& c) {
     Array out;
     Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array())
-      if (truth(c.call(fp, {v}))) out.push_back(v);
+    each(c, src, fp, [&](const Value& v, Value r) {
+      if (truth(r)) out.push_back(v);
+      return true;
+    });
     return Value(std::move(out));
   });
-  reg("retain", {A, FP}, [](NativeCall& c) {
-    Array out;
-    Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array())
-      if (truth(c.call(fp, {v}))) out.push_back(v);
-    c.arg(0) = Value(std::move(out));
+  reg("for_each", {A, FP}, [each](NativeCall& c) {
+    Value fp = c.arg(1);
+    if (!c.takes(fp, 1) && !c.takes(fp, 2) && c.takes(fp, 0)) {
+      // `this` is each element in turn, changed in place.
+      for (std::size_t i = 0; i < c.arg(0).as_array().size(); ++i) {
+        Value self = c.arg(0).as_array()[i];
+        c.call_with_this(fp, self, {});
+        if (i < c.arg(0).as_array().size()) c.arg(0).array_mut()[i] = std::move(self);
+      }
+      return Value();
+    }
+    Value src = c.arg(0);
+    each(c, src, fp, [](const Value&, Value) { return true; });
     return Value();
   });
-  reg("for_each", {A, FP}, [](NativeCall& c) {
+  auto reduce = [](NativeCall& c, Value acc) {
     Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array()) c.call(fp, {v});
-    return Value();
-  });
-  reg("reduce", {A, FP, ANY}, [](NativeCall& c) {
-    Value acc = c.arg(2), src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array()) acc = c.call(fp, {acc, v});
+    const bool with_index = c.takes(fp, 3);
+    const Array& items = src.as_array();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      acc = with_index ? c.call(fp, {acc, items[i], Value(static_cast<std::int64_t>(i))}) : c.call(fp, {acc, items[i]});
     return acc;
-  });
-  reg("reduce", {A, FP}, [](NativeCall& c) {
-    Value acc, src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array()) acc = c.call(fp, {acc, v});
-    return acc;
-  });
-  reg("some", {A, FP}, [](NativeCall& c) {
+  };
+  reg("reduce", {A, FP, ANY}, [reduce](NativeCall& c) { return reduce(c, c.arg(2)); });
+  reg("reduce", {A, FP}, [reduce](NativeCall& c) { return reduce(c, Value()); });
+  reg("some", {A, FP}, [each](NativeCall& c) {
     Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array())
-      if (truth(c.call(fp, {v}))) return Value(true);
-    return Value(false);
+    return Value(!each(c, src, fp, [](const Value&, Value r) { return !truth(r); }));
   });
-  reg("all", {A, FP}, [](NativeCall& c) {
+  reg("all", {A, FP}, [each](NativeCall& c) {
     Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array())
-      if (!truth(c.call(fp, {v}))) return Value(false);
-    return Value(true);
+    return Value(each(c, src, fp, [](const Value&, Value r) { return truth(r); }));
   });
-  reg("find", {A, FP}, [](NativeCall& c) {
-    Value src = c.arg(0), fp = c.arg(1);
-    for (const Value& v : src.as_array())
-      if (truth(c.call(fp, {v}))) return v;
-    return Value();
+  reg("find", {A, FP}, [each](NativeCall& c) {
+    Value src = c.arg(0), fp = c.arg(1), found;
+    each(c, src, fp, [&](const Value& v, Value r) {
+      if (!truth(r)) return true;
+      found = v;
+      return false;
+    });
+    return found;
   });
   reg("extract", {A, I, I}, [](NativeCall& c) {
     const Array& a = c.arg(0).as_array();
@@ -695,6 +658,7 @@ void register_stdlib(Engine& e) {
 
   // ---- function pointers ----
   reg("get$name", {FP}, [](NativeCall& c) { return Value(c.arg(0).fn_name()); });
+  register_stdlib_more(e);
 
   // ---- random ----
   reg("rand", {}, [&E](NativeCall&) { return Value(static_cast<std::int64_t>(E.rng())); });

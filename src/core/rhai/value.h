@@ -5,6 +5,7 @@
 // function pointers and shared host objects live in reference-counted heap
 // cells that are copied when written while shared (copy on write).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,11 +16,14 @@
 
 namespace velmoran::rhai {
 
-enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared };
+// Ref is internal: the shared cell of a variable that a closure captured;
+// scripts only ever see the value inside it.
+enum class Kind : std::uint8_t { Unit, Bool, Int, Float, Char, Custom, String, Array, Map, Range, FnPtr, Shared, Blob, Ref };
 
 class Value;
 using Array = std::vector<Value>;
 using Map = std::map<std::string, Value, std::less<>>;
+using Blob = std::vector<std::uint8_t>;
 
 namespace detail {
 struct Cell {
@@ -32,6 +36,12 @@ struct MapCell;
 struct RangeCell;
 struct FnPtrCell;
 struct SharedCell;
+struct BlobCell;
+struct RefCell;
+struct RefRegistry;
+// What copies on write copied on this thread since the interpreter last
+// charged them to the running script.
+extern thread_local std::size_t copied_bytes, copied_elements;
 }  // namespace detail
 
 class Value {
@@ -63,8 +73,11 @@ class Value {
   }
   // A host value held by a shared pointer (copies share the object).
   static Value shared(std::uint32_t type, std::shared_ptr<void> object);
-  static Value range(std::int64_t start, std::int64_t end, bool inclusive);
+  static Value range(std::int64_t start, std::int64_t end, bool inclusive, std::int64_t step = 1);
   static Value fn_ptr(std::string name, Array curried = {});
+  static Value blob(Blob bytes);
+  // A variable's shared cell holding V (internal to the interpreter).
+  static Value ref_cell(Value v);
 
   Value(const Value& o) noexcept : kind_(o.kind_), type_(o.type_), bits_(o.bits_) {
     if (o.is_heap()) ++cell_->refs;
@@ -101,6 +114,10 @@ class Value {
   bool is_map() const noexcept { return kind_ == Kind::Map; }
   // Host values of either form carry their registered type id.
   bool is_host() const noexcept { return kind_ == Kind::Custom || kind_ == Kind::Shared; }
+  // A heap value whose cell another value shares too (a write copies it first).
+  bool is_shared_cell() const noexcept { return is_heap() && cell_->refs > 1; }
+  // Which heap cell the value refers to (null for inline values): equal for copies that share it.
+  const void* cell_id() const noexcept { return is_heap() ? cell_ : nullptr; }
 
   bool as_bool() const noexcept { return b_; }
   std::int64_t as_int() const noexcept { return i_; }
@@ -117,12 +134,19 @@ class Value {
   std::string& string_mut();
   Array& array_mut();
   Map& map_mut();
+  const Blob& as_blob() const;
+  Blob& blob_mut();
+  // Changes only with the map's layout (see MapCell): lookups may be cached by it.
+  std::uint64_t map_version() const;
 
   std::int64_t range_start() const;
   std::int64_t range_end() const;
   bool range_inclusive() const;
+  std::int64_t range_step() const;
   const std::string& fn_name() const;
   const Array& fn_curried() const;
+  // The value a Ref cell holds, writable whoever else shares the cell.
+  Value& ref_target() const;
 
   void set_int(std::int64_t i) noexcept {
     release();
@@ -140,6 +164,14 @@ class Value {
   }
   template <typename C>
   C& unique_cell();
+  template <typename Visit>
+  void each_ref_cell(bool exclusive, Visit&& visit) const;
+
+ public:
+  // Frees the captured-variable cells that only reference cycles keep (internal).
+  static void collect_cycles_of(detail::RefRegistry& reg);
+
+ private:
 
   Kind kind_;
   std::uint32_t type_;
@@ -163,5 +195,13 @@ std::string format_float(double f);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t c);
+
+// Whether S is valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+// S with each byte sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string valid_utf8(std::string_view s);
+// The same for every string inside V (and the keys of its maps), changing
+// only what needs it: host text reaches scripts as valid UTF-8.
+void make_valid_utf8(Value& v);
 
 }  // namespace velmoran::rhai

@@ -118,11 +118,44 @@ std::vector<ScriptMessage> take_due_script_calls(ecs::World& world, double now) 
   return taken;
 }
 
+namespace {
+
+// The function a failed call's text names as missing ("Can't find script 3
+// or func: f", "Function not found: f (i64) ..."), or nothing.
+std::string_view missing_function(std::string_view error) {
+  constexpr std::string_view kEngine = "Function not found: ";
+  constexpr std::string_view kStore = " or func: ";
+  if (error.starts_with(kEngine)) {
+    const std::string_view rest = error.substr(kEngine.size());
+    return rest.substr(0, rest.find(" ("));
+  }
+  if (error.starts_with("Can't find script ")) {
+    const auto at = error.find(kStore);
+    if (at != std::string_view::npos) return error.substr(at + kStore.size());
+  }
+  return {};
+}
+
+// A queued call's failure: a function that a registered script lacks is
+// worth a warning (once per script and name), since the script fails silently
+// otherwise; the rest, and the repeats, go to trace.
+void report_queued_failure(ScriptContext& context, ScriptId id, const std::string& error) {
+  const std::string_view missing = missing_function(error);
+  if (!missing.empty() && context.asts.count(id) != 0 &&
+      context.missing_reported[id].emplace(missing).second) {
+    VLOG_WARN(kQueuedCallsLogTarget, "Script {} calls a function that does not exist: {}", id, error);
+    return;
+  }
+  VLOG_TRACE(kQueuedCallsLogTarget, "{}", error);
+}
+
+}  // namespace
+
 void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages) {
   for (const ScriptMessage& message : messages) {
     if (auto error = call_script_function(context, message.script_id, message.function,
                                               std::span<const rhai::Value>(message.args.data(), message.args.size()))) {
-      VLOG_TRACE(kQueuedCallsLogTarget, "{}", *error);
+      report_queued_failure(context, message.script_id, *error);
     }
   }
 }

@@ -74,7 +74,10 @@ gameworld::ScriptExecutionQueue::Closure interaction_request(ScriptContextCell& 
 // NOW (Time total) in their queue order; the others keep waiting.
 std::vector<ScriptMessage> take_due_script_calls(ecs::World& world, double now);
 // Calls each message in order; a failure is logged at trace level with its
-// text alone and the pass goes on. The caller holds the context lock.
+// text alone and the pass goes on, except that the first call of a
+// registered script that fails because a function does not exist (the one it
+// names, or one it calls) is logged at warning level, once per script and
+// function name. The caller holds the context lock.
 void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages);
 
 // The game loop's queued-call pass over one context.

@@ -114,6 +114,8 @@ struct ScriptContext {
   std::unordered_map<ScriptId, std::unordered_set<std::string>> function_names;
   std::unordered_map<ScriptId, rhai::Scope> scopes;
   std::unordered_map<ScriptId, rhai::Value> states;
+  // The functions whose absence a queued call of the script has reported (once each).
+  std::unordered_map<ScriptId, std::unordered_set<std::string>> missing_reported;
   // Installed by the world set-up before the dispatcher first runs.
   std::optional<gameworld::SharedWorld> world;
   ScriptId last_script_id = 0;

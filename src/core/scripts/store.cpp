@@ -61,6 +61,7 @@ void unregister_entity_script(ScriptContext& context, ScriptId id) {
   context.asts.erase(id);
   context.states.erase(id);
   context.function_names.erase(id);
+  context.missing_reported.erase(id);
 }
 
 bool script_has_function(const ScriptContext& context, ScriptId id, std::string_view name) {

@@ -138,6 +138,11 @@ void reload_scripts(CheatCommandContext& context, const CheatMessage&, const Wor
   const auto* ref = world.try_fetch<core::scripts::ScriptContextRef>();
   if (ref == nullptr || ref->cell == nullptr || !world.has_storage<script::ScriptComponent>()) return;
   core::scripts::ScriptContextCell& cell = *ref->cell;
+  {
+    // Modules may have changed as well: the next import reads them anew (also one that failed).
+    std::lock_guard guard(cell.lock);
+    cell.context.engine->forget_modules();
+  }
   const auto* map = world.try_fetch<core::gameworld::Map>();
   const std::string map_name = map != nullptr ? map->name : std::string();
   const auto& jobs = world.fetch<core::gameworld::ScriptExecutionQueue>();

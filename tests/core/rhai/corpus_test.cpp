@@ -3,6 +3,8 @@
 // "result: <value>" or "error: <kind>: <text>".
 // Lines in a script's head steer the run:
 //   //! no-run            the top-level statements are not run
+//   //! max-operations N  the run and the calls may take N operations (for
+//                         scripts that show limits other than the operations)
 //   //! call NAME [ARG..]  then the host calls NAME (integer, float or string
 //                         arguments) with one `this` map and one scope kept
 //                         across the calls; each call prints
@@ -68,6 +70,7 @@ std::string run_case(const fs::path& file) {
 
   bool run_top = true;
   std::vector<std::vector<std::string>> calls;
+  Limits limits = game_limits();
   std::istringstream lines(source);
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with("//!")) continue;
@@ -75,9 +78,11 @@ std::string run_case(const fs::path& file) {
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
     if (w.size() == 1 && w[0] == "no-run") run_top = false;
+    if (w.size() == 2 && w[0] == "max-operations") limits.max_operations = std::stoull(w[1]);
     if (w.size() >= 2 && w[0] == "call") calls.emplace_back(w.begin() + 1, w.end());
   }
 
+  engine.set_limits(limits);
   auto script = engine.compile(source, file.filename().string());
   if (!script.ok()) return out + "error: " + describe(script.error) + "\n";
   Scope scope;

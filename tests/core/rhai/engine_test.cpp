@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/rhai/engine.h"
@@ -212,7 +215,7 @@ TEST(RhaiCompile, ErrorsNameTheConstructAndItsPosition) {
     const char* text;
   } cases[] = {
       {"let x = 1;\nlet y = x +;", "unexpected ';' (line 2, position 12)"},
-      {"m?.a", "optional chaining ('?.') is not supported (line 1, position 2)"},
+      {"let v = eval(\"1\");", "'eval' is not supported (line 1, position 9)"},
       {"fn f() { fn g() {} }", "functions can only be defined at the top level of a script (line 1, position 10)"},
       {"break;", "'break' outside a loop (line 1, position 1)"},
       {"let s = \"open", "unterminated string (line 1, position 14)"},
@@ -353,7 +356,7 @@ TEST(RhaiLimits, CurriedArgumentsAreContentsOfTheirFunctionPointer) {
 TEST(RhaiLimits, TextFormsAndEqualityStopAtTheLimits) {
   Host h;
   Limits l;
-  l.max_operations = 10'000;
+  l.max_operations = 100'000;  // building the big array takes more than a game call's budget
   l.max_text_bytes = 1 << 20;
   l.max_elements = 100'000;
   h.engine.set_limits(l);
@@ -382,6 +385,153 @@ TEST(RhaiModules, AModuleIsLoadedOnceAndCached) {
   EXPECT_EQ(h.engine.to_debug(*h.engine.run(a, scope).value), "4");
   EXPECT_EQ(h.engine.to_debug(*h.engine.run(b, scope).value), "6");
   EXPECT_EQ(h.printed, (std::vector<std::string>{"helpers loaded"}));
+}
+
+// A folder of module files for one test, removed afterwards.
+struct ModuleFolder {
+  std::filesystem::path root;
+  ModuleFolder() {
+    root = std::filesystem::temp_directory_path() /
+           ("rhai-modules-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(root);
+  }
+  ~ModuleFolder() { std::filesystem::remove_all(root); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(root / (name + ".rhai")) << text; }
+};
+
+TEST(RhaiModules, TopLevelsRunOnTheImportingCompilesOperations) {
+  Host h;  // 10,000 operations
+  ModuleFolder folder;
+  h.engine.set_module_folder(folder.root);
+  // Each module's top level takes about 4,000 operations: two fit in one compile, three do not.
+  const std::string busy = "let i = 0; while i < 500 { i += 1; } export const DONE = i;";
+  for (const char* name : {"a", "b", "c"}) folder.write(name, busy);
+  folder.write("two", "import \"a\" as a; import \"b\" as b; export const SUM = a::DONE + b::DONE;");
+  auto two = h.engine.compile("import \"two\" as t; t::SUM");
+  ASSERT_TRUE(two.ok()) << two.error.text();
+  Scope scope;
+  EXPECT_EQ(h.engine.to_debug(*h.engine.run(*two.value, scope).value), "1000");
+  // The loaded ones are cached; the third is charged alone, with another
+  // module's top level in the same compile.
+  folder.write("d", busy);
+  folder.write("e", busy);
+  folder.write("f", busy);
+  auto three = h.engine.compile("import \"d\" as d; import \"e\" as e; import \"f\" as f; 0");
+  ASSERT_FALSE(three.ok());
+  EXPECT_EQ(three.error.kind, ErrorKind::ModuleNotFound);
+  EXPECT_NE(three.error.message.find("Too many operations"), std::string::npos) << three.error.message;
+}
+
+TEST(RhaiModules, AFailedModuleStaysFailedUntilTheModulesAreForgotten) {
+  Host h;
+  ModuleFolder folder;
+  h.engine.set_module_folder(folder.root);
+  folder.write("m", "export const X = 1 / 0;");
+  const char* importer = "import \"m\" as m; m::X";
+  auto first = h.engine.compile(importer);
+  ASSERT_FALSE(first.ok());
+  // Mended on disk, the module still fails: its failure is kept, and it does not run again.
+  folder.write("m", "print(\"ran\"); export const X = 7;");
+  auto second = h.engine.compile(importer);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error.message, first.error.message);
+  EXPECT_TRUE(h.printed.empty());
+  h.engine.forget_modules();
+  auto third = h.engine.compile(importer);
+  ASSERT_TRUE(third.ok()) << third.error.text();
+  Scope scope;
+  EXPECT_EQ(h.engine.to_debug(*h.engine.run(*third.value, scope).value), "7");
+  EXPECT_EQ(h.printed, (std::vector<std::string>{"ran"}));
+}
+
+TEST(RhaiCalls, AFunctionTheHostCallsSeesItsScopeAndTheFunctionsItCallsDoNot) {
+  Host h;
+  auto script = h.compile(R"(
+    fn init() { [entity, is_def_var("entity"), helper(), pointer().call()] }
+    fn helper() { is_def_var("entity") }
+    fn pointer() { || entity }
+    fn reads() { entity_of_helper() }
+    fn entity_of_helper() { entity }
+  )");
+  Scope scope;
+  scope.push("entity", Value(std::int64_t{7}));
+  Value self;
+  auto r = h.engine.call(script, scope, self, "init", {});
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  // A closure sees what its caller sees: made in `pointer`, called from `init`.
+  EXPECT_EQ(h.engine.to_debug(*r.value), "[7, true, false, 7]");
+  auto nested = h.engine.call(script, scope, self, "reads", {});
+  ASSERT_FALSE(nested.ok());
+  EXPECT_EQ(nested.error.kind, ErrorKind::VariableNotFound);
+}
+
+TEST(RhaiClosures, CyclesThroughCapturedVariablesAreFreed) {
+  Host h;
+  Limits l;
+  l.max_operations = 0;
+  h.engine.set_limits(l);
+  // Each pass leaves a variable that holds a closure capturing it, alone or through an array.
+  auto script = h.compile(R"(
+    fn churn(n) {
+      for i in 0..n { let f = (); f = || f; let a = []; let g = || a.len(); a.push(g); }
+      let kept = 0;
+      let keep = || { kept += 1; kept };
+      this.keep = keep;
+    }
+    fn use_it(f) { f.call(); f.call() }
+  )");
+  Scope scope;
+  Value self{Map{}};
+  Value n(std::int64_t{20'000});
+  for (int call = 0; call < 5; ++call) ASSERT_TRUE(h.engine.call(script, scope, self, "churn", {&n, 1}).ok());
+  // 200,000 cycles made; what is left is the last collection's leftovers and
+  // the variables `this` keeps (one per call's closure).
+  EXPECT_LT(h.engine.captured_variables(), 5'000u);
+  // A closure kept by the host's value keeps its variable working.
+  Value keep = self.as_map().at("keep");
+  EXPECT_EQ(keep.kind(), Kind::FnPtr);
+  Value arg = keep;
+  auto r = h.engine.call(script, scope, self, "use_it", {&arg, 1});
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(h.engine.to_debug(*r.value), "2");
+}
+
+TEST(RhaiStrings, TextFromTheHostIsValidUtf8AndIndexingInventsNoCharacter) {
+  Host h;
+  std::uint32_t handle = h.engine.register_type("Handle");
+  h.engine.register_fn("host_text", {Param::host(handle)}, [](NativeCall&) { return Value(std::string("a\xff" "b\xe2\x82")); });
+  auto script = h.compile(R"(
+    fn show(s) { [s, s.len(), s[0], s[-1], s.to_chars(), s.bytes] }
+    fn from_host() { let s = this.handle.host_text(); [s, s.len(), s[1]] }
+    fn from_scope() { [name, name.len()] }
+  )");
+  struct Case {
+    std::string input;
+    const char* shown;
+  } cases[] = {
+      {"\xff", "[\"\uFFFD\", 1, '\uFFFD', '\uFFFD', ['\uFFFD'], 3]"},
+      {"a\xc3(b", "[\"a\uFFFD(b\", 4, 'a', 'b', ['a', '\uFFFD', '(', 'b'], 6]"},
+      // A sequence that breaks off, or that would give a surrogate, is one replacement.
+      {"\xe2\x82", "[\"\uFFFD\", 1, '\uFFFD', '\uFFFD', ['\uFFFD'], 3]"},
+      {"\xed\xa0\x80x", "[\"\uFFFDx\", 2, '\uFFFD', 'x', ['\uFFFD', 'x'], 4]"},
+      {"h\xc3\xa9", "[\"h\xc3\xa9\", 2, 'h', '\xc3\xa9', ['h', '\xc3\xa9'], 3]"},  // valid text stays
+  };
+  Scope scope;
+  Value self{Map{{"handle", Value::shared(handle, std::make_shared<int>(0))}}};
+  for (auto& c : cases) {
+    Value arg(c.input);
+    auto r = h.engine.call(script, scope, self, "show", {&arg, 1});
+    ASSERT_TRUE(r.ok()) << r.error.text();
+    EXPECT_EQ(h.engine.to_debug(*r.value), c.shown) << c.input;
+  }
+  // A host function's result and a scope variable the host pushes are checked the same way.
+  auto r = h.engine.call(script, scope, self, "from_host", {});
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(h.engine.to_debug(*r.value), "[\"a\uFFFDb\uFFFD\", 4, '\uFFFD']");
+  scope.push("name", Value(std::string("x\x80")));
+  r = h.engine.call(script, scope, self, "from_scope", {});
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(h.engine.to_debug(*r.value), "[\"x\uFFFD\", 2]");
 }
 
 }  // namespace engine_test_cases

@@ -197,7 +197,7 @@ TEST(QueuedCallPass, TakesTheImmediateCallsThenTheDueTimedOnesInQueueOrder) {
   EXPECT_EQ(timed.entries[1].second.function, "later");
 }
 
-TEST(QueuedCallPass, RunsEachCallInOrderAndLogsFailuresAtTraceLevelOnly) {
+TEST(QueuedCallPass, RunsEachCallInOrderAndLogsFailuresAtTraceLevelButMissingFunctionsOnceAtWarning) {
   ScriptWorld w;
   const ScriptId id = w.compile(R"(
     fn first() { this.value = 1; }
@@ -206,20 +206,39 @@ TEST(QueuedCallPass, RunsEachCallInOrderAndLogsFailuresAtTraceLevelOnly) {
   )");
   const ScriptId gone = w.compile("fn first() {}");
   unregister_entity_script(w.context(), gone);
+  const ScriptId other = w.compile("fn calls_missing() { trim_both(\"x\"); }");
   const std::vector<ScriptMessage> messages = {
       {"first", {}, id},
       {"first", {}, gone},
       {"argued", {}, id},
       {"argued", {rhai::Value("x")}, id},
       {"second", {}, id},
+      {"argued", {}, id},
+      {"absent", {}, id},
+      {"calls_missing", {}, other},
+      {"calls_missing", {}, other},
   };
   testing::LogCapture capture;
   run_script_calls(w.context(), messages);
   EXPECT_EQ(w.notes(), (std::vector<std::string>{"argued x", "second sees 1"}));
   const std::string log = capture.text();
+  // An unregistered script is not worth a warning: its calls were left over.
   EXPECT_TRUE(has_line(log, "trace|velmoran::core::gameworld|Can't find script " + std::to_string(gone) + " or func: first"))
       << log;
+  // A function the script lacks (by name and argument count, or one it calls): one warning, then trace.
+  const std::string prefix = "warning|velmoran::core::gameworld|Script ";
+  EXPECT_TRUE(has_line(log, prefix + std::to_string(id) + " calls a function that does not exist: Function not found: argued ()"))
+      << log;
   EXPECT_TRUE(has_line(log, "trace|velmoran::core::gameworld|Function not found: argued ()")) << log;
+  EXPECT_TRUE(has_line(log, prefix + std::to_string(id) + " calls a function that does not exist: Can't find script " +
+                                std::to_string(id) + " or func: absent"))
+      << log;
+  std::size_t warnings = 0;
+  for (std::size_t at = log.find("warning|"); at != std::string::npos; at = log.find("warning|", at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 3u) << log;
+  EXPECT_NE(log.find(prefix + std::to_string(other) + " calls a function that does not exist: Function not found: trim_both (string)"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(log.find("error|"), std::string::npos) << log;
 }
 

@@ -52,12 +52,18 @@ TEST_F(RhaiRunner, PrintsAndExitsWithTheOutcome) {
   } cases[] = {
       {"print(1 + 1); debug(\"x\");", "", 0, "2\n\"x\"\n", ""},
       {"let t = timestamp(); print(type_of(t.elapsed)); print(t.elapsed >= 0.0);", "", 0, "f64\ntrue\n", ""},
+      // A method for a host type, by its registered name.
+      {"fn \"Instant\".fresh() { this.elapsed < 60.0 } print(timestamp().fresh());", "", 0, "true\n", ""},
       {"print(\"before\"); 9223372036854775807 + 1", "", 1, "before\n",
        "ErrorArithmetic: Addition overflow: 9223372036854775807 + 1 (line 1, position 38)\n"},
       {"let x = 0; while true { x += 1; }", "--max-operations 100", 1, "",
        "ErrorTooManyOperations: Too many operations: more than 100 (line 1, position 27)\n"},
       {"let x = ;", "", 1, "", "ErrorParsing: unexpected ';' (line 1, position 9)\n"},
-      {"print(1)", "--max-operations", 2, "", "usage: velmoran-rhai FILE [--max-operations N]\n"},
+      {"print(1)", "--max-operations", 2, "", "usage: velmoran-rhai FILE [--max-operations N] [--game-limits]\n"},
+      // The game's limits: 16 nested calls and 10,000 operations.
+      {"fn f(n) { f(n + 1) } f(0)", "--game-limits", 1, "",
+       "ErrorStackOverflow: Stack overflow: more than 16 nested function calls (line 1, position 11)\n"},
+      {"loop {}", "--game-limits", 1, "", "ErrorTooManyOperations: Too many operations: more than 10000 (line 1, position 1)\n"},
       // Without a limit of its own, recursion still stops before the native stack runs out.
       {"fn f(n) { f(n + 1) } f(0)", "", 1, "",
        "ErrorStackOverflow: Stack overflow: more than 64 nested function calls (line 1, position 11)\n"},

@@ -1,4 +1,5 @@
 // A value holds at most 100,000 elements, nested contents counted.
+//! max-operations 1000000
 let a = [];
 a.pad(100000, 0);
 print(a.len());

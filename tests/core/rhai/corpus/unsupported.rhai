@@ -1,3 +1,3 @@
 // Constructs outside the supported language fail to compile, naming the construct.
 let m = #{ a: 1 };
-print(m?.a);
+print(eval("m.a"));
