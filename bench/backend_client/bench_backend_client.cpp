@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "backend_client/local_store.h"
 #include "backend_client/user_data_operations.h"
 
 namespace velmoran::backend {
@@ -86,6 +87,31 @@ void BM_AddCoins(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AddCoins)->Unit(benchmark::kMicrosecond);
+
+// A start-up's store work: the open (its check row) and the read of every
+// stored ban, on a store that `runs` earlier runs of the server each wrote a
+// ban into. The store's one salt keeps this at one key derivation however
+// old the store is.
+void BM_OpenAndReadTheBansOfAStoreWrittenByRuns(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / ("velmoran_bench_runs_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  LocalStoreOptions options;
+  options.path = (dir / "data.sqlite").string();
+  options.backend_address = "http://127.0.0.1:1";
+  options.store_secret = "bench-store-secret";
+  options.private_data_secret = "bench-data-secret";
+  for (std::int64_t run = 0; run < state.range(0); ++run) {
+    auto client = open_local_store(options);
+    (void)local_store_set(**client, "ban:user" + std::to_string(run), "{\"until\":\"inf\"}");
+  }
+  for (auto _ : state) {
+    auto client = open_local_store(options);
+    benchmark::DoNotOptimize(local_store_entries_with_prefix(**client, "ban:"));
+    state.counters["key_derivations"] = static_cast<double>(local_store_key_derivations(**client));
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OpenAndReadTheBansOfAStoreWrittenByRuns)->Arg(1)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmoran::backend

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "backend_client/value_sealer.h"
@@ -22,10 +23,22 @@ constexpr const char* kInsert = "INSERT OR IGNORE INTO keyvalue_crypt (key, valu
 constexpr const char* kUpdate = "UPDATE keyvalue_crypt SET value = ?2 WHERE key = ?1";
 constexpr const char* kSelect = "SELECT value FROM keyvalue_crypt WHERE key = :key LIMIT 1";
 constexpr const char* kDelete = "DELETE FROM keyvalue_crypt WHERE key = ?1";
+// Replaces a value only while the row still holds the bytes that were read.
+constexpr const char* kReseal = "UPDATE keyvalue_crypt SET value = ?2 WHERE key = ?1 AND value = ?3";
 
-enum Statement { kBegin, kCommit, kRollback, kInsertRow, kUpdateRow, kSelectRow, kDeleteRow, kStatementCount };
+enum Statement {
+  kBegin,
+  kCommit,
+  kRollback,
+  kInsertRow,
+  kUpdateRow,
+  kSelectRow,
+  kDeleteRow,
+  kResealRow,
+  kStatementCount
+};
 constexpr std::array<const char*, kStatementCount> kStatementTexts = {
-    "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK", kInsert, kUpdate, kSelect, kDelete};
+    "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK", kInsert, kUpdate, kSelect, kDelete, kReseal};
 
 // 36-character lower-case text of a random version-4 UUID.
 std::string random_uuid_text() {
@@ -84,6 +97,62 @@ struct SqliteLocalClient::Impl {
     bind_key_value(statements[kUpdateRow], stored_key, &sealed);
     if (!run(kUpdateRow)) return Unexpected{database_error("update")};
     return sqlite3_changes(db);
+  }
+
+  // The stored bytes of a row, as they are (not opened).
+  Expected<std::string, StoreError> read_sealed(const std::string& stored_key) {
+    return transaction<std::string>([&]() -> Expected<std::string, StoreError> {
+      sqlite3_stmt* select = statements[kSelectRow];
+      sqlite3_reset(select);
+      sqlite3_clear_bindings(select);
+      sqlite3_bind_text(select, sqlite3_bind_parameter_index(select, ":key"), stored_key.data(),
+                        static_cast<int>(stored_key.size()), SQLITE_STATIC);
+      const int rc = sqlite3_step(select);
+      if (rc == SQLITE_DONE) {
+        sqlite3_reset(select);
+        return Unexpected{StoreError{StoreError::Kind::no_row, "no row"}};
+      }
+      if (rc != SQLITE_ROW) {
+        StoreError error = database_error("select");
+        sqlite3_reset(select);
+        return Unexpected{std::move(error)};
+      }
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(select, 0));
+      std::string bytes(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+      sqlite3_reset(select);
+      return bytes;
+    });
+  }
+
+  // A stored value (stored key, the bytes read, the plaintext they opened to).
+  struct Opened {
+    std::string stored_key;
+    std::string sealed;
+    std::string plaintext;
+  };
+
+  // Seals again under the store salt the values that were read under
+  // another one (written by earlier builds, which drew a salt per run), so
+  // that each old salt costs its derivation once. Best effort, in one
+  // transaction: a value changed since it was read is left alone, and a
+  // failure leaves the old sealing, which still opens.
+  void reseal_old_values(const std::vector<const Opened*>& values) {
+    std::vector<std::pair<const Opened*, std::string>> fresh;
+    for (const Opened* value : values) {
+      if (sealer.sealed_under_store_salt(value->sealed)) continue;
+      auto sealed = sealer.seal(value->plaintext);
+      if (sealed) fresh.emplace_back(value, std::move(*sealed));
+    }
+    if (fresh.empty()) return;
+    (void)transaction<bool>([&]() -> Expected<bool, StoreError> {
+      sqlite3_stmt* update = statements[kResealRow];
+      for (const auto& [value, sealed] : fresh) {
+        bind_key_value(update, value->stored_key, &sealed);
+        sqlite3_bind_blob(update, 3, value->sealed.data(), static_cast<int>(value->sealed.size()), SQLITE_STATIC);
+        if (!run(kResealRow)) return Unexpected{database_error("reseal")};
+      }
+      return true;
+    });
   }
 
   // Wraps `body` in BEGIN IMMEDIATE ... COMMIT; a failure rolls back.
@@ -178,20 +247,42 @@ Expected<bool> finish_local_store_open(SqliteLocalClient& client) {
     }
   }
 
-  // A first open of a new file leaves a random `secret_key` row; later opens find it and change nothing.
-  auto sealed_uuid = impl.sealer.seal(random_uuid_text());
-  if (!sealed_uuid) return fail(where + sealed_uuid.error());
+  // The `secret_key` row is the store's check row: its salt is the store
+  // salt, and it opens only with the secret that sealed the file. A first
+  // open of a new file leaves a random one; a later open reads it before
+  // anything is written, so a file sealed with another secret stops the open
+  // untouched.
   const std::string secret_key = local_store_key("secret_key");
-  auto inserted = impl.transaction<int>([&]() -> Expected<int, StoreError> {
-    impl.bind_key_value(impl.statements[kInsertRow], secret_key, &*sealed_uuid);
-    if (!impl.run(kInsertRow)) return Unexpected{impl.database_error("insert")};
-    return 0;
-  });
-  if (!inserted) return fail(where + inserted.error().message);
+  auto check_row = impl.read_sealed(secret_key);
+  if (!check_row && check_row.error().kind == StoreError::Kind::no_row) {
+    auto sealed_uuid = impl.sealer.seal(random_uuid_text());
+    if (!sealed_uuid) return fail(where + sealed_uuid.error());
+    auto inserted = impl.transaction<int>([&]() -> Expected<int, StoreError> {
+      impl.bind_key_value(impl.statements[kInsertRow], secret_key, &*sealed_uuid);
+      if (!impl.run(kInsertRow)) return Unexpected{impl.database_error("insert")};
+      return 0;
+    });
+    if (!inserted) return fail(where + inserted.error().message);
+    check_row = impl.read_sealed(secret_key);
+  }
+  if (!check_row) return fail(where + check_row.error().message);
+  const std::string file = std::filesystem::path(impl.path).filename().string();
+  if (check_row->size() < kSealOverheadBytes) {
+    return fail(where + file + " holds a damaged secret_key row: move the file away");
+  }
+  impl.sealer.use_store_salt(*ValueSealer::salt_of(*check_row));
+  if (!impl.sealer.unseal(*check_row)) {
+    return fail(where + file +
+                " was sealed with another server.store_secret: restore the old secret or move the file away");
+  }
   return true;
 }
 
 const BackendEndpoint& local_store_backend(const SqliteLocalClient& client) { return client.impl().backend; }
+
+std::uint64_t local_store_key_derivations(const SqliteLocalClient& client) {
+  return client.impl().sealer.derivations();
+}
 
 Expected<int, StoreError> local_store_set(SqliteLocalClient& client, std::string_view key, std::string_view value) {
   const StoreEntry entry{key, value};
@@ -221,32 +312,15 @@ Expected<int, StoreError> local_store_set_all(SqliteLocalClient& client, std::sp
 
 Expected<std::string, StoreError> local_store_get(SqliteLocalClient& client, std::string_view key) {
   auto& impl = client.impl();
-  const std::string stored_key = local_store_key(key);
-  auto blob = impl.transaction<std::string>([&]() -> Expected<std::string, StoreError> {
-    sqlite3_stmt* select = impl.statements[kSelectRow];
-    sqlite3_reset(select);
-    sqlite3_clear_bindings(select);
-    sqlite3_bind_text(select, sqlite3_bind_parameter_index(select, ":key"), stored_key.data(),
-                      static_cast<int>(stored_key.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(select);
-    if (rc == SQLITE_DONE) {
-      sqlite3_reset(select);
-      return Unexpected{StoreError{StoreError::Kind::no_row, "no row"}};
-    }
-    if (rc != SQLITE_ROW) {
-      StoreError error = impl.database_error("select");
-      sqlite3_reset(select);
-      return Unexpected{std::move(error)};
-    }
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(select, 0));
-    std::string bytes(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
-    sqlite3_reset(select);
-    return bytes;
-  });
+  SqliteLocalClient::Impl::Opened opened{local_store_key(key), {}, {}};
+  auto blob = impl.read_sealed(opened.stored_key);
   if (!blob) return blob;
-  auto plaintext = impl.sealer.unseal(*blob);
+  opened.sealed = std::move(*blob);
+  auto plaintext = impl.sealer.unseal(opened.sealed);
   if (!plaintext) return Unexpected{StoreError{StoreError::Kind::unseal, plaintext.error()}};
-  return std::move(*plaintext);
+  opened.plaintext = std::move(*plaintext);
+  impl.reseal_old_values({&opened});
+  return std::move(opened.plaintext);
 }
 
 Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_store_entries_with_prefix(
@@ -284,12 +358,26 @@ Expected<std::vector<std::pair<std::string, std::string>>, StoreError> local_sto
   if (!sealed_rows) return sealed_rows;
   // A row that does not open is left out: one damaged row must not hide
   // every other row of the prefix (all the stored bans, say).
-  Rows opened;
-  opened.reserve(sealed_rows->size());
-  for (auto& [key, value] : *sealed_rows) {
-    auto plaintext = impl.sealer.unseal(value);
-    if (plaintext) opened.emplace_back(std::move(key), std::move(*plaintext));
+  using Opened = SqliteLocalClient::Impl::Opened;
+  struct Read {
+    std::string key;
+    Opened value;
+  };
+  std::vector<Read> reads;
+  reads.reserve(sealed_rows->size());
+  for (auto& [key, sealed] : *sealed_rows) {
+    auto plaintext = impl.sealer.unseal(sealed);
+    if (!plaintext) continue;
+    std::string stored_key = local_store_key(key);
+    reads.push_back({std::move(key), Opened{std::move(stored_key), std::move(sealed), std::move(*plaintext)}});
   }
+  std::vector<const Opened*> values;
+  values.reserve(reads.size());
+  for (const Read& read : reads) values.push_back(&read.value);
+  impl.reseal_old_values(values);
+  Rows opened;
+  opened.reserve(reads.size());
+  for (Read& read : reads) opened.emplace_back(std::move(read.key), std::move(read.value.plaintext));
   return opened;
 }
 

@@ -52,20 +52,33 @@ class SqliteLocalClient {
 
 // Opens (creating when missing) the store file; WAL journal, synchronous
 // FULL and a busy timeout; makes sure the table, its index and the
-// `secret_key` row exist. Fails with a text naming the file and SQLite's error.
+// `secret_key` row exist. Fails with a text naming the file and SQLite's
+// error, or, for a file whose `secret_key` row does not open, "<file> was
+// sealed with another server.store_secret: restore the old secret or move
+// the file away", having written nothing.
+//
+// Every value is sealed under the salt of the `secret_key` row, the store
+// salt, so the open derives one key however many runs wrote the file. A
+// value read under another salt (sealed by an earlier build, which drew a
+// salt per run) is sealed again under the store salt, so that its salt costs
+// a derivation once.
 Expected<std::unique_ptr<SqliteLocalClient>> open_local_store(const LocalStoreOptions& options);
 
 // The two steps of open_local_store, for a caller that does other work while
 // the second one runs: the checks of the secrets and the open (or creation)
 // of the file; then the journal, settings, table, index and statements (a
-// few disk syncs on a new file) and the offer of the `secret_key` row, whose
-// sealed value costs a key derivation (about a tenth of a second and 64 MiB).
+// few disk syncs on a new file) and the check (or, in a new file, the
+// making) of the `secret_key` row, which costs the store key's derivation
+// (about a tenth of a second and 64 MiB).
 // The client is not used for anything else before the second step answers.
 Expected<std::unique_ptr<SqliteLocalClient>> open_local_store_file(const LocalStoreOptions& options);
 Expected<bool> finish_local_store_open(SqliteLocalClient& client);
 
 // The backend address and secret handed to the open.
 const BackendEndpoint& local_store_backend(const SqliteLocalClient& client);
+
+// How many value keys the client has derived since it was made.
+std::uint64_t local_store_key_derivations(const SqliteLocalClient& client);
 
 struct StoreEntry {
   std::string_view key;

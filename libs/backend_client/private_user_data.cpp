@@ -1,5 +1,6 @@
 #include "backend_client/private_user_data.h"
 
+#include <algorithm>
 #include <array>
 
 #include "backend_client/json_value.h"
@@ -51,6 +52,15 @@ Expected<PrivateUserDataWrapper> read_wrapper(const JsonValue& value) {
   return wrapper;
 }
 
+// The sorted union of both lists, without duplicates.
+std::vector<std::int32_t> united(const std::vector<std::int32_t>& kept, const std::vector<std::int32_t>& fetched) {
+  std::vector<std::int32_t> all(kept);
+  all.insert(all.end(), fetched.begin(), fetched.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
+}
+
 }  // namespace
 
 Expected<PrivateUserData> PrivateUserData::from_json(std::string_view text) {
@@ -76,10 +86,18 @@ void PrivateUserData::apply_to(UserData& record) const {
   record.community_active = community_active;
   record.premium_expire_date = premium_expire_date;
   record.badges = badges;
-  record.unlocked_recipes = unlocked_recipes;
-  record.unlocked_buildings = unlocked_buildings;
-  record.unlocked_skins = unlocked_skins;
-  record.unlocked_item_skins = unlocked_item_skins;
+  // An unlock earned in play is stored in the local record only: the
+  // backend's lists add to what the account holds and never take it away.
+  record.unlocked_recipes = united(record.unlocked_recipes, unlocked_recipes);
+  record.unlocked_buildings = united(record.unlocked_buildings, unlocked_buildings);
+  record.unlocked_skins = united(record.unlocked_skins, unlocked_skins);
+  for (auto& [item, skins] : record.unlocked_item_skins) {
+    const auto fetched = unlocked_item_skins.find(item);
+    skins = united(skins, fetched != unlocked_item_skins.end() ? fetched->second : std::vector<std::int32_t>{});
+  }
+  for (const auto& [item, skins] : unlocked_item_skins) {
+    if (!record.unlocked_item_skins.contains(item)) record.unlocked_item_skins[item] = united({}, skins);
+  }
 }
 
 Expected<PrivateUserDataWrapper> read_private_user_data_answer(std::string_view body) {

@@ -27,7 +27,9 @@ struct PrivateUserData {
   // Every key optional; unknown keys skipped; a repeated key is an error.
   static Expected<PrivateUserData> from_json(std::string_view text);
 
-  // Replaces the eight fields the backend owns; the rest of `record` stays.
+  // Replaces the four fields the backend owns alone (the dates, the
+  // community flag and the badges) and adds its four unlock lists to the
+  // record's (sorted, without duplicates); the rest of `record` stays.
   void apply_to(UserData& record) const;
 };
 

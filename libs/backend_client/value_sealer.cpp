@@ -17,12 +17,18 @@ Expected<ValueSealer> ValueSealer::create(std::string_view secret) {
   if (secret.empty()) return fail("the store secret is empty");
   ValueSealer sealer;
   sealer.secret_.assign(secret);
-  randombytes_buf(sealer.run_salt_.data(), sealer.run_salt_.size());
+  randombytes_buf(sealer.store_salt_.data(), sealer.store_salt_.size());
   return sealer;
 }
 
 ValueSealer::ValueSealer(ValueSealer&& other) noexcept
-    : secret_(std::move(other.secret_)), run_salt_(other.run_salt_), cache_(std::move(other.cache_)), uses_(other.uses_) {
+    : secret_(std::move(other.secret_)),
+      store_salt_(other.store_salt_),
+      store_key_(other.store_key_),
+      has_store_key_(other.has_store_key_),
+      cache_(std::move(other.cache_)),
+      uses_(other.uses_),
+      derivations_(other.derivations_) {
   other.wipe();
 }
 
@@ -31,11 +37,53 @@ ValueSealer::~ValueSealer() { wipe(); }
 void ValueSealer::wipe() {
   for (CachedKey& entry : cache_) sodium_memzero(entry.key.data(), entry.key.size());
   cache_.clear();
+  sodium_memzero(store_key_.data(), store_key_.size());
+  has_store_key_ = false;
   if (!secret_.empty()) sodium_memzero(secret_.data(), secret_.size());
   secret_.clear();
 }
 
+void ValueSealer::use_store_salt(const Salt& salt) {
+  if (salt == store_salt_) return;
+  sodium_memzero(store_key_.data(), store_key_.size());
+  has_store_key_ = false;
+  store_salt_ = salt;
+  // A key of the new store salt already derived for reading moves over.
+  const auto cached = std::find_if(cache_.begin(), cache_.end(), [&](const CachedKey& e) { return e.salt == salt; });
+  if (cached == cache_.end()) return;
+  store_key_ = cached->key;
+  has_store_key_ = true;
+  sodium_memzero(cached->key.data(), cached->key.size());
+  cache_.erase(cached);
+}
+
+std::optional<ValueSealer::Salt> ValueSealer::salt_of(std::string_view sealed) {
+  if (sealed.size() < kSealSaltBytes) return std::nullopt;
+  Salt salt;
+  std::memcpy(salt.data(), sealed.data(), kSealSaltBytes);
+  return salt;
+}
+
+bool ValueSealer::sealed_under_store_salt(std::string_view sealed) const {
+  const auto salt = salt_of(sealed);
+  return salt && *salt == store_salt_;
+}
+
+bool ValueSealer::derive(const Salt& salt, std::array<unsigned char, 32>& key) {
+  ++derivations_;
+  if (crypto_pwhash(key.data(), key.size(), secret_.data(), secret_.size(), salt.data(), kOpsLimit, kMemLimit,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    sodium_memzero(key.data(), key.size());
+    return false;
+  }
+  return true;
+}
+
 const unsigned char* ValueSealer::key_for(const Salt& salt) {
+  if (salt == store_salt_) {
+    if (!has_store_key_) has_store_key_ = derive(store_salt_, store_key_);
+    return has_store_key_ ? store_key_.data() : nullptr;
+  }
   ++uses_;
   for (CachedKey& entry : cache_) {
     if (entry.salt == salt) {
@@ -44,19 +92,11 @@ const unsigned char* ValueSealer::key_for(const Salt& salt) {
     }
   }
   CachedKey fresh{salt, {}, uses_};
-  if (crypto_pwhash(fresh.key.data(), fresh.key.size(), secret_.data(), secret_.size(), salt.data(),
-                    kOpsLimit, kMemLimit,
-                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    sodium_memzero(fresh.key.data(), fresh.key.size());
-    return nullptr;
-  }
+  if (!derive(salt, fresh.key)) return nullptr;
   if (cache_.size() >= kKeyCacheCapacity) {
-    // The run's own salt is used for every seal; evict the least recently used other key.
-    auto victim = cache_.end();
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-      if (it->salt == run_salt_) continue;
-      if (victim == cache_.end() || it->last_use < victim->last_use) victim = it;
-    }
+    const auto victim = std::min_element(cache_.begin(), cache_.end(), [](const CachedKey& a, const CachedKey& b) {
+      return a.last_use < b.last_use;
+    });
     sodium_memzero(victim->key.data(), victim->key.size());
     cache_.erase(victim);
   }
@@ -66,11 +106,11 @@ const unsigned char* ValueSealer::key_for(const Salt& salt) {
 }
 
 Expected<std::string> ValueSealer::seal(std::string_view plaintext) {
-  const unsigned char* key = key_for(run_salt_);
+  const unsigned char* key = key_for(store_salt_);
   if (!key) return fail("the value key cannot be derived");
   std::string sealed(kSealOverheadBytes + plaintext.size(), '\0');
   auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-  std::memcpy(out, run_salt_.data(), kSealSaltBytes);
+  std::memcpy(out, store_salt_.data(), kSealSaltBytes);
   unsigned char* nonce = out + kSealSaltBytes;
   randombytes_buf(nonce, kSealNonceBytes);
   crypto_secretbox_easy(nonce + kSealNonceBytes, reinterpret_cast<const unsigned char*>(plaintext.data()),
@@ -83,9 +123,7 @@ Expected<std::string> ValueSealer::unseal(std::string_view sealed) {
   if (sealed.size() < kSealSaltBytes + kSealNonceBytes) return fail("sealed value too short for its nonce");
   if (sealed.size() < kSealOverheadBytes) return fail("sealed value too short for its tag");
   const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
-  Salt salt;
-  std::memcpy(salt.data(), in, kSealSaltBytes);
-  const unsigned char* key = key_for(salt);
+  const unsigned char* key = key_for(*salt_of(sealed));
   if (!key) return fail("the value key cannot be derived");
   const unsigned char* nonce = in + kSealSaltBytes;
   const unsigned char* box = nonce + kSealNonceBytes;

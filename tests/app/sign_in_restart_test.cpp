@@ -390,7 +390,7 @@ TEST_F(SignInRestart, ASecondSignalDuringTheStoreDrainEndsTheServerAtOnce) {
   sqlite3_close(holder);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   const std::string text = log();
-  const auto running = text.find("|velmoran::core::gameworld|Running 3 termination steps");
+  const auto running = text.find("|velmoran::core::gameworld|Running 4 termination steps");
   const auto again = text.find("warning|velmoran::core::gameworld|Received SIGTERM again, stopping at once");
   ASSERT_NE(running, std::string::npos) << text;
   ASSERT_NE(again, std::string::npos) << text;

@@ -6,7 +6,8 @@
 //   1  the private-data answer and the private data it carries (the rest is
 //      read as both): private data that reads is applied to a new account
 //      record, whose JSON text reads back to the same record and to the same
-//      private data;
+//      private data, its unlock lists sorted and without repeats as an
+//      account holds them;
 //   2  the relay list: every readable entry, written again in the object and
 //      the array form, reads back to the same entry on its own;
 //   3  a relay link address: what reads is written again ("ip:port" or
@@ -55,6 +56,19 @@ void ban_answer(std::string_view text) {
   }
 }
 
+// The private data as an account holds it: each unlock list sorted, without repeats.
+backend::PrivateUserData as_held(backend::PrivateUserData data) {
+  const auto tidy = [](std::vector<std::int32_t>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  };
+  tidy(data.unlocked_recipes);
+  tidy(data.unlocked_buildings);
+  tidy(data.unlocked_skins);
+  for (auto& [item, skins] : data.unlocked_item_skins) tidy(skins);
+  return data;
+}
+
 void private_data(std::string_view text) {
   const auto wrapper = backend::read_private_user_data_answer(text);
   if (wrapper) (void)backend::PrivateUserData::from_json(wrapper->data);
@@ -68,7 +82,7 @@ void private_data(std::string_view text) {
     if (!record_again) broken("an account record with private data applied does not read back");
     if (!(*record_again == record)) broken("an account record with private data applied reads differently");
     const auto again = backend::PrivateUserData::from_json(json);
-    if (!again || !(*again == *read)) broken("private data written in a record reads differently");
+    if (!again || !(*again == as_held(*read))) broken("private data written in a record reads differently");
   }
 }
 

@@ -1,5 +1,5 @@
 // libFuzzer target of the records that the local store keeps. The first input
-// byte chooses the reader (modulo 6); the rest is what it reads:
+// byte chooses the reader (modulo 7); the rest is what it reads:
 //   0  an account record (UserData::from_json and the store row reader): a
 //      record that reads writes a text that reads back to the same record and
 //      is written again to the same bytes; the row reader takes exactly what
@@ -16,7 +16,9 @@
 //   4  an RFC 3339 date-time: one that reads, written by the formatter, reads
 //      back to the same instant and is written again to the same text;
 //   5  the authenticator's user record: one that reads writes a text that
-//      reads back to the same record and is written again to the same bytes.
+//      reads back to the same record and is written again to the same bytes;
+//   6  the rewards kept for an account: a list that reads writes a text that
+//      reads back to the same list and is written again to the same bytes.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include "backend_client/value_sealer.h"
 #include "fuzz_input.h"
 #include "modules/authentication/authenticator_user_data.h"
+#include "modules/authentication/reward_records.h"
 #include "modules/authentication/user_entities.h"
 
 namespace {
@@ -143,6 +146,15 @@ void authenticator_record(std::string_view text) {
   if (again->to_json() != json) broken("an authenticator record is not written to the same bytes twice");
 }
 
+void kept_rewards(std::string_view text) {
+  const auto rewards = auth::read_kept_rewards(text, "account");
+  if (!rewards) return;
+  const std::string written = auth::write_kept_rewards(*rewards);
+  const auto again = auth::read_kept_rewards(written, "account");
+  if (!again || *again != *rewards) broken("kept rewards written again read differently");
+  if (auth::write_kept_rewards(*again) != written) broken("kept rewards are not written to the same bytes twice");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -154,13 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0: account_record(text); break;
     case 1: unseal_unknown(text); break;
     case 2: unseal_changed(rest); break;
     case 3: entity_value(text); break;
     case 4: date_time(text); break;
-    default: authenticator_record(text); break;
+    case 5: authenticator_record(text); break;
+    default: kept_rewards(text); break;
   }
   return 0;
 }

@@ -220,6 +220,7 @@ def stored_record_seeds():
         "authenticator_object": b"\x05" + b'{"id":"1","provider":"steam","name":"Ann",'
                                           b'"premium_expire_date":"2030-01-01T00:00:00+01:00","email":"a@b"}',
         "authenticator_array": b"\x05" + b'["1","google","Bo","2030-01-01T00:00:00Z"]',
+        "kept_rewards": b"\x06" + b'[{"ty":"item","data":"[2, 5]"},{"ty":"quest","data":"{\\"goldenblade\\":1}"}]',
     }
     for name, data in cases.items():
         write(target, name, data)

@@ -265,5 +265,73 @@ TEST_F(TradeFlow, ATraderWhoQuitsMidTradeFindsItsOfferBackWhenItReturns) {
       << "and the client is told so";
 }
 
+// A server with room for two players.
+class FullServerTradeFlow : public TradeFlow {
+ protected:
+  FullServerTradeFlow() { extra_environment_.push_back({"VELMORAN__SERVER__CONNECTIONS_LIMIT", "2"}); }
+};
+
+// Ann, mid-trade, loses her connection and signs in again while her player
+// waits, on a server whose two places her player and Bob's fill: taking her
+// player back adds none, so she is not turned away. Her client is told at
+// once what her inventory holds and of the open trade, with both bags; Bob,
+// who kept her in view, gets her inventory, transform and level again.
+TEST_F(FullServerTradeFlow, AReturningTraderGetsItsInventoryAndItsOpenTradeAtOnce) {
+  auto ann = enter("restore-ann");
+  auto bob = enter("restore-bob");
+  ASSERT_TRUE(ann->id && bob->id);
+  const std::vector<Player*> both = {ann.get(), bob.get()};
+  const Vec2 at = position_of(ann->entity);
+  place(*bob, {at.x + 3.0f, at.y});
+  run(both, 3);
+  const std::optional<std::int32_t> arrows = give(*ann, inv::item::Arrow, 9);
+  ASSERT_TRUE(give(*ann, inv::item::Rock, 5));
+  ASSERT_TRUE(arrows);
+  const std::int64_t ann_rocks = held(*ann, inv::item::Rock);
+  const std::optional<Opened> opened = open_trade(*ann, *bob);
+  ASSERT_TRUE(opened);
+  const std::uint64_t ann_bag = opened->asker.my_bag;
+  const std::uint64_t bob_bag = opened->asker.trader_bag;
+  put_into_bag(*ann, ann_bag, *arrows);
+  ASSERT_TRUE(run_until(both, [&] { return told_bag_holds(*bob, ann_bag, inv::item::Arrow, 9); }));
+
+  ann->client.reset();
+  ASSERT_TRUE(tick_until([&](ecs::World& w) { return !w.get<NetworkComponent>(ann->entity)->connection; }));
+  run({bob.get()}, 3);
+  const std::size_t bob_from = bob->heard.size();
+
+  Player back;
+  back.client = connect();
+  const auto [returning, challenge] = join(*back.client);
+  sign_in(returning, "restore-ann");
+  protos::Spawn request;
+  request.nickname = "Ann";
+  request.spawn_code = velmoran::testing::test_spawn_code(secret_, challenge);
+  send(back, request);
+  ASSERT_TRUE(tick_until([&](ecs::World& w) {
+    return w.is_alive(ann->entity) && w.get<NetworkComponent>(ann->entity)->connection.has_value();
+  })) << "the waiting player is taken back";
+  back.entity = ann->entity;
+  back.id = ann->id;
+  const std::vector<Player*> now_both = {&back, bob.get()};
+  run(now_both, 3);
+
+  EXPECT_TRUE(all_of<protos::ServerLockdown>(back.heard).empty()) << "not turned away as a full server";
+  EXPECT_EQ(told_count(back.heard, inv::item::Rock), ann_rocks) << "the inventory is told at once";
+  const auto trades = all_of<protos::RPCOpenTrade>(back.heard);
+  ASSERT_EQ(trades.size(), 1u) << "the open trade is told at once";
+  EXPECT_EQ(trades[0].trader, bob->id);
+  EXPECT_EQ(trades[0].my_bag, ann_bag);
+  EXPECT_EQ(trades[0].trader_bag, bob_bag);
+  EXPECT_FALSE(trades[0].self_ready || trades[0].trader_ready);
+  EXPECT_TRUE(told_bag_holds(back, ann_bag, inv::item::Arrow, 9)) << "with the offer in its bag";
+  EXPECT_EQ(open_trades(), 1u);
+
+  bob->heard.erase(bob->heard.begin(), bob->heard.begin() + static_cast<std::ptrdiff_t>(bob_from));
+  EXPECT_FALSE(component_about<protos::InventoryComponentRepl>(bob->heard, ann->id).empty());
+  EXPECT_FALSE(component_about<protos::TransformComponentRepl>(bob->heard, ann->id).empty());
+  EXPECT_FALSE(component_about<protos::ExperienceComponentRepl>(bob->heard, ann->id).empty());
+}
+
 }  // namespace
 }  // namespace velmoran::server::trade_flow_test_cases

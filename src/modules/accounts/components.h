@@ -13,13 +13,18 @@
 
 namespace velmoran::modules::accounts {
 
-// A player's auto-save state. The save step that acts on it comes with the
-// account storage work.
+// A player's auto-save state. A marked player is saved in the connection
+// system's next run as its final quit would save it (inventory, statistics,
+// rank), without quitting, and the mark is cleared.
 struct AutoSaveComponent {
   static constexpr auto ecs_storage = ecs::StorageKind::sparse;
 
-  // Raised for every player on a reboot request, so the player is saved.
+  // Raised for every player on a reboot request, and for each player every
+  // `server.autosave_seconds`.
   bool save = false;
+  // `Time` total at which the periodic save marks the player next; none
+  // until the periodic save first sees it.
+  std::optional<double> next_save;
 };
 
 // Restarts the auto-save timer of a player whose inventory changed.

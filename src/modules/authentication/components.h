@@ -112,12 +112,15 @@ struct AuthorizedEvent {
 };
 
 // Written when a signed-in player's life ended: its statistics, to be added to
-// the user's lifetime statistics.
+// the user's lifetime statistics. Also written by the save of a player whose
+// life goes on (`life_goes_on`): its statistics so far are saved with the
+// totals, but not added to them (the end of the life adds them all).
 struct AddGlobalStatisticEvent {
   std::string uid;
   ecs::Entity entity;
   stats::UserStatisticsData statistics;
   std::uint64_t id = 0;
+  bool life_goes_on = false;
 };
 
 // What the authentication service and the operators post to the web server.

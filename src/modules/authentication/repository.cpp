@@ -10,12 +10,15 @@
 #include "backend_client/user_data_operations.h"
 #include "modules/authentication/stored_bans.h"
 #include "modules/authentication/user_entities.h"
+#include "utils/log.h"
 
 namespace velmoran::modules::authentication {
 namespace {
 
 using backend::BackendError;
 using backend::SqliteLocalClient;
+
+constexpr std::string_view kRewardsLogTarget = "velmoran::modules::authentication::reward";
 
 constexpr std::array<std::string_view, kRepositoryRequestKinds> kRequestNames = {
 #define VELMORAN_X(name) #name,
@@ -222,8 +225,19 @@ struct Executor {
   RepositoryResult operator()(const request::GetRewards& r) const {
     return response::Rewards{Outcome<std::vector<Reward>>::empty(), r.entity};
   }
+  // The only rewards the local store holds are those kept for an account
+  // whose player was gone when they were taken.
   RepositoryResult operator()(const request::TakeRewards& r) const {
-    return response::Rewards{Outcome<std::vector<Reward>>::empty(), r.entity};
+    return answer(classify<std::vector<Reward>>(take_kept_rewards(client, r.uid), may_retry),
+                  [&](auto outcome) { return response::Rewards{std::move(outcome), r.entity}; });
+  }
+  RepositoryResult operator()(const request::KeepRewards& r) const {
+    auto kept = keep_rewards(client, r.uid, r.rewards);
+    if (!kept) {
+      VLOG_ERROR(kRewardsLogTarget, "The store could not keep {} rewards of {} for their next spawn: {}",
+                 r.rewards.size(), r.uid, describe_backend_error(kept.error()));
+    }
+    return no_answer(std::move(kept), may_retry);
   }
   RepositoryResult operator()(const request::TakeInboxEntry& r) const {
     return response::InboxEntry{Outcome<NoRecord>::empty(), r.entity};

@@ -65,7 +65,8 @@ using ecs::Entity;
   X(RewardBounty)                       \
   X(LogAuth)                            \
   X(GetEvents)                          \
-  X(GetDropRates)
+  X(GetDropRates)                       \
+  X(KeepRewards)
 
 enum class RepositoryRequestKind : std::uint8_t {
 #define VELMORAN_X(name) name,
@@ -73,7 +74,7 @@ enum class RepositoryRequestKind : std::uint8_t {
 #undef VELMORAN_X
 };
 
-inline constexpr std::size_t kRepositoryRequestKinds = 38;
+inline constexpr std::size_t kRepositoryRequestKinds = 39;
 
 // The kind's name ("ShopTransaction"), or nothing for a number past the table.
 std::string_view repository_request_name(RepositoryRequestKind kind);
@@ -255,6 +256,13 @@ struct RewardBounty {
 struct LogAuth {};
 struct GetEvents {};
 struct GetDropRates {};
+// Rewards taken for an account whose player was gone by the answer: the
+// store keeps them, and the account's next TakeRewards hands them out.
+struct KeepRewards {
+  std::string uid;
+  std::string session_token;
+  std::vector<Reward> rewards;
+};
 }  // namespace request
 
 namespace detail {

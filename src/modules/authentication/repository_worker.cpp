@@ -135,7 +135,7 @@ void serve(backend::SqliteLocalClient& client, const RepositoryWorkerOptions& op
 // The bans still running, read once the store is open (ended ones are
 // deleted), ahead of every answer; the world takes them into its ban list.
 // Read here, not at world set-up: opening the store a second time on the
-// world thread would cost every start-up the store's key derivation.
+// world thread would cost every start-up another key derivation.
 void send_stored_bans(backend::SqliteLocalClient& client, async::Sender<RepositoryResponse>& answers) {
   const double now_utc =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -192,8 +192,8 @@ Expected<std::unique_ptr<RepositoryWorker>> RepositoryWorker::start_opening(Repo
   worker->answers_ = std::move(channel.receiver);
 
   // Shared: the thread body must be copyable, a promise is not. The file is
-  // open first; the store is open once its tables, statements and secret row
-  // are in place too.
+  // open first; the store is open once its tables and statements are in place
+  // and its secret row has opened with the store secret.
   auto file_opened = std::make_shared<std::promise<std::optional<std::string>>>();
   auto opened = std::make_shared<std::promise<std::optional<std::string>>>();
   auto file_result = file_opened->get_future();

@@ -44,9 +44,10 @@ class RepositoryWorker {
   // or fails with the store's error (the thread has ended then).
   static Expected<std::unique_ptr<RepositoryWorker>> start(RepositoryWorkerOptions options);
   // The same, answering as soon as the store file is open: the thread then
-  // sets up its journal, table and statements and offers the `secret_key`
-  // row (disk syncs and a key derivation of about a tenth of a second) while
-  // the caller goes on; requests sent meanwhile wait for it.
+  // sets up its journal, table and statements and checks (in a new file,
+  // makes) the `secret_key` row (disk syncs and a key derivation of about a
+  // tenth of a second) while the caller goes on; requests sent meanwhile wait
+  // for it. A file sealed with another secret ends the thread with the error.
   // wait_until_open() tells how that ended.
   static Expected<std::unique_ptr<RepositoryWorker>> start_opening(RepositoryWorkerOptions options);
   // Blocks until the store is open: nothing, or the store's error (the

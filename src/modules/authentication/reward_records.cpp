@@ -1,5 +1,6 @@
 #include "modules/authentication/reward_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -181,6 +182,55 @@ Expected<std::unordered_map<std::string, std::int32_t>> read_quest_reward(std::s
     entries[name] = *count;
   }
   return entries;
+}
+
+std::string write_quest_reward(const std::unordered_map<std::string, std::int32_t>& entries) {
+  std::vector<std::pair<std::string_view, std::int32_t>> sorted(entries.begin(), entries.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::string out = "{";
+  for (const auto& [name, value] : sorted) {
+    if (out.size() > 1) out += ',';
+    backend::append_json_string(out, name);
+    out += ':';
+    out += std::to_string(value);
+  }
+  out += '}';
+  return out;
+}
+
+std::string write_kept_rewards(const std::vector<Reward>& rewards) {
+  std::string out = "[";
+  for (const Reward& reward : rewards) {
+    if (out.size() > 1) out += ',';
+    out += "{\"ty\":";
+    backend::append_json_string(out, reward.ty);
+    out += ",\"data\":";
+    backend::append_json_string(out, reward.data);
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
+Expected<std::vector<Reward>> read_kept_rewards(std::string_view text, std::string_view uid) {
+  auto root = backend::parse_json(text);
+  if (!root) return fail(root.error());
+  if (root->kind != JsonValue::Kind::array) return fail("invalid type: " + kind_of(*root) + ", expected a sequence");
+  std::vector<Reward> rewards;
+  rewards.reserve(root->array.size());
+  for (const JsonValue& entry : root->array) {
+    if (entry.kind != JsonValue::Kind::object) return fail("invalid type: " + kind_of(entry) + ", expected struct Reward");
+    Reward reward{std::string(uid), {}, {}};
+    auto read = read_members<2>(entry, {"ty", "data"}, "Reward", [&](std::size_t i, const JsonValue& v) -> Expected<bool> {
+      auto value = backend::json_string(v);
+      if (!value) return fail(value.error());
+      (i == 0 ? reward.ty : reward.data) = std::move(*value);
+      return true;
+    });
+    if (!read) return fail(read.error());
+    rewards.push_back(std::move(reward));
+  }
+  return rewards;
 }
 
 std::string write_chest_data(const ChestData& data) {

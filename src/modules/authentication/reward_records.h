@@ -46,6 +46,15 @@ Expected<CoinReward> read_coin_reward(std::string_view text);
 Expected<ItemReward> read_item_reward(std::string_view text);
 // An object of names to signed 32-bit integers; a repeated name keeps its last value.
 Expected<std::unordered_map<std::string, std::int32_t>> read_quest_reward(std::string_view text);
+// The quest reward's object form, names in ascending order.
+std::string write_quest_reward(const std::unordered_map<std::string, std::int32_t>& entries);
+
+// The rewards kept for an account that had no live player when they were
+// taken: `[{"ty":"item","data":"{...}"},...]`, compact. The reader takes
+// exactly that (each entry an object with both texts, other members skipped)
+// and gives each reward the account `uid`.
+std::string write_kept_rewards(const std::vector<Reward>& rewards);
+Expected<std::vector<Reward>> read_kept_rewards(std::string_view text, std::string_view uid);
 
 // One slot of a storage chest as stored.
 struct ChestItem {

@@ -114,8 +114,11 @@ CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, e
   return user;
 }
 
-std::optional<request::ChangeRank> take_rank_report(CachedUser& user) {
-  if (user.rank_sync_in_flight || !user.best_entity || user.progress_state == 0 || user.prestige_pending) {
+namespace {
+
+std::optional<request::ChangeRank> take_report(CachedUser& user, bool beside_one_in_flight) {
+  if ((user.rank_sync_in_flight && !beside_one_in_flight) || !user.best_entity || user.progress_state == 0 ||
+      user.prestige_pending) {
     return std::nullopt;
   }
   const auto& prestiged = user.prestiged_entities;
@@ -140,6 +143,12 @@ std::optional<request::ChangeRank> take_rank_report(CachedUser& user) {
                              user.data.prestige};
 }
 
+}  // namespace
+
+std::optional<request::ChangeRank> take_rank_report(CachedUser& user) { return take_report(user, false); }
+
+std::optional<request::ChangeRank> take_last_rank_report(CachedUser& user) { return take_report(user, true); }
+
 void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,
                                const RepositorySender& sender) {
   RepositoryBacklog backlog;
@@ -161,7 +170,7 @@ void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, dou
       VLOG_INFO(kAuthenticationTarget, "Finish session for {}", user.data.id);
       // Progress the rank system has not reported yet would end with the
       // record: it goes out first.
-      if (auto report = take_rank_report(user)) (void)backlog.send(sender, std::move(*report));
+      if (auto report = take_last_rank_report(user)) (void)backlog.send(sender, std::move(*report));
       // A refused send (the worker is gone) changes nothing: the session ends here either way.
       (void)backlog.send(sender, request::FinishSession{user.data.id, user.data.session_token});
       it = cache.users.erase(it);

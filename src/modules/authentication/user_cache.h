@@ -77,9 +77,16 @@ CachedUser* unregister_user_entity(AuthCache& cache, std::string_view user_id, e
 // account's rank (which leaves the state as it is).
 std::optional<request::ChangeRank> take_rank_report(CachedUser& user);
 
+// The last report of a session that ends, or of a server that stops: as
+// take_rank_report, and also while a report is in flight, since the progress
+// made after that one was sent would otherwise end with the record (the
+// store applies the two in order, and a report that raises nothing is refused).
+std::optional<request::ChangeRank> take_last_rank_report(CachedUser& user);
+
 // Once per authentication run: ends the session of every user who has been
 // without an entity for more than a second, with one `FinishSession` request
-// (after the user's last rank report, when progress is left to report); the
+// (after the user's last rank report, take_last_rank_report, when progress
+// is left to report); the
 // record goes even when the request could not be sent. A full queue keeps the
 // requests in `backlog`, sent first on the next run.
 void finish_timed_out_sessions(AuthCache& cache, const ecs::Entities& alive, double delta,

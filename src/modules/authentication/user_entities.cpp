@@ -57,4 +57,31 @@ Expected<std::string, BackendError> take_user_entity(backend::SqliteLocalClient&
   return decode_entity_value(*stored);
 }
 
+Expected<bool, BackendError> keep_rewards(backend::SqliteLocalClient& client, std::string_view uid,
+                                          const std::vector<Reward>& rewards) {
+  std::vector<Reward> kept;
+  auto stored = get_user_entity(client, uid, kKeptRewardsName);
+  if (stored) {
+    auto earlier = read_kept_rewards(*stored, uid);
+    if (!earlier) return Unexpected{store_failure()};
+    kept = std::move(*earlier);
+  } else if (stored.error().kind != BackendError::Kind::empty) {
+    return Unexpected{stored.error()};
+  }
+  kept.insert(kept.end(), rewards.begin(), rewards.end());
+  return set_user_entity(client, uid, kKeptRewardsName, write_kept_rewards(kept));
+}
+
+Expected<std::vector<Reward>, BackendError> take_kept_rewards(backend::SqliteLocalClient& client,
+                                                             std::string_view uid) {
+  auto stored = get_user_entity(client, uid, kKeptRewardsName);
+  if (!stored) return Unexpected{stored.error()};
+  auto kept = read_kept_rewards(*stored, uid);
+  if (!kept) return Unexpected{store_failure()};
+  if (!backend::local_store_delete(client, user_entity_key(uid, kKeptRewardsName))) {
+    return Unexpected{BackendError::empty()};
+  }
+  return std::move(*kept);
+}
+
 }  // namespace velmoran::modules::authentication

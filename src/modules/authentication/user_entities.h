@@ -3,9 +3,11 @@
 // under "entity:" + account key + ":" + name, each value one JSON string.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backend_client/backend_error.h"
 #include "backend_client/local_store.h"
+#include "modules/authentication/reward_records.h"
 #include "utils/expected.h"
 
 namespace velmoran::modules::authentication {
@@ -30,5 +32,19 @@ Expected<std::string, backend::BackendError> get_user_entity(backend::SqliteLoca
 // Empty and leaves the row stored.
 Expected<std::string, backend::BackendError> take_user_entity(backend::SqliteLocalClient& client,
                                                               std::string_view uid, std::string_view name);
+
+// The name of the rewards kept for an account that had no live player when
+// they were taken (reward_records.h has their form).
+inline constexpr std::string_view kKeptRewardsName = "kept_rewards";
+
+// Adds the rewards to those kept for the account. A kept record that cannot
+// be read is a failure and stays as it is.
+Expected<bool, backend::BackendError> keep_rewards(backend::SqliteLocalClient& client, std::string_view uid,
+                                                   const std::vector<Reward>& rewards);
+// Takes (reads and removes) the rewards kept for the account: Empty when none
+// are kept or the removal failed (the row then stays); a failure when the
+// kept record cannot be read (it stays too).
+Expected<std::vector<Reward>, backend::BackendError> take_kept_rewards(backend::SqliteLocalClient& client,
+                                                                      std::string_view uid);
 
 }  // namespace velmoran::modules::authentication

@@ -78,7 +78,7 @@ TEST_F(LocalStoreTest, ReopenKeepsTheSecretKeyRowAndTheValuesOfEarlierRuns) {
     ASSERT_TRUE(uuid.has_value());
     EXPECT_THAT(*uuid, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
   }
-  // A second run draws its own salt and still opens the first run's values.
+  // A second run finds the row and opens the first run's values.
   auto client = open();
   ASSERT_TRUE(client);
   EXPECT_EQ(query("SELECT value FROM keyvalue_crypt WHERE key = 'c2VjcmV0X2tleQ'")[0][0], first_secret_row);
@@ -144,13 +144,108 @@ TEST_F(LocalStoreTest, AValueThatDoesNotOpenIsAReadFailure) {
     ASSERT_EQ(rows->size(), 1u) << c.name;
     EXPECT_EQ((*rows)[0], std::make_pair(std::string("kept"), std::string("other value"))) << c.name;
   }
-  // Another secret cannot open this file's values.
-  client.reset();
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A store opened with another secret than the one that sealed it stops the
+// open before anything is written, with the text that names the remedy; the
+// old secret opens it again with every value.
+TEST_F(LocalStoreTest, AnotherSecretStopsTheOpenAndLeavesTheFileUntouched) {
+  {
+    auto client = open();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(local_store_set(*client, "guest:1", "kept").has_value());
+  }
+  const std::filesystem::path file = options().path;
+  const std::string before = file_bytes(file);
+  ASSERT_FALSE(before.empty());
   LocalStoreOptions other = options();
   other.store_secret = "another-secret";
   auto foreign = open_local_store(other);
-  ASSERT_TRUE(foreign.has_value());
-  EXPECT_EQ(local_store_get(**foreign, "secret_key").error().kind, StoreError::Kind::unseal);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_THAT(foreign.error(), HasSubstr("data.sqlite was sealed with another server.store_secret: restore the old "
+                                         "secret or move the file away"));
+  EXPECT_EQ(file_bytes(file), before) << "nothing written";
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal") && std::filesystem::file_size(file.string() + "-wal") > 0)
+      << "nothing journalled";
+
+  // A damaged check row is named as such; the file stays as it was too.
+  auto client = open();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(*local_store_get(*client, "guest:1"), "kept");
+  client.reset();
+  query("UPDATE keyvalue_crypt SET value = x'0102' WHERE key = 'c2VjcmV0X2tleQ'");
+  auto damaged = open_local_store(options());
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_THAT(damaged.error(), HasSubstr("data.sqlite holds a damaged secret_key row: move the file away"));
+}
+
+// Every run seals under the store's one salt: however many runs wrote the
+// stored bans, opening the store and reading them all costs one key.
+TEST_F(LocalStoreTest, OneKeyDerivationOpensTheStoreWhateverItsAge) {
+  for (const int runs : {1, 12}) {
+    SCOPED_TRACE(runs);
+    std::filesystem::remove(options().path);
+    for (int run = 0; run < runs; ++run) {
+      auto client = open();
+      ASSERT_TRUE(client);
+      ASSERT_TRUE(local_store_set(*client, "ban:user" + std::to_string(run), "{}").has_value());
+      EXPECT_EQ(local_store_key_derivations(*client), 1u);
+    }
+    auto client = open();
+    ASSERT_TRUE(client);
+    const auto bans = local_store_entries_with_prefix(*client, "ban:");
+    ASSERT_TRUE(bans.has_value());
+    EXPECT_EQ(bans->size(), static_cast<std::size_t>(runs));
+    EXPECT_EQ(local_store_key_derivations(*client), 1u);
+    const auto salts = query("SELECT COUNT(DISTINCT substr(value, 1, 16)) FROM keyvalue_crypt");
+    EXPECT_EQ(salts[0][0], "1");
+  }
+}
+
+// Values that earlier builds sealed under a salt of their run open under
+// their own key once; each is then sealed again under the store salt, so the
+// next run derives nothing for them. Both reads do it: one key, and a prefix.
+TEST_F(LocalStoreTest, ValuesUnderOldSaltsAreSealedAgainUnderTheStoreSaltWhenRead) {
+  open().reset();
+  // Three values of three earlier runs, each under a salt of its own.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(options().path.c_str(), &db), SQLITE_OK);
+  for (const std::string key : {"one:a", "scan:b", "scan:c"}) {
+    auto old_run = ValueSealer::create(options().store_secret);
+    const auto sealed = old_run->seal("value of " + key);
+    const std::string stored = local_store_key(key);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO keyvalue_crypt (key, value) VALUES (?1, ?2)", -1, &insert, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(insert, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 2, sealed->data(), static_cast<int>(sealed->size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+  }
+  sqlite3_close(db);
+  EXPECT_EQ(query("SELECT COUNT(DISTINCT substr(value, 1, 16)) FROM keyvalue_crypt")[0][0], "4");
+
+  {
+    auto client = open();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(*local_store_get(*client, "one:a"), "value of one:a");
+    const auto scanned = local_store_entries_with_prefix(*client, "scan:");
+    ASSERT_TRUE(scanned.has_value());
+    EXPECT_EQ(scanned->size(), 2u);
+    for (const auto& [key, value] : *scanned) EXPECT_EQ(value, "value of " + key);
+    EXPECT_EQ(local_store_key_derivations(*client), 4u) << "the store key and one per old salt";
+  }
+  EXPECT_EQ(query("SELECT COUNT(DISTINCT substr(value, 1, 16)) FROM keyvalue_crypt")[0][0], "1");
+  auto client = open();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(*local_store_get(*client, "one:a"), "value of one:a");
+  EXPECT_EQ(local_store_entries_with_prefix(*client, "scan:")->size(), 2u);
+  EXPECT_EQ(local_store_key_derivations(*client), 1u);
 }
 
 TEST_F(LocalStoreTest, AnUnusableFileOrMissingSecretFailsTheOpenNamingTheCause) {
@@ -182,19 +277,30 @@ TEST(ValueSealerTest, KeysAreCachedPerSaltWithinTheirBound) {
   auto sealer = ValueSealer::create("secret");
   ASSERT_TRUE(sealer.has_value());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(sealer->seal("v").has_value());
-  EXPECT_EQ(sealer->cached_keys(), 1u) << "one salt per run";
-  // Values of earlier runs (other salts) each add one key, up to the bound.
+  EXPECT_EQ(sealer->derivations(), 1u) << "one salt for every value sealed";
+  EXPECT_EQ(sealer->cached_keys(), 0u);
+  // Values under other salts each add one key, up to the bound.
   for (std::size_t i = 0; i < ValueSealer::kKeyCacheCapacity + 2; ++i) {
     auto other_run = ValueSealer::create("secret");
     const auto sealed = other_run->seal("old " + std::to_string(i));
+    EXPECT_FALSE(sealer->sealed_under_store_salt(*sealed));
     auto opened = sealer->unseal(*sealed);
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(*opened, "old " + std::to_string(i));
   }
   EXPECT_EQ(sealer->cached_keys(), ValueSealer::kKeyCacheCapacity);
   const auto own = sealer->seal("still mine");
+  EXPECT_TRUE(sealer->sealed_under_store_salt(*own));
   EXPECT_EQ(*sealer->unseal(*own), "still mine");
-  EXPECT_EQ(sealer->cached_keys(), ValueSealer::kKeyCacheCapacity) << "the run's own key was never evicted";
+  EXPECT_EQ(sealer->derivations(), 1u + ValueSealer::kKeyCacheCapacity + 2) << "the store key was never evicted";
+
+  // Taking over another salt as the store's seals under it from then on.
+  auto other = ValueSealer::create("secret");
+  const auto theirs = other->seal("theirs");
+  sealer->use_store_salt(*ValueSealer::salt_of(*theirs));
+  EXPECT_TRUE(sealer->sealed_under_store_salt(*theirs));
+  EXPECT_EQ(*sealer->unseal(*sealer->seal("now theirs")), "now theirs");
+  EXPECT_EQ(ValueSealer::salt_of(*sealer->seal("x")), ValueSealer::salt_of(*theirs));
 }
 
 }  // namespace

@@ -35,12 +35,12 @@ TEST(PrivateDataFetchTest, AnswersEachKindOfReplyAsItShould) {
   fetched.premium_expire_date = utc_time_from_civil(2031, 1, 1, 10, 0, 0);
   fetched.community_active = false;
   fetched.badges = {7};
-  fetched.unlocked_item_skins = {{5, {6}}};
+  // The unlocks are added to the account's: a fetch never takes one away.
+  fetched.unlocked_item_skins = {{3, {4}}, {5, {6}}};
   UserData reset = stored_record();
   reset.premium_expire_date = default_user_date();
   reset.community_active = false;
   reset.badges.clear();
-  reset.unlocked_item_skins.clear();
 
   std::string upper_signature = private_data_signature("{}", kSecret);
   for (char& c : upper_signature) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -53,7 +53,7 @@ TEST(PrivateDataFetchTest, AnswersEachKindOfReplyAsItShould) {
   };
   const Case cases[] = {
       {"signed data", {200, signed_answer(good_data, kSecret)}, std::nullopt, fetched},
-      {"\"{}\" resets the eight fields", {200, signed_answer("{}", kSecret)}, std::nullopt, reset},
+      {"\"{}\" resets the backend's own fields", {200, signed_answer("{}", kSecret)}, std::nullopt, reset},
       {"404", {404, "not here"}, BackendError::response(404), stored_record()},
       {"500 with a signed body", {500, signed_answer("{}", kSecret)}, BackendError::response(500), stored_record()},
       {"upper-case signature", {200, wrap_answer("{}", upper_signature)},

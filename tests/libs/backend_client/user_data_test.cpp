@@ -284,7 +284,8 @@ TEST(UserDataClockTest, PremiumAndSubscriptionOnTheirBoundaries) {
   EXPECT_FALSE(record.is_community_subscription_active_at(now)) << "expiry at the instant";
 }
 
-TEST(PrivateUserDataTest, EmptyObjectResetsTheEightFieldsAndLeavesTheRest) {
+// The backend's own fields are replaced; what the account unlocked stays.
+TEST(PrivateUserDataTest, EmptyObjectResetsTheBackendFieldsAndKeepsTheUnlocksAndTheRest) {
   UserData record = full_record();
   record.community_active = true;
   record.unlocked_skins = {9};
@@ -294,7 +295,7 @@ TEST(PrivateUserDataTest, EmptyObjectResetsTheEightFieldsAndLeavesTheRest) {
   UserData expected = full_record();
   expected.premium_expire_date = default_user_date();
   expected.badges.clear();
-  expected.unlocked_item_skins.clear();
+  expected.unlocked_skins = {9};
   EXPECT_EQ(record, expected);
 
   EXPECT_FALSE(PrivateUserData::from_json(R"({"badges":[1],"badges":[1]})").has_value());
@@ -305,6 +306,43 @@ TEST(PrivateUserDataTest, EmptyObjectResetsTheEightFieldsAndLeavesTheRest) {
   EXPECT_EQ(answer->signature, "s");
   EXPECT_FALSE(read_private_user_data_answer(R"({"data":{"data":"{}"}})").has_value());
   EXPECT_FALSE(read_private_user_data_answer(R"({"data":{"data":{},"signature":"s"}})").has_value());
+}
+
+// A sign-in never takes an unlock away: each of the four lists becomes the
+// sorted union of what the account holds and what the backend sends.
+TEST(PrivateUserDataTest, UnlockListsAreTheUnionOfTheAccountsAndTheBackends) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> held;
+    const char* fetched;  // the backend's list, as JSON
+    std::vector<std::int32_t> united;
+  };
+  const Case cases[] = {
+      {"only unlocked in play", {218, 5}, "[]", {5, 218}},
+      {"only the backend's", {}, "[3,1]", {1, 3}},
+      {"both, overlapping", {7, 3}, "[3,9,1]", {1, 3, 7, 9}},
+      {"repeats", {4, 4}, "[4]", {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string list = c.fetched;
+    const auto data = PrivateUserData::from_json(R"({"unlocked_recipes":)" + list + R"(,"unlocked_buildings":)" +
+                                                 list + R"(,"unlocked_skins":)" + list +
+                                                 R"(,"unlocked_item_skins":{"12":)" + list + "}}");
+    ASSERT_TRUE(data.has_value()) << data.error();
+    UserData record;
+    record.unlocked_recipes = c.held;
+    record.unlocked_buildings = c.held;
+    record.unlocked_skins = c.held;
+    record.unlocked_item_skins[12] = c.held;
+    record.unlocked_item_skins[40] = {2};
+    data->apply_to(record);
+    EXPECT_EQ(record.unlocked_recipes, c.united);
+    EXPECT_EQ(record.unlocked_buildings, c.united);
+    EXPECT_EQ(record.unlocked_skins, c.united);
+    EXPECT_EQ(record.unlocked_item_skins[12], c.united);
+    EXPECT_EQ(record.unlocked_item_skins[40], std::vector<std::int32_t>{2}) << "an item the backend does not name keeps its skins";
+  }
 }
 
 }  // namespace

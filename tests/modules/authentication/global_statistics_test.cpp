@@ -247,6 +247,41 @@ TEST(GlobalStatistics, EachDeathAddsTheLifeSavesAndShowsTheTotals) {
                 R"({"kill":{"3":4},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})"});
 }
 
+// A player saved while it plays on: its life so far is stored with the
+// totals, which stay as they were, so the end of the life adds it once; nothing
+// is shown. A snapshot before the totals arrived saves nothing.
+TEST(GlobalStatistics, ASaveOfAPlayerThatPlaysOnStoresItsLifeSoFarWithoutAddingIt) {
+  StatsWorld w;
+  const ecs::Entity p = w.player(7, "u1");
+  const auto snapshot = [&](stats::UserStatisticsData life) {
+    w.world.fetch_mut<ecs::EventChannel<AddGlobalStatisticEvent>>().write(
+        AddGlobalStatisticEvent{"u1", p, std::move(life), 7, true});
+  };
+  snapshot(kills(3, 9));
+  w.tick();
+  EXPECT_TRUE(w.sent().empty()) << "no totals to save with yet";
+  w.answer(p, Outcome<std::string>::done(R"({"kill":{"3":2}})"));
+  w.tick();
+  (void)w.shown(7);
+
+  snapshot(kills(3, 1));
+  w.tick();
+  snapshot(kills(3, 4));
+  w.tick();
+  EXPECT_EQ(saved_texts(w.sent()),
+            (std::vector<std::string>{
+                R"({"kill":{"3":3},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})",
+                R"({"kill":{"3":6},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})"}));
+  EXPECT_TRUE(w.shown(7).empty());
+  EXPECT_EQ(w.system.totals().at(7).kill, (stats::StatisticCounts{{3, 2}})) << "the totals are what was stored";
+
+  w.die(p, 7, "u1", kills(3, 5));
+  w.tick();
+  EXPECT_EQ(saved_texts(w.sent()),
+            std::vector<std::string>{
+                R"({"kill":{"3":7},"build":{},"gather":{},"death":{},"suicide":0,"craft":{},"days_survived":0,"shop":{}})"});
+}
+
 // A save the store refused goes again a second later with the latest totals;
 // an answered one is not sent again.
 TEST(GlobalStatistics, ASaveTheStoreRefusedIsSentAgainASecondLater) {

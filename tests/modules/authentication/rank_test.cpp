@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/gameworld/termination.h"
 #include "modules/authentication/progression_world.h"
 
 namespace velmoran::modules::authentication {
@@ -186,26 +187,67 @@ TEST(RankSystem, AFullQueueKeepsTheReportForTheNextTick) {
   EXPECT_TRUE(w.system.waiting().empty());
 }
 
-TEST(RankSystem, TheLastProgressGoesOutBeforeTheSessionEnds) {
+// Progress not reported yet goes out before the end of a session, and before
+// a stopping server drains the store, also beside a report in flight (made
+// before that progress): the store applies the two in order.
+TEST(RankSystem, TheLastProgressGoesOutBeforeTheSessionEndsOrTheServerStops) {
+  struct Case {
+    const char* what;
+    bool stop;
+    bool in_flight;
+  };
+  const Case cases[] = {
+      {"session end", false, false},
+      {"session end beside a report in flight", false, true},
+      {"server stop", true, false},
+      {"server stop beside a report in flight", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgressionWorld w;
+    w.world.insert_resource(core::gameworld::TerminationSteps{});
+    RankSystem system(RankSettings{*compile_formula("100 + level * 10"), 1000.0, 1000.0});
+    system.setup(w.world);
+    auto data = ProgressionWorld::account("guest:s");
+    data.level = 2;
+    const ecs::Entity e = w.sign_in(data);
+    auto& user = w.user("guest:s");
+    user.best_level = 4;
+    user.best_experience = 17;
+    user.best_entity = e;
+    user.progress_state = 1;
+    user.rank_sync_in_flight = c.in_flight;
+    std::vector<RepositoryRequest> sent;
+    if (c.stop) {
+      system.run(w.world);
+      EXPECT_TRUE(w.sent().empty()) << "the periodic report is not due";
+      for (auto& step : w.world.fetch<core::gameworld::TerminationSteps>().world_steps) step(w.world);
+      sent = w.sent();
+      ASSERT_EQ(sent.size(), 1u);
+    } else {
+      w.world.delete_entity(e);
+      w.world.maintain();
+      RepositoryBacklog backlog;
+      const RepositorySender sender(w.queue);
+      for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.cache(), w.world.entities(), 0.25, backlog, sender);
+      sent = w.sent();
+      ASSERT_EQ(sent.size(), 2u);
+      EXPECT_TRUE(std::holds_alternative<request::FinishSession>(sent[1]));
+      EXPECT_TRUE(w.cache().users.empty());
+    }
+    ASSERT_TRUE(std::holds_alternative<request::ChangeRank>(sent[0]));
+    EXPECT_EQ(std::get<request::ChangeRank>(sent[0]).level, 4);
+    EXPECT_EQ(std::get<request::ChangeRank>(sent[0]).experience, 17);
+  }
+
+  // Nothing left to report sends nothing at a stop.
   ProgressionWorld w;
-  auto data = ProgressionWorld::account("guest:s");
-  data.level = 2;
-  const ecs::Entity e = w.sign_in(data);
-  auto& user = w.user("guest:s");
-  user.best_level = 4;
-  user.best_entity = e;
-  user.progress_state = 1;
-  w.world.delete_entity(e);
-  w.world.maintain();
-  RepositoryBacklog backlog;
-  const RepositorySender sender(w.queue);
-  for (int tick = 0; tick < 6; ++tick) finish_timed_out_sessions(w.cache(), w.world.entities(), 0.25, backlog, sender);
-  const auto sent = w.sent();
-  ASSERT_EQ(sent.size(), 2u);
-  ASSERT_TRUE(std::holds_alternative<request::ChangeRank>(sent[0]));
-  EXPECT_EQ(std::get<request::ChangeRank>(sent[0]).level, 4);
-  EXPECT_TRUE(std::holds_alternative<request::FinishSession>(sent[1]));
-  EXPECT_TRUE(w.cache().users.empty());
+  w.world.insert_resource(core::gameworld::TerminationSteps{});
+  RankSystem system(RankSettings{*compile_formula("100"), 1000.0, 1000.0});
+  system.setup(w.world);
+  (void)w.sign_in(ProgressionWorld::account("guest:t"));
+  for (auto& step : w.world.fetch<core::gameworld::TerminationSteps>().world_steps) step(w.world);
+  EXPECT_TRUE(w.sent().empty());
 }
 
 }  // namespace rank_cases

@@ -34,6 +34,7 @@ TEST(RepositoryRequestTable, NumbersAndNamesRoundTrip) {
       {request::ChangeRank{}, 27, "ChangeRank"},
       {request::LogAuth{}, 35, "LogAuth"},
       {request::GetDropRates{}, 37, "GetDropRates"},
+      {request::KeepRewards{}, 38, "KeepRewards"},
   };
   for (const auto& c : cases) {
     const auto kind = repository_request_kind(c.request);
@@ -48,7 +49,7 @@ TEST(RepositoryRequestTable, NumbersAndNamesRoundTrip) {
     ASSERT_FALSE(name.empty()) << i;
     EXPECT_EQ(repository_request_kind(name), kind) << name;
   }
-  EXPECT_TRUE(repository_request_name(static_cast<RepositoryRequestKind>(38)).empty());
+  EXPECT_TRUE(repository_request_name(static_cast<RepositoryRequestKind>(kRepositoryRequestKinds)).empty());
   EXPECT_EQ(repository_request_kind("ping"), std::nullopt) << "names match exactly";
   EXPECT_EQ(repository_request_kind("error"), std::nullopt);
   EXPECT_EQ(std::variant_size_v<RepositoryResponse>, 20u);  // 19 answers and the stored bans
@@ -321,6 +322,33 @@ TEST_F(RepositoryOnStore, UnlocksAreStoredWithoutAnAnswer) {
   EXPECT_EQ(record.unlocked_skins, std::vector<std::int32_t>{13});
   ASSERT_EQ(record.unlocked_item_skins.count(14), 1u);
   EXPECT_EQ(record.unlocked_item_skins.at(14), std::vector<std::int32_t>{15});
+}
+
+// Rewards kept for an account add up, in order, until its next TakeRewards
+// hands them all out once; a kept record that does not read is neither
+// replaced by a keep nor handed out, and stays stored.
+TEST_F(RepositoryOnStore, KeptRewardsAddUpAndTheNextTakeHandsThemOutOnce) {
+  const std::string uid = "guest:kept1";
+  const Reward logs{"", "item", R"({"id":10,"count":5})"};
+  const Reward quest{"", "quest", R"({"goldenblade":1})"};
+  const auto take = [&] { return answer_of<response::Rewards>(request::TakeRewards{uid, "s", kPlayer}); };
+  EXPECT_EQ(take().rewards.state, OutcomeState::empty) << "nothing kept";
+  for (const auto& kept : {std::vector<Reward>{logs}, std::vector<Reward>{quest, logs}}) {
+    EXPECT_TRUE(std::holds_alternative<NoAnswer>(run(request::KeepRewards{uid, "s", kept})));
+  }
+  const auto taken = take();
+  EXPECT_EQ(taken.entity, kPlayer);
+  ASSERT_EQ(taken.rewards.state, OutcomeState::done);
+  Reward own_logs = logs, own_quest = quest;
+  own_logs.uid = own_quest.uid = uid;
+  EXPECT_EQ(taken.rewards.value, (std::vector<Reward>{own_logs, own_quest, own_logs}));
+  EXPECT_EQ(take().rewards.state, OutcomeState::empty) << "handed out once";
+
+  const std::string key = "entity:" + uid + ":kept_rewards";
+  ASSERT_TRUE(backend::local_store_set(*client_, key, "\"not a list\"").has_value());
+  EXPECT_TRUE(std::holds_alternative<NoAnswer>(run(request::KeepRewards{uid, "s", {logs}}, false)));
+  EXPECT_EQ(take().rewards.state, OutcomeState::failed);
+  EXPECT_EQ(*backend::local_store_get(*client_, key), "\"not a list\"") << "the damaged record stays as it was";
 }
 
 TEST_F(RepositoryOnStore, UserEntitiesAreStoredAsJsonStringsAndTakenOnce) {

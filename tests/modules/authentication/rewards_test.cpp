@@ -279,6 +279,73 @@ TEST(RewardAnswers, ARespawnAfterTheRequestStillGetsTheRewardsOnce) {
   EXPECT_TRUE(s.events<inventory::InventoryAddEvent>(s.adds).empty());
 }
 
+// An account whose player left before its rewards came (or waits as a
+// spectator): the coins go to the account at once; the items, the quest
+// items and the weapon skins are kept by the store for its next spawn, whose
+// request hands them out as any rewards.
+TEST(RewardAnswers, WhatNoLivePlayerCanTakeIsKeptForTheAccountsNextSpawn) {
+  const std::string log = std::to_string(item::Log);
+  const std::vector<Reward> taken = {reward("coins", R"({"count": 100})"), reward("item", "[" + log + ", 5]"),
+                                     reward("quest", R"({"coin": 20, "log": 3, "goldenblade": 1, "sword": 0})")};
+  const std::vector<Reward> kept = {reward("item", "[" + log + ", 5]"),
+                                    reward("quest", R"({"goldenblade":1,"log":3})")};
+  for (const bool spectator : {false, true}) {
+    SCOPED_TRACE(spectator ? "waits as a spectator" : "left");
+    RewardWorld s;
+    s.w.world.fetch_mut<appearance::WeaponSkins>().entries["goldenblade"] = appearance::WeaponSkin{4, item::Sword};
+    const ecs::ReaderId unlocks = s.w.world.fetch_mut<ecs::EventChannel<UnlockEvent>>().register_reader();
+    const ecs::Entity first = s.w.player("guest:1");
+    s.spawned(first);
+    s.tick();
+    ASSERT_EQ(s.w.sent_of<request::TakeRewards>().size(), 1u);
+    if (spectator) {
+      const ecs::Entity watching = s.w.world.create_entity();
+      s.w.world.insert(watching, entities::EntityTypeComponent{entities::EntityType::Spectator});
+      s.w.world.insert(watching, AuthenticationComponent{"guest:1"});
+      s.w.world.fetch_mut<AuthCache>().users.at("guest:1").entities.push_back(watching);
+    }
+    s.w.remove(first);
+
+    ::testing::internal::CaptureStdout();
+    s.tick({rewards_for(first, taken)});
+    std::vector<std::int32_t> coins;
+    std::vector<request::KeepRewards> keeps;
+    for (auto& r : s.w.sent()) {
+      if (const auto* change = std::get_if<request::ChangeCoins>(&r)) coins.push_back(change->amount);
+      if (auto* keep = std::get_if<request::KeepRewards>(&r)) keeps.push_back(std::move(*keep));
+    }
+    EXPECT_EQ(coins, (std::vector<std::int32_t>{100, 20}));
+    ASSERT_EQ(keeps.size(), 1u);
+    EXPECT_EQ(keeps[0].uid, "guest:1");
+    EXPECT_EQ(keeps[0].session_token, "tok-guest:1");
+    EXPECT_EQ(keeps[0].rewards, kept);
+    EXPECT_TRUE(s.events<inventory::InventoryAddEvent>(s.adds).empty());
+    EXPECT_TRUE(s.w.world.fetch<ecs::EventChannel<UnlockEvent>>().read(unlocks).empty());
+
+    // The next spawn takes them from the store; they are given as any rewards, and kept no more.
+    const ecs::Entity next = s.w.player("guest:1");
+    s.spawned(next);
+    s.tick();
+    ASSERT_EQ(s.w.sent_of<request::TakeRewards>().size(), 1u);
+    s.tick({rewards_for(next, keeps[0].rewards)});
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(s.w.sent().empty()) << "no coins twice, nothing kept again";
+    const auto adds = s.events<inventory::InventoryAddEvent>(s.adds);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entity, next);
+    EXPECT_EQ(adds[0].stack.count, 5u);
+    std::uint64_t logs = 0;
+    for (const auto& slot : s.w.world.get<inventory::InventoryComponent>(next)->grid.slots) {
+      if (slot.stack && slot.stack->kind() == item::Log) logs += slot.stack->count;
+    }
+    EXPECT_EQ(logs, 3u) << "the quest's logs";
+    const auto skins = s.w.world.fetch<ecs::EventChannel<UnlockEvent>>().read(unlocks);
+    ASSERT_EQ(skins.size(), 1u);
+    EXPECT_EQ(skins[0].entity, next);
+    EXPECT_EQ(skins[0].unlockable, (Unlockable{unlockable::ItemSkin{item::Sword, 4}}));
+  }
+}
+
 // A full repository queue loses no coins: the request waits and goes first
 // on the next run, with the operation id it was made with.
 TEST(RewardAnswers, AFullQueueKeepsTheCoinRequestForTheNextRun) {

@@ -149,11 +149,17 @@ TEST(OpenTrades, WhenBothAreReadyEachReceivesTheOthersOffer) {
     o.w.step(milliseconds(3000));
     o.w.analytics.clear();
     o.w.quests.clear();
+    for (const auto* who : {&o.a, &o.b}) o.w.world.insert(who->entity, accounts::AutoSaveComponent{});
     o.w.ready(o.a, true);
     o.w.ready(o.b, true);
     o.w.step();
 
     EXPECT_TRUE(o.w.book().trades.empty());
+    for (const auto* who : {&o.a, &o.b}) {
+      // Saved together in the next tick: a crash cannot keep one side's
+      // record from before the exchange beside the other's from after it.
+      EXPECT_TRUE(o.w.world.get<accounts::AutoSaveComponent>(who->entity)->save) << who->user;
+    }
     for (const auto& [who, expected] : {std::pair{&o.a, &c.a_gets}, std::pair{&o.b, &c.b_gets}}) {
       std::map<inventory::ItemType, std::uint64_t> units;
       count_units(o.w.inventory(*who), units);

@@ -151,6 +151,14 @@ void GlobalStatisticsSystem::add_deaths(ecs::World& world) {
     // Before the stored totals arrived there is nothing to add to: the life's
     // statistics are not counted anywhere.
     if (found == totals_.end()) continue;
+    if (death.life_goes_on) {
+      const CachedUser* user = cached_user(cache, death.uid);
+      if (user == nullptr || channel == nullptr) continue;
+      stats::UserStatisticsData so_far = found->second;
+      stats::add_user_statistics(so_far, death.statistics);
+      save(*user, stats::write_user_statistics(so_far), channel->sender);
+      continue;
+    }
     stats::add_user_statistics(found->second, death.statistics);
     // A user no longer cached keeps the sum here; the final quit saves it if
     // the user is cached again by then.

@@ -3,7 +3,9 @@
 // ("stat") are asked for; the answer is kept under the player's id and shown to
 // the client (`GlobalStatistics`). Each death adds the life's statistics to
 // them, saves them and shows them again; the final quit (also that of a
-// stopping server) adds the rest, saves them and drops them. A player whose stored totals could not be read keeps
+// stopping server) adds the rest, saves them and drops them. The save of a
+// player that plays on stores the totals with its life so far, and keeps the
+// totals as they were. A player whose stored totals could not be read keeps
 // none this session, so the stored text is never replaced by a new one that
 // lacks it. The totals are kept by the player's id, which its entities keep
 // from life to life: an answer that comes after the player spawned (its

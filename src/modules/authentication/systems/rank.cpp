@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/gameworld/system_registry.h"
+#include "core/gameworld/termination.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/network/protos/main.msg.h"
 #include "utils/log.h"
@@ -34,6 +35,12 @@ void send_rank_progress(AuthCache& cache, RepositoryBacklog& backlog, const Repo
   }
 }
 
+void send_last_rank_progress(AuthCache& cache, RepositoryBacklog& backlog, const RepositorySender& sender) {
+  for (auto& [id, user] : cache.users) {
+    if (auto report = take_last_rank_report(user)) (void)backlog.send(sender, std::move(*report));
+  }
+}
+
 RankSystem::RankSystem(const Config& config) : RankSystem(read_rank_settings(config)) {}
 
 RankSystem::RankSystem(RankSettings settings) : settings_(std::move(settings)) {}
@@ -54,6 +61,17 @@ std::optional<std::int32_t> RankSystem::next_level_exp(std::int32_t level) const
 
 void RankSystem::setup(ecs::World& world) {
   logins_ = world.fetch_mut<ecs::EventChannel<AuthorizedEvent>>().register_reader();
+  if (auto* steps = world.try_fetch_mut<core::gameworld::TerminationSteps>()) {
+    // A world step: it runs before the store's worker finishes its queue.
+    steps->world_steps.push_back([this](ecs::World& stopping) { report_before_stop(stopping); });
+  }
+}
+
+void RankSystem::report_before_stop(ecs::World& world) {
+  const auto* channel = world.try_fetch<RepositoryChannel>();
+  if (channel == nullptr) return;
+  waiting_.flush(channel->sender);
+  send_last_rank_progress(world.fetch_mut<AuthCache>(), waiting_, channel->sender);
 }
 
 void RankSystem::apply_logins(ecs::World& world) {

@@ -5,7 +5,8 @@
 // the answer moves the cached rank, tells the user's clients with
 // `RankUpdated` and announces every newly reached level that has unlocks. At
 // a login the client learns its rank and everything it unlocked is unlocked
-// again.
+// again. A server that stops sends every user's progress left to report, as
+// the end of a session does, before the store finishes its writes.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,9 @@ inline constexpr std::string_view kRankLogTarget = "velmoran::modules::authentic
 // Sends the report of every cached user that has progress to report (see
 // take_rank_report) through `backlog`.
 void send_rank_progress(AuthCache& cache, RepositoryBacklog& backlog, const RepositorySender& sender);
+// The same with each user's last report (take_last_rank_report): for a
+// server that stops, which ends every session at once.
+void send_last_rank_progress(AuthCache& cache, RepositoryBacklog& backlog, const RepositorySender& sender);
 
 class RankSystem {
  public:
@@ -40,8 +44,11 @@ class RankSystem {
   explicit RankSystem(const Config& config);
   explicit RankSystem(RankSettings settings);
 
+  // Also registers the rank reports of a stopping server as a termination step.
   void setup(ecs::World& world);
   void run(ecs::World& world);
+  // A stopping server's reports: every user's progress left to report.
+  void report_before_stop(ecs::World& world);
 
   // The experience the rank formula gives for `level`; none (and an error
   // line) when it can't be evaluated.

@@ -196,6 +196,9 @@ void RewardSystem::take_answers(ecs::World& world) {
     }
     if (!rewards->rewards.is_done()) continue;
 
+    // What the account has no live player to take now is kept for its next spawn.
+    const bool has_receiver = world.is_alive(receiver) && world.has<inventory::InventoryComponent>(receiver);
+    std::vector<Reward> kept;
     for (const Reward& reward : rewards->rewards.value) {
       print_line("Reward: " + describe_reward(reward));
       if (reward.ty == "coins") {
@@ -222,7 +225,10 @@ void RewardSystem::take_answers(ecs::World& world) {
           refuse(reward, "an item count above 10000");
           continue;
         }
-        if (!world.is_alive(receiver) || !world.has<inventory::InventoryComponent>(receiver)) continue;
+        if (!has_receiver) {
+          kept.push_back(reward);
+          continue;
+        }
         // A kind the items settings do not configure has no stack to make.
         std::optional<inventory::ItemInfo> info = inventory::find_item_record_in(database, kind);
         if (!info) continue;
@@ -247,6 +253,8 @@ void RewardSystem::take_answers(ecs::World& world) {
         print_line("Try to deserialize quest reward");
         auto entries = read_quest_reward(reward.data);
         if (!entries) continue;
+        // The coins go to the account now; the rest waits for the player.
+        std::unordered_map<std::string, std::int32_t> for_later;
         for (const auto& [entry_name, value] : *entries) {
           auto kind = inventory::parse_item_type(entry_name);
           if (!kind) continue;
@@ -264,9 +272,11 @@ void RewardSystem::take_answers(ecs::World& world) {
             refuse(reward, "an item count above 10000");
             continue;
           }
-          if (!world.is_alive(receiver)) continue;
+          if (!has_receiver) {
+            for_later[entry_name] = value;
+            continue;
+          }
           auto* inventory = world.get_mut<inventory::InventoryComponent>(receiver);
-          if (inventory == nullptr) continue;
           std::optional<inventory::ItemInfo> info = inventory::find_item_record_in(database, *kind);
           if (!info) continue;
           inventory::ItemStack stack = inventory::make_item_stack(std::move(*info), static_cast<std::uint64_t>(value));
@@ -280,10 +290,34 @@ void RewardSystem::take_answers(ecs::World& world) {
               std::move(*rest), receiver, drop::Vec2f{transform->position.value.x, transform->position.value.y},
               drop::Vec2f{std::cos(angle) * drop_speed_, std::sin(angle) * drop_speed_}});
         }
+        if (!has_receiver) {
+          // The entries named after weapon skins wait too.
+          for (const auto& [entry_name, value] : *entries) {
+            if (!inventory::parse_item_type(entry_name) && value != 0) for_later[entry_name] = value;
+          }
+          if (!for_later.empty()) kept.push_back(Reward{reward.uid, reward.ty, write_quest_reward(for_later)});
+          continue;
+        }
         give_weapon_skins(world, receiver, *entries);
       }
     }
+    keep(world, uid, std::move(kept));
   }
+}
+
+void RewardSystem::keep(ecs::World& world, const std::string& uid, std::vector<Reward> rewards) {
+  if (rewards.empty()) return;
+  const auto* channel = world.try_fetch<RepositoryChannel>();
+  if (uid.empty() || channel == nullptr) {
+    VLOG_ERROR(kRewardLogTarget, "{} rewards have no player and no account to be kept for", rewards.size());
+    return;
+  }
+  std::string session_token;
+  if (const auto found = world.fetch<AuthCache>().users.find(uid); found != world.fetch<AuthCache>().users.end()) {
+    session_token = found->second.data.session_token;
+  }
+  VLOG_INFO(kRewardLogTarget, "{} rewards of {} kept for its next spawn", rewards.size(), uid);
+  (void)backlog_.send(channel->sender, request::KeepRewards{uid, std::move(session_token), std::move(rewards)});
 }
 
 }  // namespace velmoran::modules::authentication

@@ -4,18 +4,24 @@
 // system takes the account's rewards from the repository (`TakeRewards`);
 // the `Rewards` answer gives coins to the account (`ChangeCoins` with an
 // operation id made here, so a request sent twice is applied once), items to
-// the player's inventory, and the items and coins of quest rewards. The
-// local repository holds no rewards and the publish/subscribe link is not
+// the player's inventory, and the items and coins of quest rewards; quest
+// entries named after a weapon skin unlock it. The local repository holds
+// only the rewards it kept (below) and the publish/subscribe link is not
 // built: rewards come only from a remote repository, which this server does
-// not have yet. Weapon skins named by quest rewards are not given yet.
+// not have yet.
 //
 // A reward whose player entity is gone by the time the answer arrives (it
-// died and spawned again) goes to the account's live player instead.
+// died and spawned again) goes to the account's live player instead. When the
+// account has no live player (it left, or waits as a spectator), its items,
+// quest items and weapon-skin unlocks are kept by the store (`KeepRewards`)
+// and handed out by the account's next `TakeRewards`, at its next spawn;
+// coins go to the account at once, as always.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/event_channel.h"
@@ -63,6 +69,7 @@ class RewardSystem {
   void give_coins(ecs::World& world, ecs::Entity entity, const std::string& uid, std::int64_t count);
   void give_weapon_skins(ecs::World& world, ecs::Entity receiver,
                          const std::unordered_map<std::string, std::int32_t>& entries);
+  void keep(ecs::World& world, const std::string& uid, std::vector<Reward> rewards);
 
   float drop_speed_ = 0.0f;
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database

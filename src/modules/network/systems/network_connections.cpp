@@ -106,6 +106,17 @@ void schedule_disconnect(ecs::World& world, ecs::Entity entity, const NetworkCom
 NetworkConnectionsSystem::NetworkConnectionsSystem(const std::string& geoip_path)
     : geoip_(GeoIpReader::open(geoip_path)) {}
 
+NetworkConnectionsSystem::NetworkConnectionsSystem(const Config& config, const std::string& geoip_path)
+    : NetworkConnectionsSystem(geoip_path) {
+  const double seconds = config.get_f64("server.autosave_seconds").value_or(kDefaultAutosaveSeconds);
+  autosave_seconds_ = seconds > 0.0 ? seconds : 0.0;
+  if (autosave_seconds_ == 0.0) {
+    VLOG_INFO(kConnectionsLogTarget,
+              "[STARTUP] Players are saved only when they leave (server.autosave_seconds is 0): a crash loses what "
+              "every player online did since it spawned");
+  }
+}
+
 void NetworkConnectionsSystem::setup(ecs::World& world) {
   kick_reader_ = world.fetch_mut<ecs::EventChannel<KickEvent>>().register_reader();
   if (const auto* notice = world.try_fetch<core::gameworld::ShutdownNotice>()) shutdown_ = *notice;
@@ -124,6 +135,8 @@ void NetworkConnectionsSystem::run(ecs::World& world) {
     carry_out_kicks(world);
     note_request_totals(inbound_pass(world));
     for (ecs::Entity entity : count_down_disconnects(world)) final_quit(world, entity);
+    save_marked_players(world);
+    mark_players_due(world, autosave_seconds_);
   });
 }
 

@@ -7,7 +7,10 @@
 //      put into its `received` list;
 //   4. request statistics: the tick's refused costly requests;
 //   5. delayed disconnects: the countdowns of closed clients run down;
-//   6. final quit: clients whose countdown ran out leave and are deleted.
+//   6. final quit: clients whose countdown ran out leave and are deleted;
+//   7. saves: each player marked for saving (`AutoSaveComponent`) is saved as
+//      its final quit would save it, without quitting, and every player is
+//      marked every `server.autosave_seconds`, a few a tick at most.
 // Nothing a client sends can stop the tick: a bad frame ends in a kick, a
 // flood is cut at the first frame past the limit and the rest of that
 // client's queue waits for the next tick.
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/event_channel.h"
 #include "core/ecs/system.h"
@@ -100,11 +104,16 @@ class NetworkConnectionsSystem {
                  ecs::EventChannel<KickEvent>, ecs::EventChannel<ConnectedEvent>,
                  ecs::EventChannel<DisconnectedEvent>, ecs::EventChannel<accounts::AnalyticsEvent>,
                  authentication::AuthenticationComponent, authentication::AuthCache,
-                 stats::StatisticsData, core::gameworld::PerfStatistics>>;
+                 stats::StatisticsData, accounts::AutoSaveComponent,
+                 ecs::EventChannel<authentication::AddGlobalStatisticEvent>, core::gameworld::PerfStatistics>>;
 
   // Opens the GeoIP database at the path, normally "./geoip.mmdb" (absent
-  // when it can't be opened).
+  // when it can't be opened). No periodic save.
   explicit NetworkConnectionsSystem(const std::string& geoip_path = std::string(kGeoIpDatabasePath));
+  // The same, saving every player every "server.autosave_seconds" (300 when
+  // missing or unreadable; 0 or less turns the periodic save off).
+  explicit NetworkConnectionsSystem(const Config& config,
+                                    const std::string& geoip_path = std::string(kGeoIpDatabasePath));
 
   // Registers the kick reader, takes the world's shutdown notice (a world
   // without one keeps a notice nobody reads) and registers the final quit of
@@ -114,6 +123,8 @@ class NetworkConnectionsSystem {
 
   // Highest total of refused requests seen in one tick.
   std::uint64_t request_record() const { return request_record_; }
+  // Seconds between two periodic saves of a player; 0: none.
+  double autosave_seconds() const { return autosave_seconds_; }
 
  private:
   void take_new_connections(ecs::World& world);
@@ -130,6 +141,7 @@ class NetworkConnectionsSystem {
   core::gameworld::ShutdownNotice shutdown_;
   bool new_connections_closed_ = false;
   std::uint64_t request_record_ = 0;
+  double autosave_seconds_ = 0.0;
   InboundTallies tallies_;
 };
 
@@ -149,6 +161,22 @@ bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity);
 // The final quit of every client still in the game, for a server that stops,
 // so that nobody online loses what they carry. Logs how many were saved.
 void quit_every_client(ecs::World& world);
+
+// The default of "server.autosave_seconds".
+inline constexpr double kDefaultAutosaveSeconds = 300.0;
+
+// Saves every player marked for saving as its final quit would save it, and
+// clears the mark: its inventory (which it keeps), its life's statistics so
+// far with its lifetime totals, and its rank progress. The player plays on,
+// and a crash loses at most what it did since. Outside pvp and battle royale
+// only for the inventory, as at the final quit.
+void save_marked_players(ecs::World& world);
+
+// Marks each player one `period` (seconds) after its last periodic mark, the
+// first one period after the save sees the player, at most a few a call;
+// players due beyond that are marked in later calls. Nothing for a period of
+// 0 or less.
+void mark_players_due(ecs::World& world, double period);
 
 // Logs "[USER][CONNECTION_ERROR] ..." for a named client. Analytics events
 // are not built yet, so nothing else is written.

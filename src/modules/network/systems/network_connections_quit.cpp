@@ -1,6 +1,7 @@
-// The final quit: the last step of the connection system's run, for every
-// client whose delayed disconnect has run out; and the same quit for every
-// client still in the game when the server stops.
+// The final quit: a step of the connection system's run, for every client
+// whose delayed disconnect has run out; the same quit for every client still
+// in the game when the server stops; and the save of a player marked for
+// saving, which saves what its final quit would, without the quit.
 #include <utility>
 #include <vector>
 
@@ -19,12 +20,19 @@
 namespace velmoran::modules::network {
 namespace {
 
+// How many players the periodic save marks at most in one tick; the others
+// that are due wait for the next ticks, so saves spread out.
+constexpr std::size_t kAutosavesPerTick = 4;
+
+enum class AfterSave { empty_inventory, keep_inventory };
+
 // Stores the inventory under the game mode's key and removes the per-server
-// record, then empties the inventory: the items leave the world with the
-// player. A record that cannot be written sends nothing and leaves the
-// inventory as it is, so the stored record of an earlier stay is not replaced
-// by nothing. True when the record was queued for the store.
-bool save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, std::uint32_t mode) {
+// record; at a quit it then empties the inventory: the items leave the world
+// with the player. A record that cannot be written sends nothing and leaves
+// the inventory as it is, so the stored record of an earlier stay is not
+// replaced by nothing. True when the record was queued for the store.
+bool save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserData& user, std::uint32_t mode,
+                    AfterSave after) {
   auto* inventory = world.get_mut<inventory::InventoryComponent>(entity);
   if (inventory == nullptr) return false;
   const auto* shared = world.try_fetch<SharedServerInfo>();
@@ -47,22 +55,92 @@ bool save_inventory(ecs::World& world, ecs::Entity entity, const backend::UserDa
     (void)channel->sender.send(authentication::request::DeleteUserEntity{
         user.id, user.session_token, inventory::per_server_saved_inventory_key(mode, server)});
   }
-  inventory::clear_inventory(*inventory);
+  if (after == AfterSave::empty_inventory) inventory::clear_inventory(*inventory);
   return queued;
 }
 
-}  // namespace
+bool keeps_inventories(gamemode::GameMode mode) {
+  return mode != gamemode::GameMode::Pvp && mode != gamemode::GameMode::BattleRoyale;
+}
 
-bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity) {
+// One marked player's save, as its final quit saves it, without the quit.
+// True when its inventory was queued for the store.
+bool autosave(ecs::World& world, ecs::Entity entity) {
   if (!world.has<NetworkComponent>(entity) || !is_player(world, entity)) return false;
-  const auto mode = world.fetch<gamemode::GameModeResource>().mode;
-  if (mode == gamemode::GameMode::Pvp || mode == gamemode::GameMode::BattleRoyale) return false;
   const auto* link = world.get<authentication::AuthenticationComponent>(entity);
   auto* cache = world.try_fetch_mut<authentication::AuthCache>();
   if (link == nullptr || cache == nullptr) return false;
   const auto user = authentication::find_cached_user(*cache, link->user_id);
   if (!user) return false;
-  return save_inventory(world, entity, user->second->data, static_cast<std::uint32_t>(mode));
+  authentication::CachedUser& record = *user->second;
+  const auto* channel = world.try_fetch<authentication::RepositoryChannel>();
+  // The rank: the progress left to report, as at the end of the session.
+  if (channel != nullptr) {
+    if (auto report = authentication::take_rank_report(record)) (void)channel->sender.send(std::move(*report));
+  }
+  // The statistics of the life so far, saved with the lifetime totals; the
+  // life goes on, so they are added to the totals only when it ends.
+  const auto* id = world.get<id::IdComponent>(entity);
+  auto* statistics = world.try_fetch_mut<stats::StatisticsData>();
+  auto* totals = world.try_fetch_mut<ecs::EventChannel<authentication::AddGlobalStatisticEvent>>();
+  if (id != nullptr && statistics != nullptr && totals != nullptr) {
+    const auto found = statistics->records.find(id->id);
+    totals->write(authentication::AddGlobalStatisticEvent{
+        link->user_id, entity, found != statistics->records.end() ? found->second : stats::UserStatisticsData{},
+        id->id, true});
+  }
+  const auto mode = world.fetch<gamemode::GameModeResource>().mode;
+  if (!keeps_inventories(mode)) return false;
+  return save_inventory(world, entity, record.data, static_cast<std::uint32_t>(mode), AfterSave::keep_inventory);
+}
+
+}  // namespace
+
+void save_marked_players(ecs::World& world) {
+  std::vector<ecs::Entity> marked;
+  ecs::join(world.entities(), world.write<accounts::AutoSaveComponent>())
+      .each([&](ecs::Entity entity, accounts::AutoSaveComponent& save) {
+        if (!save.save) return;
+        save.save = false;
+        marked.push_back(entity);
+      });
+  std::size_t saved = 0;
+  for (const ecs::Entity entity : marked) {
+    // A player whose stay ends in this tick was saved by its quit.
+    if (world.is_dying(entity)) continue;
+    if (autosave(world, entity)) ++saved;
+  }
+  if (!marked.empty()) VLOG_DEBUG(kConnectionsLogTarget, "Autosave: the inventories of {} players saved", saved);
+}
+
+void mark_players_due(ecs::World& world, double period) {
+  if (!(period > 0.0)) return;
+  const double now = world.fetch<core::gameworld::Time>().total;
+  std::size_t left = kAutosavesPerTick;
+  ecs::join(world.write<accounts::AutoSaveComponent>()).each([&](accounts::AutoSaveComponent& save) {
+    // A new player was just loaded from its saved record: its first save is
+    // due one period on.
+    if (!save.next_save) {
+      save.next_save = now + period;
+      return;
+    }
+    if (left == 0 || *save.next_save > now || save.save) return;
+    save.save = true;
+    save.next_save = now + period;
+    --left;
+  });
+}
+
+bool keep_inventory_for_return(ecs::World& world, ecs::Entity entity) {
+  if (!world.has<NetworkComponent>(entity) || !is_player(world, entity)) return false;
+  const auto mode = world.fetch<gamemode::GameModeResource>().mode;
+  if (!keeps_inventories(mode)) return false;
+  const auto* link = world.get<authentication::AuthenticationComponent>(entity);
+  auto* cache = world.try_fetch_mut<authentication::AuthCache>();
+  if (link == nullptr || cache == nullptr) return false;
+  const auto user = authentication::find_cached_user(*cache, link->user_id);
+  if (!user) return false;
+  return save_inventory(world, entity, user->second->data, static_cast<std::uint32_t>(mode), AfterSave::empty_inventory);
 }
 
 bool final_quit(ecs::World& world, ecs::Entity entity) {

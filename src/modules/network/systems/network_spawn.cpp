@@ -96,6 +96,13 @@ Vec2 choose_spawn_position(const ecs::World& world, bool search_free_position, s
   return point;
 }
 
+bool returns_to_waiting_player(ecs::World& world, ecs::Entity spectator, const std::string& session) {
+  PendingSpawn probe;
+  probe.spectator = spectator;
+  if (!session.empty()) probe.session = session;
+  return find_player_to_restore(world, probe).has_value();
+}
+
 void send_module_report(ecs::World& world, std::string_view env, const authentication::AuthenticationComponent* link,
                         const backend::UserData* record, const NetworkComponent& network) {
   if (env.empty()) return;
@@ -125,9 +132,6 @@ NetworkSpawnSystem::NetworkSpawnSystem(const Config& config)
 
 void NetworkSpawnSystem::setup(ecs::World&) {
   VLOG_INFO(kSpawningLogTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
-  VLOG_INFO(kSpawningLogTarget,
-            "[STARTUP] A restored player's replicated components are not flagged for a full resend yet: the clients "
-            "that keep it in view get only its later changes");
   if (!crypto_) VLOG_WARN(kSpawningLogTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");
 }
 
@@ -177,7 +181,10 @@ std::vector<PendingSpawn> NetworkSpawnSystem::examine(ecs::World& world) {
           message.msg = std::string(text);
           queue_message(network, std::move(message));
         };
-        if (!privileged && players >= limit) return lock_down(kServerIsFull);
+        // Taking back the player it left waiting adds no player.
+        if (!privileged && players >= limit && !returns_to_waiting_player(world, entity, spawn->session)) {
+          return lock_down(kServerIsFull);
+        }
         if (record == nullptr && players >= 2) return lock_down(kMustAuthenticate);
         if (!is_subscribed(record)) return lock_down(kMustSubscribe);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Turns connected spectators into players. Per tick, two passes:
 //   1. examination: each spectator's first `Spawn` of the tick goes through a
-//      fixed chain of admission checks (full server, not signed in, not
+//      fixed chain of admission checks (full server, unless the client takes
+//      back the player it left waiting, which adds none; not signed in, not
 //      subscribed, duplicate user / integrity answer / address ban,
 //      lockdown); a refusal is answered with one `ServerLockdown` or
 //      `ServerBanned`, an accepted request is queued with its cleaned nickname;
@@ -34,6 +35,7 @@
 #include "modules/id/components.h"
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
+#include "modules/inventory/components.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
 #include "modules/physics/components.h"
@@ -45,6 +47,7 @@
 #include "modules/tiled/tilemap.h"
 #include "modules/tiled/world_borders.h"
 #include "modules/tiled/zones.h"
+#include "modules/trade/components.h"
 #include "modules/transform/components.h"
 
 namespace velmoran::modules::network {
@@ -80,7 +83,7 @@ class NetworkSpawnSystem {
                            admin::BanList, admin::Lockdown, gamemode::GameModeResource, gameevents::EventManager, appearance::Skins,
                            appearance::WeaponSkins, teams::TeamManager, id::EntityTable,
                            authentication::RepositoryChannel, physics::PhysicsWorld, physics::BodyOwnerMap,
-                           tiled::WorldBorders, tiled::ZoneManager, tiled::TileMap>;
+                           tiled::WorldBorders, tiled::ZoneManager, tiled::TileMap, trade::TradeBook>;
   using Writes = ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
                             authentication::AuthCache, interaction::InteractSearchComponent,
                             building::BuildZoneSensorComponent, stamina::StaminaComponent, SharedServerInfo,
@@ -116,5 +119,13 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
 
 // The player a request would take back, if any.
 std::optional<ecs::Entity> find_player_to_restore(ecs::World& world, const PendingSpawn& request);
+
+// The restored player's full resend, a deferred change: the change flags of
+// its whole inventory (every slot, the active slot, the cursor, the hat and
+// shield slots and the kinds shown), its transform (with a modification
+// event), its experience level and its badges are set, so that the next
+// replication sends all of them again. Nothing for a dead entity; a
+// component it lacks is skipped.
+void flag_for_full_resend(ecs::World& world, ecs::Entity player);
 
 }  // namespace velmoran::modules::network

@@ -13,6 +13,7 @@
 #include "modules/network/protos/team.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/network/systems/network_spawn.h"
+#include "modules/trade/trade_notice.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::network {
@@ -72,11 +73,28 @@ std::optional<ecs::Entity> find_player_to_restore(ecs::World& world, const Pendi
         if (by_user || e == request.spectator || !is_player(world, e)) return;
         if (link.user_id == *spectator_user) by_user = e;
       });
-  if (by_user) {
-    VLOG_INFO(kSpawningLogTarget, "[AUTH] Restoring: {}:{} == {}:{}", *by_user, loggable_text(*spectator_user),
-              request.spectator, loggable_text(*spectator_user));
-  }
   return by_user;
+}
+
+void flag_for_full_resend(ecs::World& world, ecs::Entity player) {
+  if (!world.is_alive(player)) return;
+  if (auto* inventory = world.get_mut<inventory::InventoryComponent>(player)) {
+    inventory->grid.is_dirty = true;
+    for (inventory::Slot& slot : inventory->grid.slots) slot.is_dirty = true;
+    for (bool* dirty : {&inventory->active_index.dirty, &inventory->cursor.dirty, &inventory->hat_slot.dirty,
+                        &inventory->shield_slot.dirty, &inventory->active_hat_type.dirty,
+                        &inventory->active_item_type.dirty, &inventory->active_item_skin_idx.dirty,
+                        &inventory->active_shield_type.dirty, &inventory->active_shield_skin_idx.dirty}) {
+      *dirty = true;
+    }
+  }
+  // Taken for writing, the transform announces the change as a moved one does.
+  if (auto* transform = world.get_mut<TransformComponent>(player)) {
+    transform->position.dirty = true;
+    transform->rotation.dirty = true;
+  }
+  if (auto* experience = world.get_mut<experience::ExperienceComponent>(player)) experience->level.dirty = true;
+  if (auto* badges = world.get_mut<authentication::BadgeComponent>(player)) badges->badges.dirty = true;
 }
 
 bool restore_session(ecs::World& world, const PendingSpawn& request, const std::string& integrity_request) {
@@ -89,6 +107,12 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
   NetworkComponent* network = world.get_mut<NetworkComponent>(player);
   if (old == nullptr || network == nullptr) return false;
 
+  if (!request.session || network->session != request.session) {
+    if (const std::optional<std::string> user = user_id_of(world, spectator)) {
+      VLOG_INFO(kSpawningLogTarget, "[AUTH] Restoring: {}:{} == {}:{}", player, loggable_text(*user), spectator,
+                loggable_text(*user));
+    }
+  }
   if (std::optional<std::string> user = user_id_of(world, spectator)) {
     (void)world.write<authentication::AuthenticationComponent>().remove(spectator);
     authentication::unregister_user_entity(cache, *user, spectator);
@@ -168,9 +192,10 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
     search->current_target.set(std::nullopt);
     search->current_interact_label.set(1);
   }
-  // Flagging the player's replicated components for a full resend to the
-  // clients that keep it in view is not built yet (see the start-up log line);
-  // the returning client itself gets everything in full, its view being new.
+  // Every client that keeps the player in view gets its inventory, transform,
+  // experience and badges again (the returning client's own view is new, so
+  // it gets everything in full), and the returning client its inventory grid.
+  world.lazy().exec([player](ecs::World& w) { flag_for_full_resend(w, player); });
 
   if (const auto* team = world.get<teams::TeamComponent>(player); team && team->team_id.value) {
     const std::uint64_t team_id = *team->team_id.value;
@@ -197,6 +222,9 @@ bool restore_session(ecs::World& world, const PendingSpawn& request, const std::
       queue_message(*network, std::move(admin));
     }
   }
+
+  // A trade the player is in goes on: the returning client is told of it again.
+  if (auto trade = trade::told_trade_of(world, player)) queue_message(*network, std::move(*trade));
 
   if (auto* zone = world.get_mut<building::BuildZoneSensorComponent>(player)) zone->tags.dirty = true;
   if (auto* stamina = world.get_mut<stamina::StaminaComponent>(player)) {

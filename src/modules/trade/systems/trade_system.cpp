@@ -10,6 +10,7 @@
 #include "core/gameworld/system_registry.h"
 #include "modules/inventory/bag.h"
 #include "modules/network/protos/trade.msg.h"
+#include "modules/trade/trade_notice.h"
 #include "utils/log.h"
 
 namespace velmoran::modules::trade {
@@ -77,18 +78,6 @@ void remember_positions(const ecs::World& world, TradeBook& book) {
       }
     }
   }
-}
-
-// The trade as the side's player sees it.
-protos::RPCOpenTrade open_trade_notice(std::uint64_t trader, std::uint64_t trader_bag, std::uint64_t my_bag,
-                                       bool trader_ready, bool self_ready) {
-  protos::RPCOpenTrade notice;
-  notice.trader = trader;
-  notice.trader_bag = trader_bag;
-  notice.my_bag = my_bag;
-  notice.trader_ready = trader_ready;
-  notice.self_ready = self_ready;
-  return notice;
 }
 
 // Sends a new or changed trade to both players; a new one also enters both
@@ -269,6 +258,11 @@ void TradeSystem::run_steps(ecs::World& world, TradeBook& book) {
     std::swap(trade.side_a.bag_handle, trade.side_b.bag_handle);
     trade.state = TradeState::Closed;
     exchange_bags(world, trade);
+    // Both are saved in the next tick, so that a crash cannot leave one
+    // player's record from before the exchange beside the other's from after.
+    for (const TradeSide* side : {&trade.side_a, &trade.side_b}) {
+      if (auto* save = world.get_mut<accounts::AutoSaveComponent>(side->trader)) save->save = true;
+    }
   }
 
   // Delivery of new requests to the players asked.

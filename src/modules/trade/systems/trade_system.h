@@ -7,8 +7,9 @@
 // players stand within kTradeDistance in each other's view for at most
 // kTradeLifetime; a trade ends when both are ready, when a player refuses,
 // dies or loses a bag from its open bags, or when its content stood still for
-// kTradeLifetime. Bad requests are dropped without an answer. In the game mode
-// battleroyale the system does nothing at all.
+// kTradeLifetime. Both players of a completed exchange are marked for saving.
+// Bad requests are dropped without an answer. In the game mode battleroyale
+// the system does nothing at all.
 #include <functional>
 #include <string_view>
 
@@ -39,7 +40,7 @@ class TradeSystem {
   using Writes = ecs::TypesCat<SettlementWrites,
                                ecs::Types<network::NetworkComponent, id::IdComponent, entities::EntityTypeComponent,
                                           environment::Anchor, ecs::EventChannel<accounts::AnalyticsEvent>,
-                                          core::gameworld::PerfStatistics>>;
+                                          accounts::AutoSaveComponent, core::gameworld::PerfStatistics>>;
 
   using Clock = std::function<TradeClock::time_point()>;
 

@@ -58,6 +58,7 @@ struct ConnectionsFixture {
     world.register_component<TransformComponent>();
     world.register_component<character::InputComponent>();
     world.register_component<accounts::AmplitudeComponent>();
+    world.register_component<accounts::AutoSaveComponent>();
     world.register_component<authentication::AuthenticationComponent>();
     world.insert_resource(core::gameworld::Time{});
     world.insert_resource(core::gameworld::PerfStatistics{});

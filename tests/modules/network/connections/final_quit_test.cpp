@@ -1,7 +1,9 @@
 // The final quit's saved inventory: what is stored and deleted for whom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -266,6 +268,160 @@ TEST(FinalQuitStatistics, TheDisconnectCarriesTheLifesStatisticsOutOfTheSessionR
   const auto& left = f.world.fetch<stats::StatisticsData>().records;
   EXPECT_FALSE(left.contains(100));
   EXPECT_TRUE(left.contains(200));
+}
+
+// ---- the save of a player marked for saving ----
+
+struct SaveWorld : QuitWorld {
+  ecs::ReaderId analytics = world.fetch_mut<ecs::EventChannel<accounts::AnalyticsEvent>>().register_reader();
+  ecs::ReaderId snapshots;
+
+  SaveWorld() {
+    world.insert_resource(stats::StatisticsData{});
+    snapshots = world.insert_resource(ecs::EventChannel<authentication::AddGlobalStatisticEvent>{}).register_reader();
+  }
+
+  // A signed-in player with 7 logs in slot 4, the id given and progress left to report.
+  ecs::Entity player(const std::string& user, std::uint64_t id) {
+    auto [e, client] = admitted();
+    clients.push_back(std::move(client));
+    make_player(e, "Ann", true);
+    auto items = inventory::new_player_inventory();
+    items.grid.slots[4].stack = log_stack(7);
+    world.insert(e, std::move(items));
+    world.insert(e, accounts::AutoSaveComponent{});
+    world.write<id::IdComponent>().insert(e, id::IdComponent{id});
+    sign_in(e, user);
+    auto& cached = world.fetch_mut<authentication::AuthCache>().users.at(user);
+    cached.best_entity = e;
+    cached.best_level = 3;
+    cached.progress_state = 1;
+    return e;
+  }
+
+  // The requests sent so far, without closing the queue.
+  std::vector<RepositoryRequest> sent() {
+    std::vector<RepositoryRequest> out;
+    while (queue->size() > 0) out.push_back(*queue->pop());
+    return out;
+  }
+  std::size_t inventories_saved() {
+    std::size_t n = 0;
+    for (const auto& event : world.fetch<ecs::EventChannel<accounts::AnalyticsEvent>>().read(analytics)) {
+      if (event.name == std::optional<std::string>("player_inventory_serialized")) ++n;
+    }
+    return n;
+  }
+
+  std::vector<TestClient> clients;
+};
+
+// A marked player is saved in the next run as its final quit saves it (the
+// rank report, the statistics of its life so far, the inventory record and
+// the removal of the per-server one) but plays on: it keeps its items, its
+// statistics and its link, and the mark is cleared. Pvp and battle royale
+// keep no inventories, as at the quit.
+TEST(AutosaveOfAMarkedPlayer, SavesWhatTheQuitWouldAndLetsThePlayerPlayOn) {
+  using gamemode::GameMode;
+  struct Case {
+    GameMode mode;
+    std::vector<std::string> inventory_requests;
+  };
+  const Case cases[] = {
+      {GameMode::Standard, {"set serialized_player_inventory", "delete serialized_player_inventory_eu-1"}},
+      {GameMode::Pvp, {}},
+      {GameMode::BattleRoyale, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    SaveWorld f;
+    f.world.fetch_mut<gamemode::GameModeResource>().mode = c.mode;
+    const ecs::Entity e = f.player("user-1", 100);
+    stats::record_statistic(f.world.fetch_mut<stats::StatisticsData>(), 100,
+                            stats::statistic_event(stats::StatisticKind::Kill, 8));
+    f.tick();
+    EXPECT_TRUE(f.sent().empty()) << "nothing saved unmarked";
+
+    f.world.get_mut<accounts::AutoSaveComponent>(e)->save = true;
+    f.tick();
+    const auto requests = f.sent();
+    EXPECT_EQ(describe(requests), c.inventory_requests);
+    const auto ranks = std::count_if(requests.begin(), requests.end(), [](const RepositoryRequest& r) {
+      return std::holds_alternative<request::ChangeRank>(r);
+    });
+    EXPECT_EQ(ranks, 1) << "the progress left to report goes out";
+    const auto snapshots = f.world.fetch<ecs::EventChannel<authentication::AddGlobalStatisticEvent>>().read(f.snapshots);
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_TRUE(snapshots[0].life_goes_on);
+    EXPECT_EQ(snapshots[0].uid, "user-1");
+    EXPECT_EQ(snapshots[0].id, 100u);
+    EXPECT_EQ(snapshots[0].statistics.kill, (stats::StatisticCounts{{8, 1}}));
+
+    ASSERT_TRUE(f.world.is_alive(e));
+    EXPECT_FALSE(f.world.get<accounts::AutoSaveComponent>(e)->save) << "the mark is cleared";
+    ASSERT_TRUE(f.world.get<inventory::InventoryComponent>(e)->grid.slots[4].stack);
+    EXPECT_EQ(f.world.get<inventory::InventoryComponent>(e)->grid.slots[4].stack->count, 7u) << "the items stay";
+    EXPECT_TRUE(f.world.fetch<stats::StatisticsData>().records.contains(100)) << "the life goes on";
+    EXPECT_EQ(f.world.fetch<authentication::AuthCache>().users.at("user-1").entities.size(), 1u);
+    if (!c.inventory_requests.empty()) {
+      const auto& set = std::get<request::SetUserEntity>(requests[1]);
+      inventory::ItemsDatabase database;
+      database.records[inventory::item::Log] = log_stack(1).item;
+      auto record = inventory::read_saved_inventory(set.value, database);
+      ASSERT_TRUE(record) << record.error();
+      EXPECT_EQ(record->state, "disconnect") << "read back at the next spawn as a quit's record is";
+      EXPECT_EQ(record->inventory.grid.slots[4].stack->count, 7u);
+    }
+    f.tick();
+    EXPECT_TRUE(f.sent().empty()) << "saved once";
+  }
+}
+
+// Every player is marked one period after the save first sees it and every
+// period after: twelve players who came in one tick are saved at most four a
+// run, and none twice within a period.
+TEST(AutosaveOfAMarkedPlayer, ThePeriodicSaveMarksEveryPlayerOncePerPeriodAFewARunAtMost) {
+  SaveWorld f;
+  constexpr std::size_t kPlayers = 12;
+  constexpr double kPeriod = 1.0;
+  for (std::size_t i = 0; i < kPlayers; ++i) (void)f.player("user-" + std::to_string(i), 100 + i);
+  std::map<std::string, std::vector<double>> saved_at;
+  std::size_t most_in_one_run = 0;
+  const double start = f.world.fetch<core::gameworld::Time>().total + 0.05;  // the first run below
+  for (int run = 0; run < 70; ++run) {  // 3.5 seconds of 0.05
+    f.tick();
+    const double now = f.world.fetch<core::gameworld::Time>().total;
+    save_marked_players(f.world);
+    mark_players_due(f.world, kPeriod);
+    std::size_t this_run = 0;
+    for (const auto& r : f.sent()) {
+      if (const auto* set = std::get_if<request::SetUserEntity>(&r)) {
+        saved_at[set->uid].push_back(now);
+        ++this_run;
+      }
+    }
+    most_in_one_run = std::max(most_in_one_run, this_run);
+  }
+  EXPECT_LE(most_in_one_run, 4u);
+  ASSERT_EQ(saved_at.size(), kPlayers);
+  for (const auto& [user, times] : saved_at) {
+    SCOPED_TRACE(user);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_LE(times.front() - start, kPeriod + 0.05 * (1 + kPlayers / 4) + 1e-9) << "the first save within a period";
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_GE(times[i] - times[i - 1], kPeriod - 1e-9);
+      EXPECT_LE(times[i] - times[i - 1], kPeriod + 0.05 * (1 + kPlayers / 4));
+    }
+  }
+
+  // No period: nobody is marked.
+  SaveWorld off;
+  const ecs::Entity e = off.player("user-x", 300);
+  for (int run = 0; run < 100; ++run) {
+    off.tick();
+    mark_players_due(off.world, 0.0);
+  }
+  EXPECT_FALSE(off.world.get<accounts::AutoSaveComponent>(e)->save);
 }
 
 }  // namespace final_quit_cases

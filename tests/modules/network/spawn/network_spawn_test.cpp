@@ -2,6 +2,9 @@
 // the session restore and the final quit of a signed-in player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "modules/network/protos/auth.msg.h"
 #include "modules/network/protos/team.msg.h"
 #include "modules/network/spawn/spawn_fixture.h"
@@ -375,6 +378,59 @@ TEST_F(NetworkSpawn, TheFinalQuitDetachesTheUserAndLowersEachCountOnce) {
   EXPECT_FALSE(world.is_alive(spectator));
   EXPECT_EQ(info->player_count.load(), 3u);
   EXPECT_TRUE(cached("user-3")->entities.empty());
+}
+
+// The restored player's full resend sets the change flags of its whole
+// inventory, its transform (with a modification event), its level and its
+// badges; an entity without some of them, or a dead one, is left alone.
+TEST(FullResend, FlagsEveryReplicatedPartOfTheFourComponents) {
+  ecs::World world;
+  world.register_component<inventory::InventoryComponent>();
+  world.register_component<TransformComponent>();
+  world.register_component<experience::ExperienceComponent>();
+  world.register_component<authentication::BadgeComponent>();
+  const ecs::ReaderId moves = world.write<TransformComponent>().register_reader();
+  const ecs::Entity player = world.create_entity();
+  inventory::InventoryComponent items;
+  items.grid.is_dirty = false;
+  for (auto& slot : items.grid.slots) slot.is_dirty = false;
+  world.insert(player, std::move(items));
+  TransformComponent transform({3.0f, 4.0f}, 0.5f);
+  transform.position.dirty = transform.rotation.dirty = false;
+  world.insert(player, transform);
+  experience::ExperienceComponent level;
+  level.level.dirty = level.current_exp.dirty = false;
+  world.insert(player, std::move(level));
+  world.insert(player, authentication::BadgeComponent{});
+  const ecs::Entity bare = world.create_entity();
+  world.insert(bare, TransformComponent({1.0f, 1.0f}, 0.0f));
+  const ecs::Entity dead = world.create_entity();
+  world.insert(dead, authentication::BadgeComponent{});
+  world.delete_entity(dead);
+  world.maintain();
+  (void)world.read<TransformComponent>().read_events(moves);
+
+  for (const ecs::Entity e : {player, bare, dead}) flag_for_full_resend(world, e);
+
+  const auto& flagged = *world.get<inventory::InventoryComponent>(player);
+  EXPECT_TRUE(flagged.grid.is_dirty);
+  EXPECT_TRUE(std::all_of(flagged.grid.slots.begin(), flagged.grid.slots.end(), [](const auto& s) { return s.is_dirty; }));
+  for (const bool dirty : {flagged.active_index.dirty, flagged.cursor.dirty, flagged.hat_slot.dirty,
+                           flagged.shield_slot.dirty, flagged.active_hat_type.dirty, flagged.active_item_type.dirty,
+                           flagged.active_item_skin_idx.dirty, flagged.active_shield_type.dirty,
+                           flagged.active_shield_skin_idx.dirty}) {
+    EXPECT_TRUE(dirty);
+  }
+  const auto* moved = world.get<TransformComponent>(player);
+  EXPECT_TRUE(moved->position.dirty && moved->rotation.dirty);
+  EXPECT_EQ(moved->position.value.x, 3.0f) << "flagged, not changed";
+  std::vector<std::uint32_t> announced;
+  for (const auto& event : world.read<TransformComponent>().read_events(moves)) {
+    if (event.kind == ecs::ComponentEventKind::modified) announced.push_back(event.index);
+  }
+  EXPECT_EQ(announced, (std::vector<std::uint32_t>{player.index, bare.index}));
+  EXPECT_TRUE(world.get<experience::ExperienceComponent>(player)->level.dirty);
+  EXPECT_TRUE(world.get<authentication::BadgeComponent>(player)->badges.dirty);
 }
 
 }  // namespace network_spawn_cases
