@@ -23,8 +23,8 @@ constexpr core::gameworld::ComponentKind kKinds[] = {
 Expected<bool> set_up_inventory(ecs::World& world, const core::gameworld::WorldSetupContext& context) {
   // Built here rather than at its first lookup, so that a broken items table
   // stops start-up (naming the section and key) instead of a running game.
-  (void)items_database();
-  auto bundles = read_bundles_config(context.config);
+  const ItemsDatabase& database = items_database();
+  auto bundles = read_bundles_config(context.config, database);
   if (!bundles) return fail("Can't read bundles: " + bundles.error());
   world.insert_resource(std::move(*bundles));
   world.insert_resource(ecs::EventChannel<InventoryAddEvent>{});
