@@ -1,9 +1,9 @@
 #include "modules/inventory/bundle.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "modules/inventory/grid.h"
-#include "modules/inventory/item_kinds.h"
 
 namespace velmoran::modules::inventory {
 
@@ -25,18 +25,19 @@ Expected<std::map<std::string, std::vector<BundleItem>, std::less<>>> read_bundl
   return table;
 }
 
-Expected<Bundles> read_bundles_config(const Config& config, const ItemsDatabase& database) {
+Expected<Bundles> read_bundles_config(const Config& config) {
   auto table = read_bundle_table(config, "bundles");
   if (!table) return fail(table.error());
-  if (const auto pack = table->find(kStartPackBundle); pack != table->end()) {
-    for (const BundleItem& item : pack->second) {
-      if (find_item_info(database, item.kind) == nullptr) {
-        return fail("bundles." + std::string(kStartPackBundle) + ": the item " + std::string(item_type_name(item.kind)) +
-                    " has no record in the items settings");
-      }
-    }
-  }
   return Bundles{std::move(*table)};
+}
+
+std::vector<ItemType> kinds_without_record(const std::vector<BundleItem>& items, const ItemsDatabase& database) {
+  std::vector<ItemType> missing;
+  for (const BundleItem& item : items) {
+    if (find_item_info(database, item.kind) != nullptr) continue;
+    if (std::find(missing.begin(), missing.end(), item.kind) == missing.end()) missing.push_back(item.kind);
+  }
+  return missing;
 }
 
 void add_start_pack(Grid& grid, const std::vector<BundleItem>& pack, const std::optional<std::string>& user_id,

@@ -36,9 +36,12 @@ inline constexpr std::string_view kStartPackBundle = "startpack";
 Expected<std::map<std::string, std::vector<BundleItem>, std::less<>>> read_bundle_table(const Config& config,
                                                                                          std::string_view key);
 
-// The bundles of the "bundles" table; an error stops start-up. Every item of
-// the start pack must have a record in `database` (the pack becomes stacks).
-Expected<Bundles> read_bundles_config(const Config& config, const ItemsDatabase& database);
+// The bundles of the "bundles" table; an error stops start-up.
+Expected<Bundles> read_bundles_config(const Config& config);
+
+// The kinds of `items` that have no record in `database`, each once, in
+// order: a start pack gives nothing of them.
+std::vector<ItemType> kinds_without_record(const std::vector<BundleItem>& items, const ItemsDatabase& database);
 
 // Puts a new player's start items into its grid: each item of `pack` in
 // order becomes a stack of a copy of its record with the item's count, a new

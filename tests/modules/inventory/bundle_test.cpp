@@ -44,10 +44,9 @@ std::vector<std::pair<ItemType, std::uint64_t>> pairs(const std::vector<BundleIt
 }
 
 TEST(Bundles, NamedListsInConfiguredOrder) {
-  const ItemsDatabase database = small_database();
   const auto bundles = read_bundles_config(bundle_config(R"({"bundles": {
       "startpack": [{"item": "sword", "count": 1}, {"item": "log", "count": 20}, {"item": "Sword", "count": 2}],
-      "vip": []}})"), database);
+      "vip": []}})"));
   ASSERT_TRUE(bundles) << bundles.error();
   ASSERT_EQ(bundles->bundles.size(), 2u);
   const auto* start = bundles->find(kStartPackBundle);
@@ -58,7 +57,7 @@ TEST(Bundles, NamedListsInConfiguredOrder) {
   EXPECT_TRUE(bundles->find("vip")->empty());
   EXPECT_EQ(bundles->find("missing"), nullptr);
 
-  const auto none = read_bundles_config(bundle_config(R"({"bundles": {}})"), database);
+  const auto none = read_bundles_config(bundle_config(R"({"bundles": {}})"));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->bundles.empty());
 }
@@ -79,23 +78,22 @@ TEST(Bundles, AnyBadBundleIsAnErrorNamingItsKey) {
       {R"({"bundles": {"vip": [{"item": "log", "count": -4}]}})", "bundles.vip", "0 or more"},
       {R"({"bundles": {"vip": [{"item": "log", "count": 1}, 5]}})", "bundles.vip", "invalid type"},
       {R"({"bundles": {"ok": [], "vip": [{"item": ["log"], "count": 1}]}})", "bundles.vip", "invalid type"},
-      // The start pack becomes stacks: each of its kinds needs a record.
-      {R"({"bundles": {"startpack": [{"item": "log", "count": 1}, {"item": "rock", "count": 1}]}})",
-       "bundles.startpack", "the item rock has no record"},
   };
-  const ItemsDatabase database = small_database();
   for (const Case& c : cases) {
-    const auto bundles = read_bundles_config(bundle_config(c.json), database);
+    const auto bundles = read_bundles_config(bundle_config(c.json));
     ASSERT_FALSE(bundles) << c.json;
     EXPECT_NE(bundles.error().find(c.key), std::string::npos) << bundles.error();
     EXPECT_NE(bundles.error().find(c.detail), std::string::npos) << bundles.error();
   }
 }
 
-TEST(Bundles, OnlyTheStartPackNeedsItemRecords) {
-  const auto bundles =
-      read_bundles_config(bundle_config(R"({"bundles": {"vip": [{"item": "rock", "count": 1}]}})"), small_database());
-  EXPECT_TRUE(bundles) << bundles.error();
+// What start-up warns of: the kinds of a list that have no record, once each.
+TEST(Bundles, KindsWithoutARecordAreNamedOnceInOrder) {
+  const ItemsDatabase database = small_database();
+  EXPECT_EQ(kinds_without_record({{item::Log, 1}, {item::Sword, 2}}, database), std::vector<ItemType>{});
+  EXPECT_EQ(kinds_without_record({{item::Rock, 1}, {item::Log, 1}, {item::Axe, 3}, {item::Rock, 2}}, database),
+            (std::vector<ItemType>{item::Rock, item::Axe}));
+  EXPECT_EQ(kinds_without_record({}, database), std::vector<ItemType>{});
 }
 
 // What a new player's grid holds after its start pack: per slot, kind and
