@@ -6,6 +6,9 @@
 // requests, and the day clock is set where a flow needs night or day.
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -135,6 +138,18 @@ class PlayFlow : public interaction_flow::InteractionFlow {
       break;
     }
     return kinds;
+  }
+
+  // Steps until `done`, for at least `ticks` ticks and up to ten seconds:
+  // what waits on the store's worker thread takes time rather than ticks.
+  bool wait_until(const std::vector<Player*>& players, const std::function<bool()>& done, int ticks = 80) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < ticks || std::chrono::steady_clock::now() < deadline; ++i) {
+      step(players);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
   }
 
   static constexpr std::array<Vec2, 4> kSides = {Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}};
