@@ -1,7 +1,7 @@
 // Native actions and entity scripts end to end: players of the server's own
 // world (bundled settings and map), connected over loopback WebSocket and
 // stepped through the real game loop. A wounded player heals with a bandage,
-// the spider mother's blow webs a trappable player, a swamp potion moves its
+// the spider mother's blow webs a player, a swamp potion moves its
 // user with a ground effect at each end, and a statue scripted from a file of
 // the map's script folder greets whoever walks onto it. Each check reads what
 // the clients are really sent.
@@ -130,11 +130,12 @@ TEST_F(ActionFlow, AWoundedPlayerHealsWithABandageFromItsActiveSlot) {
   EXPECT_FALSE(modules::actions::has_action_invocation(pending, user->entity, "heal"));
 }
 
-// A spider mother beside a player made trappable, its spawn protection gone:
-// it attacks, and its weapon's hits lay a web trap (chance 1) on what they
-// hit. The client sees a web trap appear that holds it, the server holds it
-// in that trap, and walking away, the mother gone, does not move it.
-TEST_F(ActionFlow, TheSpiderMothersBlowWebsTheTrappablePlayerItHits) {
+// A spider mother beside a player (players carry "webtrappable" in the
+// bundled settings), its spawn protection gone: it attacks, and its weapon's
+// hits lay a web trap (chance 1) on what they hit. The client sees a web trap
+// appear that holds it, the server holds it in that trap, and walking away,
+// the mother gone, does not move it.
+TEST_F(ActionFlow, TheSpiderMothersBlowWebsThePlayerItHits) {
   auto victim = enter("web-victim");
   ASSERT_TRUE(victim->id);
   const Vec2 at = position_of(victim->entity);
@@ -143,7 +144,8 @@ TEST_F(ActionFlow, TheSpiderMothersBlowWebsTheTrappablePlayerItHits) {
     std::lock_guard lock(game_->world->lock);
     ecs::World& w = game_->world->world;
     w.get_mut<modules::buff::BuffComponent>(victim->entity)->buffs.erase(modules::buff::BuffKind::NoDamage);
-    w.get_mut<modules::tags::TagsComponent>(victim->entity)->tags.push_back(modules::tags::Tag::Trappable);
+    const auto& tags = w.get<modules::tags::TagsComponent>(victim->entity)->tags;
+    EXPECT_NE(std::find(tags.begin(), tags.end(), modules::tags::Tag::WebTrappable), tags.end());
     mother = entities::create_entity_of_type(EntityType::SpiderMother, w,
                                                                entities::entity_config_prefix(EntityType::SpiderMother));
     w.get_mut<TransformComponent>(mother)->position.set({at.x + 2.5f, at.y});

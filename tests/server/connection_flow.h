@@ -3,6 +3,7 @@
 // settings and map), the game loop ticked by the test, and game clients that
 // connect over loopback WebSocket with a ticket.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,14 @@ using protos::MessageType;
 using velmoran::testing::GameClient;
 using velmoran::testing::WireBytes;
 
+// The process-wide item records (read by the chest, pick-up, craft, start
+// pack and reward steps) come from the settings folder the process is started
+// with, as in the server: here the bundled one, like the world's. Set before
+// any test runs.
+inline const bool kItemsFromBundledSettings = [] {
+  ::setenv("VELMORAN_CONFIG_DIR", "../settings", 1);
+  return true;
+}();
 
 inline RuntimeThread& test_runtime() {
   // Never stopped: the world's web server lives until the process ends.

@@ -27,14 +27,6 @@
 
 namespace velmoran::server::interaction_flow {
 
-// The process-wide item records (read by the chest, pick-up and reward steps)
-// come from the settings folder the process is started with, as in the
-// server: here the bundled one, like the world's. Set before any test runs.
-const bool kItemsFromBundledSettings = [] {
-  ::setenv("VELMORAN_CONFIG_DIR", "../settings", 1);
-  return true;
-}();
-
 namespace inv = modules::inventory;
 using modules::interaction::InteractSearchComponent;
 

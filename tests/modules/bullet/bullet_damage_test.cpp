@@ -67,6 +67,12 @@ class Projectiles : public testing::ContactWorld {
     removed_reader = world.fetch_mut<ecs::EventChannel<BulletRemovedEvent>>().register_reader();
     drop_reader = world.fetch_mut<ecs::EventChannel<drop::DropEvent>>().register_reader();
     break_reader = world.fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>().register_reader();
+    system.setup(world);
+  }
+
+  // A portal trip of `traveller`, as the portal step writes it.
+  void went_through_portal(ecs::Entity traveller) {
+    world.fetch_mut<ecs::EventChannel<portal::PortalEvent>>().write(portal::PortalEvent{traveller, {}, {}});
   }
 
   // A player far from everything, with an id and an inventory.
@@ -553,6 +559,171 @@ TEST(BulletDamage, PastItsRangeAProjectileEndsAndABoomerangTurnsBack) {
   EXPECT_TRUE(w.removed(arrow));
   EXPECT_FALSE(w.removed(boomerang));
   EXPECT_FALSE(w.removed(short_of_range));
+}
+
+// A boomerang comes back at once, wherever it is, when its owner went
+// through a portal since the last run; another traveller's trip, or one made
+// before the boomerang flew (read by a run with nothing in flight), changes
+// nothing.
+TEST(BulletDamage, ABoomerangIsCaughtAtOnceWhenItsOwnerGoesThroughAPortal) {
+  struct Case {
+    const char* name;
+    bool owner_travels;
+    bool stranger_travels;
+    bool trip_before_the_throw;
+    bool caught;
+  };
+  const Case cases[] = {
+      {"the owner went through", true, false, false, true},
+      {"somebody else went through", false, true, false, false},
+      {"the owner went through before it threw", true, false, true, false},
+      {"nobody went through", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Projectiles w;
+    const ecs::Entity owner = w.player({0, 0});
+    const ecs::Entity stranger = w.player({5, 5});
+    if (c.trip_before_the_throw) {
+      w.went_through_portal(owner);
+      w.run();
+    }
+    const ecs::Entity boomerang = w.boomerang(owner, {30, 0});
+    if (c.owner_travels && !c.trip_before_the_throw) w.went_through_portal(owner);
+    if (c.stranger_travels) w.went_through_portal(stranger);
+    w.run();
+    EXPECT_EQ(w.removed(boomerang), c.caught);
+    const auto& slot = w.world.get<inventory::InventoryComponent>(owner)->grid.slots[3];
+    EXPECT_EQ(slot.stack.has_value(), c.caught) << "back in the slot it was thrown from";
+    if (!c.caught) {
+      EXPECT_FALSE(w.bullet(boomerang).returning) << "still flying out";
+    }
+    EXPECT_TRUE(w.read<drop::DropEvent>(w.drop_reader).empty());
+  }
+}
+
+// A character on foot in the middle of a blow with a deflecting weapon parries
+// a projectile that may be redirected: no hit, the projectile is sent where
+// the character faces and becomes its own, and the weapon in the active slot
+// wears by 2 (breaking at 0). Standing, a weapon that does not deflect, low
+// stamina, a boomerang or a projectile that may not be redirected: a hit.
+TEST(BulletDamage, ACharacterPunchingWithADeflectingWeaponParries) {
+  struct Case {
+    const char* name;
+    character::NormalAction action = character::NormalAction::Punching;
+    bool deflects = true;
+    bool out_of_breath = false;
+    bool boomerang = false;
+    bool redirectable = true;
+    std::int32_t durability = 10;
+    std::uint64_t active_slot = 0;
+    bool is_owner = false;
+    bool parried = true;
+    std::int32_t durability_after = 8;
+  };
+  const Case cases[] = {
+      {.name = "punching with a deflecting weapon"},
+      {.name = "the weapon's last two points: it breaks", .durability = 2, .durability_after = 0},
+      {.name = "a weapon that never wears", .durability = -1, .durability_after = -1},
+      {.name = "the active slot outside the grid", .active_slot = 99, .durability_after = 10},
+      {.name = "its own projectile", .is_owner = true},
+      {.name = "standing", .action = character::NormalAction::Stay, .parried = false, .durability_after = 10},
+      {.name = "a weapon that does not deflect", .deflects = false, .parried = false, .durability_after = 10},
+      {.name = "out of breath", .out_of_breath = true, .parried = false, .durability_after = 10},
+      {.name = "a boomerang", .boomerang = true, .parried = false, .durability_after = 10},
+      {.name = "not redirectable", .redirectable = false, .parried = false, .durability_after = 10},
+  };
+  constexpr inventory::ItemType kKatana = 33;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Projectiles w;
+    w.world.register_component<stamina::StaminaComponent>();
+    const ecs::Entity shooter = w.player();
+    const ecs::Entity guard = w.target({0.25f, 0});
+    w.world.get_mut<TransformComponent>(guard)->rotation.set(std::numbers::pi_v<float> / 2);
+    w.world.insert(guard, network::NetworkComponent{});
+    inventory::ItemInfo katana = item_record(kKatana, c.durability);
+    inventory::MeleeWeaponAction melee;
+    melee.redirect = c.deflects;
+    katana.item_action = inventory::ItemAction(inventory::ItemActionKind::meleeweapon, melee);
+    inventory::InventoryComponent inventory;
+    inventory.grid.slots[0].stack = inventory::make_item_stack(katana, 1);
+    inventory.grid.slots[0].is_dirty = false;
+    inventory.active_index.value = c.active_slot;
+    w.world.insert(guard, std::move(inventory));
+    character::NormalState blow = character::timed_state(c.action, 0.2);
+    blow.item = katana;
+    w.world.insert(guard, character::CharacterComponent{.state = blow});
+    if (c.out_of_breath) w.world.insert(guard, stamina::StaminaComponent{.low_mode = true});
+    const ecs::Entity owner = c.is_owner ? guard : shooter;
+    const ecs::Entity projectile = c.boomerang ? w.boomerang(owner, {0, 0}) : w.arrow(owner);
+    w.bullet(projectile).allow_redirect = c.redirectable;
+
+    const auto hits = w.tick();
+    if (!c.is_owner) EXPECT_EQ(hits_on(hits, guard).size(), c.parried ? 0u : 1u);
+    const auto* held = w.world.get<inventory::InventoryComponent>(guard);
+    const auto& slot = held->grid.slots[0];
+    if (c.durability_after > 0 || c.durability < 0) {
+      ASSERT_TRUE(slot.stack);
+      EXPECT_EQ(slot.stack->item.durability, c.durability_after);
+    }
+    const auto breaks = w.read<inventory::BreakItemEvent>(w.break_reader);
+    if (c.parried) {
+      EXPECT_FALSE(w.removed(projectile));
+      EXPECT_EQ(w.world.get<hierarchy::ChildComponent>(projectile)->parent, guard) << "the guard owns it now";
+      EXPECT_TRUE(w.bullet(projectile).allow_redirect) << "a parry leaves it redirectable";
+      const auto state = w.bodies().body(w.body_of(projectile));
+      ASSERT_TRUE(state);
+      EXPECT_NEAR(state->linear_velocity.x, 0.0f, 1e-3f) << "sent where the guard faces";
+      EXPECT_NEAR(state->linear_velocity.y, 1.0f, 1e-3f);
+      EXPECT_TRUE(held->grid.is_dirty);
+      EXPECT_EQ(slot.is_dirty, c.active_slot == 0);
+    }
+    const auto& sent = w.world.get<network::NetworkComponent>(guard)->outgoing;
+    if (c.durability_after == 0) {
+      EXPECT_FALSE(slot.stack) << "worn out";
+      ASSERT_EQ(breaks.size(), 1u);
+      EXPECT_FALSE(breaks[0].broken_slot.is_shield);
+      EXPECT_EQ(breaks[0].broken_slot.grid_index, 0u);
+      EXPECT_EQ(breaks[0].item_type, kKatana);
+      ASSERT_EQ(sent.size(), 1u);
+      ASSERT_NE(sent[0].as<protos::RPCItemBroken>(), nullptr);
+      EXPECT_EQ(sent[0].as<protos::RPCItemBroken>()->item_type, kKatana);
+    } else {
+      EXPECT_TRUE(breaks.empty());
+      EXPECT_TRUE(sent.empty());
+    }
+  }
+}
+
+// Under the crown hat a parry wears the weapon by 0 or by 2, about as often.
+TEST(BulletDamage, TheCrownHatSparesAboutEveryOtherParry) {
+  velmoran::random::seed_thread_generator(7);
+  constexpr inventory::ItemType kKatana = 33;
+  std::size_t spared = 0;
+  constexpr int kParries = 200;
+  for (int i = 0; i < kParries; ++i) {
+    Projectiles w;
+    const ecs::Entity guard = w.target({0.25f, 0});
+    inventory::ItemInfo katana = item_record(kKatana, 50);
+    inventory::MeleeWeaponAction melee;
+    melee.redirect = true;
+    katana.item_action = inventory::ItemAction(inventory::ItemActionKind::meleeweapon, melee);
+    inventory::InventoryComponent inventory;
+    inventory.grid.slots[0].stack = inventory::make_item_stack(katana, 1);
+    inventory.hat_slot.value.stack = inventory::make_item_stack(item_record(kCrownHat), 1);
+    w.world.insert(guard, std::move(inventory));
+    character::NormalState blow = character::timed_state(character::NormalAction::Punching, 0.2);
+    blow.item = katana;
+    w.world.insert(guard, character::CharacterComponent{.state = blow});
+    w.bullet(w.arrow(w.player())).allow_redirect = true;
+    w.tick();
+    const std::int32_t left = w.world.get<inventory::InventoryComponent>(guard)->grid.slots[0].stack->item.durability;
+    ASSERT_TRUE(left == 50 || left == 48) << left;
+    if (left == 50) ++spared;
+  }
+  EXPECT_GT(spared, 70u);
+  EXPECT_LT(spared, 130u);
 }
 
 }  // namespace bullet_damage_cases

@@ -65,6 +65,8 @@ class MinimapWorld {
   explicit MinimapWorld(const std::string& config = kConfig) : system(Config::from_json_text(config).value()) {
     ecs::ensure_access<MinimapSystem>(world);
     world.insert_resource(tiled::WorldBorders{0.0f, 0.0f, 1024.0f, 512.0f});
+    // Noon, with night from 20 to 6 o'clock.
+    world.insert_resource(environment::DayTime{.hour = 12.0f, .night_start = 20.0f, .night_end = 6.0f});
     system.setup(world);
   }
 
@@ -273,7 +275,7 @@ TEST(Minimap, CellsAreGatheredWithinReach) {
       {"another hat does not widen the reach", 3, item::BushHat, {}, false, false},
       {"alive: listed", 0, {}, 1.0f, false, true},
       {"no health left: left out", 0, {}, 0.0f, false, false},
-      {"night only, and never night yet: left out", 0, {}, {}, true, false},
+      {"night only, by day: left out", 0, {}, {}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,6 +399,49 @@ TEST(Minimap, RelationDecidesWhoSeesHiddenAndOwnerOnlyPoints) {
     std::vector<Shown> expected{{25, 25, 3, 0x10, 0}};
     if (c.relation) expected.push_back({26, 25, 3, *c.relation, 0});
     EXPECT_EQ(w.take_view(viewer), expected);
+  }
+}
+
+// The day clock decides: at night a rebuild lists the night-only points (the
+// diamond is global as well, so everybody sees it), and the send step leaves
+// out every unrelated point that is not global, while the player itself, its
+// teammate and its child stay. By day night-only points are not listed and
+// strangers are. Night runs from 20 to 6 o'clock, both bounds included.
+TEST(Minimap, TheDayClockDecidesNightOnlyPointsAndWhatStrangersShowAtNight) {
+  const MinimapComponent diamond{.icon = 34, .global = true, .night_only = true};
+  struct Case {
+    const char* name;
+    float hour;
+    std::vector<std::uint16_t> kinds;  // what the viewer is sent, in entity order
+  };
+  const std::uint16_t player = code(EntityType::Player);
+  const std::uint16_t bat = code(EntityType::Bat);
+  const std::uint16_t gem = code(EntityType::Diamond);
+  const std::uint16_t marker = code(EntityType::AreaMarker);
+  const Case cases[] = {
+      {"noon: strangers listed, no diamond", 12.0f, {player, player, player, bat, bat, marker}},
+      {"just before night", 19.9f, {player, player, player, bat, bat, marker}},
+      {"night begins at its start hour", 20.0f, {player, player, bat, marker, gem}},
+      {"midnight", 0.0f, {player, player, bat, marker, gem}},
+      {"night ends at its end hour", 6.0f, {player, player, bat, marker, gem}},
+      {"just after night", 6.1f, {player, player, player, bat, bat, marker}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MinimapWorld w;
+    w.world.insert_resource(environment::DayTime{.hour = c.hour, .night_start = 20.0f, .night_end = 6.0f});
+    const ecs::Entity viewer = w.player({100.0f, 100.0f});
+    const ecs::Entity mate = w.player({104.0f, 100.0f});
+    w.player({100.0f, 104.0f});  // a stranger beside the viewer
+    w.join_team(3, viewer);
+    w.join_team(3, mate);
+    const ecs::Entity pet = w.creature({108.0f, 100.0f}, EntityType::Bat, {.icon = 29});
+    w.adopt(viewer, pet);
+    w.creature({100.0f, 108.0f}, EntityType::Bat, {.icon = 28});  // a stranger's creature
+    w.creature({900.0f, 400.0f}, EntityType::AreaMarker, {.icon = 232, .global = true});
+    w.creature({600.0f, 20.0f}, EntityType::Diamond, diamond);
+    w.tick(1.0);
+    EXPECT_EQ(kinds_of(w.take_view(viewer)), c.kinds);
   }
 }
 

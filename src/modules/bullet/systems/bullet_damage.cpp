@@ -110,9 +110,29 @@ void BulletDamageSystem::steer(ecs::World& world, physics::PhysicsWorld& bodies,
   if (std::abs(heading - state->angle) > 0.01f) bodies.turn_about_center(body, heading - state->angle);
 }
 
+void BulletDamageSystem::setup(ecs::World& world) {
+  if (!world.has_resource<ecs::EventChannel<portal::PortalEvent>>()) {
+    world.insert_resource(ecs::EventChannel<portal::PortalEvent>{});
+  }
+  auto& trips = world.fetch_mut<ecs::EventChannel<portal::PortalEvent>>();
+  trips.unregister_reader(portal_reader_);
+  portal_reader_ = trips.register_reader();
+}
+
+void BulletDamageSystem::dispose(ecs::World& world) {
+  if (auto* trips = world.try_fetch_mut<ecs::EventChannel<portal::PortalEvent>>()) {
+    trips->unregister_reader(portal_reader_);
+  }
+}
+
 void BulletDamageSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const inventory::ItemsDatabase& database = database_ != nullptr ? *database_ : inventory::items_database();
+    portal_travellers_.clear();
+    if (const auto* trips = world.try_fetch<ecs::EventChannel<portal::PortalEvent>>();
+        trips != nullptr && portal_reader_.valid()) {
+      for (const portal::PortalEvent& trip : trips->read(portal_reader_)) portal_travellers_.push_back(trip.traveller);
+    }
     auto& bullets = world.write<BulletComponent>();
     // Every step works on projectiles: with none in flight there is nothing to do.
     if (bullets.size() == 0) return;
@@ -169,6 +189,39 @@ void BulletDamageSystem::run(ecs::World& world) {
       drops.write(drop::DropEvent{std::move(stack), from, drop_point(at), {0.0f, 0.0f}});
     };
 
+    // A character on foot in the middle of a blow with a deflecting weapon,
+    // and not out of breath, parries.
+    const auto* staminas = ecs::try_read<stamina::StaminaComponent>(world);
+    const auto parries = [&](ecs::Entity b) {
+      const auto* character = alive(b) ? ecs::try_get(characters, b) : nullptr;
+      const auto* on_foot = character != nullptr ? std::get_if<character::NormalState>(&character->state) : nullptr;
+      if (on_foot == nullptr || on_foot->action != character::NormalAction::Punching || !on_foot->item) return false;
+      const auto* melee = on_foot->item->item_action.get<inventory::MeleeWeaponAction>();
+      if (melee == nullptr || !melee->redirect) return false;
+      const auto* breath = ecs::try_get(staminas, b);
+      return breath == nullptr || !breath->low_mode;
+    };
+    // The parry wears the item in the active slot: by 2, or under the crown
+    // hat by 0 or 2 with equal chance; at 0 or less it breaks.
+    const auto parry_wear = [&](ecs::Entity b, inventory::InventoryComponent& inventory) {
+      auto& slots = inventory.grid.slots;
+      inventory.grid.is_dirty = true;
+      const std::uint64_t index = inventory.active_index.value;
+      if (index >= slots.size()) return;
+      auto& slot = slots[index];
+      slot.is_dirty = true;
+      if (!slot.stack || !slot.stack->item.has_durability) return;
+      const bool spared = wears(inventory.hat_slot, kCrownHat) && random::uniform_below(2) == 0;
+      slot.stack->item.durability -= spared ? 0 : kParryWear;
+      if (slot.stack->item.durability > 0) return;
+      const inventory::ItemType kind = slot.stack->kind();
+      tell_item_broken(b, kind);
+      slot.stack.reset();
+      if (auto* breaks = world.try_fetch_mut<ecs::EventChannel<inventory::BreakItemEvent>>()) {
+        breaks->write(inventory::BreakItemEvent{inventory::BrokenSlot::grid(index), b, kind});
+      }
+    };
+
     // 2. Hits.
     redirects_.clear();
     contacts_.clear();
@@ -206,6 +259,11 @@ void BulletDamageSystem::run(ecs::World& world) {
         if (damages && b_alive && ecs::try_get(reflectors, b) != nullptr) {
           if (time.total <= bullet->last_redirect + kRedirectWait) return;
           bullet->last_redirect = time.total;
+          redirects_.push_back({b, a});
+          return;
+        }
+        if (b_inventory != nullptr && bullet->movement_mode == MovementMode::Normal && parries(b)) {
+          parry_wear(b, *b_inventory);
           redirects_.push_back({b, a});
           return;
         }
@@ -365,12 +423,14 @@ void BulletDamageSystem::run(ecs::World& world) {
               end_boomerang(e, bullet, at);
               return;
             }
-            if (bullet.returning) {
+            // An owner gone through a portal takes its boomerang back at once.
+            const bool owner_ported = contains(portal_travellers_, o);
+            if (bullet.returning || owner_ported) {
               const Vec2 to_owner = owner_transform->position.get() - at;
               velocity.linear = to_owner * ((speed.speed * speed.multiplier +
                                              5.0f * static_cast<float>(bullet.flight_time)) /
                                             direction_norm(to_owner));
-              if (to_owner.length() < 0.5 * bullet.flight_time + 0.5) bullet.caught = true;
+              if (owner_ported || to_owner.length() < 0.5 * bullet.flight_time + 0.5) bullet.caught = true;
             }
             if (!bullet.caught) {
               out_.push_back({o, e, bullet.flight_time});

@@ -9,7 +9,10 @@
 //      runs the projectile's collider action, writes a BulletHitEntityEvent
 //      and a DamageEvent for a damage receiver, may ask for a fire, and then
 //      destroys the projectile unless it passes through or is a boomerang.
-//      Reflecting entities and reflect shields queue reflections;
+//      Reflecting entities, reflect shields and characters that parry (on
+//      foot, punching with a deflecting weapon, not out of breath) queue
+//      reflections; a parry wears the weapon by 2 (by 0 or 2 under the crown
+//      hat);
 //   2. homing: a normal projectile whose owner has the "autoguidedbullets"
 //      skill turns a little towards the nearest unrelated character, enemy
 //      or neutral ahead of it within 3 units;
@@ -19,7 +22,9 @@
 //   4. flight of boomerangs: every projectile with a wanted velocity spins at
 //      its `angular_speed`; a returning boomerang flies to its owner, faster
 //      the longer it has flown, and is caught near it (its item goes back
-//      into the owner's inventory, or is dropped when it does not fit). A
+//      into the owner's inventory, or is dropped when it does not fit); one
+//      whose owner went through a portal since the last run is caught at
+//      once, wherever it is. A
 //      boomerang whose owner is dead or gone ends at once, and one that
 //      reaches an owner without inventory ends there, both with
 //      RPCObjectDeath and its item dropped where it is;
@@ -54,7 +59,9 @@
 #include "modules/network/components.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
+#include "modules/portal/components.h"
 #include "modules/progression/components.h"
+#include "modules/stamina/components.h"
 #include "modules/tags/tags.h"
 #include "modules/teams/components.h"
 #include "modules/transform/components.h"
@@ -68,6 +75,9 @@ inline constexpr double kRedirectWait = 0.3;
 // shield stops pass-through projectiles.
 inline constexpr inventory::ItemType kReflectShield = 89;
 inline constexpr inventory::ItemType kPhantomShield = 237;
+// A parry wears the weapon by this much; the crown hat spares every other one.
+inline constexpr std::int32_t kParryWear = 2;
+inline constexpr inventory::ItemType kCrownHat = 55;
 // Projectiles of owners with this skill steer towards the nearest prey ahead
 // within this reach.
 inline constexpr progression::Skill kAutoGuidedBullets = 20;
@@ -84,7 +94,8 @@ class BulletDamageSystem {
                            id::IdComponent, id::EntityTable, teams::TeamManager, transport::TransportComponent,
                            transport::TransportSeatComponent, damage::DamageReceiverComponent,
                            ReflectBulletComponent, tags::Tags, TransformComponent,
-                           progression::SkillTreeComponent>;
+                           progression::SkillTreeComponent, stamina::StaminaComponent,
+                           ecs::EventChannel<portal::PortalEvent>>;
   using Writes = ecs::Types<BulletComponent, inventory::InventoryComponent, physics::VelocityComponent,
                             hierarchy::ChildComponent, InitialPositionComponent,
                             physics::PhysicsWorld, damage::DamageEvents, network::NetworkBroadcastQueue,
@@ -92,13 +103,19 @@ class BulletDamageSystem {
                             ecs::EventChannel<BulletRemovedEvent>, ecs::EventChannel<fire::RequestFireEvent>,
                             ecs::EventChannel<drop::DropEvent>, ecs::EventChannel<inventory::BreakItemEvent>,
                             actions::ActionInvocations, core::gameworld::PerfStatistics>;
-  using RunsIfAny = ecs::Types<BulletComponent>;
+  // Portal trips are read even while no projectile flies, so that a later
+  // boomerang never sees an old one.
+  using RunsIfAny = ecs::Types<BulletComponent, ecs::EventChannel<portal::PortalEvent>>;
 
   BulletDamageSystem() = default;
   explicit BulletDamageSystem(const Config&) {}
   // Builds returned items from `database` instead of the process-wide one.
   explicit BulletDamageSystem(const inventory::ItemsDatabase& database) : database_(&database) {}
 
+  // Registers the reader of the portal trips (making their channel when the
+  // portals have not yet).
+  void setup(ecs::World& world);
+  void dispose(ecs::World& world);
   void run(ecs::World& world);
 
  private:
@@ -117,6 +134,9 @@ class BulletDamageSystem {
              const tags::Tags* tag_table, const ecs::Storage<TransformComponent>* transforms);
 
   const inventory::ItemsDatabase* database_ = nullptr;  // none: the process-wide database
+  ecs::ReaderId portal_reader_;
+  // Who went through a portal since the last run.
+  std::vector<ecs::Entity> portal_travellers_;
   std::vector<collisiondamage::EntityContact> contacts_;
   std::vector<Redirect> redirects_;
   std::vector<OutBoomerang> out_;

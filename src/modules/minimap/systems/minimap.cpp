@@ -81,9 +81,10 @@ void MinimapSystem::setup(ecs::World&) {
 void MinimapSystem::run(ecs::World& world) {
   core::gameworld::timed_run(world, timer_name, [&] {
     const double now = world.fetch<core::gameworld::Time>().total;
-    // The world has no day/night cycle yet (the module logs this at start-up),
-    // so it is never night here.
-    constexpr bool night = false;
+    // The day clock's night test, as every night rule reads it; a world
+    // without a clock has no night.
+    const auto* day = world.try_fetch<environment::DayTime>();
+    const bool night = day != nullptr && environment::is_night(*day);
     if (now - last_rebuild_ > interval_) {
       core::gameworld::timed_run(world, rebuild_timer_name, [&] {
         last_rebuild_ = now;

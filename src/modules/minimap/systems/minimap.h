@@ -10,7 +10,9 @@
 // are left out. Every tick, the due players (in entity order, at most 10 per
 // tick) get the points of the cells within reach, the global points, and the
 // points of their children, themselves and their teammates, each encoded with
-// the relation between player and entity. The frame is encoded into the
+// the relation between player and entity. Night-only points are listed by a
+// rebuild at night only, and at night a player is sent no point of an
+// unrelated entity that is not global (night as the day clock tells it). The frame is encoded into the
 // tick's `SharedFrames` and queued by reference, so that a steady tick
 // allocates nothing for it.
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "core/gameworld/candidates.h"
 #include "core/gameworld/resources.h"
 #include "entities/components.h"
+#include "modules/environment/components.h"
 #include "modules/health/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/id/components.h"
@@ -50,7 +53,7 @@ class MinimapSystem {
                            progression::SkillTreeComponent,
                            score::ScoreComponent, hierarchy::ParentComponent, hierarchy::ChildComponent,
                            id::IdComponent, id::EntityTable, teams::TeamManager, tiled::WorldBorders,
-                           core::gameworld::Time, network::NetworkCodec>;
+                           core::gameworld::Time, network::NetworkCodec, environment::DayTime>;
   using Writes = ecs::Types<network::NetworkComponent, network::SharedFrames, core::gameworld::PerfStatistics>;
 
   static constexpr std::int32_t kCellSize = 13;

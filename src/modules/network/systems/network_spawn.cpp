@@ -15,6 +15,7 @@
 #include "modules/authentication/repository.h"
 #include "modules/authentication/user_cache.h"
 #include "modules/buff/components.h"
+#include "modules/inventory/bundle.h"
 #include "modules/network/protos/main.msg.h"
 #include "modules/network/spawning.h"
 #include "modules/network/systems/network_connections.h"
@@ -131,7 +132,6 @@ NetworkSpawnSystem::NetworkSpawnSystem(const Config& config)
 }
 
 void NetworkSpawnSystem::setup(ecs::World&) {
-  VLOG_INFO(kSpawningLogTarget, "[STARTUP] Start items are not built yet: spawn requests asking for the start pack get none");
   if (!crypto_) VLOG_WARN(kSpawningLogTarget, "[STARTUP] No shared secret: every spawn request fails its integrity answer");
 }
 
@@ -290,7 +290,15 @@ void NetworkSpawnSystem::spawn_new_player(ecs::World& world, PendingSpawn reques
   bundle.name.name.set(request.nickname);
   bundle.transform = TransformComponent(position, 0.0f);
   bundle.inventory = inventory::new_player_inventory();
-  // Start items (the "startpack" bundle) are not built yet.
+  // The start pack, when asked for, goes to newcomers without an account
+  // record and to every player of the modes that start from nothing.
+  const auto mode = world.fetch<gamemode::GameModeResource>().mode;
+  if (request.start_resources &&
+      (record == nullptr || mode == gamemode::GameMode::Pvp || mode == gamemode::GameMode::BattleRoyale)) {
+    if (const auto* pack = world.fetch<inventory::Bundles>().find(inventory::kStartPackBundle)) {
+      inventory::add_start_pack(bundle.inventory.grid, *pack, user_id, inventory::items_database());
+    }
+  }
 
   old_network->retired = true;
 

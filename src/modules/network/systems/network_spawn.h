@@ -36,6 +36,7 @@
 #include "modules/id/entity_table.h"
 #include "modules/interaction/components.h"
 #include "modules/inventory/components.h"
+#include "modules/inventory/bundle.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
 #include "modules/physics/components.h"
@@ -83,7 +84,8 @@ class NetworkSpawnSystem {
                            admin::BanList, admin::Lockdown, gamemode::GameModeResource, gameevents::EventManager, appearance::Skins,
                            appearance::WeaponSkins, teams::TeamManager, id::EntityTable,
                            authentication::RepositoryChannel, physics::PhysicsWorld, physics::BodyOwnerMap,
-                           tiled::WorldBorders, tiled::ZoneManager, tiled::TileMap, trade::TradeBook>;
+                           tiled::WorldBorders, tiled::ZoneManager, tiled::TileMap, trade::TradeBook,
+                           inventory::Bundles>;
   using Writes = ecs::Types<NetworkComponent, authentication::BadgeComponent, authentication::AuthenticationComponent,
                             authentication::AuthCache, interaction::InteractSearchComponent,
                             building::BuildZoneSensorComponent, stamina::StaminaComponent, SharedServerInfo,
