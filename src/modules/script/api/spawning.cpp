@@ -32,13 +32,25 @@ namespace spawning_functions {
 constexpr std::string_view kLogTarget = "velmoran::modules::script";
 constexpr std::string_view kPrefix = "root";
 
+// A key as the error shows it: a long one cut after kShownKeyBytes (at a
+// character's start) and marked so.
+constexpr std::size_t kShownKeyBytes = 80;
+
+std::string shown_key(std::string_view key) {
+  if (key.size() <= kShownKeyBytes) return std::string(key);
+  std::size_t cut = kShownKeyBytes;
+  while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(key.substr(0, cut)) + "...";
+}
+
 // Sets "root.<key>" to each parameter's text as the script language prints
 // it, in ascending key order (the map's own order). A key the configuration
-// cannot take as a path ends the call before anything is made.
+// cannot take as a path (also one too long or too deep for an override path)
+// ends the call before anything is made.
 void override_parameters(rhai::NativeCall& call, ConfigOverrides& overrides, const rhai::Map& parameters) {
   for (const auto& [key, value] : parameters) {
-    if (!overrides.set_text("root." + key, call.engine.to_display(value))) {
-      call.fail("Can't override parameter: \"" + key + "\"");
+    if (key.size() > kMaxOverridePathBytes || !overrides.set_text("root." + key, call.engine.to_display(value))) {
+      call.fail("Can't override parameter: \"" + shown_key(key) + "\"");
     }
   }
 }

@@ -200,6 +200,41 @@ TEST(SpawnEntityTest, OpenCasesFailTheCallAndLeaveNothingMade) {
   }
 }
 
+// A parameter key is an override path below "root": 64 names and subscripts
+// and 1 KiB at most for the whole path. Deeper or longer keys, up to the
+// 100,000 levels a script can build within its limits, fail the call at once
+// and leave nothing made.
+TEST(SpawnEntityTest, DeepAndLongParameterKeysFailTheCallAndLeaveNothingMade) {
+  struct Case {
+    const char* what;
+    const char* key;  // script expression of the key
+    const char* error;  // empty: the call succeeds
+  };
+  const Case cases[] = {
+      {"63 levels below root", R"({ let k = "h"; for i in 0..62 { k += ".a"; } k })", ""},
+      {"64 levels below root", R"({ let k = "h"; for i in 0..63 { k += ".a"; } k })",
+       "Can't override parameter: \"h.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a....\""},
+      {"a key of 1 KiB, past the path's 1 KiB with root", R"({ let k = "h"; for i in 0..10 { k += k; } k })",
+       "Can't override parameter: \"hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh...\""},
+      {"100,000 levels", R"({ let k = ".a"; for i in 0..17 { k += k; } "a" + k.sub_string(0, 199998) })",
+       "Can't override parameter: \"a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a....\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpawnWorld w;
+    const std::size_t before = w.live_entities();
+    const auto outcome = w.run(std::string("let p = #{}; p[") + c.key + "] = 1; this.engine.spawn_entity(\"wolf\", #{}, p)");
+    if (std::string_view(c.error).empty()) {
+      EXPECT_TRUE(outcome.ok()) << outcome.error.text();
+      EXPECT_EQ(w.live_entities(), before + 1);
+      continue;
+    }
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error.message, c.error);
+    EXPECT_EQ(w.live_entities(), before);
+  }
+}
+
 // ---- add_component_by_type -----------------------------------------------------
 
 TEST(AddComponentByTypeTest, HealthFromTheParametersOnlyWhenTheEntityHasNone) {
