@@ -1,9 +1,11 @@
 // Spawning entities and adding components. Both functions turn the script's
 // parameters into a one-call configuration whose only top-level key is
 // "root" and let the entity builders' own readers read it with the prefix
-// "root", as they read the server's settings under "entities.<kind>".
+// "root", as they read the server's settings under "entities.<kind>". The
+// scripts make at most kMadePerTick entities and components a tick together.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/config_overrides.h"
 #include "core/argconfig/settings_reader.h"
+#include "core/gameworld/resources.h"
 #include "entities/factory.h"
 #include "entities/kinds.h"
 #include "modules/damage/components.h"
@@ -55,6 +58,43 @@ void override_parameters(rhai::NativeCall& call, ConfigOverrides& overrides, con
   }
 }
 
+// What the scripts may make together in one tick, spawned entities and added
+// components alike: a timer that spawns on every call would else fill the
+// world faster than any tick can run it.
+constexpr std::uint32_t kMadePerTick = 200;
+constexpr double kBudgetWarningEverySeconds = 60.0;
+
+// World resource: what the scripts made in the tick whose Time total is `tick`.
+struct MadeBudget {
+  double tick = -1.0;
+  std::uint32_t made = 0;
+  std::optional<double> warned_at;
+};
+
+// Counts one entity or component against the tick's budget; past it the call
+// fails, and a warning says so at most once a minute of game time.
+void take_made_budget(rhai::NativeCall& call, ecs::World& world) {
+  const auto* time = world.try_fetch<core::gameworld::Time>();
+  const double tick = time != nullptr ? time->total : 0.0;
+  MadeBudget* budget = world.try_fetch_mut<MadeBudget>();
+  if (budget == nullptr) budget = &world.insert_resource(MadeBudget{});
+  if (budget->tick != tick) {
+    budget->tick = tick;
+    budget->made = 0;
+  }
+  if (budget->made >= kMadePerTick) {
+    if (!budget->warned_at || tick - *budget->warned_at >= kBudgetWarningEverySeconds) {
+      budget->warned_at = tick;
+      VLOG_WARN(kLogTarget,
+                "Scripts tried to make more than {} entities and components in one tick: spawn_entity and "
+                "add_component_by_type fail until the next tick",
+                kMadePerTick);
+    }
+    call.fail("Too many entities made by scripts in one tick: at most " + std::to_string(kMadePerTick));
+  }
+  ++budget->made;
+}
+
 Config build_spawn_config(rhai::NativeCall& call, const ConfigOverrides& overrides) {
   auto config = overrides.build();
   if (!config) call.fail("Can't build config");
@@ -70,6 +110,7 @@ rhai::Value spawn_entity(rhai::NativeCall& call, const ScriptTypes& types) {
   const auto kind = entities::parse_entity_type(kind_name);
   if (!kind) return rhai::Value();
   LockedWorld world(call, types);
+  take_made_budget(call, *world);
 
   // The kind's section as the script named it: lookups are lower-cased, so
   // "Wolf" finds the section of "wolf".
@@ -130,6 +171,7 @@ template <class C, class Make>
 void add_once(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity, Make make) {
   if (!world.is_alive(entity)) return;
   if (world.has_storage<C>() && world.has<C>(entity)) return;
+  take_made_budget(call, world);
   ConfigOverrides overrides("the script's parameters");
   override_parameters(call, overrides, call.arg(3).as_map());
   const Config config = build_spawn_config(call, overrides);
