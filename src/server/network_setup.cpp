@@ -69,6 +69,7 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   record.ban_check = network.ban_check;
   record.trusted_proxies = web_server::trusted_proxies_of(network.ip_filter);
   record.crypto = *crypto;
+  record.auth_secret = read_secret_auth_key(config).secret;
 
   NetworkSetup setup;
   setup.new_connections = std::move(connections.receiver);

@@ -380,10 +380,7 @@ Expected<NetworkMode> parse_network_mode(std::string_view text) {
 std::string optional_debug_text(std::optional<std::string_view> text) {
   if (!text) return "None";
   std::string out = "Some(\"";
-  for (char c : *text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
+  append_escapes(out, *text, true);
   out += "\")";
   return out;
 }

@@ -33,7 +33,7 @@ void append_lower_unicode(std::string& out, std::string_view text);
 std::optional<std::size_t> lower_ascii_form(std::string_view text, std::span<char> out);
 
 // The debug form of an optional text in log lines and error messages:
-// Some("text") with quotes and backslashes escaped, or None.
+// Some(<the text's debug form, below>) or None.
 std::string optional_debug_text(std::optional<std::string_view> text);
 
 // The debug form of a text in log lines: the text in double quotes, with a

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "async_runtime/channel.h"
 #include "charter/charter.h"
@@ -52,6 +53,9 @@ struct WebStateHandle {
   // Proxies whose forwarded headers are believed: the address filter's
   // `reverse_proxies.allow` and `reverse_proxies.ensure` networks.
   TrustedProxies trusted_proxies;
+  // `server.auth_secret`: the administration posts must carry it, the
+  // authentication callbacks a digest of it; empty, every post is dropped.
+  std::string auth_secret;
   // The shared secret and frame mask: ticket checks and transport scrambling.
   crypto::CryptoSettings crypto;
   // A game client that sent no message for half this time is pinged; one

@@ -27,8 +27,12 @@ namespace {
 
 constexpr const char* kAdminUser = "flow-admin";
 
+constexpr const char* kServerSecret = "admin-key";
+
 class AdminFlow : public interaction_flow::InteractionFlow {
  protected:
+  // The posts' secret is a setting the web server reads at start-up.
+  AdminFlow() { extra_environment_.push_back({"VELMORAN__SERVER__AUTH_SECRET", kServerSecret}); }
   void add_options(CommandLine& cmd) override { cmd.add("admin", {kAdminUser}); }
 
   // A signed-in player named `name`, with the (empty) badge list that a
@@ -63,10 +67,6 @@ class AdminFlow : public interaction_flow::InteractionFlow {
         .request("POST /cmd HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)
         .result_int();
-  }
-  void set_server_secret(const std::string& secret) {
-    std::lock_guard lock(game_->world->lock);
-    game_->world->world.fetch_mut<SecretAuthKey>().secret = secret;
   }
 
   // A new client of `user` asks to spawn; the refusal it hears within a few
@@ -197,7 +197,6 @@ TEST_F(AdminFlow, ASpawnedGroupIsLinkedToItsMainObject) {
 // holds after the server restarts over the same store, until "unban" with
 // the user id lifts it.
 TEST_F(AdminFlow, APostedBanKicksAndOutlivesARestartUntilLifted) {
-  set_server_secret("admin-key");
   auto bob = named("flow-bob", "Bobby");
   EXPECT_EQ(post_cmd("command=ban+Bobby+60&secret=wrong"), 200);
   run({bob.get()}, 3);
@@ -210,7 +209,6 @@ TEST_F(AdminFlow, APostedBanKicksAndOutlivesARestartUntilLifted) {
   bob.reset();
 
   restart_world();
-  set_server_secret("admin-key");
   // The worker reads the stored bans once the store is open, before it
   // answers any sign-in; this fixture's sign-in does not wait for the store.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -622,10 +622,9 @@ TEST_F(ConnectionFlow, AdministrationPostsActInTheNextTickWithTheServersSecret) 
   EXPECT_EQ(state(), std::nullopt);
   EXPECT_EQ(lockdown().text, "");
 
-  {
-    std::lock_guard lock(game_->world->lock);
-    game_->world->world.fetch_mut<SecretAuthKey>().secret = "admin-key";
-  }
+  // The secret is a setting read at start-up.
+  extra_environment_.push_back({"VELMORAN__SERVER__AUTH_SECRET", "admin-key"});
+  restart_world();
   EXPECT_EQ(post("/set_status", "status=Back+at+noon&secret=admin-key"), 200);
   EXPECT_EQ(post("/request_reboot", "secret=wrong"), 200);
   tick_once();

@@ -27,6 +27,13 @@ class MemoryLogCapture {
 
   std::string text() const { return out_.str(); }
   bool contains(const std::string& s) const { return out_.str().find(s) != std::string::npos; }
+  // How many times `s` occurs in what was logged.
+  std::size_t count(const std::string& s) const {
+    const std::string all = out_.str();
+    std::size_t n = 0;
+    for (auto at = all.find(s); at != std::string::npos; at = all.find(s, at + s.size())) ++n;
+    return n;
+  }
 
  private:
   std::ostringstream out_;

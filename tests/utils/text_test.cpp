@@ -195,7 +195,9 @@ TEST(DebugText, QuotesAndEscapesWhatIsNotPrintable) {
     std::string out = "> ";
     append_debug_escaped(out, c.text);
     EXPECT_EQ(out, std::string("> ") + c.escaped) << c.text;
+    EXPECT_EQ(optional_debug_text(c.text), std::string("Some(") + c.quoted + ")") << c.text;
   }
+  EXPECT_EQ(optional_debug_text(std::nullopt), "None");
 }
 
 TEST(ParseNetworkMode, LowerCasesButDoesNotTrim) {

@@ -5,6 +5,7 @@
 #include <boost/beast/http/field.hpp>
 
 #include "core/gameworld/log_capture.h"
+#include "modules/authentication/post_secrets.h"
 #include "web_server/web_fixture.h"
 
 namespace velmoran::web_server {
@@ -88,12 +89,17 @@ TEST(PostsTest, EachPostReachesItsChannelAsOneMessage) {
   RawHttpClient client(server.port);
   namespace wc = core::web_command;
   namespace auth = modules::authentication;
+  const std::string proceed_secret = auth::login_secret_digest("k", auth::posted_user_id(R"({"id":"u1"})") + "t1");
+  const std::string repeat_secret = auth::login_secret_digest("k", "t2");
+  const std::string kick_secret = auth::login_secret_digest("k", "u3");
   for (const std::string& request :
        {form_post("/set_status", "status=Back+at+noon&secret=k"), form_post("/set_status", "secret=k&x=1"),
         form_post("/request_reboot", "secret=k"), form_post("/cmd", "command=kick_all&secret=k"),
         form_post("/cmd", "command=ban+bob+10&secret=wrong"),
-        form_post("/auth", "request_token=t1&user=%7B%22id%22%3A%22u1%22%7D&secret=a.b"),
-        form_post("/repeat_auth", "request_token=t2&secret=c.d"), form_post("/kick", "user=u3&secret=e.f")}) {
+        form_post("/auth", "request_token=t1&user=%7B%22id%22%3A%22u1%22%7D&secret=" + proceed_secret),
+        form_post("/auth", "request_token=t1&user=u1&secret=a.b"),
+        form_post("/repeat_auth", "request_token=t2&secret=" + repeat_secret),
+        form_post("/kick", "user=u3&secret=" + kick_secret)}) {
     SCOPED_TRACE(request);
     auto answer = client.request(request);
     // The same bare answer whatever the secret: a caller learns nothing from it.
@@ -103,27 +109,26 @@ TEST(PostsTest, EachPostReachesItsChannelAsOneMessage) {
     EXPECT_EQ(answer[http::field::access_control_allow_origin], "*");
   }
 
+  // A post with a wrong secret goes no further than the web server.
   const auto commands = drain(server.web_commands);
-  ASSERT_EQ(commands.size(), 5u);
+  ASSERT_EQ(commands.size(), 4u);
   const auto& set = std::get<wc::ServerStatus>(commands[0]);
   EXPECT_EQ(set.status, std::optional<std::string>("Back at noon"));
   EXPECT_EQ(set.secret, "k");
   EXPECT_EQ(std::get<wc::ServerStatus>(commands[1]).status, std::nullopt);
   EXPECT_EQ(std::get<wc::RequestReboot>(commands[2]).secret, "k");
   EXPECT_EQ(std::get<wc::Cheat>(commands[3]).command, "kick_all");
-  EXPECT_EQ(std::get<wc::Cheat>(commands[4]).command, "ban bob 10");
-  EXPECT_EQ(std::get<wc::Cheat>(commands[4]).secret, "wrong");
 
   const auto posts = drain(server.auth_posts);
   ASSERT_EQ(posts.size(), 3u);
   const auto& proceed = std::get<auth::post::Proceed>(posts[0].command);
   EXPECT_EQ(proceed.request_token, "t1");
   EXPECT_EQ(proceed.user, R"({"id":"u1"})");
-  EXPECT_EQ(posts[0].secret, "a.b");
+  EXPECT_EQ(posts[0].secret, proceed_secret);
   EXPECT_EQ(std::get<auth::post::Repeat>(posts[1].command).request_token, "t2");
-  EXPECT_EQ(posts[1].secret, "c.d");
+  EXPECT_EQ(posts[1].secret, repeat_secret);
   EXPECT_EQ(std::get<auth::post::Kick>(posts[2].command).user, "u3");
-  EXPECT_EQ(posts[2].secret, "e.f");
+  EXPECT_EQ(posts[2].secret, kick_secret);
 }
 
 TEST(PostsTest, UnreadableFormsAreRefusedAndSendNothing) {
@@ -195,7 +200,8 @@ TEST(PostsTest, AGoneReceiverIsLoggedForAuthOnlyAndStillAnswered) {
   EXPECT_EQ(client.request(form_post("/cmd", "command=x&secret=k")).result_int(), 200);
   EXPECT_EQ(client.request(form_post("/kick", "user=u&secret=k")).result_int(), 200);
   EXPECT_EQ(capture.text().find("Failed to send"), std::string::npos) << capture.text();
-  EXPECT_EQ(client.request(form_post("/auth", "request_token=t&user=u&secret=k")).result_int(), 200);
+  const std::string secret = modules::authentication::login_secret_digest("k", "ut");
+  EXPECT_EQ(client.request(form_post("/auth", "request_token=t&user=u&secret=" + secret)).result_int(), 200);
   EXPECT_NE(
       capture.text().find("error|velmoran::web_server::router|Failed to send auth command: sending on a closed channel"),
       std::string::npos)

@@ -71,6 +71,8 @@ struct ServerOptions {
   IpFilterConfig filter;
   modules::network::IpFilterClock filter_clock;  // empty: the steady clock
   std::chrono::milliseconds websocket_idle_time = std::chrono::minutes(5);
+  // `server.auth_secret`, which the posts must carry.
+  std::string auth_secret = "k";
 };
 
 class WebServerFixture {
@@ -105,6 +107,7 @@ class WebServerFixture {
     record.ban_check = options.ban_check;
     record.websocket_idle_time = options.websocket_idle_time;
     record.crypto = test_crypto();
+    record.auth_secret = options.auth_secret;
     record.make_ban_list = [this] {
       return std::make_shared<AddressBanList>("https://bans.invalid", middleware_bans.query());
     };

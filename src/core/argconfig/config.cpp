@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "core/argconfig/config_json.h"
 
@@ -88,14 +90,46 @@ constexpr std::string_view kExpectBool = "a boolean";
 constexpr std::string_view kExpectTable = "a map";
 constexpr std::string_view kExpectArray = "a sequence";
 
-void fill_table_values(ConfigNode& node) {
-  if (node.kind() != ConfigNode::Kind::table) return;
-  nlohmann::json table = nlohmann::json::object();
-  for (auto& [name, child] : node.entries) {
-    fill_table_values(child);
-    table[name] = child.value;
+// Fills each table's value from its entries, the deepest tables first: with
+// an explicit stack, so that a deep tree cannot run the thread out of stack,
+// and with each entry's value copied once into its table's.
+void fill_table_values(ConfigNode& root) {
+  using Entries = std::map<std::string, ConfigNode, std::less<>>;
+  struct Frame {
+    ConfigNode* node;
+    Entries::iterator next;
+  };
+  std::vector<Frame> stack;
+  if (root.kind() == ConfigNode::Kind::table) stack.push_back({&root, root.entries.begin()});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next != top.node->entries.end()) {
+      ConfigNode& child = (top.next++)->second;
+      // `top` may not survive the push.
+      if (child.kind() == ConfigNode::Kind::table) stack.push_back({&child, child.entries.begin()});
+      continue;
+    }
+    ConfigNode& node = *top.node;
+    stack.pop_back();
+    nlohmann::json table = nlohmann::json::object();
+    for (const auto& [name, child] : node.entries) table.emplace(name, child.value);
+    node.value = std::move(table);
   }
-  node.value = std::move(table);
+}
+
+// The JSON values VALUE holds, itself included; stops counting past LIMIT.
+std::size_t json_value_count(const nlohmann::json& value, std::size_t limit) {
+  std::size_t count = 0;
+  std::vector<const nlohmann::json*> pending{&value};
+  while (!pending.empty() && count <= limit) {
+    const nlohmann::json* next = pending.back();
+    pending.pop_back();
+    ++count;
+    if (next->is_array() || next->is_object()) {
+      for (const auto& element : *next) pending.push_back(&element);
+    }
+  }
+  return count;
 }
 
 void merge_into(ConfigNode& node, const nlohmann::json& source, const std::shared_ptr<const std::string>& origin) {
@@ -187,6 +221,39 @@ void Config::Impl::set_text(std::string_view dotted_key, std::string value,
   node->value = std::move(value);
   node->source = origin;
   revision = next_revision();
+}
+
+std::size_t built_value_count(const ConfigNode& root, std::size_t limit) {
+  using Entries = std::map<std::string, ConfigNode, std::less<>>;
+  // What each open table holds so far; a table's size joins its parent's
+  // once its last entry is counted, and every size joins the total.
+  struct Frame {
+    const ConfigNode* node;
+    Entries::const_iterator next;
+    std::size_t size;
+  };
+  std::size_t total = 0;
+  if (root.kind() != ConfigNode::Kind::table) return json_value_count(root.value, limit);
+  std::vector<Frame> stack{{&root, root.entries.begin(), 1}};
+  while (!stack.empty() && total <= limit) {
+    Frame& top = stack.back();
+    if (top.next != top.node->entries.end()) {
+      const ConfigNode& child = (top.next++)->second;
+      if (child.kind() == ConfigNode::Kind::table) {
+        stack.push_back({&child, child.entries.begin(), 1});
+      } else {
+        const std::size_t size = json_value_count(child.value, limit);
+        top.size += size;
+        total += size;
+      }
+      continue;
+    }
+    const std::size_t size = top.size;
+    stack.pop_back();
+    total += size;
+    if (!stack.empty()) stack.back().size += size;
+  }
+  return total;
 }
 
 void Config::Impl::finish() {

@@ -43,6 +43,11 @@ std::string describe_value(const ConfigNode& node);
 std::optional<std::int64_t> json_to_int(const nlohmann::json& value);
 std::optional<double> json_to_f64(const nlohmann::json& value);
 
+// How many JSON values the tree under ROOT holds once its tables are filled
+// (Config::Impl::finish): every node's value, each table's holding a copy of
+// everything below it. Counts without copying and stops soon after LIMIT.
+std::size_t built_value_count(const ConfigNode& root, std::size_t limit);
+
 struct Config::Impl {
   ConfigNode root;
   // Unique over the process: a new tree and every change get a new number.

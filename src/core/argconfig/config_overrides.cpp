@@ -22,9 +22,12 @@ bool is_name_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
 }
 
-// name ("[" digits "]")* ("." name ("[" digits "]")*)*, lower-cased.
+// name ("[" digits "]")* ("." name ("[" digits "]")*)*, lower-cased; at most
+// kMaxOverridePathSegments names and subscripts together.
 std::optional<Path> parse_path(std::string_view text) {
+  if (text.size() > kMaxOverridePathBytes) return std::nullopt;
   Path path;
+  std::size_t segments = 0;
   std::size_t at = 0;
   for (;;) {
     PathStep step;
@@ -32,8 +35,9 @@ std::optional<Path> parse_path(std::string_view text) {
       step.name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
       ++at;
     }
-    if (step.name.empty()) return std::nullopt;
+    if (step.name.empty() || ++segments > kMaxOverridePathSegments) return std::nullopt;
     while (at < text.size() && text[at] == '[') {
+      if (++segments > kMaxOverridePathSegments) return std::nullopt;
       const std::size_t digits = ++at;
       while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) ++at;
       std::size_t index = 0;
@@ -51,7 +55,26 @@ std::optional<Path> parse_path(std::string_view text) {
 }
 
 std::string path_error(std::string_view text) {
+  if (text.size() > kMaxOverridePathBytes) {
+    return "a path of " + std::to_string(text.size()) + " bytes is not a configuration path: at most " +
+           std::to_string(kMaxOverridePathBytes);
+  }
   return "\"" + std::string(text) + "\" is not a configuration path";
+}
+
+// What an override may still add to the tree: every table, list element and
+// value made counts one, so that many overrides cannot make an unbounded tree.
+struct Room {
+  std::size_t left = 0;
+  bool take(std::size_t n = 1) {
+    if (n > left) return false;
+    left -= n;
+    return true;
+  }
+};
+
+std::string too_many_values() {
+  return "more than " + std::to_string(kMaxOverrideValues) + " values in all";
 }
 
 using OverrideValue = std::variant<std::string, const ConfigNode*>;
@@ -68,33 +91,36 @@ void make_table(ConfigNode& node) {
   node.value = nlohmann::json::object();
 }
 
+std::string too_long_list() { return "a list longer than " + std::to_string(kMaxOverrideListLength) + " elements"; }
+
 // The element INDEX of the list TARGET (made a list when it holds anything
-// else), filled with nulls up to it; null past the length limit.
-nlohmann::json* list_element(nlohmann::json& target, std::size_t index) {
-  if (index >= kMaxOverrideListLength) return nullptr;
-  if (!target.is_array()) target = nlohmann::json::array();
-  while (target.size() <= index) target.push_back(nullptr);
-  return &target[index];
+// else), filled with nulls up to it; the reason it could not be made, or nothing.
+std::optional<std::string> list_element(nlohmann::json*& target, std::size_t index, Room& room) {
+  if (index >= kMaxOverrideListLength) return too_long_list();
+  if (!target->is_array()) *target = nlohmann::json::array();
+  if (target->size() <= index && !room.take(index + 1 - target->size())) return too_many_values();
+  while (target->size() <= index) target->push_back(nullptr);
+  target = &(*target)[index];
+  return std::nullopt;
 }
 
 // Below a list the tree holds plain values: the rest of the path is walked
 // in the list's value.
 std::optional<std::string> set_in_json(nlohmann::json* target, const Path& path, std::size_t from,
-                                       const std::vector<std::size_t>& indices, const OverrideValue& value) {
-  auto descend = [&](const std::vector<std::size_t>& subscripts) -> bool {
+                                       const std::vector<std::size_t>& indices, const OverrideValue& value,
+                                       Room& room) {
+  auto descend = [&](const std::vector<std::size_t>& subscripts) -> std::optional<std::string> {
     for (const std::size_t index : subscripts) {
-      target = list_element(*target, index);
-      if (target == nullptr) return false;
+      if (auto refused = list_element(target, index, room)) return refused;
     }
-    return true;
+    return std::nullopt;
   };
-  if (!descend(indices)) return "a list longer than " + std::to_string(kMaxOverrideListLength) + " elements";
+  if (auto refused = descend(indices)) return refused;
   for (std::size_t i = from; i < path.size(); ++i) {
     if (!target->is_object()) *target = nlohmann::json::object();
+    if (!target->contains(path[i].name) && !room.take()) return too_many_values();
     target = &(*target)[path[i].name];
-    if (!descend(path[i].indices)) {
-      return "a list longer than " + std::to_string(kMaxOverrideListLength) + " elements";
-    }
+    if (auto refused = descend(path[i].indices)) return refused;
   }
   *target = json_of(value);
   return std::nullopt;
@@ -102,11 +128,12 @@ std::optional<std::string> set_in_json(nlohmann::json* target, const Path& path,
 
 // Sets PATH in the tree; the reason it could not, or nothing.
 std::optional<std::string> apply(ConfigNode& root, const Path& path, const OverrideValue& value,
-                                 const std::shared_ptr<const std::string>& origin) {
+                                 const std::shared_ptr<const std::string>& origin, Room& room) {
   ConfigNode* node = &root;
   for (std::size_t i = 0; i < path.size(); ++i) {
     make_table(*node);
     node->source = origin;
+    if (!node->entries.contains(path[i].name) && !room.take()) return too_many_values();
     ConfigNode& child = node->entries[path[i].name];
     if (!path[i].indices.empty()) {
       if (child.kind() != ConfigNode::Kind::array) {
@@ -114,7 +141,7 @@ std::optional<std::string> apply(ConfigNode& root, const Path& path, const Overr
         child.value = nlohmann::json::array();
       }
       child.source = origin;
-      return set_in_json(&child.value, path, i + 1, path[i].indices, value);
+      return set_in_json(&child.value, path, i + 1, path[i].indices, value, room);
     }
     node = &child;
   }
@@ -138,7 +165,9 @@ std::optional<std::string> apply(ConfigNode& root, const Path& path, const Overr
 }  // namespace config_overrides
 
 ConfigOverrides::ConfigOverrides(std::string origin)
-    : origin_(std::make_shared<const std::string>(std::move(origin))), tree_(std::make_shared<Config::Impl>()) {
+    : origin_(std::make_shared<const std::string>(std::move(origin))),
+      tree_(std::make_shared<Config::Impl>()),
+      room_(kMaxOverrideValues) {
   tree_->printed_forms = true;
 }
 ConfigOverrides::~ConfigOverrides() = default;
@@ -146,27 +175,39 @@ ConfigOverrides::ConfigOverrides(ConfigOverrides&&) noexcept = default;
 ConfigOverrides& ConfigOverrides::operator=(ConfigOverrides&&) noexcept = default;
 
 namespace config_overrides {
-Expected<bool> set_override(Config::Impl& tree, std::optional<std::string>& error, std::string_view text,
-                            const OverrideValue& value, const std::shared_ptr<const std::string>& origin) {
+// Once an override could not be applied the build fails: later ones are
+// parsed but change nothing, so a failed build costs no more memory.
+Expected<bool> set_override(Config::Impl& tree, std::optional<std::string>& error, std::size_t& room_left,
+                            std::string_view text, const OverrideValue& value,
+                            const std::shared_ptr<const std::string>& origin) {
   const auto path = parse_path(text);
   if (!path) return fail(path_error(text));
-  if (auto refused = apply(tree.root, *path, value, origin); refused && !error) {
-    error = "the override \"" + std::string(text) + "\" needs " + *refused;
-  }
+  if (error) return true;
+  Room room{room_left};
+  const auto refused = apply(tree.root, *path, value, origin, room);
+  room_left = room.left;
+  if (refused) error = "the override \"" + std::string(text) + "\" needs " + *refused;
   return true;
 }
 }  // namespace config_overrides
 
 Expected<bool> ConfigOverrides::set_text(std::string_view path, std::string text) {
-  return config_overrides::set_override(*tree_, error_, path, config_overrides::OverrideValue(std::move(text)), origin_);
+  return config_overrides::set_override(*tree_, error_, room_, path, config_overrides::OverrideValue(std::move(text)),
+                                        origin_);
 }
 
 Expected<bool> ConfigOverrides::set_table(std::string_view path, const ConfigNode* table) {
-  return config_overrides::set_override(*tree_, error_, path, config_overrides::OverrideValue(table), origin_);
+  return config_overrides::set_override(*tree_, error_, room_, path, config_overrides::OverrideValue(table), origin_);
 }
 
 Expected<Config> ConfigOverrides::build() const {
   if (error_) return fail(*error_);
+  // Each table's value holds a copy of everything below it: a deep tree
+  // holds far more than its overrides made. The count comes first, so that a
+  // tree past the bound is refused before anything is copied.
+  if (built_value_count(tree_->root, kMaxOverrideValues) > kMaxOverrideValues) {
+    return fail("the overrides would build a configuration of " + config_overrides::too_many_values());
+  }
   auto impl = std::make_shared<Config::Impl>(*tree_);
   impl->finish();
   return Config(std::move(impl));

@@ -12,6 +12,14 @@
 // A list is filled with nulls up to an index beyond its end, up to
 // kMaxOverrideListLength elements; a longer one makes the build fail.
 //
+// The overrides come from scripts, so what they may make is bounded: a path
+// of more than kMaxOverridePathSegments names and subscripts, or of more than
+// kMaxOverridePathBytes, does not parse; and overrides that would make, or a
+// build that would hold, more than kMaxOverrideValues values (every table's
+// value holds a copy of what is below it, and those copies count too) make
+// the build fail, without making the rest. Building is linear in what is
+// built, with no recursion per level.
+//
 // Typed reads of the result take printed forms: a text converts to the
 // number or boolean a read asks for ("50", "2.5", "3.0", "true"; a fraction
 // read as a whole number rounds as a number does), and a number or boolean
@@ -28,6 +36,9 @@
 namespace velmoran {
 
 inline constexpr std::size_t kMaxOverrideListLength = 100'000;
+inline constexpr std::size_t kMaxOverridePathSegments = 64;
+inline constexpr std::size_t kMaxOverridePathBytes = 1024;
+inline constexpr std::size_t kMaxOverrideValues = std::size_t{1} << 18;
 
 class ConfigOverrides {
  public:
@@ -51,6 +62,8 @@ class ConfigOverrides {
   std::shared_ptr<const std::string> origin_;
   std::shared_ptr<Config::Impl> tree_;
   std::optional<std::string> error_;
+  // How many more values the overrides may make.
+  std::size_t room_;
 };
 
 }  // namespace velmoran

@@ -261,6 +261,10 @@ IpFilterConfig read_ip_filter_config(const Config& config) {
   if (auto v = config.get_f64("ip_filter.wrong_tickets_window_seconds")) f.wrong_tickets_window_seconds = *v;
   if (auto v = config.get_f64("ip_filter.wrong_tickets_ban_seconds")) f.wrong_tickets_ban_seconds = *v;
   if (auto v = config.get_f64("ip_filter.wrong_ticket_log_every_seconds")) f.wrong_ticket_log_every_seconds = *v;
+  u32("ip_filter.wrong_secrets_per_addr_limit", f.wrong_secrets_per_addr_limit);
+  if (auto v = config.get_f64("ip_filter.wrong_secrets_window_seconds")) f.wrong_secrets_window_seconds = *v;
+  if (auto v = config.get_f64("ip_filter.wrong_secrets_ban_seconds")) f.wrong_secrets_ban_seconds = *v;
+  if (auto v = config.get_f64("ip_filter.wrong_secret_log_every_seconds")) f.wrong_secret_log_every_seconds = *v;
   if (auto v = network_list(config, "reverse_proxies.allow")) f.reverse_proxies_allow = std::move(*v);
   if (auto v = network_list(config, "reverse_proxies.ensure")) f.reverse_proxies_ensure = std::move(*v);
   return f;
@@ -411,7 +415,9 @@ AdminList read_admin_list(const CommandLine& cmd) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = value.find(',', start);
-      list.ids.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      // "id1, id2" as typed in a shell: a user id holds no blank at either end.
+      list.ids.push_back(trim_ascii(
+          std::string_view(value).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }

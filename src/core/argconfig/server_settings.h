@@ -36,6 +36,14 @@ struct IpFilterConfig {
   double wrong_tickets_window_seconds = 60.0;
   double wrong_tickets_ban_seconds = 600.0;
   double wrong_ticket_log_every_seconds = 10.0;
+  // Wrong secrets of the HTTP posts (administration and authentication
+  // callbacks) of one address, counted alike: the
+  // `wrong_secrets_per_addr_limit`-th of a window bans the address's posts
+  // for `wrong_secrets_ban_seconds` (answered 403 unread).
+  std::uint32_t wrong_secrets_per_addr_limit = 10;
+  double wrong_secrets_window_seconds = 60.0;
+  double wrong_secrets_ban_seconds = 600.0;
+  double wrong_secret_log_every_seconds = 10.0;
   // `reverse_proxies.allow`: proxies whose forwarded client address is used when present.
   std::vector<IpNetwork> reverse_proxies_allow;
   // `reverse_proxies.ensure`: proxies that must forward a client address.
@@ -84,7 +92,8 @@ struct CustomMode {
 struct SecretAuthKey {
   std::string secret;
 };
-// The administrator ids given with --admin, split at every ",".
+// The administrator ids given with --admin, split at every "," and trimmed
+// of blanks, tabs and line ends.
 struct AdminList {
   std::vector<std::string> ids;
 };

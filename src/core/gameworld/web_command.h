@@ -38,7 +38,7 @@ struct WebCommandQueue {
 };
 
 // Whether a command's `posted` secret lets it act: equal to the server's
-// secret, compared in time that depends only on the lengths. An empty server
+// secret, compared in time that depends only on the posted length. An empty server
 // secret accepts nothing, so a server started without `server.auth_secret`
 // takes no commands from outside.
 bool web_command_secret_accepted(std::string_view server_secret, std::string_view posted);

@@ -160,21 +160,75 @@ void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> mes
   }
 }
 
+ScriptCalls::ScriptCalls(ScriptContextCell& cell, ScriptPassBudget budget, Clock clock)
+    : cell_(cell),
+      budget_(budget),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
+
 void ScriptCalls::take_due_calls(ecs::World& world, double now) {
-  std::vector<ScriptMessage> more = take_due_script_calls(world, now);
-  if (taken_.empty()) {
-    taken_ = std::move(more);
-  } else {
-    for (auto& message : more) taken_.push_back(std::move(message));
+  now_ = now;
+  // The calls that ran leave the front of the list once they are half of
+  // it: a long wait moves each call about once, not once a tick.
+  if (next_ > 0 && next_ * 2 >= waiting_.size()) {
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(next_));
+    next_ = 0;
   }
+  if (waiting_.empty()) {
+    // The usual case: take the queue's storage as it is.
+    waiting_ = take_due_script_calls(world, now);
+    if (waiting_.size() > kMaxWaiting) {
+      dropped_ += waiting_.size() - kMaxWaiting;
+      waiting_.resize(kMaxWaiting);
+    }
+  } else {
+    for (ScriptMessage& message : take_due_script_calls(world, now)) {
+      if (waiting() >= kMaxWaiting) {
+        ++dropped_;
+        continue;
+      }
+      waiting_.push_back(std::move(message));
+    }
+  }
+  if (auto* immediate = world.try_fetch_mut<ImmediateScriptCalls>()) immediate->carried = waiting();
+  if (auto* timed = world.try_fetch_mut<TimedScriptCalls>()) timed->carried = waiting();
 }
 
 void ScriptCalls::run_taken_calls() {
-  std::vector<ScriptMessage> messages;
-  messages.swap(taken_);
-  if (messages.empty()) return;
-  std::lock_guard guard(cell_.lock);
-  run_script_calls(cell_.context, messages);
+  if (next_ < waiting_.size()) {
+    std::lock_guard guard(cell_.lock);
+    const auto start = clock_();
+    const std::size_t first = next_;
+    while (next_ < waiting_.size()) {
+      if (next_ - first >= budget_.calls || clock_() - start >= budget_.time) {
+        ++cut_passes_;
+        break;
+      }
+      run_script_calls(cell_.context, std::span<const ScriptMessage>(&waiting_[next_], 1));
+      // What the call carried is let go at once, not when the list is compacted.
+      waiting_[next_].args.clear();
+      ++next_;
+    }
+  }
+  warn_if_due();
+}
+
+void ScriptCalls::warn_if_due() {
+  if (cut_passes_ == 0 && dropped_ == 0) return;
+  if (warned_at_ && now_ - *warned_at_ < kWarningEverySeconds) return;
+  warned_at_ = now_;
+  const auto ms = std::chrono::duration<double, std::milli>(budget_.time).count();
+  if (cut_passes_ > 0) {
+    VLOG_WARN(kScriptLogTarget,
+              "Script calls over a tick's budget ({} ms of script time or {} calls) in {} ticks since the last "
+              "warning: {} calls wait for later ticks",
+              ms, budget_.calls, cut_passes_, waiting());
+  }
+  if (dropped_ > 0) {
+    VLOG_WARN(kScriptLogTarget, "{} script calls dropped since the last warning: {} were already waiting", dropped_,
+              kMaxWaiting);
+  }
+  cut_passes_ = 0;
+  dropped_ = 0;
 }
 
 }  // namespace velmoran::core::scripts

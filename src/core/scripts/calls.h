@@ -5,10 +5,16 @@
 // dispatch without the world lock, first the requests (newest first), then
 // the queued-call pass (ScriptCalls).
 //
+// A tick's queued-call pass is bounded (ScriptPassBudget): what it cannot
+// run waits for the next ticks, in order.
+//
 // One call: `this` is the script's state object and the scope its persistent
 // variable scope, so what the function leaves in either stays for the next
 // call; the top level is not run; the operation count starts at zero; a
 // result other than () counts as a failure, after the function has run.
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,16 +86,50 @@ std::vector<ScriptMessage> take_due_script_calls(ecs::World& world, double now);
 // function name. The caller holds the context lock.
 void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages);
 
-// The game loop's queued-call pass over one context.
+// What one tick's queued-call pass may spend: it takes no further call once
+// this much script time has gone, or this many calls have run.
+struct ScriptPassBudget {
+  std::chrono::nanoseconds time = std::chrono::milliseconds(5);
+  std::size_t calls = 1'000;
+};
+
+// The game loop's queued-call pass over one context. The calls a pass takes
+// and has no budget left for wait, in their order, ahead of what later ticks
+// take, and count against the queues' bounds. Beyond kMaxWaiting waiting
+// calls (only the systems' own calls can get there: the scripts' are refused
+// at the queues' bounds) new ones are dropped. When the budget cuts in, or a
+// call is dropped, a warning says so at most once a minute of game time.
 class ScriptCalls final : public gameworld::ScriptCallHooks {
  public:
-  explicit ScriptCalls(ScriptContextCell& cell) : cell_(cell) {}
+  static constexpr std::size_t kMaxWaiting = ImmediateScriptCalls::kMaxScriptEntries + TimedScriptCalls::kMaxEntries;
+  static constexpr double kWarningEverySeconds = 60.0;
+
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // `clock` measures the script time (empty: the steady clock; tests pass their own).
+  explicit ScriptCalls(ScriptContextCell& cell, ScriptPassBudget budget = {}, Clock clock = {});
   void take_due_calls(ecs::World& world, double now) override;
   void run_taken_calls() override;
 
+  // Calls taken and not yet run.
+  std::size_t waiting() const { return waiting_.size() - next_; }
+
  private:
+  void warn_if_due();
+
   ScriptContextCell& cell_;
-  std::vector<ScriptMessage> taken_;
+  ScriptPassBudget budget_;
+  Clock clock_;
+  // The calls taken, in order; those before `next_` have run. The storage
+  // is kept from tick to tick, so a steady pass allocates nothing for it.
+  std::vector<ScriptMessage> waiting_;
+  std::size_t next_ = 0;
+  // Game time of the last take, and of the last warning.
+  double now_ = 0.0;
+  std::optional<double> warned_at_;
+  // Since the last warning: passes the budget cut short, calls dropped.
+  std::size_t cut_passes_ = 0;
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace velmoran::core::scripts

@@ -2,7 +2,8 @@
 // Queued script calls. Systems and script functions put them into two world
 // resources; the game loop takes them out after the dispatch and calls them
 // (calls.h), the immediate ones in the same tick, the timed ones once `Time`
-// total reaches their due time.
+// total reaches their due time; what a tick's budget leaves runs in the
+// next ticks, in order.
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,12 @@ struct ImmediateScriptCalls {
   static constexpr std::size_t kMaxScriptEntries = 100'000;
 
   std::vector<ScriptMessage> messages;
+  // Calls an earlier pass took but left for later ticks when its budget ran
+  // out (calls.h); they count against kMaxScriptEntries too.
+  std::size_t carried = 0;
+
+  // Whether a script may queue one more call.
+  bool has_room() const { return messages.size() + carried < kMaxScriptEntries; }
 };
 
 // Calls that wait for a time: (due time in seconds of `Time` total, call),
@@ -53,10 +60,13 @@ struct TimedScriptCalls {
   static constexpr std::size_t kMaxEntries = 100'000;
 
   std::vector<std::pair<double, ScriptMessage>> entries;
+  // As ImmediateScriptCalls::carried: taken, waiting for a later tick's
+  // pass, counted against kMaxEntries.
+  std::size_t carried = 0;
 
   // False, adding nothing, when the queue is full.
   bool push(double due, ScriptMessage message) {
-    if (entries.size() >= kMaxEntries) return false;
+    if (entries.size() + carried >= kMaxEntries) return false;
     entries.emplace_back(due, std::move(message));
     return true;
   }

@@ -85,13 +85,50 @@ bool check_admin_code(std::string_view code, std::string_view map_hash, std::str
   return difference == 0;
 }
 
-bool SwitchAttempts::allowed(ecs::Entity entity, double now) {
-  const auto found = failures_.find(entity);
-  if (found == failures_.end()) return true;
-  std::erase_if(found->second, [now](double at) { return now - at >= kWindowSeconds; });
-  return found->second.size() < kMaxFailures;
+bool SwitchAttempts::full(Window& window, double now) {
+  std::erase_if(window.failures, [now](double at) { return now - at >= kWindowSeconds; });
+  const bool is_full = window.failures.size() >= kMaxFailures;
+  if (!is_full) window.refusal_logged = false;
+  return is_full;
 }
 
-void SwitchAttempts::record_failure(ecs::Entity entity, double now) { failures_[entity].push_back(now); }
+SwitchAttempts::Verdict SwitchAttempts::judge(const std::string& user_id, const std::optional<std::string>& address,
+                                              double now) {
+  Window* windows[2] = {nullptr, nullptr};
+  if (auto found = by_user_.find(user_id); found != by_user_.end() && full(found->second, now)) {
+    windows[0] = &found->second;
+  }
+  if (address) {
+    if (auto found = by_address_.find(*address); found != by_address_.end() && full(found->second, now)) {
+      windows[1] = &found->second;
+    }
+  }
+  if (windows[0] == nullptr && windows[1] == nullptr) return Verdict::check;
+  bool newly = false;
+  for (Window* window : windows) {
+    if (window == nullptr || window->refusal_logged) continue;
+    window->refusal_logged = true;
+    newly = true;
+  }
+  return newly ? Verdict::refused_newly : Verdict::refused;
+}
+
+void SwitchAttempts::record_failure(const std::string& user_id, const std::optional<std::string>& address,
+                                    double now) {
+  const auto add = [now](Window& window) {
+    if (window.failures.size() < kMaxFailures) window.failures.push_back(now);
+  };
+  add(by_user_[user_id]);
+  if (address) add(by_address_[*address]);
+}
+
+void SwitchAttempts::forget_old(double now) {
+  const auto stale = [now](const auto& entry) {
+    const std::vector<double>& failures = entry.second.failures;
+    return failures.empty() || now - failures.back() >= kWindowSeconds;
+  };
+  std::erase_if(by_user_, stale);
+  std::erase_if(by_address_, stale);
+}
 
 }  // namespace velmoran::modules::cheat

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/argconfig/config.h"
-#include "core/ecs/entity.h"
 #include "modules/authentication/components.h"
 
 namespace velmoran::modules::cheat {
@@ -49,24 +48,41 @@ bool may_run_command(const Sender& sender, const std::vector<std::string>& admin
 // code off: nothing is valid then.
 bool check_admin_code(std::string_view code, std::string_view map_hash, std::string_view code_secret);
 
-// Failed switch attempts per connection entity: at most kMaxFailures within a
-// minute of game time, after which further attempts are refused unchecked
-// until the oldest failure is a minute old.
+// Failed switch attempts, counted per signed-in user id and per client
+// address, so that neither a new connection, a respawn nor a second
+// connection starts a fresh count: at most kMaxFailures within a minute of
+// game time for each, after which further attempts of that user, or from that
+// address, are refused unchecked until the oldest failure is a minute old.
 class SwitchAttempts {
  public:
   static constexpr std::size_t kMaxFailures = 5;
   static constexpr double kWindowSeconds = 60.0;
 
-  bool allowed(ecs::Entity entity, double now);
-  void record_failure(ecs::Entity entity, double now);
-  // Drops the entries of entities that are gone.
-  template <class IsAlive>
-  void forget_dead(IsAlive&& is_alive) {
-    std::erase_if(failures_, [&](const auto& entry) { return !is_alive(entry.first); });
-  }
+  // What an attempt of `user_id` from `address` (none when unknown) may do.
+  enum class Verdict : std::uint8_t {
+    check,            // the code is checked
+    refused,          // refused unchecked
+    refused_newly,    // refused unchecked, the first refusal of this run of them: log it
+  };
+  Verdict judge(const std::string& user_id, const std::optional<std::string>& address, double now);
+  void record_failure(const std::string& user_id, const std::optional<std::string>& address, double now);
+  // Drops the counts whose failures are all a minute old.
+  void forget_old(double now);
+
+  std::size_t tracked() const { return by_user_.size() + by_address_.size(); }
 
  private:
-  std::unordered_map<ecs::Entity, std::vector<double>> failures_;
+  struct Window {
+    // The failures of the last minute, oldest first; at most kMaxFailures.
+    std::vector<double> failures;
+    // The refusals since the window filled up have been logged.
+    bool refusal_logged = false;
+  };
+  // Drops the failures a minute old; whether the window is full.
+  static bool full(Window& window, double now);
+
+  std::unordered_map<std::string, Window> by_user_;
+  std::unordered_map<std::string, Window> by_address_;
 };
 
 }  // namespace velmoran::modules::cheat

@@ -1,7 +1,10 @@
 #pragma once
 // The administration commands posted to "/cmd" with the server's secret:
 // ban, give, kick, unban and kick_all, each naming its player by the bounded
-// nearest-name search. They answer nothing; only a ban is logged.
+// nearest-name search. A posted command has no sender to answer: each one is
+// logged at info level with the answer an administrator in the game would
+// get ("[WEB][CHEAT] kick bob -> Player bob was kicked"), or what was done,
+// or why nothing was.
 #include <random>
 
 #include "core/ecs/world.h"

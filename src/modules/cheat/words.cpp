@@ -96,12 +96,10 @@ std::optional<double> read_f64(std::string_view word) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (end != body.data() + body.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) {
-    // Too large reads as infinite, too small as zero, as decimal readers do.
-    value = std::abs(value) >= 1.0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc()) {
-    return std::nullopt;
-  }
+  // A number beyond the range of a double (1e400, 1e-400) does not read: a
+  // command would else act on a value the administrator did not type. An
+  // infinite length is written "inf".
+  if (error != std::errc()) return std::nullopt;
   return negative ? -value : value;
 }
 

@@ -28,7 +28,8 @@ std::optional<std::int32_t> read_i32(std::string_view word);
 // An optional "+" and decimal digits, all of the word, within range.
 std::optional<std::uint32_t> read_u32(std::string_view word);
 // Decimal notation with sign, fraction and exponent, or inf, infinity, nan in
-// any letter case (with a sign); all of the word.
+// any letter case (with a sign); all of the word. A number beyond a double's
+// range, too large or too small, does not read.
 std::optional<double> read_f64(std::string_view word);
 // As read_f64, then narrowed; a finite value beyond a float's range reads as
 // infinite.

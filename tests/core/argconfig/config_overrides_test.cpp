@@ -151,5 +151,83 @@ TEST(ConfigOverridesTest, AListBeyondTheLengthLimitMakesTheBuildFail) {
   EXPECT_EQ(config.error(), "the override \"" + path + "\" needs a list longer than 100000 elements");
 }
 
+// "a.a.a..." of N names.
+std::string dotted(std::size_t names, const std::string& name = "a") {
+  std::string path = name;
+  for (std::size_t i = 1; i < names; ++i) path += "." + name;
+  return path;
+}
+
+TEST(ConfigOverridesTest, APathOfMoreThan64SegmentsOrOneKiBDoesNotParse) {
+  const std::string long_name(1020, 'n');
+  struct Case {
+    std::string path;
+    bool parses;
+  };
+  const Case cases[] = {
+      {dotted(64), true},
+      {dotted(65), false},
+      {dotted(60) + "[0][1][2][3]", true},      // subscripts are segments too
+      {dotted(61) + "[0][1][2][3]", false},
+      {"root." + long_name.substr(0, 1019), true},  // 1,024 bytes
+      {"root." + long_name, false},                  // 1,025 bytes
+      {dotted(100'000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 40) + " (" + std::to_string(c.path.size()) + " bytes)");
+    ConfigOverrides overrides;
+    const auto set = overrides.set_text(c.path, "1");
+    EXPECT_EQ(set.has_value(), c.parses);
+    if (c.parses) {
+      const std::string plain = c.path.substr(0, c.path.find('['));
+      EXPECT_TRUE(built(overrides).contains(plain));
+    } else {
+      EXPECT_EQ(built(overrides).root()->value, nlohmann::json::object()) << "nothing is set";
+      EXPECT_LT(set.error().size(), 1100u) << "the error does not repeat a long path";
+    }
+  }
+}
+
+// Every table's value holds a copy of what is below it, so the values of a
+// deep tree grow with the square of its depth: the build counts them first
+// and refuses beyond the bound, and overrides stop making values past it.
+TEST(ConfigOverridesTest, OverridesThatWouldMakeOrBuildTooManyValuesFail) {
+  struct Case {
+    const char* what;
+    std::size_t keys, names;  // `keys` paths "k<i>.a.a..." of `names` names
+    std::string error;        // empty: the build succeeds
+  };
+  const Case cases[] = {
+      {"a few deep paths", 20, 64, ""},
+      {"many shallow paths", 20'000, 3, ""},
+      {"many deep paths", 200, 64, "the overrides would build a configuration of more than 262144 values in all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigOverrides overrides;
+    for (std::size_t i = 0; i < c.keys; ++i) {
+      ASSERT_TRUE(overrides.set_text("k" + std::to_string(i) + "." + dotted(c.names - 1), "1").has_value());
+    }
+    const auto config = overrides.build();
+    if (c.error.empty()) {
+      ASSERT_TRUE(config.has_value()) << config.error();
+      EXPECT_EQ(*config->get_int("k0." + dotted(c.names - 1)), 1);
+    } else {
+      ASSERT_FALSE(config.has_value());
+      EXPECT_EQ(config.error(), c.error);
+    }
+  }
+
+  ConfigOverrides lists;
+  const std::string last = std::to_string(kMaxOverrideListLength - 1);
+  ASSERT_TRUE(lists.set_text("a[" + last + "]", "1").has_value());
+  ASSERT_TRUE(lists.set_text("b[" + last + "]", "1").has_value());
+  ASSERT_TRUE(lists.set_text("c[" + last + "]", "1").has_value());
+  ASSERT_TRUE(lists.set_text("d", "1").has_value()) << "a path that parses is taken, but sets nothing after a failure";
+  const auto config = lists.build();
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), "the override \"c[" + last + "]\" needs more than 262144 values in all");
+}
+
 }  // namespace config_overrides_cases
 }  // namespace velmoran

@@ -144,7 +144,15 @@ TEST(ServerSettings, ModesAndFlags) {
   EXPECT_FALSE(read_custom_mode(CommandLine{}).enabled);
   EXPECT_EQ(read_config_dir(CommandLine{}).path, "settings");
   EXPECT_EQ(read_config_dir(command_line({{"config_dir", "conf"}})).path, "conf");
-  EXPECT_EQ(read_admin_list(command_line({{"admin", "a,,b"}})).ids, (std::vector<std::string>{"a", "", "b"}));
+  const std::pair<const char*, std::vector<std::string>> admin_lists[] = {
+      {"a,,b", {"a", "", "b"}},
+      {"id1, id2", {"id1", "id2"}},
+      {" \tid1\t ,id2 ,  , id3", {"id1", "id2", "", "id3"}},
+      {"vk:1 2", {"vk:1 2"}},
+  };
+  for (const auto& [option, ids] : admin_lists) {
+    EXPECT_EQ(read_admin_list(command_line({{"admin", option}})).ids, ids) << option;
+  }
 }
 
 TEST(ServerSettings, LabelAndRegionCarryRandomSuffixes) {
@@ -245,6 +253,17 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
       {R"({"ip_filter":{"wrong_tickets_per_addr_limit":-1,"wrong_tickets_window_seconds":"long",
           "wrong_tickets_ban_seconds":[600],"wrong_ticket_log_every_seconds":{}}})",
        d},
+      {R"({"ip_filter":{"wrong_secrets_per_addr_limit":4,"wrong_secrets_window_seconds":20,
+          "wrong_secrets_ban_seconds":1.5,"wrong_secret_log_every_seconds":3}})",
+       with([](IpFilterConfig& c) {
+         c.wrong_secrets_per_addr_limit = 4;
+         c.wrong_secrets_window_seconds = 20.0;
+         c.wrong_secrets_ban_seconds = 1.5;
+         c.wrong_secret_log_every_seconds = 3.0;
+       })},
+      {R"({"ip_filter":{"wrong_secrets_per_addr_limit":4294967296,"wrong_secrets_window_seconds":"long",
+          "wrong_secrets_ban_seconds":[600],"wrong_secret_log_every_seconds":{}}})",
+       d},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -257,6 +276,10 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
     EXPECT_EQ(f.wrong_tickets_window_seconds, c.expected.wrong_tickets_window_seconds);
     EXPECT_EQ(f.wrong_tickets_ban_seconds, c.expected.wrong_tickets_ban_seconds);
     EXPECT_EQ(f.wrong_ticket_log_every_seconds, c.expected.wrong_ticket_log_every_seconds);
+    EXPECT_EQ(f.wrong_secrets_per_addr_limit, c.expected.wrong_secrets_per_addr_limit);
+    EXPECT_EQ(f.wrong_secrets_window_seconds, c.expected.wrong_secrets_window_seconds);
+    EXPECT_EQ(f.wrong_secrets_ban_seconds, c.expected.wrong_secrets_ban_seconds);
+    EXPECT_EQ(f.wrong_secret_log_every_seconds, c.expected.wrong_secret_log_every_seconds);
     EXPECT_EQ(f.reverse_proxies_allow, c.expected.reverse_proxies_allow);
     EXPECT_EQ(f.reverse_proxies_ensure, c.expected.reverse_proxies_ensure);
   }

@@ -321,5 +321,145 @@ TEST(QueuedCallPass, InTheTickATimerRaisedByAHookRunsAtOnceAndOneRaisedByThePass
   EXPECT_EQ(capture.text().find("world lock"), std::string::npos) << "no script ran under the world lock";
 }
 
+// ---- the budget of a tick's pass ----
+
+// Notes "<n>" for each call of "count" with argument n.
+constexpr const char* kCounter = R"(fn count(n) { this.engine.note(`${n}`); })";
+
+std::vector<std::string> numbers(int from, int to) {
+  std::vector<std::string> out;
+  for (int n = from; n < to; ++n) out.push_back(std::to_string(n));
+  return out;
+}
+
+TEST(QueuedCallPass, StopsAtItsBudgetAndTheRestRunInLaterTicksInOrder) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    ScriptPassBudget budget;
+    std::chrono::milliseconds per_call;  // script time each call takes
+    std::vector<std::size_t> run_per_tick;
+  };
+  const Case cases[] = {
+      {"1,000 calls a tick", {}, 0ms, {1000, 1000, 500, 0}},
+      {"5 ms of script time a tick", {}, 2ms, {3, 3, 3}},
+      {"a call that alone takes longer still runs", {}, 7ms, {1, 1}},
+      {"a smaller budget", {std::chrono::milliseconds(100), 7}, 0ms, {7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptWorld w;
+    const ScriptId id = w.compile(kCounter);
+    for (int n = 0; n < 2500; ++n) {
+      w.ecs().fetch_mut<ImmediateScriptCalls>().messages.push_back({"count", {rhai::Value(std::int64_t(n))}, id});
+    }
+    // The clock moves by what the calls run so far took.
+    const auto t0 = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    ScriptCalls pass(w.cell, c.budget, [&w, &c, t0] { return t0 + c.per_call * w.notes().size(); });
+    std::size_t total = 0;
+    for (std::size_t expected : c.run_per_tick) {
+      pass.take_due_calls(w.ecs(), 0.0);
+      pass.run_taken_calls();
+      EXPECT_EQ(w.notes().size(), total + expected);
+      total = w.notes().size();
+    }
+    EXPECT_EQ(w.notes(), numbers(0, static_cast<int>(total))) << "the calls kept their order";
+    EXPECT_EQ(pass.waiting(), 2500 - total);
+  }
+}
+
+TEST(QueuedCallPass, WaitingCallsGoFirstAndCountAgainstTheQueuesBounds) {
+  ScriptWorld w;
+  const ScriptId id = w.compile(kCounter);
+  auto& immediate = w.ecs().fetch_mut<ImmediateScriptCalls>();
+  auto& timed = w.ecs().fetch_mut<TimedScriptCalls>();
+  const auto call = [id](int n) { return ScriptMessage{"count", {rhai::Value(std::int64_t(n))}, id}; };
+  immediate.messages.push_back(call(0));
+  immediate.messages.push_back(call(1));
+  timed.push(0.0, call(2));
+  ScriptCalls pass(w.cell, ScriptPassBudget{std::chrono::hours(1), 2});
+  pass.take_due_calls(w.ecs(), 0.0);
+  pass.run_taken_calls();
+  EXPECT_EQ(w.notes(), numbers(0, 2));
+  // The timed call left by the budget runs before what the next tick takes.
+  immediate.messages.push_back(call(3));
+  timed.push(0.0, call(4));
+  pass.take_due_calls(w.ecs(), 0.0);
+  EXPECT_EQ(immediate.carried, 3u);
+  EXPECT_EQ(timed.carried, 3u);
+  pass.run_taken_calls();
+  pass.take_due_calls(w.ecs(), 0.0);
+  pass.run_taken_calls();
+  EXPECT_EQ(w.notes(), numbers(0, 5));
+
+  ImmediateScriptCalls bounded;
+  bounded.messages.resize(ImmediateScriptCalls::kMaxScriptEntries - 10);
+  bounded.carried = 9;
+  EXPECT_TRUE(bounded.has_room());
+  bounded.carried = 10;
+  EXPECT_FALSE(bounded.has_room());
+  TimedScriptCalls timers;
+  timers.carried = TimedScriptCalls::kMaxEntries - 1;
+  EXPECT_TRUE(timers.push(1.0, call(5)));
+  EXPECT_FALSE(timers.push(1.0, call(6)));
+}
+
+// A timer that registers itself twice with delay 0, as a map script may:
+// every tick runs at most a budget of calls, the waiting calls stay within
+// the queues' bounds (the timer's registrations fail beyond them), and the
+// cut is warned about once a minute of game time.
+TEST(QueuedCallPass, ASelfDoublingTimerIsHeldToTheBudgetEveryTick) {
+  ScriptWorld w;
+  const ScriptId id = w.compile(R"(
+    fn bomb() {
+      this.engine.note("b");
+      this.engine.queue_call(this.id, "bomb", 0.0);
+      this.engine.queue_call(this.id, "bomb", 0.0);
+    }
+  )");
+  w.context().states.at(id).map_mut()["id"] = rhai::Value(std::int64_t(id));
+  w.ecs().fetch_mut<TimedScriptCalls>().push(0.0, {"bomb", {}, id});
+
+  gameworld::GameWorld game;
+  game.world = w.world;
+  game.charts = gameworld::create_status_charts();
+  ecs::World& world = w.ecs();
+  world.insert_resource(gameworld::TimeStep{0.05f, 0.05f});
+  world.insert_resource(gameworld::PerfStatistics{});
+  world.insert_resource(gameworld::MemoryStatistics{});
+  world.insert_resource(gameworld::Health{});
+  world.insert_resource(gameworld::FrameDropStatistics{});
+  game.dispatcher = ecs::DispatcherBuilder{}.build(1);
+  // Script time stands still: the call budget alone cuts in, whatever the machine's speed.
+  auto pass = std::make_unique<ScriptCalls>(w.cell, ScriptPassBudget{},
+                                            [] { return std::chrono::steady_clock::time_point{}; });
+  ScriptCalls* calls = pass.get();
+  game.script_calls = std::move(pass);
+
+  InstantLoopClock clock;
+  gameworld::GameLoop loop(game, clock);
+  testing::LogCapture capture;
+  std::size_t before = 0;
+  for (int tick = 0; tick < 150; ++tick) {
+    loop.tick();
+    const std::size_t ran = w.notes().size() - before;
+    before = w.notes().size();
+    // 1, 2, 4, ... 512 calls, then the budget's 1,000 every tick.
+    ASSERT_EQ(ran, tick < 10 ? std::size_t{1} << tick : 1000u) << "tick " << tick;
+    ASSERT_LE(calls->waiting() + world.fetch<TimedScriptCalls>().entries.size(), TimedScriptCalls::kMaxEntries)
+        << "tick " << tick;
+  }
+  EXPECT_GE(calls->waiting() + world.fetch<TimedScriptCalls>().entries.size(), TimedScriptCalls::kMaxEntries - 2000)
+      << "the timer's registrations fail at the bound";
+  const std::string log = capture.text();
+  EXPECT_NE(log.find("trace|velmoran::core::gameworld|timed calls full"), std::string::npos);
+  EXPECT_EQ(log.find("world lock"), std::string::npos);
+  const std::string warning = "warning|velmoran::modules::script|Script calls over a tick's budget (5 ms of script "
+                              "time or 1000 calls) in ";
+  // 150 ticks of 50 ms: the first minute's warning only.
+  EXPECT_EQ(log.find(warning), log.rfind(warning)) << log.substr(0, 2000);
+  EXPECT_NE(log.find(warning), std::string::npos);
+}
+
 }  // namespace calls_test_cases
 }  // namespace velmoran::core::scripts

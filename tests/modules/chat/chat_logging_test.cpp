@@ -11,10 +11,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "async_runtime/channel.h"
 #include "support/memory_log_capture.h"
@@ -301,6 +303,97 @@ TEST(ChatLog, LostLinesAreWarnedOfOnceForEachRunOfFailures) {
   EXPECT_TRUE(w.world.fetch<ChatLog>().lines.empty());
   EXPECT_EQ(warnings(), 3u);
   EXPECT_TRUE(captured.contains("[warning] Can't open the chat log"));
+}
+
+// ---- the total of the chat files ----
+
+constexpr std::uintmax_t kMiB = 1 << 20;
+
+// A file of SIZE bytes in FOLDER, last changed AGE seconds ago.
+void file_in(const std::filesystem::path& folder, const std::string& name, std::uintmax_t size, int age) {
+  std::filesystem::create_directories(folder);
+  { std::ofstream(folder / name, std::ios::binary); }
+  std::filesystem::resize_file(folder / name, size);
+  std::filesystem::last_write_time(folder / name,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
+}
+
+TEST(ChatLog, AtStartUpTheOldestChatFilesGoUntilTheRestFitTheTotal) {
+  struct Case {
+    const char* what;
+    std::uintmax_t total;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"everything fits", 4 * kMiB, {"chat_a.txt", "chat_b.txt", "chat_c.txt", "chat_d.txt"}},
+      {"the oldest goes", 3 * kMiB, {"chat_b.txt", "chat_c.txt", "chat_d.txt"}},
+      {"all but the newest go", kMiB, {"chat_d.txt"}},
+      {"nothing is kept", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[] = "/tmp/velmoran_chat_total_XXXXXX";
+    const std::filesystem::path folder = std::filesystem::path(mkdtemp(name)) / "logs";
+    // Named against their age: the time of the last change decides.
+    file_in(folder, "chat_a.txt", kMiB, 400);
+    file_in(folder, "chat_c.txt", kMiB, 300);
+    file_in(folder, "chat_b.txt", kMiB, 350);
+    file_in(folder, "chat_d.txt", kMiB / 2, 100);
+    file_in(folder, "server.log", 10 * kMiB, 500);  // not a chat file: neither counted nor removed
+    file_in(folder, "chat_notes.md", 10 * kMiB, 500);
+    velmoran::testing::MemoryLogCapture log;
+    ChatLogSystem system(folder, [] { return march_first(); }, c.total);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.ends_with(".txt")) kept.push_back(file);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_TRUE(std::filesystem::exists(folder / "server.log"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "chat_notes.md"));
+    EXPECT_EQ(log.count("[info] Chat log "), 4 - c.kept.size());
+    std::filesystem::remove_all(folder.parent_path());
+  }
+}
+
+// However much is said, the chat files hold the total, the current file and
+// at most one tick's lines past it.
+TEST(ChatLog, AFloodOfChatKeepsTheFilesWithinTheTotal) {
+  char name[] = "/tmp/velmoran_chat_flood_XXXXXX";
+  const std::filesystem::path folder = std::filesystem::path(mkdtemp(name)) / "logs";
+  int clock_calls = 0;
+  ecs::World world;
+  ecs::ensure_access<ChatLogSystem>(world);
+  ChatLogSystem system(folder, [&] { return march_first() + std::chrono::seconds(clock_calls++); }, 3 * kMiB);
+  const ecs::Entity speaker = world.create_entity();
+  // Control characters come out five times as long, escaped.
+  const std::string line(512, '\x01');
+  std::uintmax_t written = 0;
+  for (int tick = 0; tick < 120; ++tick) {
+    for (int i = 0; i < 40; ++i) world.fetch_mut<ChatLog>().add_line(speaker, line, false);
+    system.run(world);
+    written += 40 * 5 * line.size();
+    std::uintmax_t held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) held += entry.file_size();
+    ASSERT_LE(held, 3 * kMiB + kChatLogFileLimit + 2 * 40 * (5 * line.size() + 64)) << "tick " << tick;
+  }
+  EXPECT_GT(written, 10 * kMiB);
+  std::filesystem::remove_all(folder.parent_path());
+}
+
+TEST(ChatLog, TheTotalIsAWholeNumberOfMebibytesFromTheSettings) {
+  const std::pair<const char*, std::uintmax_t> cases[] = {
+      {"{}", 64 * kMiB},
+      {R"({"chat":{"log_total_mib":10}})", 10 * kMiB},
+      {R"({"chat":{"log_total_mib":0}})", 0},
+      {R"({"chat":{"log_total_mib":-1}})", 64 * kMiB},
+      {R"({"chat":{"log_total_mib":"lots"}})", 64 * kMiB},
+      {R"({"chat":{"log_total_mib":18446744073709551615}})", 64 * kMiB},
+  };
+  for (const auto& [json, total] : cases) {
+    EXPECT_EQ(read_chat_log_total(*Config::from_json_text(json)), total) << json;
+  }
 }
 
 }  // namespace chat_logging_cases

@@ -54,6 +54,12 @@ struct CheatWorld {
     return e;
   }
   void admin_list(std::vector<std::string> ids) { world.fetch_mut<AdminList>().ids = std::move(ids); }
+  // The player's connection comes from `address`.
+  void connect_from(ecs::Entity player, std::string address) {
+    network::ClientConnection connection;
+    connection.address = std::move(address);
+    world.get_mut<network::NetworkComponent>(player)->connection = std::move(connection);
+  }
 
   void type(ecs::Entity sender, std::string text) {
     protos::InputCheatMessage m;

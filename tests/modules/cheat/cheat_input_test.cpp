@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "cheat_fixture.h"
@@ -16,6 +17,7 @@
 #include "modules/grouploader/group_spawn.h"
 #include "modules/interaction/components.h"
 #include "support/memory_log_capture.h"
+#include "utils/text.h"
 
 namespace velmoran::modules::cheat {
 namespace {
@@ -84,6 +86,17 @@ TEST(CheatPermission, TheLogLineShowsTheUserIdNameAndCommandEscaped) {
   w.tick();
   EXPECT_TRUE(log.contains("[warning] [USER][CHEAT] Some(\"42\") Ann\\n command:lockdown 5 maintenance\\r"))
       << log.text();
+}
+
+TEST(CheatPermission, TheUserIdOfTheLogLineIsEscapedLikeTheNameAndTheCommand) {
+  CheatWorld w;
+  w.admin_list({"u\n[error] x\x1b"});
+  const ecs::Entity p = w.player("Ann", "u\n[error] x\x1b");
+  velmoran::testing::MemoryLogCapture log;
+  w.type(p, "release");
+  w.tick();
+  EXPECT_TRUE(log.contains("[USER][CHEAT] Some(\"u\\n[error] x\\u{1b}\") Ann command:release")) << log.text();
+  EXPECT_FALSE(log.contains("\n[error] x")) << "a user id cannot start a forged line";
 }
 
 TEST(CheatSwitch, PasswordAndAccessCodeGiveOneBadgeOnlyToSignedInPlayers) {
@@ -164,6 +177,75 @@ TEST(CheatSwitch, FiveFailuresAMinuteStopFurtherAttempts) {
   EXPECT_EQ(w.badges(p), std::vector<authentication::BadgeKind>{kAdministrator});
 }
 
+// The count follows the user id and the client address, not the entity: a
+// new connection, a respawn (a new entity of the same user) and a second
+// connection of the same address all share it.
+TEST(CheatSwitch, FailuresCountPerUserIdAndPerAddressWhateverTheEntity) {
+  struct Case {
+    const char* what;
+    std::string guesser_user, guesser_address;  // five wrong codes from here
+    bool guesser_leaves;                        // its entity is gone before the right code comes
+    std::string user, address;                  // then the right code from here
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"the same user on a new entity from another address", "u1", "203.0.113.1", true, "u1", "203.0.113.2", false},
+      {"another user from the same address", "u1", "203.0.113.1", false, "u2", "203.0.113.1", false},
+      {"the same user, a second connection of the address", "u1", "203.0.113.1", false, "u1", "203.0.113.1", false},
+      {"another user from another address", "u1", "203.0.113.1", false, "u2", "203.0.113.2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheatInputSettings settings;
+    settings.password = "pw";
+    CheatWorld w(std::move(settings));
+    const ecs::Entity guesser = w.player("Sam", c.guesser_user);
+    w.connect_from(guesser, c.guesser_address);
+    for (int i = 0; i < 5; ++i) w.type(guesser, "auth guess" + std::to_string(i));
+    w.tick();
+    if (c.guesser_leaves) {
+      w.world.delete_entity(guesser);
+      w.world.maintain();
+    }
+    w.world.fetch_mut<core::gameworld::Time>().total += 30.0;
+    const ecs::Entity p = w.player("Kim", c.user);
+    w.connect_from(p, c.address);
+    w.type(p, "auth pw");
+    w.tick();
+    EXPECT_EQ(w.badges(p), c.admitted ? std::vector<authentication::BadgeKind>{kAdministrator}
+                                      : std::vector<authentication::BadgeKind>{});
+  }
+}
+
+TEST(CheatSwitch, EachRunOfRefusalsIsLoggedOnceWithUserAndAddressNeverTheCode) {
+  CheatInputSettings settings;
+  settings.password = "pw";
+  CheatWorld w(std::move(settings));
+  const ecs::Entity p = w.player("Sam", "u1");
+  w.connect_from(p, "203.0.113.9");
+  velmoran::testing::MemoryLogCapture log;
+  for (int i = 0; i < 1000; ++i) w.type(p, "auth guess" + std::to_string(i));
+  w.tick();
+  const std::string refused = "[USER][CHEAT] admin switch attempts of \"u1\" from 203.0.113.9 are refused";
+  EXPECT_EQ(log.count(refused), 1u) << log.text();
+  for (int i = 0; i < 3; ++i) {
+    w.world.fetch_mut<core::gameworld::Time>().total += 10.0;
+    w.type(p, "auth pw");
+    w.tick();
+  }
+  EXPECT_EQ(log.count(refused), 1u) << "one line for the whole run of refusals";
+  EXPECT_TRUE(w.badges(p).empty());
+  EXPECT_FALSE(log.contains("guess")) << log.text();
+  EXPECT_FALSE(log.contains(" pw")) << log.text();
+
+  // A minute after the failures the count is free again; the next run of
+  // refusals gets its own line.
+  w.world.fetch_mut<core::gameworld::Time>().total += 31.0;
+  for (int i = 0; i < 6; ++i) w.type(p, "auth again" + std::to_string(i));
+  w.tick();
+  EXPECT_EQ(log.count(refused), 2u) << log.text();
+}
+
 TEST(CheatSwitch, ACommandOfTheSameTickRunsInAdminModeEvenWhenItCameFirst) {
   CheatInputSettings settings;
   settings.password = "pw";
@@ -219,6 +301,10 @@ TEST(CheatArguments, BanReadsMinutesAsTheLogTheListAndTheAnswerShowThem) {
       {"ban Ann -5", -300.0, "Player Ann was banned for -5 minutes", "Ban player: u2 for -300m"},
       {"ban Ann NaN", std::nullopt, "", ""},
       {"ban Ann soon", std::nullopt, "", ""},
+      {"ban Ann 1e400", std::nullopt, "", ""},
+      {"ban Ann -1e400", std::nullopt, "", ""},
+      {"ban Ann inf", std::numeric_limits<double>::infinity(), "Player Ann was banned for 2147483647 minutes",
+       "Ban player: u2 for infm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -276,7 +362,7 @@ TEST(CheatArguments, CountsTimesAndIndexesAreBounded) {
     EXPECT_FLOAT_EQ(step.period, 0.025f) << refused;
   }
 
-  for (const char* refused : {"lockdown NaN why", "lockdown x", "lockdown"}) {
+  for (const char* refused : {"lockdown NaN why", "lockdown x", "lockdown", "lockdown 1e400 x", "lockdown -1e400 x"}) {
     w.type(p, refused);
     w.tick();
     EXPECT_EQ(w.answers(p), std::vector<std::string>{"Use format: lockdown time reason"}) << refused;
@@ -413,6 +499,77 @@ TEST(WebCommands, OnlyTheServersNonEmptySecretLetsThemAct) {
     EXPECT_EQ(w.kicks().size(), c.acts ? 1u : 0u) << "'" << c.server_secret << "' / '" << c.posted << "'";
     (void)ann;
   }
+}
+
+TEST(CheatStartup, SettingsThatSwitchSomethingOffAreNamed) {
+  struct Case {
+    std::string password, admin_code_secret, auth_secret;
+    std::vector<std::string> lines, absent;
+  };
+  const std::string no_password = "[info] [STARTUP] server.password is empty: the admin password switch is off";
+  const std::string blank = "[warning] [STARTUP] server.password holds a blank";
+  const std::string no_code = "[info] [STARTUP] server.admin_code_secret is empty: the admin access code is off";
+  const std::string no_posts =
+      "[info] [STARTUP] administration and authentication posts are off: set server.auth_secret";
+  const Case cases[] = {
+      {"", "", "", {no_password, no_code, no_posts}, {blank}},
+      {"open sesame", "c", "s", {blank}, {no_password, no_code, no_posts}},
+      {"sesame", "c", "s", {}, {no_password, blank, no_code, no_posts}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password + "/" + c.auth_secret);
+    CheatInputSettings settings;
+    settings.password = c.password;
+    settings.admin_code_secret = c.admin_code_secret;
+    CheatWorld w(std::move(settings));
+    w.world.fetch_mut<SecretAuthKey>().secret = c.auth_secret;
+    velmoran::testing::MemoryLogCapture log;
+    w.system->setup(w.world);
+    for (const std::string& line : c.lines) EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text();
+    for (const std::string& line : c.absent) EXPECT_FALSE(log.contains(line)) << line << "\n" << log.text();
+    EXPECT_FALSE(c.password.size() > 0 && log.contains(c.password)) << "the password itself is never logged";
+  }
+}
+
+// A posted command has nobody to answer: the answer goes into the log.
+TEST(WebCommands, EachCommandLogsItsAnswer) {
+  struct Case {
+    std::string command;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"kick Ann", "Player Ann was kicked"},
+      {"kick", "nothing done: the web commands are ban <name> <minutes>, give <name> <item> [count], kick <name>, "
+               "unban <name or user id> and kick_all <name>"},
+      {"ban Ann 2", "Player Ann was banned for 2 minutes"},
+      {"ban Ann 1e400", "nothing done: use format ban <name> <minutes>"},
+      {"give Ann log 3", "Player Ann gets 3 log"},
+      {"give Ann coin 3", "nothing done: no item coin to give"},
+      {"unban u9", "Can't find player: u9"},
+      {"kick_all Ann", "1 players named Ann were kicked"},
+      {"sysmsg hello\n[error] forged", "nothing done: the web commands are ban <name> <minutes>, give <name> <item> "
+                                       "[count], kick <name>, unban <name or user id> and kick_all <name>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CheatWorld w;
+    w.world.fetch_mut<SecretAuthKey>().secret = "s3";
+    w.player("Ann", "u2");
+    velmoran::testing::MemoryLogCapture log;
+    w.post(c.command, "s3");
+    w.post(c.command, "wrong");
+    w.tick();
+    std::string escaped;
+    append_debug_escaped(escaped, c.command);
+    EXPECT_EQ(log.count("[info] [WEB][CHEAT] " + escaped + " -> " + c.answer + "\n"), 1u) << log.text();
+    EXPECT_EQ(log.count("[WEB][CHEAT]"), 1u) << "a post with a wrong secret is not run";
+  }
+  CheatWorld empty;
+  empty.world.fetch_mut<SecretAuthKey>().secret = "s3";
+  velmoran::testing::MemoryLogCapture log;
+  empty.post("kick Ann", "s3");
+  empty.tick();
+  EXPECT_TRUE(log.contains("[WEB][CHEAT] kick Ann -> Can't find player Ann")) << log.text();
 }
 
 TEST(WebCommands, BanGiveKickAllAndUnbanByName) {

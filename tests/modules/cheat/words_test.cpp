@@ -62,7 +62,12 @@ TEST(NumberReaders, AcceptWholeWordsOnly) {
   EXPECT_EQ(read_f64("-Infinity"), -std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(*read_f64("NaN")));
   EXPECT_EQ(read_f32("1e300"), std::numeric_limits<float>::infinity());
-  for (const std::string_view bad : {"", "abc", "1.5x", "--1", "in", "0x10"}) EXPECT_FALSE(read_f64(bad)) << bad;
+  EXPECT_EQ(read_f64("0e-999"), 0.0);
+  // Beyond a double's range either way: not a number the command can act on.
+  for (const std::string_view bad : {"", "abc", "1.5x", "--1", "in", "0x10", "1e400", "-1e400", "1e-400", "-2e-400"}) {
+    EXPECT_FALSE(read_f64(bad)) << bad;
+    EXPECT_FALSE(read_f32(bad)) << bad;
+  }
 }
 
 TEST(AnswerNumbers, MinutesTruncateSaturateAndNaNIsZero) {

@@ -42,6 +42,7 @@
 #include "modules/admin/components.h"
 #include "modules/authentication/authenticator_user_data.h"
 #include "modules/authentication/components.h"
+#include "modules/authentication/post_secrets.h"
 #include "modules/authentication/repository_worker.h"
 #include "modules/network/components.h"
 #include "modules/network/server_info.h"
@@ -135,14 +136,6 @@ std::optional<std::string> await_repository_store(const RepositoryStoreOpening& 
 // a key: the address under which the authentication service reaches this
 // server's web interface.
 std::string auth_by_key_url(const network::ServerInfo& info, std::string_view scheme);
-
-// The secret a post must carry for the payload `payload`: md5hex(key +
-// payload), ".", md5hex(payload + md5hex(payload) + md5hex(decimal length)).
-std::string login_secret_digest(std::string_view key, std::string_view payload);
-
-// True when `posted` is the whole expected secret (compared in constant time)
-// and the key is set; an empty key refuses every post.
-bool post_secret_accepted(std::string_view key, std::string_view payload, std::string_view posted);
 
 // 40 characters drawn uniformly from A-Z, a-z, 0-9 with a cryptographic generator.
 std::string new_request_token();

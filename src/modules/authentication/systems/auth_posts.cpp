@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/ecs/join.h"
-#include "modules/authentication/digests.h"
+#include "modules/authentication/post_secrets.h"
 #include "modules/authentication/systems/auth.h"
 #include "utils/log.h"
 
@@ -15,50 +15,12 @@ namespace {
 
 constexpr auto kWebKickTime = std::chrono::seconds(10);
 
-// The user id a posted user text stands for: the `id` of a user record, or
-// the text itself when it is no record.
-std::string posted_user_id(const std::string& user) {
-  auto record = AuthenticatorUserData::from_json(user);
-  return record ? std::move(record->id) : user;
-}
-
-// What the post's secret is computed over.
-std::string post_payload(const AuthPostCommand& command) {
-  return std::visit(
-      [](const auto& c) -> std::string {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, post::Repeat>) {
-          return c.request_token;
-        } else if constexpr (std::is_same_v<C, post::Kick>) {
-          return posted_user_id(c.user);
-        } else {
-          return posted_user_id(c.user) + c.request_token;
-        }
-      },
-      command);
-}
-
 std::string_view command_name(const AuthPostCommand& command) {
   static constexpr std::string_view kNames[] = {"Repeat", "Proceed", "Kick"};
   return kNames[command.index()];
 }
 
 }  // namespace
-
-std::string login_secret_digest(std::string_view key, std::string_view payload) {
-  std::string keyed(key);
-  keyed += payload;
-  std::string extended(payload);
-  extended += md5_hex(payload);
-  extended += md5_hex(std::to_string(payload.size()));
-  return md5_hex(keyed) + "." + md5_hex(extended);
-}
-
-bool post_secret_accepted(std::string_view key, std::string_view payload, std::string_view posted) {
-  // Without a key anyone could compute the expected secret.
-  if (key.empty()) return false;
-  return equal_constant_time(posted, login_secret_digest(key, payload));
-}
 
 void AuthSystem::handle_posts(ecs::World& world, AuthClock::time_point now) {
   while (true) {
@@ -71,7 +33,7 @@ void AuthSystem::handle_posts(ecs::World& world, AuthClock::time_point now) {
 void AuthSystem::handle_post(ecs::World& world, AuthPost post, AuthClock::time_point now) {
   std::fputs("AuthSystem: Received post, processing...\n", stdout);
   const std::string& key = world.fetch<SecretAuthKey>().secret;
-  if (!post_secret_accepted(key, post_payload(post.command), post.secret)) {
+  if (!auth_post_accepted(key, post)) {
     // Neither the secret nor the token or user record goes into the log.
     VLOG_WARN(kAuthLogTarget, "[AUTH] Post request with wrong secret: {}", command_name(post.command));
     return;

@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -60,10 +63,20 @@ std::string chat_log_time_stamp(std::chrono::system_clock::time_point time) {
   return stamp;
 }
 
+std::uintmax_t read_chat_log_total(const Config& config) {
+  const auto mib = config.get_uint("chat.log_total_mib");
+  // Past this many MiB the bytes would not fit the count.
+  constexpr std::uint64_t kMaxMib = std::numeric_limits<std::uintmax_t>::max() >> 20;
+  if (!mib || *mib > kMaxMib) return kChatLogTotalDefault;
+  return static_cast<std::uintmax_t>(*mib) << 20;
+}
+
 ChatLogSystem::ChatLogSystem() : folder_("logs"), clock_([] { return std::chrono::system_clock::now(); }) {}
 
-ChatLogSystem::ChatLogSystem(std::filesystem::path folder, Clock clock)
-    : folder_(std::move(folder)), clock_(std::move(clock)) {
+ChatLogSystem::ChatLogSystem(const Config& config) : ChatLogSystem() { total_ = read_chat_log_total(config); }
+
+ChatLogSystem::ChatLogSystem(std::filesystem::path folder, Clock clock, std::uintmax_t total)
+    : folder_(std::move(folder)), clock_(std::move(clock)), total_(total) {
   settle();
 }
 
@@ -78,6 +91,43 @@ void ChatLogSystem::settle() {
   std::filesystem::create_directory(folder_, ignored);
   path_ = file_for_now();
   settled_ = true;
+  // The files of earlier runs count too.
+  hold_to_total();
+}
+
+void ChatLogSystem::hold_to_total() {
+  struct File {
+    std::filesystem::file_time_type changed;
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+  };
+  std::vector<File> files;
+  std::uintmax_t held = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (!name.starts_with("chat_") || !name.ends_with(".txt")) continue;
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored)) continue;
+    const std::uintmax_t size = it->file_size(ignored);
+    if (ignored) continue;
+    held += size;
+    if (path == path_) continue;
+    files.push_back({it->last_write_time(ignored), path, size});
+  }
+  if (held <= total_) return;
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
+    return a.changed != b.changed ? a.changed < b.changed : a.path < b.path;
+  });
+  for (const File& file : files) {
+    if (held <= total_) break;
+    std::error_code removed;
+    if (!std::filesystem::remove(file.path, removed) || removed) continue;
+    held -= file.size;
+    VLOG_INFO(kChatLogTarget, "Chat log {} removed: the chat logs may hold {} MiB together", file.path.string(),
+              total_ >> 20);
+  }
 }
 
 std::filesystem::path ChatLogSystem::file_for_now() const {
@@ -157,6 +207,7 @@ void ChatLogSystem::run(ecs::World& world) {
     if (fd >= 0) ::close(fd);
     path_ = file_for_now();
     introduced_.clear();
+    hold_to_total();
     fd = open_current();
   }
   if (fd < 0) {

@@ -19,7 +19,14 @@
 // looks the file up, making it when it is missing. A file that cannot be
 // opened or written costs the lines of that tick (from where the write
 // stopped), and the first failure after a success is logged as a warning.
+//
+// What a client says must not fill the disk: the chat files of the folder
+// ("chat_*.txt") are held to a total (`chat.log_total_mib`, 64 MiB unless
+// set). At start-up and whenever a new file starts, the oldest files (by
+// their last change) are removed, each with an info line, until the rest
+// with the current file fit; the current file is never removed.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/argconfig/config.h"
 #include "core/ecs/entity.h"
 #include "core/ecs/system.h"
 #include "core/ecs/world.h"
@@ -41,6 +49,12 @@ namespace velmoran::modules::chat {
 inline constexpr std::string_view kChatLogTarget = "velmoran::modules::chat::chat_log";
 // A file larger than this is followed by a new one; exactly this size is kept.
 inline constexpr std::uintmax_t kChatLogFileLimit = 1'048'576;
+// What the chat files may hold together unless `chat.log_total_mib` says otherwise.
+inline constexpr std::uintmax_t kChatLogTotalDefault = std::uintmax_t{64} << 20;
+
+// `chat.log_total_mib` in bytes: a whole number of MiB, 0 included (only the
+// current file is kept); anything else gives the default.
+std::uintmax_t read_chat_log_total(const Config& config);
 
 // UTC in RFC 3339 form, the fraction of the second in steps of 100 ns with
 // trailing zeros removed and left out for a whole second:
@@ -57,11 +71,13 @@ class ChatLogSystem {
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
   // Files named after the system clock, in the world's `ChatLogFolder` (or
-  // "logs" of the working folder), settled by setup().
+  // "logs" of the working folder), settled by setup(); the total from the
+  // settings (the default without them).
   ChatLogSystem();
-  // Creates `folder` (an error, such as that it exists, is ignored) and
-  // names the first file after `clock`.
-  ChatLogSystem(std::filesystem::path folder, Clock clock);
+  explicit ChatLogSystem(const Config& config);
+  // Creates `folder` (an error, such as that it exists, is ignored), names
+  // the first file after `clock` and holds the files to `total` bytes.
+  ChatLogSystem(std::filesystem::path folder, Clock clock, std::uintmax_t total = kChatLogTotalDefault);
 
   void setup(ecs::World& world);
   void run(ecs::World& world);
@@ -77,9 +93,12 @@ class ChatLogSystem {
   void format_introduction(const ecs::World& world, ecs::Entity speaker);
   void format_line(std::string_view stamp, const ChatLogLine& line, std::string_view text);
   void note_failure(std::string_view what, int error);
+  // Removes the oldest chat files until the folder's hold at most `total_`.
+  void hold_to_total();
 
   std::filesystem::path folder_;
   Clock clock_;
+  std::uintmax_t total_ = kChatLogTotalDefault;
   bool settled_ = false;
   std::filesystem::path path_;
   // Speakers introduced in the current file.

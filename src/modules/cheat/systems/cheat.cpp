@@ -72,9 +72,18 @@ CheatInputSystem::CheatInputSystem(const Config& config) : CheatInputSystem(read
 CheatInputSystem::CheatInputSystem(CheatInputSettings settings)
     : settings_(std::move(settings)), random_(std::random_device{}()) {}
 
-void CheatInputSystem::setup(ecs::World&) {
+void CheatInputSystem::setup(ecs::World& world) {
   if (settings_.password.empty()) {
     VLOG_INFO(kCheatLogTarget, "[STARTUP] server.password is empty: the admin password switch is off");
+  } else if (settings_.password.find(' ') != std::string::npos) {
+    // "auth <code>" takes the code up to the next blank, so such a password never matches.
+    VLOG_WARN(kCheatLogTarget,
+              "[STARTUP] server.password holds a blank: \"auth <password>\" reads one word, so the password "
+              "switch can never match; choose a password without blanks");
+  }
+  const auto* web_secret = world.try_fetch<SecretAuthKey>();
+  if (web_secret == nullptr || web_secret->secret.empty()) {
+    VLOG_INFO(kCheatLogTarget, "[STARTUP] administration and authentication posts are off: set server.auth_secret");
   }
   if (settings_.admin_code_secret.empty()) {
     VLOG_INFO(kCheatLogTarget, "[STARTUP] server.admin_code_secret is empty: the admin access code is off");
@@ -95,7 +104,10 @@ void CheatInputSystem::run(ecs::World& world) {
 
 void CheatInputSystem::handle_admin_auth(ecs::World& world) {
   const double now = world.fetch<core::gameworld::Time>().total;
-  attempts_.forget_dead([&](ecs::Entity e) { return world.is_alive(e); });
+  if (!(now - last_forget_ < SwitchAttempts::kWindowSeconds / 6.0)) {
+    attempts_.forget_old(now);
+    last_forget_ = now;
+  }
   const std::string& map_hash = world.fetch<core::gameworld::Map>().hash;
   const auto& links = world.read<authentication::AuthenticationComponent>();
   std::vector<std::pair<ecs::Entity, authentication::BadgeKind>> switches;
@@ -107,7 +119,17 @@ void CheatInputSystem::handle_admin_auth(ecs::World& world) {
           if (!is_switch_text(words)) continue;
           // Only a signed-in player can switch: the switch is logged by user id.
           const auto* link = links.get(entity);
-          if (link == nullptr || !attempts_.allowed(entity, now)) continue;
+          if (link == nullptr) continue;
+          const std::optional<std::string> no_address;
+          const std::optional<std::string>& address = network.connection ? network.connection->address : no_address;
+          const auto verdict = attempts_.judge(link->user_id, address, now);
+          if (verdict == SwitchAttempts::Verdict::refused_newly) {
+            VLOG_WARN(kCheatLogTarget,
+                      "[USER][CHEAT] admin switch attempts of {} from {} are refused: {} failed within a minute",
+                      debug_text(link->user_id), address ? *address : std::string("unknown_ip"),
+                      SwitchAttempts::kMaxFailures);
+          }
+          if (verdict != SwitchAttempts::Verdict::check) continue;
           const std::string_view code = words[1];
           std::optional<authentication::BadgeKind> badge;
           if (!settings_.password.empty() &&
@@ -117,7 +139,7 @@ void CheatInputSystem::handle_admin_auth(ecs::World& world) {
             badge = kDeveloperBadge;
           }
           if (!badge) {
-            attempts_.record_failure(entity, now);
+            attempts_.record_failure(link->user_id, address, now);
             continue;
           }
           VLOG_INFO(kCheatLogTarget, "[USER][CHEAT] {} switched to {} mode", debug_text(link->user_id),

@@ -7,7 +7,8 @@
 //      password (`server.password`; off while empty) gives it the
 //      administrator badge alone, the access code (`server.admin_code_secret`;
 //      off while empty) the developer badge alone; at most 5 failed attempts
-//      per connection a minute; a switch logs the user id, never the code;
+//      a minute per user id and per client address, the refusals beyond
+//      logged once a run; a switch logs the user id, never the code;
 //   3. every other `InputCheatMessage` of every player with badges, an
 //      inventory and a speed, in entity and arrival order, through
 //      `execute_cheat_command` (executor.h);
@@ -99,6 +100,8 @@ class CheatInputSystem {
   CheatInputSettings settings_;
   CheatRunLists lists_;
   SwitchAttempts attempts_;
+  // Game time at which the attempt counts last dropped what is a minute old.
+  double last_forget_ = -1e300;
   authentication::RepositoryBacklog backlog_;
   std::mt19937_64 random_;
 };

@@ -67,7 +67,8 @@ class IpFilter {
   // Puts the entry at the back of the order its state calls for.
   void touch(Node& node) {
     if (node.order != nullptr) node.order->remove(&node);
-    const bool banned = node.entry.banned || node.entry.ticket_ban_until.has_value();
+    const bool banned =
+        node.entry.banned || node.entry.tickets.ban_until.has_value() || node.entry.secrets.ban_until.has_value();
     node.order = node.entry.active > 0 ? nullptr : banned ? &banned_order : &idle_order;
     if (node.order != nullptr) node.order->push_back(&node);
   }
@@ -114,7 +115,8 @@ class IpFilter {
       IpFilterEntry& entry = it->second.entry;
       entry.recent = static_cast<std::int32_t>(
           std::clamp<std::int64_t>(entry.recent - drop, 0, std::numeric_limits<std::int32_t>::max()));
-      if (entry.recent == 0 && entry.active == 0 && !entry.banned && !keeps_ticket_state(entry, now)) {
+      if (entry.recent == 0 && entry.active == 0 && !entry.banned && !keeps_state(entry.tickets, tickets, now) &&
+          !keeps_state(entry.secrets, secrets, now)) {
         erase(it++);
       } else {
         ++it;
@@ -122,19 +124,30 @@ class IpFilter {
     }
   }
 
-  // Whether forgetting the entry would change what its wrong tickets do: a
-  // window still counting, a ban in force, a log line written recently.
-  bool keeps_ticket_state(const IpFilterEntry& entry, SteadyClock::time_point now) const {
-    return (entry.wrong_tickets > 0 && now - entry.wrong_window_start < wrong_window) ||
-           (entry.ticket_ban_until && now < *entry.ticket_ban_until) ||
-           (entry.wrong_ticket_logged && now - *entry.wrong_ticket_logged < wrong_log_every);
+  // The rules of one kind of wrong guess.
+  struct GuessRules {
+    std::uint32_t limit = 0;
+    SteadyClock::duration window;
+    SteadyClock::duration ban;
+    SteadyClock::duration log_every;
+  };
+
+  // Whether forgetting the guesses would change what they do: a window
+  // still counting, a ban in force, a log line written recently.
+  static bool keeps_state(const WrongGuesses& guesses, const GuessRules& rules, SteadyClock::time_point now) {
+    return (guesses.count > 0 && now - guesses.window_start < rules.window) ||
+           (guesses.ban_until && now < *guesses.ban_until) ||
+           (guesses.logged && now - *guesses.logged < rules.log_every);
   }
 
   mutable std::mutex mutex;
   const IpFilterConfig config;
-  const SteadyClock::duration wrong_window = duration_of(config.wrong_tickets_window_seconds);
-  const SteadyClock::duration wrong_ban = duration_of(config.wrong_tickets_ban_seconds);
-  const SteadyClock::duration wrong_log_every = duration_of(config.wrong_ticket_log_every_seconds);
+  const GuessRules tickets{config.wrong_tickets_per_addr_limit, duration_of(config.wrong_tickets_window_seconds),
+                           duration_of(config.wrong_tickets_ban_seconds),
+                           duration_of(config.wrong_ticket_log_every_seconds)};
+  const GuessRules secrets{config.wrong_secrets_per_addr_limit, duration_of(config.wrong_secrets_window_seconds),
+                           duration_of(config.wrong_secrets_ban_seconds),
+                           duration_of(config.wrong_secret_log_every_seconds)};
   const IpFilterClock clock;
   const std::size_t max_entries;
   SteadyClock::time_point last_maintenance;
@@ -255,49 +268,77 @@ Expected<IpFilterGuard, IpFilterRefusal> check_ip_filter(const std::shared_ptr<I
   return Unexpected<IpFilterRefusal>{IpFilterRefusal::RecentConnectionsBanned};
 }
 
-WrongTicketNote ip_filter_wrong_ticket(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
-                                       const std::optional<IpAddress>& forwarded) {
-  WrongTicketNote note;
+namespace {
+
+// Counts one wrong guess of the kind `member` names against the client
+// address; logs the ban it brings about.
+WrongGuessNote count_wrong_guess(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                 const std::optional<IpAddress>& forwarded, WrongGuesses IpFilterEntry::*member,
+                                 const IpFilter::GuessRules IpFilter::*rules_member, std::string_view banned_for) {
+  WrongGuessNote note;
   IpAddress client = peer;
   {
     const std::lock_guard lock(filter->mutex);
+    const IpFilter::GuessRules& rules = (*filter).*rules_member;
     client = client_address(filter->config, peer, forwarded).value_or(peer);
     const auto now = filter->clock();
     filter->maintain(now);
     IpFilter::Node& node = filter->find_or_create(client);
-    IpFilterEntry& entry = node.entry;
-    if (entry.wrong_tickets == 0 || now - entry.wrong_window_start >= filter->wrong_window) {
-      entry.wrong_window_start = now;
-      entry.wrong_tickets = 0;
+    WrongGuesses& guesses = node.entry.*member;
+    if (guesses.count == 0 || now - guesses.window_start >= rules.window) {
+      guesses.window_start = now;
+      guesses.count = 0;
     }
-    if (entry.wrong_tickets < std::numeric_limits<std::uint32_t>::max()) ++entry.wrong_tickets;
-    if (entry.wrong_tickets_unlogged < std::numeric_limits<std::uint32_t>::max()) ++entry.wrong_tickets_unlogged;
-    note.count = entry.wrong_tickets_unlogged;
-    if (!entry.wrong_ticket_logged || now - *entry.wrong_ticket_logged >= filter->wrong_log_every) {
+    if (guesses.count < std::numeric_limits<std::uint32_t>::max()) ++guesses.count;
+    if (guesses.unlogged < std::numeric_limits<std::uint32_t>::max()) ++guesses.unlogged;
+    note.count = guesses.unlogged;
+    if (!guesses.logged || now - *guesses.logged >= rules.log_every) {
       note.log = true;
-      entry.wrong_ticket_logged = now;
-      entry.wrong_tickets_unlogged = 0;
+      guesses.logged = now;
+      guesses.unlogged = 0;
     }
-    const bool banned_now = entry.wrong_tickets >= filter->config.wrong_tickets_per_addr_limit &&
-                            !(entry.ticket_ban_until && now < *entry.ticket_ban_until);
+    const bool banned_now = guesses.count >= rules.limit && !(guesses.ban_until && now < *guesses.ban_until);
     if (banned_now) {
-      entry.ticket_ban_until = now + filter->wrong_ban;
-      entry.wrong_tickets = 0;
+      guesses.ban_until = now + rules.ban;
+      guesses.count = 0;
     }
     filter->touch(node);
     if (!banned_now) return note;
   }
-  VLOG_WARN(kIpFilterLogTarget, "IP banned for wrong tickets: {}", to_string(client));
+  VLOG_WARN(kIpFilterLogTarget, "IP banned for {}: {}", banned_for, to_string(client));
   return note;
+}
+
+bool guess_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                  const std::optional<IpAddress>& forwarded, WrongGuesses IpFilterEntry::*member) {
+  const std::lock_guard lock(filter->mutex);
+  const IpAddress client = client_address(filter->config, peer, forwarded).value_or(peer);
+  const auto it = filter->entries.find(client);
+  if (it == filter->entries.end()) return false;
+  const WrongGuesses& guesses = it->second.entry.*member;
+  return guesses.ban_until && filter->clock() < *guesses.ban_until;
+}
+
+}  // namespace
+
+WrongTicketNote ip_filter_wrong_ticket(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                       const std::optional<IpAddress>& forwarded) {
+  return count_wrong_guess(filter, peer, forwarded, &IpFilterEntry::tickets, &IpFilter::tickets, "wrong tickets");
 }
 
 bool ip_filter_ticket_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
                              const std::optional<IpAddress>& forwarded) {
-  const std::lock_guard lock(filter->mutex);
-  const IpAddress client = client_address(filter->config, peer, forwarded).value_or(peer);
-  const auto it = filter->entries.find(client);
-  return it != filter->entries.end() && it->second.entry.ticket_ban_until &&
-         filter->clock() < *it->second.entry.ticket_ban_until;
+  return guess_banned(filter, peer, forwarded, &IpFilterEntry::tickets);
+}
+
+WrongGuessNote ip_filter_wrong_secret(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                      const std::optional<IpAddress>& forwarded) {
+  return count_wrong_guess(filter, peer, forwarded, &IpFilterEntry::secrets, &IpFilter::secrets, "wrong secrets");
+}
+
+bool ip_filter_secret_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                             const std::optional<IpAddress>& forwarded) {
+  return guess_banned(filter, peer, forwarded, &IpFilterEntry::secrets);
 }
 
 std::optional<IpFilterEntry> ip_filter_entry(const IpFilter& filter, const IpAddress& address) {

@@ -11,7 +11,10 @@
 // maintenance period, applied lazily by the next check. Wrong connection
 // tickets are counted per address too: too many in a window ban the
 // address's attempts for a while, so a ticket's short hash cannot be found
-// by trying, and "Wrong ticket" lines are rate-limited per address.
+// by trying, and "Wrong ticket" lines are rate-limited per address. Wrong
+// secrets of the HTTP posts (administration commands and the
+// authentication service's callbacks) are counted the same way, apart,
+// and ban the address's posts.
 //
 // The table of addresses is bounded: maintenance drops entries that hold
 // nothing (no recent attempts, no open connection, not banned), and a full
@@ -50,19 +53,25 @@ std::string_view ip_filter_refusal_name(IpFilterRefusal refusal);
 // The text the endpoint answers with.
 std::string_view ip_filter_refusal_text(IpFilterRefusal refusal);
 
+// One address's wrong guesses of one kind (tickets, post secrets).
+struct WrongGuesses {
+  // Wrong guesses in the window that began at `window_start`.
+  std::uint32_t count = 0;
+  std::chrono::steady_clock::time_point window_start{};
+  // Until when the address is refused for them.
+  std::optional<std::chrono::steady_clock::time_point> ban_until;
+  // When a wrong guess was last logged, and the wrong guesses since.
+  std::optional<std::chrono::steady_clock::time_point> logged;
+  std::uint32_t unlogged = 0;
+};
+
 // One address's record, as a check leaves it.
 struct IpFilterEntry {
   std::int32_t recent = 0;   // attempts counted recently; never below 0
   std::uint32_t active = 0;  // admitted connections still open
   bool banned = false;       // never cleared
-  // Wrong tickets in the window that began at `wrong_window_start`.
-  std::uint32_t wrong_tickets = 0;
-  std::chrono::steady_clock::time_point wrong_window_start{};
-  // Until when the address's attempts are refused for wrong tickets.
-  std::optional<std::chrono::steady_clock::time_point> ticket_ban_until;
-  // When "Wrong ticket" was last logged for it, and the wrong tickets since.
-  std::optional<std::chrono::steady_clock::time_point> wrong_ticket_logged;
-  std::uint32_t wrong_tickets_unlogged = 0;
+  WrongGuesses tickets;      // wrong connection tickets: ban WebSocket attempts
+  WrongGuesses secrets;      // wrong post secrets: ban the HTTP posts
 };
 
 using IpFilterClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -107,11 +116,12 @@ Expected<IpFilterGuard, IpFilterRefusal> check_ip_filter(const std::shared_ptr<I
                                                          const IpAddress& peer,
                                                          const std::optional<IpAddress>& forwarded);
 
-// What the endpoint logs of a wrong ticket.
-struct WrongTicketNote {
-  bool log = false;         // write the "Wrong ticket" line for this one
-  std::uint32_t count = 0;  // wrong tickets since the last line, this one included
+// What the endpoint logs of a wrong guess (a ticket, a post secret).
+struct WrongGuessNote {
+  bool log = false;         // write the line for this one
+  std::uint32_t count = 0;  // wrong guesses of its kind since the last line, this one included
 };
+using WrongTicketNote = WrongGuessNote;
 
 // Counts a wrong ticket (one that failed its check or was used before)
 // against the client address `peer` and `forwarded` stand for, chosen as a
@@ -125,6 +135,20 @@ WrongTicketNote ip_filter_wrong_ticket(const std::shared_ptr<IpFilter>& filter, 
 // True while that client address is banned for wrong tickets: its
 // attempts are refused before their ticket is checked.
 bool ip_filter_ticket_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                             const std::optional<IpAddress>& forwarded);
+
+// Counts a post (to /cmd, /set_status, /request_reboot, /auth, /repeat_auth
+// or /kick) whose secret is wrong against its client address, chosen as for a
+// ticket. The one that reaches `wrong_secrets_per_addr_limit` in its window
+// bans the address's posts for `wrong_secrets_ban_seconds`, logged at WARN as
+// "IP banned for wrong secrets: <address>"; the note says when to log the
+// wrong secret (at most once per `wrong_secret_log_every_seconds`).
+WrongGuessNote ip_filter_wrong_secret(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
+                                      const std::optional<IpAddress>& forwarded);
+
+// True while that client address is banned for wrong secrets: its posts are
+// refused before their form is read.
+bool ip_filter_secret_banned(const std::shared_ptr<IpFilter>& filter, const IpAddress& peer,
                              const std::optional<IpAddress>& forwarded);
 
 // Read-only views for statistics and tests.

@@ -29,7 +29,7 @@ void queue_message(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity
   if (script == nullptr || !script->script_id) return;
   auto* immediate = world.try_fetch_mut<core::scripts::ImmediateScriptCalls>();
   if (immediate == nullptr) return;
-  if (immediate->messages.size() >= core::scripts::ImmediateScriptCalls::kMaxScriptEntries) {
+  if (!immediate->has_room()) {
     call.fail("Too many script messages are waiting: at most " +
               std::to_string(core::scripts::ImmediateScriptCalls::kMaxScriptEntries));
   }

@@ -1,9 +1,11 @@
 // Spawning entities and adding components. Both functions turn the script's
 // parameters into a one-call configuration whose only top-level key is
 // "root" and let the entity builders' own readers read it with the prefix
-// "root", as they read the server's settings under "entities.<kind>".
+// "root", as they read the server's settings under "entities.<kind>". The
+// scripts make at most kMadePerTick entities and components a tick together.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "core/argconfig/config_json.h"
 #include "core/argconfig/config_overrides.h"
 #include "core/argconfig/settings_reader.h"
+#include "core/gameworld/resources.h"
 #include "entities/factory.h"
 #include "entities/kinds.h"
 #include "modules/damage/components.h"
@@ -32,15 +35,64 @@ namespace spawning_functions {
 constexpr std::string_view kLogTarget = "velmoran::modules::script";
 constexpr std::string_view kPrefix = "root";
 
+// A key as the error shows it: a long one cut after kShownKeyBytes (at a
+// character's start) and marked so.
+constexpr std::size_t kShownKeyBytes = 80;
+
+std::string shown_key(std::string_view key) {
+  if (key.size() <= kShownKeyBytes) return std::string(key);
+  std::size_t cut = kShownKeyBytes;
+  while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(key.substr(0, cut)) + "...";
+}
+
 // Sets "root.<key>" to each parameter's text as the script language prints
 // it, in ascending key order (the map's own order). A key the configuration
-// cannot take as a path ends the call before anything is made.
+// cannot take as a path (also one too long or too deep for an override path)
+// ends the call before anything is made.
 void override_parameters(rhai::NativeCall& call, ConfigOverrides& overrides, const rhai::Map& parameters) {
   for (const auto& [key, value] : parameters) {
-    if (!overrides.set_text("root." + key, call.engine.to_display(value))) {
-      call.fail("Can't override parameter: \"" + key + "\"");
+    if (key.size() > kMaxOverridePathBytes || !overrides.set_text("root." + key, call.engine.to_display(value))) {
+      call.fail("Can't override parameter: \"" + shown_key(key) + "\"");
     }
   }
+}
+
+// What the scripts may make together in one tick, spawned entities and added
+// components alike: a timer that spawns on every call would else fill the
+// world faster than any tick can run it.
+constexpr std::uint32_t kMadePerTick = 200;
+constexpr double kBudgetWarningEverySeconds = 60.0;
+
+// World resource: what the scripts made in the tick whose Time total is `tick`.
+struct MadeBudget {
+  double tick = -1.0;
+  std::uint32_t made = 0;
+  std::optional<double> warned_at;
+};
+
+// Counts one entity or component against the tick's budget; past it the call
+// fails, and a warning says so at most once a minute of game time.
+void take_made_budget(rhai::NativeCall& call, ecs::World& world) {
+  const auto* time = world.try_fetch<core::gameworld::Time>();
+  const double tick = time != nullptr ? time->total : 0.0;
+  MadeBudget* budget = world.try_fetch_mut<MadeBudget>();
+  if (budget == nullptr) budget = &world.insert_resource(MadeBudget{});
+  if (budget->tick != tick) {
+    budget->tick = tick;
+    budget->made = 0;
+  }
+  if (budget->made >= kMadePerTick) {
+    if (!budget->warned_at || tick - *budget->warned_at >= kBudgetWarningEverySeconds) {
+      budget->warned_at = tick;
+      VLOG_WARN(kLogTarget,
+                "Scripts tried to make more than {} entities and components in one tick: spawn_entity and "
+                "add_component_by_type fail until the next tick",
+                kMadePerTick);
+    }
+    call.fail("Too many entities made by scripts in one tick: at most " + std::to_string(kMadePerTick));
+  }
+  ++budget->made;
 }
 
 Config build_spawn_config(rhai::NativeCall& call, const ConfigOverrides& overrides) {
@@ -58,6 +110,7 @@ rhai::Value spawn_entity(rhai::NativeCall& call, const ScriptTypes& types) {
   const auto kind = entities::parse_entity_type(kind_name);
   if (!kind) return rhai::Value();
   LockedWorld world(call, types);
+  take_made_budget(call, *world);
 
   // The kind's section as the script named it: lookups are lower-cased, so
   // "Wolf" finds the section of "wolf".
@@ -118,6 +171,7 @@ template <class C, class Make>
 void add_once(rhai::NativeCall& call, ecs::World& world, ecs::Entity entity, Make make) {
   if (!world.is_alive(entity)) return;
   if (world.has_storage<C>() && world.has<C>(entity)) return;
+  take_made_budget(call, world);
   ConfigOverrides overrides("the script's parameters");
   override_parameters(call, overrides, call.arg(3).as_map());
   const Config config = build_spawn_config(call, overrides);

@@ -18,6 +18,7 @@
 #include "modules/physics/components.h"
 #include "modules/transform/components.h"
 #include "server/world_modules.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::script::spawning_test_cases {
 
@@ -198,6 +199,75 @@ TEST(SpawnEntityTest, OpenCasesFailTheCallAndLeaveNothingMade) {
     EXPECT_EQ(w.live_entities(), before);
     EXPECT_EQ(w.ecs().read<guid::GUIDComponent>().size(), 0u);
   }
+}
+
+// A parameter key is an override path below "root": 64 names and subscripts
+// and 1 KiB at most for the whole path. Deeper or longer keys, up to the
+// 100,000 levels a script can build within its limits, fail the call at once
+// and leave nothing made.
+TEST(SpawnEntityTest, DeepAndLongParameterKeysFailTheCallAndLeaveNothingMade) {
+  struct Case {
+    const char* what;
+    const char* key;  // script expression of the key
+    const char* error;  // empty: the call succeeds
+  };
+  const Case cases[] = {
+      {"63 levels below root", R"({ let k = "h"; for i in 0..62 { k += ".a"; } k })", ""},
+      {"64 levels below root", R"({ let k = "h"; for i in 0..63 { k += ".a"; } k })",
+       "Can't override parameter: \"h.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a....\""},
+      {"a key of 1 KiB, past the path's 1 KiB with root", R"({ let k = "h"; for i in 0..10 { k += k; } k })",
+       "Can't override parameter: \"hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh...\""},
+      {"100,000 levels", R"({ let k = ".a"; for i in 0..17 { k += k; } "a" + k.sub_string(0, 199998) })",
+       "Can't override parameter: \"a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a....\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpawnWorld w;
+    const std::size_t before = w.live_entities();
+    const auto outcome = w.run(std::string("let p = #{}; p[") + c.key + "] = 1; this.engine.spawn_entity(\"wolf\", #{}, p)");
+    if (std::string_view(c.error).empty()) {
+      EXPECT_TRUE(outcome.ok()) << outcome.error.text();
+      EXPECT_EQ(w.live_entities(), before + 1);
+      continue;
+    }
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error.message, c.error);
+    EXPECT_EQ(w.live_entities(), before);
+  }
+}
+
+// The scripts make at most 200 entities and components a tick together; the
+// next tick has its own 200.
+TEST(SpawnEntityTest, ScriptsMakeAtMost200EntitiesAndComponentsATick) {
+  SpawnWorld w;
+  velmoran::testing::MemoryLogCapture log;
+  const std::size_t before = w.live_entities();
+  const auto many = w.run(R"(for i in 0..150 { this.engine.spawn_entity("wolf", #{}, #{}); })");
+  ASSERT_TRUE(many.ok()) << many.error.text();
+  const auto more = w.run(R"(
+    let made = 0;
+    for i in 0..100 {
+      let e = this.engine.spawn_entity("cow", #{}, #{});
+      made += 1;
+      this.engine.add_component_by_type(e, "interactable", #{});
+      made += 1;
+    }
+  )");
+  ASSERT_FALSE(more.ok());
+  EXPECT_EQ(more.error.message, "Too many entities made by scripts in one tick: at most 200");
+  EXPECT_EQ(w.live_entities(), before + 175) << "150 wolves, then 25 cows with 25 components";
+  EXPECT_EQ(w.ecs().read<interaction::InteractComponent>().size(), 25u);
+  EXPECT_EQ(log.count("Scripts tried to make more than 200 entities and components in one tick"), 1u);
+
+  EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok()) << "the same tick";
+  w.ecs().fetch_mut<core::gameworld::Time>().total += 0.05;
+  EXPECT_TRUE(w.run(R"(for i in 0..200 { this.engine.spawn_entity("wolf", #{}, #{}); })").ok()) << "the next tick";
+  EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
+  EXPECT_EQ(log.count("Scripts tried to make more than 200"), 1u) << "one warning a minute";
+  w.ecs().fetch_mut<core::gameworld::Time>().total += 60.0;
+  EXPECT_TRUE(w.run(R"(for i in 0..200 { this.engine.spawn_entity("wolf", #{}, #{}); })").ok());
+  EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
+  EXPECT_EQ(log.count("Scripts tried to make more than 200"), 2u);
 }
 
 // ---- add_component_by_type -----------------------------------------------------
