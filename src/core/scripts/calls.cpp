@@ -153,6 +153,7 @@ void report_queued_failure(ScriptContext& context, ScriptId id, const std::strin
 
 void run_script_calls(ScriptContext& context, std::span<const ScriptMessage> messages) {
   for (const ScriptMessage& message : messages) {
+    if (message.hook && !script_has_function(context, message.script_id, message.function)) continue;
     if (auto error = call_script_function(context, message.script_id, message.function,
                                               std::span<const rhai::Value>(message.args.data(), message.args.size()))) {
       report_queued_failure(context, message.script_id, *error);

@@ -28,11 +28,16 @@ using ScriptFunctionName = boost::container::string;
 
 inline ScriptFunctionName script_function_name(std::string_view name) { return {name.data(), name.size()}; }
 
-// One queued call: the function to call, its arguments in call order, the script.
+// One queued call: the function to call, its arguments in call order, the
+// script. A hook (a collision, a chat line, a broadcast) is offered to every
+// script it concerns, and a script that does not define the function is
+// passed over without a word; any other call of a missing function is the
+// script's mistake and is reported.
 struct ScriptMessage {
   ScriptFunctionName function;
   ScriptArgs args;
   ScriptId script_id = 0;
+  bool hook = false;
 };
 
 // Calls for the queued-call pass of this tick (when added before the pass

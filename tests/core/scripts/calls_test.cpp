@@ -217,6 +217,8 @@ TEST(QueuedCallPass, RunsEachCallInOrderAndLogsFailuresAtTraceLevelButMissingFun
       {"absent", {}, id},
       {"calls_missing", {}, other},
       {"calls_missing", {}, other},
+      // A hook a script leaves out is passed over without a word.
+      {"on_collision_enter", {}, id, true},
   };
   testing::LogCapture capture;
   run_script_calls(w.context(), messages);
@@ -240,6 +242,7 @@ TEST(QueuedCallPass, RunsEachCallInOrderAndLogsFailuresAtTraceLevelButMissingFun
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("error|"), std::string::npos) << log;
+  EXPECT_EQ(log.find("on_collision_enter"), std::string::npos) << log;
 }
 
 TEST(TimedScriptCalls, RefuseCallsBeyondTheirLimit) {

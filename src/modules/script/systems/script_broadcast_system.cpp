@@ -19,7 +19,7 @@ void ScriptBroadcastSystem::run(ecs::World& world) {
       broadcasts->requests.pop_back();
       if (const auto* all = std::get_if<ScriptBroadcastAll>(&request)) {
         ecs::join(world.entities(), scripts).each([&](ecs::Entity, const ScriptComponent& script) {
-          if (script.script_id) calls.push_back({core::scripts::script_function_name(all->function), all->args, *script.script_id});
+          if (script.script_id) calls.push_back({core::scripts::script_function_name(all->function), all->args, *script.script_id, true});
         });
         continue;
       }
@@ -33,7 +33,7 @@ void ScriptBroadcastSystem::run(ecs::World& world) {
         const TransformComponent* at = transforms.get(entity);
         if (script == nullptr || !script->script_id || at == nullptr) continue;
         if (!(distance(at->position.value, near.position) < near.radius)) continue;
-        calls.push_back({core::scripts::script_function_name(near.function), near.args, *script->script_id});
+        calls.push_back({core::scripts::script_function_name(near.function), near.args, *script->script_id, true});
       }
     }
   });

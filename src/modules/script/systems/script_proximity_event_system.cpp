@@ -40,6 +40,7 @@ void ScriptProximityEventSystem::run(ecs::World& world) {
       call.function.assign(function);
       call.args.emplace_back(core::scripts::entity_value(types, other));
       call.script_id = *script->script_id;
+      call.hook = true;
     };
     for (const physics::EntityContact& pair : overlaps) {
       const std::string_view function = pair.started ? kTriggerEnter : kTriggerExit;
