@@ -2,13 +2,15 @@
 // parameters into a one-call configuration whose only top-level key is
 // "root" and let the entity builders' own readers read it with the prefix
 // "root", as they read the server's settings under "entities.<kind>". The
-// scripts make at most kMadePerTick entities and components a tick together.
+// scripts make at most kMadePerTick entities and components a tick together,
+// and the entities they spawned number at most kMaxLiveSpawned while they live.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/argconfig/config_json.h"
@@ -64,20 +66,53 @@ void override_parameters(rhai::NativeCall& call, ConfigOverrides& overrides, con
 constexpr std::uint32_t kMadePerTick = 200;
 constexpr double kBudgetWarningEverySeconds = 60.0;
 
-// World resource: what the scripts made in the tick whose Time total is `tick`.
+// What the entities the scripts spawned may number while they live: the
+// tick's budget alone would let a timer grow the world, its physics and its
+// memory by thousands of entities a second for as long as it runs.
+constexpr std::size_t kMaxLiveSpawned = 250;
+
+// World resource: what the scripts made in the tick whose Time total is
+// `tick`, and the entities they spawned that may still live.
 struct MadeBudget {
   double tick = -1.0;
   std::uint32_t made = 0;
   std::optional<double> warned_at;
+  std::vector<ecs::Entity> spawned;
+  std::optional<double> live_warned_at;
 };
+
+MadeBudget& made_budget(ecs::World& world) {
+  MadeBudget* budget = world.try_fetch_mut<MadeBudget>();
+  return budget != nullptr ? *budget : world.insert_resource(MadeBudget{});
+}
+
+double tick_time(const ecs::World& world) {
+  const auto* time = world.try_fetch<core::gameworld::Time>();
+  return time != nullptr ? time->total : 0.0;
+}
+
+// Makes room for one more spawned entity: the dead are forgotten once the
+// list is full; while every place holds a living one the call fails, and a
+// warning says so at most once a minute of game time.
+void take_live_place(rhai::NativeCall& call, ecs::World& world) {
+  MadeBudget& budget = made_budget(world);
+  if (budget.spawned.size() < kMaxLiveSpawned) return;
+  std::erase_if(budget.spawned, [&](ecs::Entity entity) { return !world.is_alive(entity); });
+  if (budget.spawned.size() < kMaxLiveSpawned) return;
+  const double tick = tick_time(world);
+  if (!budget.live_warned_at || tick - *budget.live_warned_at >= kBudgetWarningEverySeconds) {
+    budget.live_warned_at = tick;
+    VLOG_WARN(kLogTarget, "Scripts keep {} spawned entities alive: spawn_entity fails until some of them are gone",
+              kMaxLiveSpawned);
+  }
+  call.fail("Too many entities spawned by scripts alive: at most " + std::to_string(kMaxLiveSpawned));
+}
 
 // Counts one entity or component against the tick's budget; past it the call
 // fails, and a warning says so at most once a minute of game time.
 void take_made_budget(rhai::NativeCall& call, ecs::World& world) {
-  const auto* time = world.try_fetch<core::gameworld::Time>();
-  const double tick = time != nullptr ? time->total : 0.0;
-  MadeBudget* budget = world.try_fetch_mut<MadeBudget>();
-  if (budget == nullptr) budget = &world.insert_resource(MadeBudget{});
+  const double tick = tick_time(world);
+  MadeBudget* budget = &made_budget(world);
   if (budget->tick != tick) {
     budget->tick = tick;
     budget->made = 0;
@@ -110,6 +145,7 @@ rhai::Value spawn_entity(rhai::NativeCall& call, const ScriptTypes& types) {
   const auto kind = entities::parse_entity_type(kind_name);
   if (!kind) return rhai::Value();
   LockedWorld world(call, types);
+  take_live_place(call, *world);
   take_made_budget(call, *world);
 
   // The kind's section as the script named it: lookups are lower-cased, so
@@ -136,6 +172,7 @@ rhai::Value spawn_entity(rhai::NativeCall& call, const ScriptTypes& types) {
   if (auto guid = config.get_string("root.guid")) {
     world->register_component<guid::GUIDComponent>().insert(entity, guid::GUIDComponent{*std::move(guid)});
   }
+  made_budget(*world).spawned.push_back(entity);
   return core::scripts::entity_value(types, entity);
 }
 

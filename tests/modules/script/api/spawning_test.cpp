@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api_test_world.h"
 #include "core/argconfig/config.h"
 #include "core/ecs/component.h"
+#include "core/ecs/join.h"
 #include "entities/components.h"
 #include "modules/damage/components.h"
 #include "modules/guid/components.h"
@@ -237,11 +239,23 @@ TEST(SpawnEntityTest, DeepAndLongParameterKeysFailTheCallAndLeaveNothingMade) {
 }
 
 // The scripts make at most 200 entities and components a tick together; the
-// next tick has its own 200.
+// next tick has its own 200. Each tick's entities are deleted before the next,
+// as culling or deaths would, so that only the tick's budget is at work.
 TEST(SpawnEntityTest, ScriptsMakeAtMost200EntitiesAndComponentsATick) {
   SpawnWorld w;
   velmoran::testing::MemoryLogCapture log;
   const std::size_t before = w.live_entities();
+  const auto next_tick = [&](double seconds) {
+    w.ecs().maintain();  // entities made since the last one join from then on
+    std::vector<ecs::Entity> made;
+    ecs::join(w.ecs().entities(), w.ecs().read<entities::EntityTypeComponent>())
+        .each([&](ecs::Entity entity, const entities::EntityTypeComponent& type) {
+          if (type.kind == EntityType::Wolf || type.kind == EntityType::Cow) made.push_back(entity);
+        });
+    for (const ecs::Entity entity : made) w.ecs().delete_entity(entity);
+    EXPECT_EQ(w.live_entities(), before);
+    w.ecs().fetch_mut<core::gameworld::Time>().total += seconds;
+  };
   const auto many = w.run(R"(for i in 0..150 { this.engine.spawn_entity("wolf", #{}, #{}); })");
   ASSERT_TRUE(many.ok()) << many.error.text();
   const auto more = w.run(R"(
@@ -260,14 +274,47 @@ TEST(SpawnEntityTest, ScriptsMakeAtMost200EntitiesAndComponentsATick) {
   EXPECT_EQ(log.count("Scripts tried to make more than 200 entities and components in one tick"), 1u);
 
   EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok()) << "the same tick";
-  w.ecs().fetch_mut<core::gameworld::Time>().total += 0.05;
+  next_tick(0.05);
   EXPECT_TRUE(w.run(R"(for i in 0..200 { this.engine.spawn_entity("wolf", #{}, #{}); })").ok()) << "the next tick";
   EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
   EXPECT_EQ(log.count("Scripts tried to make more than 200"), 1u) << "one warning a minute";
-  w.ecs().fetch_mut<core::gameworld::Time>().total += 60.0;
+  next_tick(60.0);
   EXPECT_TRUE(w.run(R"(for i in 0..200 { this.engine.spawn_entity("wolf", #{}, #{}); })").ok());
   EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
   EXPECT_EQ(log.count("Scripts tried to make more than 200"), 2u);
+}
+
+// At most 250 entities the scripts spawned live at once, whatever the ticks:
+// a place comes free when one of them is gone.
+TEST(SpawnEntityTest, AtMost250EntitiesSpawnedByScriptsLiveAtOnce) {
+  SpawnWorld w;
+  velmoran::testing::MemoryLogCapture log;
+  const std::size_t before = w.live_entities();
+  auto& time = w.ecs().fetch_mut<core::gameworld::Time>();
+  ASSERT_TRUE(w.run(R"(for i in 0..200 { this.engine.spawn_entity("wolf", #{}, #{}); })").ok());
+  time.total += 0.05;
+  const auto full = w.run(R"(for i in 0..100 { this.engine.spawn_entity("wolf", #{}, #{}); })");
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error.message, "Too many entities spawned by scripts alive: at most 250");
+  EXPECT_EQ(w.live_entities(), before + 250);
+  EXPECT_EQ(log.count("Scripts keep 250 spawned entities alive"), 1u);
+  time.total += 0.05;
+  EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok()) << "a new tick frees no place";
+
+  // One gone frees one place.
+  w.ecs().maintain();
+  std::vector<ecs::Entity> wolves;
+  ecs::join(w.ecs().entities(), w.ecs().read<entities::EntityTypeComponent>())
+      .each([&](ecs::Entity entity, const entities::EntityTypeComponent& type) {
+        if (type.kind == EntityType::Wolf) wolves.push_back(entity);
+      });
+  ASSERT_EQ(wolves.size(), 250u);
+  w.ecs().delete_entity(wolves.front());
+  EXPECT_EQ(w.live_entities(), before + 249);
+  EXPECT_TRUE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
+  EXPECT_FALSE(w.run(R"(this.engine.spawn_entity("wolf", #{}, #{}))").ok());
+  EXPECT_EQ(w.live_entities(), before + 250);
+  EXPECT_EQ(log.count("Scripts keep 250 spawned entities alive"), 1u) << "one warning a minute";
 }
 
 // ---- add_component_by_type -----------------------------------------------------
