@@ -187,8 +187,8 @@ bool taken_without_a_reset(H2TestClient& client, const std::string& frames) {
 // connections, each within its own, hold no more than these.
 TEST(Http2LimitsTest, AddressesAndTheServerHaveBudgetsOfHeldRequestBytes) {
   WebServerLimits limits;
-  limits.max_held_request_bytes_per_address = 150 * 1024;
-  limits.max_held_request_bytes = 256 * 1024;
+  limits.max_held_bytes_per_address = 150 * 1024;
+  limits.max_held_bytes = 256 * 1024;
   const auto port = start_server(limits);
   // Two streams of 60 KB from the first address, then a third on another
   // connection of the same address: past its budget.
@@ -229,7 +229,7 @@ TEST(Http2LimitsTest, AddressesAndTheServerHaveBudgetsOfHeldRequestBytes) {
 // stream whose answer waits nor, after it, the connection.
 TEST(Http2LimitsTest, AnAnswerTheClientNeverLetsThroughIsResetAndTheConnectionCloses) {
   WebServerLimits limits;
-  limits.answer_stall = std::chrono::milliseconds(500);
+  limits.answer_progress_window = std::chrono::milliseconds(500);
   const auto port = start_server(limits);
   H2TestClient client(port);
   std::string window_zero;
