@@ -185,17 +185,18 @@ class ConnectionPermit {
   }
 
   // Counts an answer of `n` bytes about to be sent. As `hold`, except that an
-  // answer larger than what is left of a budget still goes when less than
-  // half of that budget is in use: an answer larger than a whole budget is
-  // sent, alone, rather than never. An empty answer always goes.
+  // answer larger than what is left of the connection's or the address's
+  // budget still goes when less than half of that budget is in use: an
+  // answer larger than a whole budget is sent, alone, rather than never. The
+  // server's budget holds strictly, so that no one client's answer takes
+  // all of it. An empty answer always goes.
   bool hold_answer(std::size_t n, const HeldBudgets& budgets) {
     if (!shares_ || n == 0) return true;
     std::lock_guard lock(shares_->mutex);
     ServerShares::AddressShare* share = place_->address.empty() ? nullptr : &shares_->by_address[place_->address];
-    const auto goes = [n](std::size_t used, std::size_t budget) {
-      return (n <= budget && used <= budget - n) || used < budget / 2;
-    };
-    if (!goes(place_->held, budgets.connection) || !goes(shares_->held, budgets.in_all) ||
+    const auto fits = [n](std::size_t used, std::size_t budget) { return n <= budget && used <= budget - n; };
+    const auto goes = [&](std::size_t used, std::size_t budget) { return fits(used, budget) || used < budget / 2; };
+    if (!goes(place_->held, budgets.connection) || !fits(shares_->held, budgets.in_all) ||
         (share && !goes(share->held, budgets.address))) {
       return false;
     }
