@@ -166,6 +166,9 @@ def forwarded_seeds():
           + section("cf", "bad, 2001:db8::1") + section("peer", "10.1.2.3") + section("proxies", "10.0.0.0/8\nfd00::/8"))
     write("fuzz_forwarded_address", "untrusted",
           "10.0.0.0/8" + section("real", "198.51.100.2") + section("peer", "fd00::1") + section("proxies", "fd00::/120"))
+    write("fuzz_forwarded_address", "named_header",
+          "10.0.0.7" + section("xff", "198.51.100.66, 203.0.113.7") + section("cf", "198.51.100.9 , 203.0.113.8")
+          + section("header", "CF-Connecting-IP"))
 def relay_frame(payload):
     return len(payload).to_bytes(4, "big") + payload
 
