@@ -495,12 +495,11 @@ def tickets(server, args):
 RESET_NAMES = {7: "REFUSED_STREAM", 8: "CANCEL", 1: "PROTOCOL_ERROR", 2: "INTERNAL_ERROR", 11: "ENHANCE_YOUR_CALM"}
 
 
-def tally(readers):
-    out = {"answers": 0, "resets": {}, "goaway": {}, "closed_by_server": 0, "answer_bytes_received": 0}
+def tally(readers, closed_by_server):
+    out = {"answers": 0, "resets": {}, "goaway": {}, "closed_by_server": closed_by_server, "answer_bytes_received": 0}
     for reader in readers:
         out["answers"] += reader.answers
         out["answer_bytes_received"] += reader.data_bytes
-        out["closed_by_server"] += reader.closed
         for code, n in reader.resets.items():
             name = RESET_NAMES.get(code, str(code))
             out["resets"][name] = out["resets"].get(name, 0) + n
@@ -535,13 +534,14 @@ def perf_window(server, args, sources=("127.0.0.24",), trickle=False):
             for sock, reader in opened:
                 if not reader.closed:
                     send_all(sock, b"".join(window_update(2 * n + 1, 1) for n in range(args.perf_streams)))
+    closed = sum(reader.closed for _, reader in opened)
     for sock, _ in opened:
         sock.close()
     for _, reader in opened:
         reader.join(5)
     outcome = {"addresses": len(sources), "connections": len(opened), "streams_each": args.perf_streams,
                "seconds": args.perf_seconds, "trickled": trickle}
-    outcome.update(tally([r for _, r in opened]))
+    outcome.update(tally([r for _, r in opened], closed))
     return outcome
 
 
@@ -673,12 +673,13 @@ def head_flood(server, args):
                 open_one()
             readers.append((sock, reader))
         time.sleep(max(0.0, deadline - time.monotonic()))
+        closed = sum(reader.closed for _, reader in readers)
         for sock, reader in readers:
             sock.close()
             reader.join(5)
         out = {"connections": args.flood_connections, "in_flight_each": args.flood_inflight,
                "seconds": args.flood_seconds}
-        out.update(tally([r for _, r in readers]))
+        out.update(tally([r for _, r in readers], closed))
         return out
 
     return with_echo(server, 8100, attack)
@@ -702,10 +703,11 @@ def rapid_reset(server, args):
                 break
             sent += batch
         time.sleep(1)
+        closed = int(reader.closed)
         sock.close()
         reader.join(5)
         out = {"pairs_sent": sent}
-        out.update(tally([reader]))
+        out.update(tally([reader], closed))
         return out
 
     return with_echo(server, 8200, attack)
@@ -766,10 +768,12 @@ def hold_idle(server, args):
     deadline = time.monotonic() + args.hold_seconds
     lock = threading.Lock()
     stats = {"opened": 0, "refused_or_closed": 0, "requests": 0}
+    holding = {}  # address -> sockets it holds now
 
     def holder(source):
         socks = []
         while time.monotonic() < deadline:
+            holding[source] = len(socks)
             while len(socks) < 64 and time.monotonic() < deadline:
                 try:
                     s_ = connect(server.ping_port, source, timeout=5)
@@ -819,7 +823,8 @@ def hold_idle(server, args):
             except OSError:
                 outcome = "reset"
                 time.sleep(0.05)
-        honest.append({"status": outcome, "seconds": round(time.monotonic() - start, 3)})
+        honest.append({"status": outcome, "seconds": round(time.monotonic() - start, 3),
+                       "attacker_sockets": sum(holding.values())})
         time.sleep(3)
     for t in threads:
         t.join()

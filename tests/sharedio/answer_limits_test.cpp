@@ -251,22 +251,22 @@ TEST(AnswerLimitsTest, AnHttp2AnswerMustMoveAtAMinimumRate) {
 // answer has not moved for the window; one that reads gets all of it.
 TEST(AnswerLimitsTest, AnHttp1AnswerMustMoveAtAMinimumRate) {
   WebServerLimits limits;
-  limits.answer_progress_window = std::chrono::milliseconds(500);
+  limits.answer_progress_window = std::chrono::milliseconds(1000);
   const auto port = start_server(limits);
   for (const bool reads : {false, true}) {
-    SCOPED_TRACE(reads ? "reads at once" : "reads nothing for 1.5 s");
-    RawHttpClient client(port);
+    SCOPED_TRACE(reads ? "reads at once" : "reads nothing for 3 s");
+    RawHttpClient client(port, reads ? "127.0.0.2" : "127.0.0.3");
     const int small = 16 * 1024;
     ::setsockopt(client.socket().native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    client.send(get_request("GET", "/big/16384"));
-    if (!reads) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    client.send(get_request("GET", "/big/12288"));
+    if (!reads) std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     std::size_t got = 0;
     try {
       got = client.read().body().size();
     } catch (const boost::system::system_error&) {
       got = 0;  // the connection ended inside the body
     }
-    EXPECT_EQ(got == 16384 * kKiB, reads);
+    EXPECT_EQ(got == 12288 * kKiB, reads);
   }
 }
 

@@ -109,6 +109,8 @@ TEST(ConnectionLimitsTest, ANewcomerTakesThePlaceOfTheConnectionIdleTheLongest) 
   // nothing to close for one more.
   first.send("GET / HTTP/1.1\r\n");
   second.send("GET / HTTP/1.1\r\n");
+  // Time for the server to take those bytes in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   {
     RawHttpClient over(port);
     over.send(get_request("GET", "/"));
