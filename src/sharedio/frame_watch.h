@@ -11,6 +11,9 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/handler_alloc_hook.hpp>
+#include <boost/asio/handler_continuation_hook.hpp>
+#include <boost/asio/handler_invoke_hook.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 
@@ -18,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -135,6 +139,28 @@ class FrameWatch {
     using allocator_type = boost::asio::associated_allocator_t<Inner>;
     executor_type get_executor() const noexcept { return boost::asio::get_associated_executor(inner, io_executor); }
     allocator_type get_allocator() const noexcept { return boost::asio::get_associated_allocator(inner); }
+
+    // Asio's older hooks, as the wrapped handler answers them: a read that
+    // continues a composed operation is scheduled as one, and the operation's
+    // memory comes from where the wrapped handler's does.
+    friend bool asio_handler_is_continuation(Watched* self) {
+      using boost::asio::asio_handler_is_continuation;
+      return asio_handler_is_continuation(std::addressof(self->inner));
+    }
+    friend boost::asio::asio_handler_allocate_is_deprecated asio_handler_allocate(std::size_t size, Watched* self) {
+      using boost::asio::asio_handler_allocate;
+      return asio_handler_allocate(size, std::addressof(self->inner));
+    }
+    friend boost::asio::asio_handler_deallocate_is_deprecated asio_handler_deallocate(void* memory, std::size_t size,
+                                                                                       Watched* self) {
+      using boost::asio::asio_handler_deallocate;
+      return asio_handler_deallocate(memory, size, std::addressof(self->inner));
+    }
+    template <class Function>
+    friend boost::asio::asio_handler_invoke_is_deprecated asio_handler_invoke(Function&& function, Watched* self) {
+      using boost::asio::asio_handler_invoke;
+      return asio_handler_invoke(function, std::addressof(self->inner));
+    }
 
     void operator()(boost::system::error_code ec, std::size_t n) {
       std::size_t left = n;
