@@ -12,10 +12,10 @@
 //
 // Held bytes: request bytes read but not yet handled and answer bytes not yet
 // sent, counted per connection, per client address and for the whole server.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -160,12 +160,6 @@ class ConnectionPermit {
       dropped = std::exchange(place_->close, nullptr);
     }
     return !place_->told_to_close;
-  }
-
-  bool told_to_close() const {
-    if (!shares_) return false;
-    std::lock_guard lock(shares_->mutex);
-    return place_->told_to_close;
   }
 
   // Counts `n` more held bytes; false, counting nothing, when the connection,
