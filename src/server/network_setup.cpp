@@ -66,6 +66,9 @@ Expected<NetworkSetup> start_host_network(const Config& config, const NetworkCon
   record.ip_filter = modules::network::create_ip_filter(network.ip_filter);
   record.web_rate_limit_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(network.web_rate_limit_seconds, 0));
   record.web_rate_limit_burst = static_cast<std::uint32_t>(std::max<std::int32_t>(network.web_rate_limit_burst, 0));
+  record.status_page_rate_per_second =
+      static_cast<std::uint32_t>(std::max<std::int32_t>(network.status_page_rate_per_second, 0));
+  record.status_page_rate_burst = static_cast<std::uint32_t>(std::max<std::int32_t>(network.status_page_rate_burst, 0));
   record.ban_check = network.ban_check;
   record.trusted_proxies = web_server::trusted_proxies_of(network.ip_filter);
   record.crypto = *crypto;

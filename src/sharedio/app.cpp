@@ -12,6 +12,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -121,6 +122,27 @@ std::string counted_address(const tcp::socket& socket, const WebServerLimits& li
   return to_string(peer->ip);
 }
 
+// While more than half the places are taken, closes the connections that
+// have waited for a request longer than the crowded idle time; looks a few
+// times within that time.
+asio::awaitable<void> close_crowded_idle(std::shared_ptr<ServerShares> shares, WebServerLimits limits) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  const auto period = std::clamp<std::chrono::milliseconds>(limits.crowded_idle / 10, std::chrono::milliseconds(10),
+                                                             std::chrono::milliseconds(1000));
+  boost::system::error_code ec;
+  for (;;) {
+    timer.expires_after(period);
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    bool crowded = false;
+    {
+      std::lock_guard lock(shares->mutex);
+      crowded = shares->open > limits.max_connections / 2;
+    }
+    if (crowded) shares->close_idle_since(ServerShares::Clock::now() - limits.crowded_idle);
+  }
+}
+
 }  // namespace
 
 Router apply_web_defaults(Router router) {
@@ -179,6 +201,7 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
   asio::steady_timer backoff(io);
   // Places are taken only here and given back from any thread as connections end.
   const auto shares = std::make_shared<ServerShares>();
+  asio::co_spawn(io, close_crowded_idle(shares, limits), asio::detached);
   for (;;) {
     // The runtime runs its context on one thread, so a connection's
     // handlers never run at the same time and need no strand of their own.
@@ -199,7 +222,8 @@ asio::awaitable<void> run_web_server(std::string name, std::uint16_t port, std::
     auto permit = ConnectionPermit::admit(shares, counted_address(socket, limits), limits.max_connections,
                                           limits.max_connections_per_address);
     if (!permit) {
-      // Full, or full for that address: the connection costs its accept and nothing more.
+      // Full for that address, or full of connections none of which is
+      // idle: the connection costs its accept and nothing more.
       socket.close(ec);
       continue;
     }

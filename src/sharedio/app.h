@@ -12,6 +12,7 @@
 #include <string>
 
 #include "async_runtime/runtime.h"
+#include "sharedio/connection_permit.h"
 #include "sharedio/router.h"
 #include "utils/ip_address.h"
 
@@ -30,31 +31,47 @@ inline constexpr std::size_t kMaxOpenConnections = 1024;
 // One client address may hold this many of them: without a share of its own,
 // one client could take every place and keep the game's clients out.
 inline constexpr std::size_t kMaxOpenConnectionsPerAddress = 64;
+// While more than half the places are taken, a connection waiting for its
+// next request this long is closed (instead of after the whole idle time).
+inline constexpr int kCrowdedIdleSeconds = 10;
 
 // HTTP/2: what one connection may ask of the server at once. The stream and
 // header list limits are announced in the server's SETTINGS.
 inline constexpr std::uint32_t kHttp2MaxConcurrentStreams = 100;
 inline constexpr std::size_t kHttp2MaxHeaderListBytes = 64 * 1024;  // decoded names and values of one request
-// Request bytes (decoded headers, bodies) that the open streams of one
-// connection may hold together, those of all connections from one client
-// address, and those of all connections; a stream that would pass any is
-// refused.
-inline constexpr std::size_t kHttp2MaxHeldRequestBytes = 1024 * 1024;
-inline constexpr std::size_t kHttp2MaxHeldRequestBytesPerAddress = 1024 * 1024;
-inline constexpr std::size_t kHttp2MaxHeldRequestBytesInAll = 16 * 1024 * 1024;
+// A client that resets more than this many streams within the window gets
+// GOAWAY (ENHANCE_YOUR_CALM) and loses the connection: opening a stream and
+// resetting it at once costs the client two frames and the server a request.
+inline constexpr std::size_t kHttp2MaxResetsInWindow = 100;
+inline constexpr int kHttp2ResetWindowSeconds = 10;
+
+// Bytes held for clients: request bytes read and not yet handled (decoded
+// HTTP/2 headers and bodies) and answer bytes not yet sent, by one
+// connection, by the connections of one client address and by all
+// connections. A request that would pass one is refused.
+inline constexpr std::size_t kMaxHeldBytesPerConnection = 1024 * 1024;
+inline constexpr std::size_t kMaxHeldBytesPerAddress = 1024 * 1024;
+inline constexpr std::size_t kMaxHeldBytesInAll = 16 * 1024 * 1024;
+
+// An answer must move at least this many bytes (or its rest) within each
+// window, however the client paces its reading or its flow-control window.
+inline constexpr std::size_t kAnswerProgressBytes = 1024;
+inline constexpr int kAnswerProgressSeconds = 10;
 
 // The limits a server runs with; tests shorten the times.
 struct WebServerLimits {
   // Connections open at once, HTTP/1.1, HTTP/2 and upgraded WebSockets
-  // together; one more is closed as soon as it is accepted.
+  // together. One more takes the place of the HTTP connection idle the
+  // longest, or is closed as soon as it is accepted when none is idle.
   std::size_t max_connections = kMaxOpenConnections;
   // Of them, from one peer address (one more is closed at accept), except
   // for the peers this says are not counted (trusted reverse proxies, whose
   // clients all come from their address).
   std::size_t max_connections_per_address = kMaxOpenConnectionsPerAddress;
   std::function<bool(const IpAddress&)> uncounted_peer;
-  std::size_t max_held_request_bytes = kHttp2MaxHeldRequestBytesInAll;
-  std::size_t max_held_request_bytes_per_address = kHttp2MaxHeldRequestBytesPerAddress;
+  std::size_t max_held_bytes_per_connection = kMaxHeldBytesPerConnection;
+  std::size_t max_held_bytes_per_address = kMaxHeldBytesPerAddress;
+  std::size_t max_held_bytes = kMaxHeldBytesInAll;
   // From a connection's first read to the end of the HTTP/2 preface, from a
   // request's first byte to its last header byte (HTTP/1.1), from an HTTP/2
   // stream's first frame to its END_STREAM: one deadline each, never re-armed.
@@ -62,9 +79,17 @@ struct WebServerLimits {
   // An HTTP/1.1 connection waiting for its next request, an HTTP/2
   // connection without an open stream (since its last stream ended).
   std::chrono::milliseconds idle{std::chrono::seconds(kKeepAliveIdleSeconds)};
-  // An HTTP/2 answer that the client lets make no progress (a flow-control
-  // window it never opens) for this long is reset.
-  std::chrono::milliseconds answer_stall{std::chrono::seconds(kBodyReadSeconds)};
+  // The same while more than half of `max_connections` are open.
+  std::chrono::milliseconds crowded_idle{std::chrono::seconds(kCrowdedIdleSeconds)};
+  // An answer that moves less than `answer_progress_bytes` (or its rest)
+  // within this window is given up: the HTTP/2 stream is reset (CANCEL),
+  // the HTTP/1.1 connection closed.
+  std::chrono::milliseconds answer_progress_window{std::chrono::seconds(kAnswerProgressSeconds)};
+  std::size_t answer_progress_bytes = kAnswerProgressBytes;
+
+  HeldBudgets held_budgets() const {
+    return {max_held_bytes_per_connection, max_held_bytes_per_address, max_held_bytes};
+  }
 };
 
 // Wraps every route and the fallback in, outermost first: the default request

@@ -114,6 +114,10 @@ struct HttpResponse {
   unsigned status = 200;
   HttpHeaders headers;
   std::string body;
+  // A body handed to many answers at once (a status page rendered once for
+  // every request of its second): when set, it is sent instead of `body`,
+  // and held, not copied, for as long as the answer is being sent.
+  std::shared_ptr<const std::string> shared_body;
   // Set on a 101 answer to a WebSocket upgrade: the server completes the
   // handshake and hands the connection over. Dropping it without a call ends
   // the connection (and releases whatever the task holds).
@@ -122,6 +126,9 @@ struct HttpResponse {
   // the server closes the connection (an HTTP/2 stream is reset instead).
   // Layers pass such a response on untouched and log no answer for it.
   bool abandoned = false;
+
+  // The bytes sent as the body: the shared one when set, else `body`.
+  std::string_view body_text() const { return shared_body ? std::string_view(*shared_body) : std::string_view(body); }
 
   static HttpResponse empty(unsigned status);
   static HttpResponse abandon();

@@ -8,6 +8,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -18,6 +19,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -44,16 +47,20 @@ constexpr std::size_t kStreamCost = 2048;
 
 struct H2Stream {
   HttpRequest request;
-  // For the request to end (END_STREAM), then for its answer to make progress.
+  // For the request to end (END_STREAM), then for its answer to move on.
   Clock::time_point deadline;
   std::size_t header_bytes = 0;
-  std::size_t held = 0;  // request bytes counted against the connection's and the server's budgets
+  std::size_t held = 0;         // request bytes counted against the budgets
+  std::size_t answer_held = 0;  // answer bytes counted against them, not yet handed to the connection
+  std::size_t moved = 0;        // answer bytes handed on since the deadline was last moved
   bool ended = false;    // END_STREAM received: the request is whole
   bool answered = false;
   bool refused = false;  // reset by the server: what still arrives for it is dropped
   bool headers_too_large = false;
   bool head = false;
   std::string body;
+  std::shared_ptr<const std::string> shared_body;
+  std::string_view text;  // the body being sent: `body` or the shared one
   std::size_t sent = 0;
   std::vector<std::pair<std::string, std::string>> response_headers;  // kept alive while nghttp2 sends them
 };
@@ -77,22 +84,20 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   Http2Session(beast::tcp_stream stream, std::shared_ptr<const Service> service, RuntimeHandle runtime,
                PeerAddress peer, WebServerLimits limits, ConnectionPermit permit)
       : stream_(std::move(stream)),
+        executor_(stream_.get_executor()),
         service_(std::move(service)),
         runtime_(std::move(runtime)),
         peer_(peer),
         limits_(limits),
+        budgets_(limits_.held_budgets()),
         permit_(std::move(permit)),
-        wake_(stream_.get_executor(), asio::steady_timer::time_point::max()),
-        deadline_(stream_.get_executor()),
+        wake_(executor_, asio::steady_timer::time_point::max()),
+        deadline_(executor_),
         idle_since_(Clock::now()) {}
 
+  // The permit gives back whatever the streams still open hold when the
+  // connection ends.
   ~Http2Session() {
-    // Streams still open when the connection ends give their bytes back to
-    // the budgets here: no close callback comes for them.
-    for (auto& [id, stream] : streams_) {
-      release(*stream);
-      permit_.release_held(kStreamCost);
-    }
     if (session_) nghttp2_session_del(session_);
   }
 
@@ -117,7 +122,9 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
         {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<std::uint32_t>(kHttp2MaxHeaderListBytes)},
     };
     if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0) return false;
-    return nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, kConnectionWindow) == 0;
+    if (nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, kConnectionWindow) != 0) return false;
+    // Without a stream yet, the connection is idle.
+    return permit_.wait_idle(closer());
   }
 
   // Feeds received bytes; false when the session must end.
@@ -158,11 +165,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
       for (auto& [id, stream] : streams_) {
         if (!stream->refused && stream->deadline <= now) refuse(id, *stream, NGHTTP2_CANCEL);
       }
-      if (streams_.empty() && !closing_ && idle_since_ + limits_.idle <= now) {
-        // GOAWAY; the write loop ends once it is sent.
-        closing_ = true;
-        nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
-      }
+      if (streams_.empty() && idle_since_ + limits_.idle <= now) close(NGHTTP2_NO_ERROR);
       notify();
     }
   }
@@ -208,6 +211,26 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     if (next_deadline() != armed_) deadline_.cancel();
   }
 
+  // GOAWAY; the write loop ends once it is sent.
+  void close(std::uint32_t error_code) {
+    if (closing_) return;
+    closing_ = true;
+    nghttp2_session_terminate_session(session_, error_code);
+  }
+
+  // What the connection's place calls, from any thread, to close it while
+  // it is idle: for a newcomer, or for being idle on a crowded server.
+  std::function<void()> closer() {
+    return [executor = executor_, weak = weak_from_this()] {
+      asio::post(executor, [weak] {
+        if (const auto self = weak.lock()) {
+          self->close(NGHTTP2_NO_ERROR);
+          self->notify();
+        }
+      });
+    };
+  }
+
   Clock::time_point next_deadline() const {
     if (streams_.empty()) return closing_ ? Clock::time_point::max() : idle_since_ + limits_.idle;
     auto next = Clock::time_point::max();
@@ -217,13 +240,14 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     return next;
   }
 
-  // Ends a stream from the server's side; its request bytes are freed now.
+  // Ends a stream from the server's side; its request and answer bytes are freed now.
   void refuse(std::int32_t id, H2Stream& stream, std::uint32_t error_code) {
     if (stream.refused) return;
     stream.refused = true;
     stream.answered = true;
     release(stream);
     drop_request(stream);
+    drop_answer(stream);
     nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, error_code);
   }
 
@@ -231,17 +255,24 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   // when the connection's streams, those of its address or all the server's
   // would hold more than they may.
   bool hold(H2Stream& stream, std::size_t n) {
-    if (held_ + n > kHttp2MaxHeldRequestBytes) return false;
-    if (!permit_.hold(n, limits_.max_held_request_bytes, limits_.max_held_request_bytes_per_address)) return false;
-    held_ += n;
+    if (!permit_.hold(n, budgets_)) return false;
     stream.held += n;
     return true;
   }
 
   void release(H2Stream& stream) {
     permit_.release_held(stream.held);
-    held_ -= stream.held;
     stream.held = 0;
+  }
+
+  // Frees what is left of the stream's answer and gives its bytes back.
+  void drop_answer(H2Stream& stream) {
+    permit_.release_held(stream.answer_held);
+    stream.answer_held = 0;
+    std::string dropped = std::move(stream.body);
+    stream.shared_body.reset();
+    stream.text = {};
+    stream.sent = 0;
   }
 
   static Http2Session& self_of(void* user) { return *static_cast<Http2Session*>(user); }
@@ -253,10 +284,15 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     // nghttp2 keeps to the announced maximum itself; this only makes sure.
     // An open stream costs its address and the server a share of their
     // budgets for as long as it is open, answered or not.
-    if (self.streams_.size() >= kHttp2MaxConcurrentStreams ||
-        !self.permit_.hold(kStreamCost, self.limits_.max_held_request_bytes,
-                           self.limits_.max_held_request_bytes_per_address)) {
+    if (self.streams_.size() >= kHttp2MaxConcurrentStreams || !self.permit_.hold(kStreamCost, self.budgets_)) {
       nghttp2_submit_rst_stream(self.session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_REFUSED_STREAM);
+      return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    }
+    if (self.streams_.empty() && !self.permit_.end_idle()) {
+      // Its place went to a newcomer while it waited: it takes no more streams.
+      self.permit_.release_held(kStreamCost);
+      nghttp2_submit_rst_stream(self.session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_REFUSED_STREAM);
+      self.close(NGHTTP2_NO_ERROR);
       return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
     }
     auto stream = std::make_unique<H2Stream>();
@@ -325,8 +361,12 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   }
 
   static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user) {
-    if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
     auto& self = self_of(user);
+    if (frame->hd.type == NGHTTP2_RST_STREAM) {
+      self.count_reset();
+      return 0;
+    }
+    if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
     const auto id = frame->hd.stream_id;
     auto* stream = self.find(id);
     if (!stream) return 0;
@@ -344,24 +384,53 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     auto& self = self_of(user);
     if (auto* stream = self.find(stream_id)) {
       self.release(*stream);
+      self.drop_answer(*stream);
       self.permit_.release_held(kStreamCost);
     }
     self.streams_.erase(stream_id);
-    if (self.streams_.empty()) self.idle_since_ = Clock::now();
+    if (self.streams_.empty()) {
+      self.idle_since_ = Clock::now();
+      if (!self.permit_.wait_idle(self.closer())) self.close(NGHTTP2_NO_ERROR);
+    }
     // Streams also close while responses are sent: the idle time may start now.
     self.rearm_deadline();
     return 0;
   }
 
+  // A client that resets streams faster than it could use them (a request
+  // opened and cancelled at once, over and over) costs the server a request
+  // each time: past the limit the connection ends.
+  void count_reset() {
+    const auto now = Clock::now();
+    resets_.push_back(now);
+    while (!resets_.empty() && resets_.front() + std::chrono::seconds(kHttp2ResetWindowSeconds) <= now) {
+      resets_.pop_front();
+    }
+    if (resets_.size() > kHttp2MaxResetsInWindow) close(NGHTTP2_ENHANCE_YOUR_CALM);
+  }
+
   static ssize_t read_body(nghttp2_session*, std::int32_t, std::uint8_t* buf, std::size_t length,
                            std::uint32_t* data_flags, nghttp2_data_source* source, void* user) {
+    auto& self = self_of(user);
     auto* stream = static_cast<H2Stream*>(source->ptr);
-    // Bytes going out are progress: the answer's deadline moves on.
-    stream->deadline = Clock::now() + self_of(user).limits_.answer_stall;
-    const std::size_t n = std::min(length, stream->body.size() - stream->sent);
-    std::memcpy(buf, stream->body.data() + stream->sent, n);
+    if (stream->refused) {
+      // Reset already: its RST_STREAM goes out before anything of it.
+      *data_flags |= NGHTTP2_DATA_FLAG_EOF;
+      return 0;
+    }
+    const std::size_t n = std::min(length, stream->text.size() - stream->sent);
+    std::memcpy(buf, stream->text.data() + stream->sent, n);
     stream->sent += n;
-    if (stream->sent == stream->body.size()) *data_flags |= NGHTTP2_DATA_FLAG_EOF;
+    const std::size_t taken = std::min(n, stream->answer_held);
+    self.permit_.release_held(taken);
+    stream->answer_held -= taken;
+    // Enough bytes going out are progress: the answer's deadline moves on.
+    stream->moved += n;
+    if (stream->moved >= self.limits_.answer_progress_bytes) {
+      stream->moved = 0;
+      stream->deadline = Clock::now() + self.limits_.answer_progress_window;
+    }
+    if (stream->sent == stream->text.size()) *data_flags |= NGHTTP2_DATA_FLAG_EOF;
     return static_cast<ssize_t>(n);
   }
 
@@ -374,21 +443,57 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
     auto* stream = find(id);
     if (!stream || stream->answered) return;
     stream->head = stream->request.method == "HEAD";
-    // From here the answer must make progress: a client that never opens its
-    // flow-control window does not keep the stream, nor the connection.
-    stream->deadline = Clock::now() + limits_.answer_stall;
+    // The connection or its address holds a whole budget of bytes its
+    // client has not taken: no new request until it reads.
+    if (permit_.own_budget_used_up(budgets_)) {
+      refuse(id, *stream, NGHTTP2_REFUSED_STREAM);
+      return;
+    }
+    // From here the answer must move: a client that never opens its
+    // flow-control window, or opens it a byte at a time, does not keep the
+    // stream, nor the connection.
+    stream->deadline = Clock::now() + limits_.answer_progress_window;
     rearm_deadline();
+    // The handler starts on a later turn, after the frames read with this
+    // one: a stream the client has reset by then costs no handler at all.
+    asio::post(executor_, [self = shared_from_this(), id] { self->start_handler(id); });
+  }
+
+  void start_handler(std::int32_t id) {
+    auto* stream = find(id);
+    if (done_ || closing_ || !stream || stream->answered) return;
     // Its bytes stay counted until the stream closes: the handler holds them.
     HttpRequest request = std::move(stream->request);
-    asio::co_spawn(
-        stream_.get_executor(),
-        [self = shared_from_this(), id, request = std::move(request)]() mutable -> asio::awaitable<void> {
-          HttpResponse response = co_await call_service(*self->service_, std::move(request));
-          if (self->done_) co_return;
-          self->submit(id, std::move(response));
-          self->notify();
-        },
-        asio::detached);
+    const bool head = stream->head;
+    (*service_)(std::move(request), [self = shared_from_this(), id, head](HttpResponse response) {
+      // On the handler's thread: an answer that does not fit the budgets is
+      // freed here, before it waits for the connection's turn.
+      std::size_t held = head || response.abandoned ? 0 : response.body_text().size();
+      const bool fits = self->permit_.hold_answer(held, self->budgets_);
+      if (!fits) {
+        held = 0;
+        response = HttpResponse();
+      }
+      asio::post(self->executor_, [self, id, held, fits, response = std::move(response)]() mutable {
+        self->answer(id, std::move(response), held, fits);
+      });
+    });
+  }
+
+  // The handler's answer, on the connection's executor, its `held` bytes counted.
+  void answer(std::int32_t id, HttpResponse response, std::size_t held, bool fits) {
+    auto* stream = find(id);
+    if (done_ || !stream || stream->answered) {
+      permit_.release_held(held);
+      return;
+    }
+    if (!fits) {
+      refuse(id, *stream, NGHTTP2_REFUSED_STREAM);
+    } else {
+      stream->answer_held = held;
+      submit(id, std::move(response));
+    }
+    notify();
   }
 
   void submit(std::int32_t id, HttpResponse response) {
@@ -411,14 +516,16 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
         continue;
       headers.emplace_back(std::move(name), field.value);
     }
-    headers.emplace_back("content-length", std::to_string(response.body.size()));
+    headers.emplace_back("content-length", std::to_string(response.body_text().size()));
     std::vector<nghttp2_nv> nva;
     for (auto& [name, value] : headers) {
       nva.push_back({reinterpret_cast<std::uint8_t*>(name.data()), reinterpret_cast<std::uint8_t*>(value.data()),
                      name.size(), value.size(), NGHTTP2_NV_FLAG_NONE});
     }
     stream->body = std::move(response.body);
-    if (stream->head || stream->body.empty()) {
+    stream->shared_body = std::move(response.shared_body);
+    stream->text = stream->shared_body ? std::string_view(*stream->shared_body) : std::string_view(stream->body);
+    if (stream->head || stream->text.empty()) {
       nghttp2_submit_response(session_, id, nva.data(), nva.size(), nullptr);
     } else {
       nghttp2_data_provider provider{};
@@ -429,19 +536,21 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   }
 
   beast::tcp_stream stream_;
+  asio::any_io_executor executor_;
   std::shared_ptr<const Service> service_;
   RuntimeHandle runtime_;
   PeerAddress peer_;
   WebServerLimits limits_;
+  HeldBudgets budgets_;
   ConnectionPermit permit_;
   asio::steady_timer wake_;
   asio::steady_timer deadline_;
   Clock::time_point armed_ = Clock::time_point::max();  // what deadline_ waits for
   nghttp2_session* session_ = nullptr;
   std::map<std::int32_t, std::unique_ptr<H2Stream>> streams_;
-  std::size_t held_ = 0;          // request bytes the open streams hold
+  std::deque<Clock::time_point> resets_;  // the client's stream resets within the window
   Clock::time_point idle_since_;  // the connection's start, or when its last stream ended
-  bool closing_ = false;          // GOAWAY submitted for being idle
+  bool closing_ = false;          // GOAWAY submitted
   bool done_ = false;
 };
 

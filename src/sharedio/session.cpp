@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -77,23 +80,54 @@ HttpResponse server_answer(unsigned status) {
   return response;
 }
 
+// Writes an answer (its head only for HEAD). However the client paces its
+// reading, the answer moves at least `answer_progress_bytes` (or its rest)
+// within every window of `answer_progress_window`, or the connection closes.
 asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse response, unsigned version,
-                                     bool keep_alive, bool head) {
-  http::response<http::string_body> message{static_cast<http::status>(response.status), version};
+                                     bool keep_alive, bool head, const WebServerLimits& limits) {
+  using Body = http::span_body<const char>;
+  http::response<Body> message{static_cast<http::status>(response.status), version};
   for (const auto& field : response.headers) message.insert(field.name, field.value);
-  message.body() = std::move(response.body);
+  const std::string_view text = response.body_text();
+  message.body() = Body::value_type(text.data(), text.size());
   message.keep_alive(keep_alive);
   message.prepare_payload();
-  http::response_serializer<http::string_body> serializer{message};
+  http::response_serializer<Body> serializer{message};
+  if (head) serializer.split(true);
+  const auto written = [&] { return head ? serializer.is_header_done() : serializer.is_done(); };
   boost::system::error_code ec;
-  stream.expires_after(std::chrono::seconds(kBodyReadSeconds));
-  if (head) {
-    co_await http::async_write_header(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
-  } else {
-    co_await http::async_write(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+  auto deadline = std::chrono::steady_clock::now() + limits.answer_progress_window;
+  std::size_t moved = 0;
+  while (!written()) {
+    stream.expires_at(deadline);
+    moved += co_await http::async_write_some(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return false;
+    if (moved >= limits.answer_progress_bytes) {
+      moved = 0;
+      deadline = std::chrono::steady_clock::now() + limits.answer_progress_window;
+    }
   }
   stream.expires_never();
-  co_return !ec;
+  co_return true;
+}
+
+// What the place of an idle connection calls to close it, from any thread:
+// the socket is closed on the connection's executor, and only while the
+// connection's frame (which owns this) still exists.
+struct IdleTarget {
+  beast::tcp_stream* stream = nullptr;
+};
+
+std::function<void()> closer_of(const std::shared_ptr<IdleTarget>& target) {
+  return [executor = target->stream->get_executor(), weak = std::weak_ptr<IdleTarget>(target)] {
+    asio::post(executor, [weak] {
+      if (const auto alive = weak.lock()) {
+        boost::system::error_code ec;
+        alive->stream->socket().shutdown(tcp::socket::shutdown_both, ec);
+        alive->stream->socket().close(ec);
+      }
+    });
+  };
 }
 
 asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, const http::request<http::string_body>& message,
@@ -178,14 +212,19 @@ bool preface_prefix(const beast::flat_buffer& buffer) {
 asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                   std::shared_ptr<const Service> service, RuntimeHandle runtime,
                                   std::optional<PeerAddress> peer, const WebServerLimits& limits,
-                                  ConnectionPermit& permit) {
+                                  ConnectionPermit& permit, const std::shared_ptr<IdleTarget>& idle_target) {
   boost::system::error_code ec;
+  const HeldBudgets budgets = limits.held_budgets();
   for (;;) {
     if (buffer.size() == 0) {
+      // Waiting for the next request, the connection may be closed for a
+      // newcomer or, on a crowded server, before its idle time is up.
+      if (!permit.wait_idle(closer_of(idle_target))) co_return;
       stream.expires_after(limits.idle);
       const auto n =
           co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) co_return;
+      const bool kept = permit.end_idle();
+      if (ec || !kept) co_return;
       buffer.commit(n);
     }
     // The whole header first (the parser then reads it from the buffer), so
@@ -202,7 +241,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     }
     if (end != 0 && has_bare_line_feed(buffer, end)) {
       HttpResponse refusal = server_answer(400);
-      co_await write_response(stream, std::move(refusal), 11, false, false);
+      co_await write_response(stream, std::move(refusal), 11, false, false, limits);
       co_return;
     }
     if (end != 0) drop_content_length_plus(static_cast<char*>(buffer.data().data()), end);
@@ -218,7 +257,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
                          ec == asio::error::operation_aborted;
       if (!quiet) {
         HttpResponse refusal = server_answer(ec == http::error::header_limit ? 431 : 400);
-        co_await write_response(stream, std::move(refusal), 11, false, false);
+        co_await write_response(stream, std::move(refusal), 11, false, false, limits);
       }
       co_return;
     }
@@ -235,7 +274,7 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
       co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
       if (ec == http::error::body_limit) {
         HttpResponse refusal = server_answer(403);
-        co_await write_response(stream, std::move(refusal), 11, false, false);
+        co_await write_response(stream, std::move(refusal), 11, false, false, limits);
         co_return;
       }
       // A timed-out stream is closed already: nothing can be answered.
@@ -249,6 +288,16 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
     const auto& message = parser.get();
     const bool head = message.method() == http::verb::head;
     bool keep_alive = message.keep_alive() && !oversized && !body_error;
+    const unsigned version = message.version();
+    if (permit.own_budget_used_up(budgets)) {
+      // The address's other connections hold their whole budget of answers
+      // their client has not taken: no new request until it reads.
+      const bool written = co_await write_response(stream, server_answer(503), version, keep_alive, head, limits);
+      if (!written) co_return;
+      if (keep_alive) continue;
+      stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+      co_return;
+    }
     HttpRequest request = to_request(message, peer, runtime);
     request.body_error = body_error;
     HttpResponse response = co_await call_service(*service, std::move(request));
@@ -261,8 +310,15 @@ asio::awaitable<void> serve_http1(beast::tcp_stream& stream, beast::flat_buffer&
       co_await upgrade_to_websocket(stream, message, std::move(response), permit);
       co_return;
     }
-    const unsigned version = message.version();
-    const bool written = co_await write_response(stream, std::move(response), version, keep_alive, head);
+    // The answer counts against the budgets until it is written; one that
+    // would pass them is not sent, the request is refused instead.
+    std::size_t held = head ? 0 : response.body_text().size();
+    if (!permit.hold_answer(held, budgets)) {
+      held = 0;
+      response = server_answer(503);
+    }
+    const bool written = co_await write_response(stream, std::move(response), version, keep_alive, head, limits);
+    permit.release_held(held);
     if (!written) co_return;
     if (!keep_alive) {
       stream.socket().shutdown(tcp::socket::shutdown_send, ec);
@@ -309,12 +365,17 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   beast::flat_buffer buffer;
   boost::system::error_code ec;
 
+  // Until its first byte the connection is as idle as a keep-alive one.
+  const auto idle_target = std::make_shared<IdleTarget>(IdleTarget{&stream});
+  if (!permit.wait_idle(closer_of(idle_target))) co_return;
+
   // Read until the bytes either are the HTTP/2 preface or can't begin it,
   // within one deadline: a preface sent a byte at a time gets no longer.
   stream.expires_after(limits.header_read);
   while (buffer.size() < kHttp2Preface.size() && preface_prefix(buffer)) {
     const auto n = co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return;
+    const bool kept = permit.end_idle();
+    if (ec || !kept) co_return;
     buffer.commit(n);
   }
   if (preface_prefix(buffer)) {
@@ -323,7 +384,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
     co_await serve_http2(stream, buffer, std::move(service), std::move(runtime), *peer, limits, std::move(permit));
     co_return;
   }
-  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer, limits, permit);
+  co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer, limits, permit, idle_target);
 }
 
 }  // namespace velmoran::sharedio

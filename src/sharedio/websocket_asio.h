@@ -10,6 +10,7 @@
 
 #include "async_runtime/runtime.h"
 #include "sharedio/connection_permit.h"
+#include "sharedio/frame_watch.h"
 #include "sharedio/http.h"
 
 namespace velmoran::sharedio {
@@ -25,10 +26,10 @@ using WebSocketExecutor = boost::asio::io_context::executor_type;
 using WebSocketSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, WebSocketExecutor>;
 
 // The WebSocket layer keeps the handshakes' time limits and the connection
-// task its keep-alive, so the stream sits on the bare socket: the HTTP
+// task its keep-alive, so the stream sits on the bare socket (the HTTP
 // stream's per-operation timer would only add a timer and a shared state to
-// every frame.
-using WebSocketStream = boost::beast::websocket::stream<WebSocketSocket>;
+// every frame), under the watch of the client's frames (frame_watch.h).
+using WebSocketStream = boost::beast::websocket::stream<FrameWatch<WebSocketSocket>>;
 
 // The socket of an HTTP connection, moved to the WebSocket's concrete
 // executor: the same descriptor, with its options, on the same io_context.

@@ -127,9 +127,22 @@ Layer state_extension(WebState state) {
 }
 
 Router build_router(WebState state, std::pair<std::uint64_t, std::uint32_t> rate_limit, bool ban_check) {
+  Service net_page = net_status_page(std::make_shared<RenderedPage>());
+  Service perf = perf_page(std::make_shared<RenderedPage>());
+  if (state->status_page_rate_per_second != 0 && state->status_page_rate_burst != 0) {
+    // One limiter for both pages: their rendering is shared, but an address
+    // asking for them without end would still take the worker's time.
+    const auto limit = rate_limit_middleware(
+        std::make_shared<WebRateLimiter>(std::chrono::nanoseconds(std::chrono::seconds(1)) /
+                                             state->status_page_rate_per_second,
+                                         state->status_page_rate_burst),
+        state->trusted_proxies);
+    net_page = limit(std::move(net_page));
+    perf = limit(std::move(perf));
+  }
   Router router;
-  router.route("/net", MethodRoute::get(net_status_page))
-      .route("/perf", MethodRoute::get(perf_page))
+  router.route("/net", MethodRoute::get(std::move(net_page)))
+      .route("/perf", MethodRoute::get(std::move(perf)))
       .route("/request_reboot", MethodRoute::post(request_reboot_handler))
       .route("/set_status", MethodRoute::post(set_status_handler))
       .route("/cmd", MethodRoute::post(cmd_handler))

@@ -3,10 +3,12 @@
 // passes and the handlers built here.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "sharedio/router.h"
+#include "web_server/guards/rendered_page.h"
 #include "web_server/state.h"
 
 namespace velmoran::web_server {
@@ -17,7 +19,8 @@ inline constexpr std::string_view kRouterLogTarget = "velmoran::web_server::rout
 // counts as unknown (not banned), so a hung service never stalls admissions.
 inline constexpr std::chrono::milliseconds kBanLookupWait{2000};
 
-// The twelve routes with their handlers, then, innermost first: the
+// The twelve routes with their handlers (the status pages behind their own
+// per-address limit when the state sets one), then, innermost first: the
 // rate-limit group (request statistics, per-address rate limit, ban filter
 // when `ban_check`; only when both rate-limit values are non-zero), the
 // request-size guard, the cross-origin rules, the router's request tracing
@@ -35,11 +38,13 @@ sharedio::Layer state_extension(WebState state);
 void ping_handler(sharedio::HttpRequest request, sharedio::Respond respond);
 
 // "/perf" and "/net": the status page templates read from the working
-// directory with the charts' JSON texts filled in (status_pages.cpp).
+// directory with the charts' JSON texts filled in (status_pages.cpp), each
+// page rendered at most once a second into its `cache` and that text shared
+// by every request of the second.
 inline constexpr std::string_view kPerfPageTemplate = "html/perf_status.html.template";
 inline constexpr std::string_view kNetPageTemplate = "html/status.html.template";
-void perf_page(sharedio::HttpRequest request, sharedio::Respond respond);
-void net_status_page(sharedio::HttpRequest request, sharedio::Respond respond);
+sharedio::Service perf_page(std::shared_ptr<RenderedPage> cache);
+sharedio::Service net_status_page(std::shared_ptr<RenderedPage> cache);
 
 // The state attached by the state extension (nullptr off the routes).
 const WebState* request_state(const sharedio::HttpRequest& request);

@@ -25,6 +25,7 @@ TrustedProxies trusted_proxies_of(const IpFilterConfig& filter) {
   proxies.networks = filter.reverse_proxies_allow;
   proxies.networks.insert(proxies.networks.end(), filter.reverse_proxies_ensure.begin(),
                           filter.reverse_proxies_ensure.end());
+  proxies.header = filter.reverse_proxies_header;
   return proxies;
 }
 

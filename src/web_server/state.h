@@ -48,6 +48,10 @@ struct WebStateHandle {
   std::shared_ptr<modules::network::IpFilter> ip_filter;
   std::uint64_t web_rate_limit_seconds = 0;
   std::uint32_t web_rate_limit_burst = 0;
+  // The status pages' own per-address limit: so many requests a second,
+  // after a burst of so many (none while either is 0).
+  std::uint32_t status_page_rate_per_second = 0;
+  std::uint32_t status_page_rate_burst = 0;
   bool ban_check = true;
 
   // Proxies whose forwarded headers are believed: the address filter's

@@ -1,5 +1,6 @@
-// The status pages: each request reads its template from the working
-// directory and fills it with the JSON texts of the page's charts.
+// The status pages: a rendering reads the page's template from the working
+// directory and fills it with the JSON texts of the page's charts; each page
+// is rendered at most once a second and shared by the requests of that second.
 #include <array>
 #include <span>
 #include <string>
@@ -32,19 +33,21 @@ constexpr std::array<PageChart, 5> kNetCharts = {{
     {"auth", &WebStateHandle::auth_chart},
 }};
 
-void serve_status_page(const sharedio::HttpRequest& request, const sharedio::Respond& respond,
+void serve_status_page(const sharedio::HttpRequest& request, const sharedio::Respond& respond, RenderedPage& cache,
                        std::string_view template_path, std::span<const PageChart> charts) {
   const WebState* state = request_state(request);
-  TemplateValues values;
-  for (const PageChart& page_chart : charts) {
-    // Each snapshot takes and releases its chart's lock by itself. The text
-    // goes into a <script type="application/json"> block, so it is escaped
-    // for that place: chart keys may carry request paths sent from outside.
-    const charter::ChartHandle* chart = state && *state ? &((**state).*page_chart.chart) : nullptr;
-    values.emplace(page_chart.placeholder,
-                   chart && *chart ? json_for_script_block(charter::charter_snapshot(*chart)) : std::string());
-  }
-  Expected<std::string> page = fill_template(std::string(template_path), values);
+  auto page = cache.get([&]() -> Expected<std::string> {
+    TemplateValues values;
+    for (const PageChart& page_chart : charts) {
+      // Each snapshot takes and releases its chart's lock by itself. The text
+      // goes into a <script type="application/json"> block, so it is escaped
+      // for that place: chart keys may carry request paths sent from outside.
+      const charter::ChartHandle* chart = state && *state ? &((**state).*page_chart.chart) : nullptr;
+      values.emplace(page_chart.placeholder,
+                     chart && *chart ? json_for_script_block(charter::charter_snapshot(*chart)) : std::string());
+    }
+    return fill_template(std::string(template_path), values);
+  });
   if (!page) {
     // The request's task fails: reported like any failed task, no answer,
     // the connection closes, and the server goes on.
@@ -55,18 +58,22 @@ void serve_status_page(const sharedio::HttpRequest& request, const sharedio::Res
   sharedio::HttpResponse response;
   response.status = 200;
   response.headers.set("content-type", std::string(kTextHtml));
-  response.body = std::move(*page);
+  response.shared_body = std::move(*page);
   respond(std::move(response));
 }
 
 }  // namespace
 
-void perf_page(sharedio::HttpRequest request, sharedio::Respond respond) {
-  serve_status_page(request, respond, kPerfPageTemplate, kPerfCharts);
+sharedio::Service perf_page(std::shared_ptr<RenderedPage> cache) {
+  return [cache = std::move(cache)](sharedio::HttpRequest request, sharedio::Respond respond) {
+    serve_status_page(request, respond, *cache, kPerfPageTemplate, kPerfCharts);
+  };
 }
 
-void net_status_page(sharedio::HttpRequest request, sharedio::Respond respond) {
-  serve_status_page(request, respond, kNetPageTemplate, kNetCharts);
+sharedio::Service net_status_page(std::shared_ptr<RenderedPage> cache) {
+  return [cache = std::move(cache)](sharedio::HttpRequest request, sharedio::Respond respond) {
+    serve_status_page(request, respond, *cache, kNetPageTemplate, kNetCharts);
+  };
 }
 
 }  // namespace velmoran::web_server

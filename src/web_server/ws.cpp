@@ -157,8 +157,9 @@ struct Connection {
 
   void close_socket() {
     boost::system::error_code ec;
-    socket->ws.next_layer().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    socket->ws.next_layer().close(ec);
+    auto& tcp = socket->ws.next_layer().next_layer();
+    tcp.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    tcp.close(ec);
   }
 
   // Sends one message (scrambled when binary, in place) and waits until it
@@ -268,13 +269,15 @@ struct Connection {
 
   // Reads messages one at a time, in pieces into one buffer of the
   // message limit and a byte, and hands each to the game. A Ping waits for
-  // the loop, which writes its echo first. A message that fills the buffer is
-  // handed on cut (the game refuses it for its size) and reading ends: the
-  // client is being kicked.
+  // the loop, which writes its echo first. A message that fills the buffer,
+  // or comes in more frames than a message may, is handed on cut (the game
+  // refuses it for its size) and reading ends: the client is being kicked.
+  // Text messages count alike; whole, they reach nobody.
   Awaitable<void> read_loop() {
     auto& ws = socket->ws;
+    ws.next_layer().frames().limit_frames(kWebSocketMessageMaxFrames);
     std::vector<std::uint8_t> message(kWebSocketMessageMaxBytes + 1);
-    while (!ended) {
+    for (std::uint64_t number = 1; !ended; ++number) {
       boost::system::error_code ec;
       std::size_t size = 0;
       bool text = false;
@@ -288,9 +291,10 @@ struct Connection {
         }
         heard();
         text = ws.got_text();
-        // A text message is read through and dropped piece by piece.
-        size = text ? 0 : size + n;
+        size += n;
       } while (!ws.is_message_done() && size < message.size());
+      // The frame watch ended this message early, at its frame over the limit.
+      const bool too_many_frames = !ec && ws.next_layer().frames().cut_message() == number;
 
       ReadItem item;
       if (ec == websocket::error::closed || (close_sent && ec == asio::error::operation_aborted)) {
@@ -298,14 +302,16 @@ struct Connection {
       } else if (ec) {
         item.kind = ReadItem::Kind::Error;
         item.error = ec;
-      } else if (text) {
+      } else if (text && ws.is_message_done() && !too_many_frames) {
         // Text messages reach nobody and change no counter.
         continue;
       } else {
         if (auto spare = inbound_spares.take()) item.bytes = std::move(spare->data);
         item.bytes.assign(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(size));
-        cut = !ws.is_message_done();
-        crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
+        cut = !ws.is_message_done() || too_many_frames;
+        // However it was cut, the game gets it one byte over the limit.
+        if (cut) item.bytes.resize(kWebSocketMessageMaxBytes + 1, 0);
+        if (!text) crypto::unscramble_incoming_packet(receive_state, item.bytes, crypto);
         // A cut message is no frame to answer.
         const bool ping = !cut && item.bytes.size() >= 2 && item.bytes[1] == kPingMessageType;
         if (ping) {

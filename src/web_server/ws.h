@@ -35,12 +35,16 @@ struct WsConnectionError {
   std::string text() const;
 };
 
-// The most of one client message the task reads: the next power of two above
-// the longest frame the game takes, room for any frame the game accepts
-// (8 KiB). A longer message, however it is framed, is cut there: the part
-// read goes to the game, which kicks the client for its size, and the rest
-// is never read.
+// The most of one client message the task reads, binary or text: the next
+// power of two above the longest frame the game takes, room for any frame
+// the game accepts (8 KiB). A longer message, however it is framed, is cut
+// there: the part read goes to the game, which kicks the client for its
+// size, and the rest is never read.
 inline constexpr std::size_t kWebSocketMessageMaxBytes = std::bit_ceil(modules::network::kMaxFrameBytes + 1);
+// The most WebSocket frames one client message may come in (the game's
+// clients send each message in one): a message of more, empty continuation
+// frames included, is cut the same way, at the frame over the limit.
+inline constexpr std::size_t kWebSocketMessageMaxFrames = 64;
 
 // The Ping test: a frame whose type byte (index 1) is 90.
 inline constexpr std::uint8_t kPingMessageType = 90;

@@ -2,8 +2,9 @@
 // network parsers under them. The text up to the first "@@ NAME" line is read
 // as an address and as a network; sections "@@ xff", "@@ real" and "@@ cf"
 // hold the values of the three forwarded headers, "@@ peer" the TCP peer
-// (default 10.0.0.1) and "@@ proxies" the trusted networks, one a line
-// (default 10.0.0.0/8 and fd00::/8).
+// (default 10.0.0.1), "@@ proxies" the trusted networks, one a line
+// (default 10.0.0.0/8 and fd00::/8), and "@@ header" the one header the
+// proxies set (one of the three names; none by default).
 //
 // Checked on every input:
 // - parse_ip_address accepts exactly what a reader written here accepts
@@ -15,9 +16,10 @@
 //   printer's own decimal and within the family's bits, and a network prints
 //   to a text that parses back to it; contains() agrees with a bit compare;
 // - the client address is the peer unless the peer is a trusted proxy, then
-//   the first address of the headers in their order (list elements trimmed
-//   for two of them, a value with a byte outside tab and 0x20..0x7E passed
-//   over), else the peer.
+//   the address of the named header alone when one is named, else the first
+//   address of the headers in their order; a list (two of them, and any
+//   named header) gives its last element, trimmed, or nothing; a value with
+//   a byte outside tab and 0x20..0x7E is passed over; else the peer.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -181,13 +183,10 @@ bool plain_text(std::string_view value) {
   return true;
 }
 
-std::optional<IpAddress> first_in(std::optional<std::string_view> value, bool list) {
+std::optional<IpAddress> address_in(std::optional<std::string_view> value, bool list) {
   if (!value || !plain_text(*value)) return std::nullopt;
   if (!list) return velmoran::parse_ip_address(*value);
-  for (std::string_view element : split(*value, ',')) {
-    if (auto address = velmoran::parse_ip_address(trimmed(element))) return address;
-  }
-  return std::nullopt;
+  return velmoran::parse_ip_address(trimmed(split(*value, ',').back()));
 }
 
 }  // namespace
@@ -199,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_network(text);
 
   std::optional<std::string_view> xff, real, cf;
+  std::string named;
   std::optional<IpAddress> peer = IpAddress::v4(10, 0, 0, 1);
   web::TrustedProxies proxies{{*velmoran::parse_ip_network("10.0.0.0/8"), *velmoran::parse_ip_network("fd00::/8")}};
   for (std::size_t i = 1; i < sections.size(); ++i) {
@@ -207,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name == "real") real = value;
     if (name == "cf") cf = value;
     if (name == "peer") peer = velmoran::parse_ip_address(value);
+    if (name == "header") named = std::string(trimmed(value));
     if (name == "proxies") {
       proxies.networks.clear();
       for (std::string_view line : split(value, '\n')) {
@@ -214,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  proxies.header = named;
   const web::HeaderLookup lookup = [&](std::string_view name) -> std::optional<std::string_view> {
     if (name == web::kForwardedForHeader) return xff;
     if (name == web::kRealIpHeader) return real;
@@ -227,12 +229,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trusted = trusted || (peer && network.base.family == peer->family &&
                           bits_equal(*peer, network.base, network.prefix_length));
   }
-  if (trusted) {
-    if (auto forwarded = first_in(xff, true)) {
+  if (trusted && !named.empty()) {
+    if (auto forwarded = address_in(lookup(named), true)) expected = forwarded;
+  } else if (trusted) {
+    if (auto forwarded = address_in(xff, true)) {
       expected = forwarded;
-    } else if (auto forwarded = first_in(real, false)) {
+    } else if (auto forwarded = address_in(real, false)) {
       expected = forwarded;
-    } else if (auto forwarded = first_in(cf, true)) {
+    } else if (auto forwarded = address_in(cf, true)) {
       expected = forwarded;
     }
   }

@@ -93,6 +93,10 @@ def formula_seeds():
     texts = re.findall(r'compile_formula\("([^"]*)"\)', test) + re.findall(r'\{"([^"]*)", -?[\d.]+\}', test)
     for i, text in enumerate(dict.fromkeys(texts)):
         write("fuzz_formula", "formula_%02d" % i, bytes(text, "utf-8").decode("unicode_escape"))
+    # Near the limits (4,096 bytes, 64 values): mutations start at the target's full length.
+    names = ["n%02d_" % i + "x" * 60 for i in range(62)]
+    write("fuzz_formula", "long_names", "+".join(names))
+    write("fuzz_formula", "long_call", "max(" + ", ".join("%d.125e-3" % i for i in range(62)) + ")" + " " * 3500)
 
 
 def command_line_seeds():
@@ -166,6 +170,9 @@ def forwarded_seeds():
           + section("cf", "bad, 2001:db8::1") + section("peer", "10.1.2.3") + section("proxies", "10.0.0.0/8\nfd00::/8"))
     write("fuzz_forwarded_address", "untrusted",
           "10.0.0.0/8" + section("real", "198.51.100.2") + section("peer", "fd00::1") + section("proxies", "fd00::/120"))
+    write("fuzz_forwarded_address", "named_header",
+          "10.0.0.7" + section("xff", "198.51.100.66, 203.0.113.7") + section("cf", "198.51.100.9 , 203.0.113.8")
+          + section("header", "CF-Connecting-IP"))
 def relay_frame(payload):
     return len(payload).to_bytes(4, "big") + payload
 
@@ -188,6 +195,9 @@ def backend_answer_seeds():
         "framing": b"\x04" + bytes([3, 0, 6, 255]) + relay_frame(b"hello") + relay_frame(b"") +
                    relay_frame(bytes(range(40))) + b"\x00\x00\x00\x09par",
         "framing_oversized": b"\x04" + bytes([1, 2]) + relay_frame(b"ab") + (5000).to_bytes(4, "big") + b"rest",
+        # Near the 8 KiB limit: a long relay list, and link bytes of many frames.
+        "relay_list_long": b"\x02" + ('{"servers": [' + ", ".join([relay] * 48) + ']}').encode(),
+        "framing_long": b"\x04" + bytes([2, 17, 200]) + b"".join(relay_frame(bytes([i]) * 60) for i in range(120)),
     }
     for name, data in cases.items():
         write(target, name, data)

@@ -1,6 +1,7 @@
 // The web server's bounds on open connections, in all and from one address:
-// HTTP/1.1, HTTP/2 and upgraded WebSockets count alike, and one over a bound
-// is closed at accept.
+// HTTP/1.1, HTTP/2 and upgraded WebSockets count alike; at the bound a
+// newcomer takes the place of an idle HTTP connection, or is closed at
+// accept when none is idle.
 #include <utility>  // before Boost.Asio (1.74 needs std::exchange)
 
 #include "sharedio/app.h"
@@ -11,7 +12,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "sharedio/h2_frames.h"
@@ -59,7 +62,20 @@ bool served_anew(std::uint16_t port, const char* from = nullptr) {
   return !ec && answer.body() == "PING";
 }
 
-TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheOthersSpeak) {
+// The HTTP/2 client's connection has ended: GOAWAY, then the end.
+bool goes_away(velmoran::testing::H2TestClient& client) {
+  for (;;) {
+    const auto frame = client.read_frame();
+    if (!frame) return true;
+    if (frame->type == velmoran::testing::H2Type::GoAway) return !client.read_frame().has_value();
+  }
+}
+
+// At the bound, a newcomer takes the place of the HTTP connection that has
+// waited for a request the longest, whatever it speaks; an upgraded
+// WebSocket and a connection in the middle of a request keep theirs, and
+// with nothing idle to close the newcomer is closed at accept.
+TEST(ConnectionLimitsTest, ANewcomerTakesThePlaceOfTheConnectionIdleTheLongest) {
   Router router;
   router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }))
       .route("/socket", MethodRoute::get(hold_websocket));
@@ -70,26 +86,79 @@ TEST(ConnectionLimitsTest, OneConnectionOverTheBoundIsClosedAtAcceptWhateverTheO
           .wait_bound()
           .value_or(0);
 
+  boost::asio::io_context io;
+  auto websocket = std::make_unique<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>>(io);
+  websocket->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+  websocket->handshake("localhost", "/socket");
   RawHttpClient http1(port);
   ASSERT_TRUE(served(http1));
   velmoran::testing::H2TestClient http2(port);
   ASSERT_TRUE(http2.open(false));
   ASSERT_TRUE(http2.read_frame().has_value()) << "the server's SETTINGS";
-  boost::asio::io_context io;
-  auto websocket = std::make_unique<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>>(io);
-  websocket->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
-  websocket->handshake("localhost", "/socket");
 
+  // Full: the HTTP/1.1 connection, idle since its answer, goes first.
+  RawHttpClient first(port);
+  ASSERT_TRUE(served(first));
+  EXPECT_TRUE(http1.closed_by_server());
+  // Then the HTTP/2 connection, idle since it opened.
+  RawHttpClient second(port);
+  ASSERT_TRUE(served(second));
+  EXPECT_TRUE(goes_away(http2));
+
+  // Both newcomers in the middle of a request, the WebSocket upgraded:
+  // nothing to close for one more.
+  first.send("GET / HTTP/1.1\r\n");
+  second.send("GET / HTTP/1.1\r\n");
+  // Time for the server to take those bytes in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   {
     RawHttpClient over(port);
     over.send(get_request("GET", "/"));
     EXPECT_TRUE(over.closed_by_server());
   }
+  first.send("Host: localhost\r\n\r\n");
+  EXPECT_EQ(first.read().body(), "PING") << "a connection that was busy kept its place";
   // The upgraded connection counts until it closes; then there is room again.
   websocket->close(boost::beast::websocket::close_code::normal);
   websocket.reset();
   EXPECT_TRUE(velmoran::testing::eventually([&] { return served_anew(port); }));
-  EXPECT_TRUE(served(http1)) << "the connections held meanwhile still work";
+}
+
+// While more than half the places are taken, a connection that waits for its
+// next request closes after the shorter idle time; with half or fewer taken
+// it keeps the whole idle time.
+TEST(ConnectionLimitsTest, OnACrowdedServerIdleConnectionsCloseSooner) {
+  Router router;
+  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }));
+  WebServerLimits limits;
+  limits.max_connections = 4;
+  limits.crowded_idle = std::chrono::milliseconds(300);
+  const auto port =
+      start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits)
+          .wait_bound()
+          .value_or(0);
+
+  RawHttpClient http1(port);
+  ASSERT_TRUE(served(http1));
+  velmoran::testing::H2TestClient http2(port);
+  ASSERT_TRUE(http2.open(false));
+  ASSERT_TRUE(http2.read_frame().has_value()) << "the server's SETTINGS";
+  // Two of four: not crowded, however long they wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(served(http1)) << "idle for three times the crowded idle time, and still open";
+
+  // Two more, in the middle of a request: crowded. The two waiting close,
+  // the busy ones stay.
+  RawHttpClient busy(port);
+  RawHttpClient also_busy(port);
+  busy.send("GET / HTTP/1.1\r\n");
+  also_busy.send("GET / HTTP/1.1\r\n");
+  EXPECT_TRUE(http1.closed_by_server());
+  EXPECT_TRUE(goes_away(http2));
+  for (RawHttpClient* client : {&busy, &also_busy}) {
+    client->send("Host: localhost\r\n\r\n");
+    EXPECT_EQ(client->read().body(), "PING");
+  }
 }
 
 // One peer address holds at most its share of the places, whatever the

@@ -5,6 +5,7 @@
 #include <utility>  // before Boost.Asio (1.74 needs std::exchange)
 
 #include "sharedio/app.h"
+#include "sharedio/blocking.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,13 @@ constexpr auto kIdle = std::chrono::milliseconds(1500);
 
 std::uint16_t start_server(WebServerLimits limits = {}) {
   Router router;
-  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }));
+  router.route("/", MethodRoute::get([](HttpRequest, Respond respond) { respond(HttpResponse::text(200, "PING")); }))
+      .route("/slow", MethodRoute::get([](HttpRequest request, Respond respond) {
+        // Answered a little later, off the runtime's worker: a handler at work.
+        run_blocking(
+            request.runtime, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
+            [respond] { respond(HttpResponse::text(200, "SLOW")); });
+      }));
   limits.header_read = kStreamDeadline;
   limits.idle = kIdle;
   auto task = start_web_server(RuntimeEnvironment::handle(), "HTTP", 0, apply_web_defaults(std::move(router)), limits);
@@ -187,8 +194,8 @@ bool taken_without_a_reset(H2TestClient& client, const std::string& frames) {
 // connections, each within its own, hold no more than these.
 TEST(Http2LimitsTest, AddressesAndTheServerHaveBudgetsOfHeldRequestBytes) {
   WebServerLimits limits;
-  limits.max_held_request_bytes_per_address = 150 * 1024;
-  limits.max_held_request_bytes = 256 * 1024;
+  limits.max_held_bytes_per_address = 150 * 1024;
+  limits.max_held_bytes = 256 * 1024;
   const auto port = start_server(limits);
   // Two streams of 60 KB from the first address, then a third on another
   // connection of the same address: past its budget.
@@ -229,7 +236,7 @@ TEST(Http2LimitsTest, AddressesAndTheServerHaveBudgetsOfHeldRequestBytes) {
 // stream whose answer waits nor, after it, the connection.
 TEST(Http2LimitsTest, AnAnswerTheClientNeverLetsThroughIsResetAndTheConnectionCloses) {
   WebServerLimits limits;
-  limits.answer_stall = std::chrono::milliseconds(500);
+  limits.answer_progress_window = std::chrono::milliseconds(500);
   const auto port = start_server(limits);
   H2TestClient client(port);
   std::string window_zero;
@@ -272,6 +279,60 @@ TEST(Http2LimitsTest, AConnectionWithoutStreamsClosesAfterTheIdleTime) {
     pinger.join();
     EXPECT_EQ(seen.goaway, NGHTTP2_NO_ERROR);
     EXPECT_TRUE(read_until(client, [](const Outcomes& o) { return o.ended; }).ended);
+  }
+}
+
+// Streams opened and reset at once, over and over: more than 100 resets
+// within 10 s and the connection gets GOAWAY (ENHANCE_YOUR_CALM) and ends,
+// also while the handlers of those streams are still at work; 100 leave it
+// going on.
+TEST(Http2LimitsTest, AClientThatKeepsResettingItsStreamsLosesTheConnection) {
+  struct Case {
+    const char* name;
+    const char* path;
+    int resets;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"100 resets", "/", 100, false},
+      {"101 resets", "/", 101, true},
+      {"101 resets of streams whose handlers are at work", "/slow", 101, true},
+  };
+  const auto port = start_server();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    H2TestClient client(port);
+    ASSERT_TRUE(client.open(false));
+    std::string rst_payload(4, '\0');
+    rst_payload[3] = static_cast<char>(NGHTTP2_CANCEL);
+    // In rounds of at most 50 open streams: HEADERS, a moment for the
+    // handlers to start, then the resets.
+    int n = 0;
+    while (n < c.resets) {
+      const int first = n + 1;
+      const int last = std::min(c.resets, n + 50);
+      std::string opened;
+      std::string resets;
+      for (int k = first; k <= last; ++k) {
+        opened += H2TestClient::headers(stream_id(k), hpack_get(c.path), true);
+        resets += velmoran::testing::h2_frame(H2Type::RstStream, 0, stream_id(k), rst_payload);
+      }
+      if (!client.send(opened)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!client.send(resets)) break;
+      n = last;
+    }
+    const std::int32_t next = stream_id(c.resets + 1);
+    client.send(H2TestClient::headers(next, hpack_get("/"), true));
+    const auto seen = read_until(client, [&](const Outcomes& o) { return o.status.contains(next) || o.ended; });
+    if (c.cut) {
+      EXPECT_EQ(seen.goaway, NGHTTP2_ENHANCE_YOUR_CALM);
+      EXPECT_TRUE(seen.ended);
+      EXPECT_FALSE(seen.status.contains(next));
+    } else {
+      EXPECT_FALSE(seen.goaway);
+      EXPECT_EQ(seen.status.at(next), 200u);
+    }
   }
 }
 

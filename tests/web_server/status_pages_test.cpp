@@ -98,9 +98,41 @@ TEST_F(StatusPagesTest, PagesCarryTheirChartsEscapedForScriptBlocks) {
     }
   }
 
-  // The template is read again at each request.
+  // The template is read again at the page's next rendering, a second at
+  // most after the last.
   write_template("html/status.html.template", "edited");
-  EXPECT_EQ(client.request(get_request("GET", "/net")).body(), "edited");
+  EXPECT_TRUE(velmoran::testing::eventually([&] { return client.request(get_request("GET", "/net")).body() == "edited"; }));
+}
+
+// With the status pages' own limit (the bundled settings: five a second
+// after a burst of ten), an address asking for them without end is refused
+// past its burst, HEAD requests included; other routes and other addresses
+// are not held back by it.
+TEST_F(StatusPagesTest, TheStatusPagesHaveTheirOwnLimitPerAddress) {
+  write_template("html/perf_status.html.template", "perf {{ performance }}");
+  write_template("html/status.html.template", "net {{ counts }}");
+  testing::ServerOptions options;
+  options.status_rate_per_second = 5;
+  options.status_rate_burst = 10;
+  WebServerFixture server(options);
+  RawHttpClient client(server.port, "127.0.0.1");
+  int passed = 0;
+  for (int i = 0; i < 10; ++i) {
+    const bool head = i % 3 == 0;
+    const auto answer = client.request(get_request(head ? "HEAD" : "GET", i % 2 == 0 ? "/perf" : "/net"), head);
+    passed += answer.result_int() == 200;
+  }
+  EXPECT_EQ(passed, 10);
+  const auto refused = client.request(get_request("GET", "/perf"));
+  EXPECT_EQ(refused.result_int(), 429);
+  EXPECT_EQ(refused["x-ratelimit-limit"], "10");
+  EXPECT_EQ(client.request(get_request("HEAD", "/net"), true).result_int(), 429);
+  EXPECT_EQ(client.request(get_request("GET", "/")).body(), "PING");
+  RawHttpClient other(server.port, "127.0.0.2");
+  EXPECT_EQ(other.request(get_request("GET", "/perf")).result_int(), 200);
+  // One more a fifth of a second later.
+  EXPECT_TRUE(velmoran::testing::eventually(
+      [&] { return client.request(get_request("GET", "/net")).result_int() == 200; }));
 }
 
 TEST_F(StatusPagesTest, AnUnfillableTemplateEndsTheRequestWithoutAnswer) {

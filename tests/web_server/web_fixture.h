@@ -66,6 +66,8 @@ struct FakeBanService {
 struct ServerOptions {
   std::uint64_t rate_seconds = 0;
   std::uint32_t rate_burst = 0;
+  std::uint32_t status_rate_per_second = 0;
+  std::uint32_t status_rate_burst = 0;
   bool ban_check = true;
   std::uint32_t connections_limit = 25;
   IpFilterConfig filter;
@@ -104,6 +106,8 @@ class WebServerFixture {
     record.ip_filter = modules::network::create_ip_filter(options.filter, options.filter_clock);
     record.web_rate_limit_seconds = options.rate_seconds;
     record.web_rate_limit_burst = options.rate_burst;
+    record.status_page_rate_per_second = options.status_rate_per_second;
+    record.status_page_rate_burst = options.status_rate_burst;
     record.ban_check = options.ban_check;
     record.websocket_idle_time = options.websocket_idle_time;
     record.crypto = test_crypto();

@@ -199,20 +199,30 @@ TEST(WsConnectionTest, BrokenSocketReportsConnectionErrorThenDisconnected) {
 TEST(WsConnectionTest, MessagesOverTheLimitReachTheGameCutAndNothingMoreIsRead) {
   using velmoran::testing::client_frame;
   const auto filler = [](std::size_t size) { return Bytes(size, 0x11); };
-  Bytes nine_frames;
-  for (int i = 0; i < 9; ++i) {
-    const auto piece = client_frame(i == 0 ? 2 : 0, i == 8, filler(1024));
-    nine_frames.insert(nine_frames.end(), piece.begin(), piece.end());
-  }
+  // `count` frames of `opcode` carrying `piece` bytes each, none of them final.
+  const auto frames = [&](std::uint8_t opcode, int count, std::size_t piece, bool last_final = false) {
+    Bytes wire;
+    for (int i = 0; i < count; ++i) {
+      const auto one = client_frame(i == 0 ? opcode : 0, last_final && i == count - 1, filler(piece));
+      wire.insert(wire.end(), one.begin(), one.end());
+    }
+    return wire;
+  };
   struct Case {
     std::string name;
     Bytes wire;
   };
   const std::vector<Case> cases = {
       {"9 KiB in one frame", client_frame(2, true, filler(9 * 1024))},
-      {"9 KiB in nine frames", nine_frames},
+      {"9 KiB in nine frames", frames(2, 9, 1024, true)},
       {"9 KiB of a frame announcing 8 MiB", client_frame(2, true, filler(9 * 1024), 8u << 20)},
       {"9 KiB of a frame announcing 2^63 bytes", client_frame(2, true, filler(9 * 1024), 1ull << 63)},
+      {"9 KiB of text in one frame", client_frame(1, true, filler(9 * 1024))},
+      {"a text message streamed in 1 KiB frames without end", frames(1, 40, 1024)},
+      {"a text frame announcing 8 MiB", client_frame(1, false, filler(9 * 1024), 8u << 20)},
+      {"65 empty frames", frames(2, 65, 0)},
+      {"65 empty text frames", frames(1, 65, 0)},
+      {"65 one-byte frames", frames(2, 65, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,12 +230,23 @@ TEST(WsConnectionTest, MessagesOverTheLimitReachTheGameCutAndNothingMoreIsRead) 
     GameClient client(server.port, make_ticket());
     auto connection = next_connection(server);
     ASSERT_TRUE(connection);
-    // Up to the limit a message arrives whole; a text message of any length
-    // is read through and dropped.
+    // Up to the limits a message arrives whole, in one frame or in 64; a
+    // text message within them is read through and dropped.
     const Bytes largest = frame(5, Bytes(kWebSocketMessageMaxBytes - 2, 0x22));
     client.send_frame(largest);
     EXPECT_EQ(next_input(*connection)->data, largest);
-    client.send_text(std::string(9 * 1024, 't'));
+    const Bytes small = frame(5, Bytes(126, 0x33));
+    const Bytes scrambled = client.scrambler.outgoing(small);
+    Bytes in_64_frames;
+    for (std::size_t i = 0; i < kWebSocketMessageMaxFrames; ++i) {
+      const auto one = client_frame(i == 0 ? 2 : 0, i + 1 == kWebSocketMessageMaxFrames,
+                                    Bytes(scrambled.begin() + 2 * i, scrambled.begin() + 2 * i + 2));
+      in_64_frames.insert(in_64_frames.end(), one.begin(), one.end());
+    }
+    ASSERT_EQ(scrambled.size(), 2 * kWebSocketMessageMaxFrames);
+    ASSERT_TRUE(client.send_wire(in_64_frames));
+    EXPECT_EQ(next_input(*connection)->data, small);
+    client.send_text(std::string(kWebSocketMessageMaxBytes, 't'));
     // Over it, the game gets the message cut one byte past the limit, which
     // it refuses for its size, and nothing of the client after it.
     ASSERT_TRUE(client.send_wire(c.wire));

@@ -127,5 +127,45 @@ TEST(WsTicketsTest, WrongTicketLinesAreRateLimitedAndBannedAttemptsWriteNone) {
   EXPECT_EQ(text.size(), before_ban.size()) << text.substr(before_ban.size());
 }
 
+// Behind a trusted proxy, a client that writes somebody else's address into
+// its forwarded headers gets only its own address banned: the proxy appends
+// the address it saw to the forwarded-for list, or sets the one header the
+// settings name, and that is the address charged.
+TEST(WsTicketsTest, AForgedForwardedAddressBansOnlyTheSender) {
+  constexpr std::string_view kProxy = "127.0.0.50";
+  constexpr std::string_view kAttacker = "127.0.0.66";
+  constexpr std::string_view kVictim = "198.51.100.7";
+  const std::string xff(kForwardedForHeader);
+  const std::string cf(kCloudflareConnectingIpHeader);
+  struct Case {
+    const char* name;
+    std::string header_setting;
+    // The headers as they leave the proxy: what the client wrote, and what the proxy adds.
+    std::string attacker_headers;
+    std::string victim_headers;
+  };
+  const std::vector<Case> cases = {
+      {"a proxy appending to the forwarded-for list", "",
+       xff + ": " + std::string(kVictim) + ", " + std::string(kAttacker) + "\r\n", xff + ": " + std::string(kVictim) + "\r\n"},
+      {"a proxy setting only CF-Connecting-IP, named in the settings", cf,
+       xff + ": " + std::string(kVictim) + "\r\n" + cf + ": " + std::string(kAttacker) + "\r\n",
+       cf + ": " + std::string(kVictim) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerOptions options;
+    options.filter.reverse_proxies_ensure.push_back(*parse_ip_network(std::string(kProxy) + "/32"));
+    options.filter.reverse_proxies_header = c.header_setting;
+    WebServerFixture server(options);
+    const auto attempt = [&](const std::string& headers, const std::string& ticket) {
+      RawHttpClient through_proxy(server.port, std::string(kProxy).c_str());
+      return through_proxy.request(upgrade_request("/ws/" + ticket, headers)).result_int();
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(attempt(c.attacker_headers, kWrongTicket), 403);
+    EXPECT_EQ(attempt(c.victim_headers, make_ticket()), 101) << "the victim is not banned";
+    EXPECT_EQ(attempt(c.attacker_headers, make_ticket()), 403) << "the sender is";
+  }
+}
+
 }  // namespace ws_tickets_test_cases
 }  // namespace velmoran::web_server

@@ -267,6 +267,7 @@ IpFilterConfig read_ip_filter_config(const Config& config) {
   if (auto v = config.get_f64("ip_filter.wrong_secret_log_every_seconds")) f.wrong_secret_log_every_seconds = *v;
   if (auto v = network_list(config, "reverse_proxies.allow")) f.reverse_proxies_allow = std::move(*v);
   if (auto v = network_list(config, "reverse_proxies.ensure")) f.reverse_proxies_ensure = std::move(*v);
+  if (auto v = config.get_string("reverse_proxies.header")) f.reverse_proxies_header = trim_ascii(*v);
   return f;
 }
 
@@ -333,6 +334,9 @@ Expected<NetworkConfig> read_network_config(const CommandLine& cmd, const Config
   nc.ban_check = !arg_or_config_bool(cmd, config, "no_ban_check", "server.no_ban_check").value_or(false);
   nc.web_rate_limit_seconds = arg_or_config_i32(cmd, config, std::nullopt, "server.web_rate_limit_seconds");
   nc.web_rate_limit_burst = arg_or_config_i32(cmd, config, std::nullopt, "server.web_rate_limit_burst");
+  nc.status_page_rate_per_second =
+      arg_or_config_i32(cmd, config, std::nullopt, "server.status_page_rate_per_second");
+  nc.status_page_rate_burst = arg_or_config_i32(cmd, config, std::nullopt, "server.status_page_rate_burst");
   if (auto ip = arg_or_config_string(cmd, config, "ip", "server.ip")) {
     nc.ip = std::move(*ip);
   } else {

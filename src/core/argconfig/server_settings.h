@@ -48,6 +48,9 @@ struct IpFilterConfig {
   std::vector<IpNetwork> reverse_proxies_allow;
   // `reverse_proxies.ensure`: proxies that must forward a client address.
   std::vector<IpNetwork> reverse_proxies_ensure;
+  // `reverse_proxies.header`: the one forwarded header the proxies set; empty
+  // for the three forwarded headers in their order.
+  std::string reverse_proxies_header;
 };
 
 // The addresses, ports, limits, names and mode under which the server
@@ -58,6 +61,9 @@ struct NetworkConfig {
   bool ban_check = true;
   std::int64_t web_rate_limit_seconds = 0;
   std::int32_t web_rate_limit_burst = 0;
+  // The status pages' own per-address limit (0 in either: none).
+  std::int32_t status_page_rate_per_second = 0;
+  std::int32_t status_page_rate_burst = 0;
   std::string ip;
   std::uint16_t port = 8080;
   std::uint16_t ping_port = 8081;
@@ -130,7 +136,7 @@ Expected<std::string> expect_arg_or_config_string(const CommandLine& cmd, const 
 // version-4 UUID. Fails when the system's random source fails.
 Expected<std::string> new_server_uuid(std::string prefix, std::size_t length);
 
-// The six `ip_filter.*` and `reverse_proxies.*` keys, each on its own: a key
+// The `ip_filter.*` and `reverse_proxies.*` keys, each on its own: a key
 // that is missing or does not convert (a proxy list that is not a list of
 // CIDR texts, an integer outside its field's range) keeps its default, silently.
 IpFilterConfig read_ip_filter_config(const Config& config);

@@ -21,25 +21,27 @@ std::optional<std::string_view> readable_value(const HeaderLookup& header, std::
   return value;
 }
 
-// The first element of a comma-separated list that is an address.
-std::optional<IpAddress> first_address_in_list(std::string_view list) {
-  while (true) {
-    const auto comma = list.find(',');
-    if (auto address = parse_ip_address(trim_blanks(list.substr(0, comma)))) return address;
-    if (comma == std::string_view::npos) return std::nullopt;
-    list.remove_prefix(comma + 1);
-  }
+// The last element of a comma-separated list, when it is an address: the
+// element the nearest proxy appended. An earlier one is never taken, even
+// when the last does not parse: what comes before was written upstream.
+std::optional<IpAddress> last_address_in_list(std::string_view list) {
+  const auto comma = list.rfind(',');
+  return parse_ip_address(trim_blanks(comma == std::string_view::npos ? list : list.substr(comma + 1)));
 }
 
-std::optional<IpAddress> forwarded_address(const HeaderLookup& header) {
+std::optional<IpAddress> forwarded_address(const HeaderLookup& header, const TrustedProxies& proxies) {
+  if (!proxies.header.empty()) {
+    const auto value = readable_value(header, proxies.header);
+    return value ? last_address_in_list(*value) : std::nullopt;
+  }
   if (auto value = readable_value(header, kForwardedForHeader)) {
-    if (auto address = first_address_in_list(*value)) return address;
+    if (auto address = last_address_in_list(*value)) return address;
   }
   if (auto value = readable_value(header, kRealIpHeader)) {
     if (auto address = parse_ip_address(*value)) return address;
   }
   if (auto value = readable_value(header, kCloudflareConnectingIpHeader)) {
-    if (auto address = first_address_in_list(*value)) return address;
+    if (auto address = last_address_in_list(*value)) return address;
   }
   return std::nullopt;
 }
@@ -55,7 +57,7 @@ std::optional<IpAddress> client_address_from_headers(const HeaderLookup& header,
                                                      const TrustedProxies& proxies) {
   if (!peer) return std::nullopt;
   if (!header || !proxies.contains(*peer)) return peer;
-  if (auto forwarded = forwarded_address(header)) return forwarded;
+  if (auto forwarded = forwarded_address(header, proxies)) return forwarded;
   return peer;
 }
 

@@ -10,6 +10,7 @@
 // step around its rate limit and have somebody else's address ban-checked.
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +27,14 @@ inline constexpr std::string_view kCloudflareConnectingIpHeader = "CF-Connecting
 using HeaderLookup = std::function<std::optional<std::string_view>(std::string_view name)>;
 
 // The proxies whose forwarded headers are believed: the address filter's
-// `reverse_proxies.allow` and `reverse_proxies.ensure` networks.
+// `reverse_proxies.allow` and `reverse_proxies.ensure` networks, and the one
+// header they set when `reverse_proxies.header` names it.
 struct TrustedProxies {
   std::vector<IpNetwork> networks;
+  // When not empty, the only forwarded header read (any name, matched
+  // regardless of case): a proxy passes on the headers its client wrote, so
+  // a header it does not set itself names whatever the client likes.
+  std::string header;
 
   // True when one of the networks holds the address. Families are not mixed:
   // an IPv4 network does not hold the IPv6 form that maps one of its addresses.
@@ -38,9 +44,13 @@ struct TrustedProxies {
 // The client address of a request whose TCP peer is `peer`:
 // - no peer: nullopt;
 // - a peer that is not a trusted proxy: the peer;
-// - a trusted proxy: the first of
-//   1. "v3lm0rn-x-forwarded-for": a comma-separated list, the first element
-//      that parses as an address (pieces trimmed of blanks and tabs);
+// - a trusted proxy naming its header: that header read as a comma-separated
+//   list, its last element (the one the proxy appended), trimmed of blanks
+//   and tabs, when it parses as an address; else the peer;
+// - a trusted proxy naming none: the first of
+//   1. "v3lm0rn-x-forwarded-for": a comma-separated list, its last element,
+//      trimmed, when it parses (earlier elements were written before the
+//      proxy, by the client or by other proxies, and are never taken);
 //   2. "v3lm0rn-x-real-ip": the whole value, untrimmed, as one address;
 //   3. "CF-Connecting-IP": read like 1;
 //   4. the peer.

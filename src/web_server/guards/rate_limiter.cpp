@@ -43,12 +43,21 @@ WebRateLimiter::WebRateLimiter(std::uint64_t period_seconds, std::uint32_t burst
   if (period_seconds == 0 || burst == 0) {
     VLOG_WARN(kRateLimitLogTarget, "Web rate limit with period {} s and burst {}: zero taken as 1", period_seconds, burst);
   }
-  const Wide period = Wide{std::max<std::uint64_t>(period_seconds, 1)} * kNanosPerSecond;
+  set_up(Wide{std::max<std::uint64_t>(period_seconds, 1)} * kNanosPerSecond, max_addresses);
+}
+
+WebRateLimiter::WebRateLimiter(std::chrono::nanoseconds period, std::uint32_t burst, Clock clock,
+                               std::size_t max_addresses)
+    : burst_(std::max<std::uint32_t>(burst, 1)), clock_(or_steady_clock(std::move(clock))), start_(clock_()) {
+  set_up(Wide{static_cast<std::uint64_t>(std::max<std::chrono::nanoseconds::rep>(period.count(), 1))}, max_addresses);
+}
+
+void WebRateLimiter::set_up(Wide period, std::size_t max_addresses) {
   const Wide tolerance = period * burst_;
   if (tolerance > kMax) {
     VLOG_WARN(kRateLimitLogTarget,
               "Web rate limit period {} s x burst {} reaches 2^64 ns; the tolerance is capped at {} ns",
-              period_seconds, burst_, kMax);
+              clamp_to_u64(period / kNanosPerSecond), burst_, kMax);
   }
   period_ns_ = clamp_to_u64(period);
   tolerance_ns_ = clamp_to_u64(tolerance);

@@ -44,6 +44,10 @@ class WebRateLimiter {
   // 584 years) and a warning is logged once, here.
   WebRateLimiter(std::uint64_t period_seconds, std::uint32_t burst, Clock clock = {},
                  std::size_t max_addresses = kDefaultMaxAddresses);
+  // The same with a period of any length (at least 1 ns): `1s / n` lets an
+  // address send n requests a second after its burst.
+  WebRateLimiter(std::chrono::nanoseconds period, std::uint32_t burst, Clock clock = {},
+                 std::size_t max_addresses = kDefaultMaxAddresses);
   ~WebRateLimiter();
   WebRateLimiter(const WebRateLimiter&) = delete;
   WebRateLimiter& operator=(const WebRateLimiter&) = delete;
@@ -60,6 +64,7 @@ class WebRateLimiter {
  private:
   struct Shard;
 
+  void set_up(unsigned __int128 period_ns, std::size_t max_addresses);
   std::uint64_t elapsed() const;
   Shard& shard_for(const IpAddress& address);
   void make_room(Shard& shard, std::uint64_t now);

@@ -186,6 +186,8 @@ TEST(ServerSettings, DefaultsOfTheOtherFields) {
   auto nc = read_network_config(CommandLine{}, config_of("{}"), kNoLookup);
   EXPECT_EQ(nc->web_rate_limit_seconds, 0);
   EXPECT_EQ(nc->web_rate_limit_burst, 0);
+  EXPECT_EQ(nc->status_page_rate_per_second, 0);
+  EXPECT_EQ(nc->status_page_rate_burst, 0);
   EXPECT_EQ(nc->ping_port, 8081);
   EXPECT_EQ(nc->ssl_host, "0.0.0.0");
   EXPECT_EQ(nc->ssl_port, 443);
@@ -196,6 +198,11 @@ TEST(ServerSettings, DefaultsOfTheOtherFields) {
       CommandLine{}, config_of(R"({"server":{"web_rate_limit_seconds":-3,"web_rate_limit_burst":4}})"), kNoLookup);
   EXPECT_EQ(limited->web_rate_limit_seconds, -3);
   EXPECT_EQ(limited->web_rate_limit_burst, 4);
+  auto status_limited = read_network_config(
+      CommandLine{}, config_of(R"({"server":{"status_page_rate_per_second":5,"status_page_rate_burst":10}})"),
+      kNoLookup);
+  EXPECT_EQ(status_limited->status_page_rate_per_second, 5);
+  EXPECT_EQ(status_limited->status_page_rate_burst, 10);
 }
 
 TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
@@ -229,6 +236,9 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
       {R"({"reverse_proxies":{"allow":[8]}})", d},
       {R"({"reverse_proxies":{"allow":"10.0.0.0/8"}})", d},
       {R"({"reverse_proxies":{"ensure":{"a":"10.0.0.0/8"}}})", d},
+      {R"({"reverse_proxies":{"header":" CF-Connecting-IP "}})",
+       with([](IpFilterConfig& c) { c.reverse_proxies_header = "CF-Connecting-IP"; })},
+      {R"({"reverse_proxies":{"header":["CF-Connecting-IP"]}})", d},
       {R"({"ip_filter":{"do_maintenance_every_seconds":0.25,"discharge_recent_connections_per_maintenance":-3,
           "recent_connections_per_addr_limit":2147483647,"active_connections_per_addr_limit":4294967295}})",
        with([](IpFilterConfig& c) {
@@ -282,6 +292,7 @@ TEST(ServerSettings, IpFilterKeysFallBackOneByOne) {
     EXPECT_EQ(f.wrong_secret_log_every_seconds, c.expected.wrong_secret_log_every_seconds);
     EXPECT_EQ(f.reverse_proxies_allow, c.expected.reverse_proxies_allow);
     EXPECT_EQ(f.reverse_proxies_ensure, c.expected.reverse_proxies_ensure);
+    EXPECT_EQ(f.reverse_proxies_header, c.expected.reverse_proxies_header);
   }
 }
 

@@ -52,10 +52,15 @@ struct Case {
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"no forwarded header", {}, nullptr},
-      {"first parsable list element wins", {{kXff, "unknown, 203.0.113.7, 10.0.0.1"}}, "203.0.113.7"},
+      // The proxy appends the address it saw: what comes before it was
+      // written by the client (or by proxies further out) and is never taken.
+      {"the last list element wins", {{kXff, "198.51.100.66, 203.0.113.7"}}, "203.0.113.7"},
+      {"a forged first element is passed over", {{kXff, "198.51.100.66,198.51.100.67 , 203.0.113.7"}},
+       "203.0.113.7"},
+      {"an unparsable last element takes no earlier one", {{kXff, "203.0.113.7, unknown"}}, nullptr},
       {"list elements are trimmed", {{kXff, "  203.0.113.7 "}}, "203.0.113.7"},
-      {"tabs are trimmed too", {{kXff, "\t198.51.100.9\t,1.2.3.4"}}, "198.51.100.9"},
-      {"empty list elements are passed over", {{kXff, ",, ,203.0.113.4"}}, "203.0.113.4"},
+      {"tabs are trimmed too", {{kXff, "1.2.3.4,\t198.51.100.9\t"}}, "198.51.100.9"},
+      {"an empty last element takes no earlier one", {{kXff, "203.0.113.4, "}}, nullptr},
       {"port in a list element", {{kXff, "203.0.113.7:80"}}, nullptr},
       {"leading zero does not parse", {{kXff, "10.0.0.01"}}, nullptr},
       {"mapped IPv6 parses as IPv6", {{kXff, "::ffff:10.0.0.1"}}, "::ffff:10.0.0.1"},
@@ -69,7 +74,7 @@ const std::vector<Case>& cases() {
       {"real-ip in brackets", {{kRealIp, "[2001:db8::1]"}}, nullptr},
       {"real-ip IPv6", {{kRealIp, "2001:db8::1"}}, "2001:db8::1"},
       {"real-ip is one address, not a list", {{kRealIp, "198.51.100.2, 198.51.100.4"}}, nullptr},
-      {"CF-Connecting-IP is read as a list", {{kCf, "bad, 203.0.113.3"}}, "203.0.113.3"},
+      {"CF-Connecting-IP is read as a list", {{kCf, "198.51.100.66, 203.0.113.3"}}, "203.0.113.3"},
       {"forwarded-for comes first", {{kCf, "203.0.113.3"}, {kRealIp, "203.0.113.2"}, {kXff, "203.0.113.1"}},
        "203.0.113.1"},
       {"real-ip comes before CF-Connecting-IP", {{kCf, "203.0.113.3"}, {kRealIp, "203.0.113.2"}}, "203.0.113.2"},
@@ -116,6 +121,39 @@ TEST(ClientAddress, PeerDecidesTrust) {
   EXPECT_EQ(client_address_from_headers(header, address("::ffff:10.0.0.5"), proxies()), address("::ffff:10.0.0.5"));
   // Without a header source the peer is all there is.
   EXPECT_EQ(client_address_from_headers(HeaderLookup{}, address("10.0.0.5"), proxies()), address("10.0.0.5"));
+}
+
+// A proxy that sets one header (a CDN's CF-Connecting-IP, say) passes on the
+// others as its client wrote them: named in the settings, that header alone
+// is read, as a list whose last element is the proxy's.
+TEST(ClientAddress, ANamedHeaderIsTheOnlyOneRead) {
+  struct NamedCase {
+    const char* name;
+    std::string header;
+    Headers headers;
+    const char* through_proxy;  // nullptr: the peer
+  };
+  const std::vector<NamedCase> cases = {
+      {"the named header wins over a forged forwarded-for", kCf, {{kXff, "198.51.100.66"}, {kCf, "203.0.113.3"}},
+       "203.0.113.3"},
+      {"without the named header the others are not read", kCf, {{kXff, "198.51.100.66"}, {kRealIp, "198.51.100.2"}},
+       nullptr},
+      {"the named header's last element", kXff, {{kXff, "198.51.100.66, 203.0.113.7"}}, "203.0.113.7"},
+      {"any name, matched regardless of case", "X-Client-Address", {{"x-client-address", "203.0.113.5"}},
+       "203.0.113.5"},
+      {"a named header without an address gives the peer", kRealIp, {{kRealIp, "unknown"}, {kCf, "203.0.113.3"}},
+       nullptr},
+  };
+  const IpAddress trusted_peer = address("10.0.0.5");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrustedProxies named = proxies();
+    named.header = c.header;
+    const auto header = lookup_in(c.headers);
+    EXPECT_EQ(client_address_from_headers(header, trusted_peer, named),
+              c.through_proxy ? address(c.through_proxy) : trusted_peer);
+    EXPECT_EQ(client_address_from_headers(header, address("192.0.2.10"), named), address("192.0.2.10"));
+  }
 }
 
 }  // namespace client_address_cases

@@ -26,7 +26,7 @@ struct Step {
 
 struct Timeline {
   const char* name;
-  std::uint64_t period_seconds;
+  std::chrono::nanoseconds period;
   std::uint32_t burst;
   std::vector<Step> steps;
 };
@@ -34,7 +34,7 @@ struct Timeline {
 TEST(WebRateLimiter, FollowsTheGcraTimeline) {
   const Timeline timelines[] = {
       {"burst 3, period 2",
-       2,
+       std::chrono::seconds(2),
        3,
        {
            {0.000, true, 2, 0},
@@ -51,7 +51,7 @@ TEST(WebRateLimiter, FollowsTheGcraTimeline) {
            {100.0, false, 0, 2},
        }},
       {"burst 1, period 10",
-       10,
+       std::chrono::seconds(10),
        1,
        {
            {0.0, true, 0, 0},
@@ -61,11 +61,24 @@ TEST(WebRateLimiter, FollowsTheGcraTimeline) {
            {15.0, false, 0, 5},
            {20.0, true, 0, 0},
        }},
+      // The status pages' limit: five a second after a burst of ten.
+      {"burst 10, five a second",
+       std::chrono::nanoseconds(std::chrono::seconds(1)) / 5,
+       10,
+       {
+           {0.0, true, 9, 0}, {0.0, true, 8, 0}, {0.0, true, 7, 0}, {0.0, true, 6, 0}, {0.0, true, 5, 0},
+           {0.0, true, 4, 0}, {0.0, true, 3, 0}, {0.0, true, 2, 0}, {0.0, true, 1, 0}, {0.0, true, 0, 0},
+           {0.0, false, 0, 0},  // a fifth of a second away: 0 whole seconds
+           {0.2, true, 0, 0},
+           {0.3, false, 0, 0},
+           {0.4, true, 0, 0},
+           {10.0, true, 9, 0},
+       }},
   };
   for (const auto& timeline : timelines) {
     SCOPED_TRACE(timeline.name);
     ManualClock clock;
-    WebRateLimiter limiter(timeline.period_seconds, timeline.burst, clock.source());
+    WebRateLimiter limiter(timeline.period, timeline.burst, clock.source());
     for (const auto& step : timeline.steps) {
       SCOPED_TRACE("at " + std::to_string(step.at_seconds));
       clock.set_seconds(step.at_seconds);
