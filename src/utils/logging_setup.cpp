@@ -2,15 +2,18 @@
 
 #include <spdlog/common.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 
 namespace velmoran::log {
 
@@ -26,6 +29,14 @@ std::optional<Level> parse_level(const std::string& text) {
     if (lower == name) return level;
   }
   return std::nullopt;
+}
+
+// A decimal whole number without sign, or nothing.
+std::optional<std::size_t> whole_number(const std::string& text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
 }
 
 std::string where(std::string_view origin, const YAML::Node& node) {
@@ -60,6 +71,19 @@ Expected<LoggingSettings> read_settings(const YAML::Node& root, std::string_view
         return fail("logging settings " + where(origin, out) + ": a file output needs a \"path\"");
       }
       output.path = out["path"].as<std::string>();
+      // The size in MiB up to 1 TiB, the older files kept up to 1,000.
+      for (const auto& [key, field, least, most] :
+           {std::tuple{"max_mib", &output.max_mib, std::size_t{1}, std::size_t{1} << 20},
+            std::tuple{"keep", &output.keep, std::size_t{0}, std::size_t{1000}}}) {
+        const YAML::Node value = out[key];
+        if (!value) continue;
+        const auto number = value.IsScalar() ? whole_number(value.as<std::string>()) : std::nullopt;
+        if (!number || *number < least || *number > most) {
+          return fail("logging settings " + where(origin, value) + ": \"" + key + "\" must be a whole number from " +
+                      std::to_string(least) + " to " + std::to_string(most));
+        }
+        *field = *number;
+      }
     } else {
       return fail("logging settings " + where(origin, out) + ": unknown output kind \"" + kind + "\"");
     }
@@ -125,7 +149,7 @@ std::optional<std::string> init_logging(const LoggingSettings& settings) {
       } else {
         if (auto error = make_log_folders(output.path)) return "logging set-up failed: " + *error;
         // spdlog's error names the file and the system's reason.
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(output.path, false);
+        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(output.path, output.max_mib << 20, output.keep);
       }
       sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(settings.pattern));
       sink->set_level(spdlog::level::trace);

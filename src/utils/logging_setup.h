@@ -6,10 +6,14 @@
 //     - kind: console        # standard output
 //     - kind: file           # appended to; missing folders are created
 //       path: logs/server.log
+//       max_mib: 64          # optional: past this size the file is renamed
+//       keep: 4              # server.1.log (older ones shift up, the oldest of KEEP
+//                            # goes) and a new one begun; defaults 64 and 4
 //   level: info              # root level: trace, debug, info, warn, error, off
 //   targets:                 # per-target levels; a rule covers every target that
 //     velmoran::modules: warn  # starts with its name, the longest match wins
 //   pattern: "[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] %v"   # optional; %n is the target
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +32,17 @@ namespace velmoran::log {
 inline constexpr std::string_view kDefaultLoggingFile = "settings/logging.yaml";
 inline constexpr std::string_view kDefaultPattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] %v";
 
+// A file output is held to max_mib and `keep` older files beside it, so
+// that no flood of lines (requests, chat, a busy script) can fill the disk.
+inline constexpr std::size_t kDefaultLogFileMib = 64;
+inline constexpr std::size_t kDefaultLogFilesKept = 4;
+
 struct LogOutput {
   enum class Kind { console, file };
   Kind kind = Kind::console;
   std::string path;  // file outputs only
+  std::size_t max_mib = kDefaultLogFileMib;
+  std::size_t keep = kDefaultLogFilesKept;
 };
 
 struct TargetLevel {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <sstream>
 
 #include "utils/log.h"
@@ -87,6 +88,10 @@ TEST_F(LoggingTest, InvalidSettingsAreRejected) {
       {"empty outputs", "outputs: []\n"},
       {"unknown kind", "outputs:\n  - kind: syslog\n"},
       {"file without path", "outputs:\n  - kind: file\n"},
+      {"file size of 0", "outputs:\n  - kind: file\n    path: x.log\n    max_mib: 0\n"},
+      {"file size not a number", "outputs:\n  - kind: file\n    path: x.log\n    max_mib: big\n"},
+      {"negative files kept", "outputs:\n  - kind: file\n    path: x.log\n    keep: -1\n"},
+      {"too many files kept", "outputs:\n  - kind: file\n    path: x.log\n    keep: 1001\n"},
       {"bad root level", "outputs:\n  - kind: console\nlevel: loud\n"},
       {"bad target level", "outputs:\n  - kind: console\ntargets:\n  velmoran: loud\n"},
       {"unknown key", "outputs:\n  - kind: console\nlevels: info\n"},
@@ -135,6 +140,30 @@ TEST_F(LoggingTest, BundledLoggingSettingsAreValid) {
   auto settings = parse_logging_settings(text.str(), "settings/logging.yaml");
   ASSERT_TRUE(settings.has_value()) << settings.error();
   EXPECT_FALSE(settings->outputs.empty());
+}
+
+// A file output is held to its size: past it the file moves to NAME.1.log
+// (older ones up by one, the oldest beyond `keep` gone) and a new one begins,
+// so no flood of lines can fill the disk. Without the keys: 64 MiB, 4 kept.
+TEST_F(LoggingTest, AFileOutputRotatesAtItsSizeAndKeepsItsOlderFiles) {
+  const auto defaults = parse_logging_settings("outputs:\n  - kind: file\n    path: x.log\n", "inline.yaml");
+  ASSERT_TRUE(defaults.has_value());
+  EXPECT_EQ(defaults->outputs[0].max_mib, 64u);
+  EXPECT_EQ(defaults->outputs[0].keep, 4u);
+
+  init("outputs:\n  - kind: file\n    path: " + log_path() + "\n    max_mib: 1\n    keep: 2\npattern: \"%v\"\n");
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 5000; ++i) VLOG_INFO("velmoran", "{} {}", i, line);  // about 5 MB
+  flush();
+  const fs::path folder = fs::path(log_path()).parent_path();
+  for (const char* name : {"server.log", "server.1.log", "server.2.log"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(folder / name));
+    EXPECT_LE(fs::file_size(folder / name), std::uintmax_t{1} << 20);
+  }
+  EXPECT_FALSE(fs::exists(folder / "server.3.log"));
+  // The newest lines are in the current file.
+  EXPECT_NE(log_text().find("4999 x"), std::string::npos);
 }
 
 }  // namespace logging_cases
