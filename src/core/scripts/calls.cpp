@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/gameworld/game_loop.h"
+#include "core/gameworld/resources.h"
 #include "core/scripts/store.h"
 #include "utils/log.h"
 
@@ -46,6 +49,57 @@ bool set_script_entity(ScriptContext& context, ScriptId id, ecs::Entity entity) 
   return true;
 }
 
+using Closure = gameworld::ScriptExecutionQueue::Closure;
+
+// A hook request held to the tick's hook budget: BODY runs under the context
+// lock while the budget lasts; past it the request is queued again whole.
+template <class Body>
+struct BudgetedHook {
+  ScriptContextCell* cell;
+  Body body;
+
+  void operator()(gameworld::SharedWorld world) {
+    std::optional<double> tick;
+    if (world) {
+      std::lock_guard world_guard(world->lock);
+      if (const auto* time = world->world.try_fetch<gameworld::Time>()) tick = time->total;
+    }
+    {
+      std::lock_guard guard(cell->lock);
+      HookSpending& spent = cell->hooks;
+      if (tick && spent.tick != *tick) {
+        spent.tick = *tick;
+        spent.time = {};
+        spent.calls = 0;
+      }
+      if (!tick || (spent.time < kHookBudget.time && spent.calls < kHookBudget.calls)) {
+        const auto start = std::chrono::steady_clock::now();
+        body(cell->context);
+        spent.time += std::chrono::steady_clock::now() - start;
+        ++spent.calls;
+        return;
+      }
+      ++spent.deferred;
+      if (!spent.warned_at || *tick - *spent.warned_at >= ScriptCalls::kWarningEverySeconds) {
+        spent.warned_at = *tick;
+        VLOG_WARN(kScriptLogTarget,
+                  "Script hooks over a tick's budget ({} ms of script time or {} calls): {} hook calls put off to "
+                  "later ticks since the last warning",
+                  std::chrono::duration<double, std::milli>(kHookBudget.time).count(), kHookBudget.calls,
+                  spent.deferred);
+        spent.deferred = 0;
+      }
+    }
+    std::lock_guard world_guard(world->lock);
+    world->world.fetch<gameworld::ScriptExecutionQueue>().push(*this);
+  }
+};
+
+template <class Body>
+Closure budgeted_hook(ScriptContextCell& cell, Body body) {
+  return BudgetedHook<Body>{&cell, std::move(body)};
+}
+
 // Reads the script hook's name, locks the context and, when the script
 // defines the hook (or ALWAYS is set), calls it with the arguments that
 // MAKE_ARGS builds from the context's types.
@@ -53,34 +107,30 @@ template <class MakeArgs>
 gameworld::ScriptExecutionQueue::Closure hook_request(ScriptContextCell& cell, ScriptId id, std::string_view hook,
                                                       bool always, std::string_view target, std::string_view prefix,
                                                       MakeArgs make_args) {
-  return [&cell, id, hook, always, target, prefix, make_args = std::move(make_args)](gameworld::SharedWorld) {
-    std::lock_guard guard(cell.lock);
-    ScriptContext& context = cell.context;
+  return budgeted_hook(cell, [id, hook, always, target, prefix, make_args = std::move(make_args)](ScriptContext& context) {
     if (!always && !script_has_function(context, id, hook)) return;
     const std::vector<rhai::Value> args = make_args(context.types);
     if (auto error = call_script_function(context, id, hook, args)) VLOG_ERROR(target, "{}{}", prefix, *error);
-  };
+  });
 }
 
 }  // namespace
 
 gameworld::ScriptExecutionQueue::Closure init_request(ScriptContextCell& cell, std::string script_text,
                                                       ecs::Entity entity, ScriptId id) {
-  return [&cell, script_text = std::move(script_text), entity, id](gameworld::SharedWorld) {
-    std::lock_guard guard(cell.lock);
-    if (!set_script_entity(cell.context, id, entity)) return;
-    if (auto error = call_script_init(cell.context, id)) {
+  return budgeted_hook(cell, [script_text = std::move(script_text), entity, id](ScriptContext& context) {
+    if (!set_script_entity(context, id, entity)) return;
+    if (auto error = call_script_init(context, id)) {
       VLOG_ERROR(kScriptLogTarget, "Can't initialize script: {} {}", *error, script_text);
     }
-  };
+  });
 }
 
 gameworld::ScriptExecutionQueue::Closure reload_init_request(ScriptContextCell& cell, ecs::Entity entity, ScriptId id) {
-  return [&cell, entity, id](gameworld::SharedWorld) {
-    std::lock_guard guard(cell.lock);
-    if (!set_script_entity(cell.context, id, entity)) return;
-    if (auto error = call_script_init(cell.context, id)) VLOG_ERROR(kReloadLogTarget, "Can't initialize script: {}", *error);
-  };
+  return budgeted_hook(cell, [entity, id](ScriptContext& context) {
+    if (!set_script_entity(context, id, entity)) return;
+    if (auto error = call_script_init(context, id)) VLOG_ERROR(kReloadLogTarget, "Can't initialize script: {}", *error);
+  });
 }
 
 gameworld::ScriptExecutionQueue::Closure damage_request(ScriptContextCell& cell, ecs::Entity source, ScriptId id,

@@ -93,6 +93,14 @@ struct ScriptPassBudget {
   std::size_t calls = 1'000;
 };
 
+// The hook requests above share a budget of the same size a tick, apart from
+// the pass's: one that finds it spent goes back to the queue and runs in a
+// later tick (a warning says so at most once a minute of game time), so a
+// script that spawns scripted entities by the hundred, each with a costly
+// init, cannot stall a tick either. Requests run without a world (tests)
+// are not held to it.
+inline constexpr ScriptPassBudget kHookBudget{};
+
 // The game loop's queued-call pass over one context. The calls a pass takes
 // and has no budget left for wait, in their order, ahead of what later ticks
 // take, and count against the queues' bounds. Beyond kMaxWaiting waiting

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,10 +136,22 @@ void set_script_module_folder(rhai::Engine& engine, std::string folder);
 void install_world(ScriptContext& context, gameworld::SharedWorld world);
 
 // A context behind its lock.
+// What the hook calls (init, damage, death, interaction) have taken of one
+// tick, the tick named by its Time total; under the context lock.
+struct HookSpending {
+  double tick = -1.0;
+  std::chrono::nanoseconds time{};
+  std::size_t calls = 0;
+  // Hook calls put off to a later tick, and the time of the last warning.
+  std::size_t deferred = 0;
+  std::optional<double> warned_at;
+};
+
 struct ScriptContextCell {
   explicit ScriptContextCell(ScriptContext built) : context(std::move(built)) {}
   std::mutex lock;
   ScriptContext context;
+  HookSpending hooks;
 };
 
 // The table the process-wide engine registers when it is built. False, and

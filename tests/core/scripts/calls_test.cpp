@@ -165,6 +165,35 @@ TEST(HookRequests, AnInitRequestForAnUnregisteredScriptDoesNothing) {
   EXPECT_EQ(capture.text(), "");
 }
 
+// The hook requests of one tick share their own budget (1,000 calls or 5 ms
+// of script time): the rest go back to the queue and run in later ticks, so
+// hundreds of costly inits a tick cannot stall it.
+TEST(HookRequests, TakeAtMostTheTicksHookBudgetAndTheRestRunInLaterTicks) {
+  ScriptWorld w;
+  const ScriptId id = w.compile("fn on_damage_event(source, amount) { this.engine.note(\"hit\"); }");
+  auto& queue = w.ecs().fetch<gameworld::ScriptExecutionQueue>();
+  for (int i = 0; i < 2'500; ++i) queue.push(damage_request(w.cell, {2, 3}, id, 1.0f));
+  testing::LogCapture capture;
+  std::vector<std::size_t> per_tick;
+  for (int tick = 0; tick < 100 && w.notes().size() < 2'500; ++tick) {
+    const std::size_t before = w.notes().size();
+    w.run_requests();
+    per_tick.push_back(w.notes().size() - before);
+    // The same tick again: its budget is spent.
+    w.run_requests();
+    EXPECT_EQ(w.notes().size() - before, per_tick.back());
+    w.ecs().fetch_mut<gameworld::Time>().total += 0.05;
+  }
+  EXPECT_EQ(w.notes().size(), 2'500u);
+  ASSERT_GE(per_tick.size(), 3u);
+  for (const std::size_t ran : per_tick) EXPECT_LE(ran, kHookBudget.calls);
+  EXPECT_GT(per_tick.front(), 0u);
+  const std::string warning = "warning|velmoran::modules::script|Script hooks over a tick's budget";
+  const std::string log = capture.text();
+  EXPECT_NE(log.find(warning), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find(warning), log.rfind(warning)) << "one warning a minute";
+}
+
 TEST(HookRequests, AScriptThatReplacesItsThisKeepsRunning) {
   ScriptWorld w;
   const ScriptId id = w.compile("fn init() { this = entity; } fn seen() { print(`${this} ${entity}`); }");
