@@ -358,6 +358,11 @@ WebSocketSocket to_websocket_socket(tcp::socket socket) {
   return WebSocketSocket(executor);
 }
 
+// GCC 12 gives a coroutine's frame the linkage of its function, then warns
+// that the frame holds a value of a type local to this file (the idle
+// target): harmless, as no other file sees the frame.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
                                        RuntimeHandle runtime, WebServerLimits limits, ConnectionPermit permit) {
   const auto peer = peer_of(socket);
@@ -386,5 +391,6 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   }
   co_await serve_http1(stream, buffer, std::move(service), std::move(runtime), peer, limits, permit, idle_target);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace velmoran::sharedio

@@ -254,7 +254,9 @@ TEST_F(AdminLockout, AThousandWrongCommandSecretsFromOneAddressAdmitNothing) {
     const int status = post_command(kGuesser, "kick+nobody", "guess" + std::to_string(i));
     answered_200 += status == 200;
     answered_403 += status == 403;
-    if (i == 500) EXPECT_EQ(post_command(kGuesser, "kick+somebody", kWebSecret), 403);
+    if (i == 500) {
+      EXPECT_EQ(post_command(kGuesser, "kick+somebody", kWebSecret), 403);
+    }
   }
   EXPECT_EQ(answered_200, 10);
   EXPECT_EQ(answered_403, 990);

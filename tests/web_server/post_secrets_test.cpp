@@ -134,7 +134,9 @@ TEST(PostSecretsTest, AThousandGuessesAdmitNothingAndOnlyTenAreChecked) {
     const unsigned status = server.command(kAddressA, "guess" + std::to_string(i));
     answered_200 += status == 200;
     answered_403 += status == 403;
-    if (i == 500) EXPECT_EQ(server.command(kAddressA, kSecret), 403u);
+    if (i == 500) {
+      EXPECT_EQ(server.command(kAddressA, kSecret), 403u);
+    }
   }
   EXPECT_EQ(answered_200, 10u);
   EXPECT_EQ(answered_403, 990u);

@@ -34,7 +34,7 @@ struct TrustedProxies {
   // When not empty, the only forwarded header read (any name, matched
   // regardless of case): a proxy passes on the headers its client wrote, so
   // a header it does not set itself names whatever the client likes.
-  std::string header;
+  std::string header{};
 
   // True when one of the networks holds the address. Families are not mixed:
   // an IPv4 network does not hold the IPv6 form that maps one of its addresses.

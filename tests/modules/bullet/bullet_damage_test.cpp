@@ -660,7 +660,9 @@ TEST(BulletDamage, ACharacterPunchingWithADeflectingWeaponParries) {
     w.bullet(projectile).allow_redirect = c.redirectable;
 
     const auto hits = w.tick();
-    if (!c.is_owner) EXPECT_EQ(hits_on(hits, guard).size(), c.parried ? 0u : 1u);
+    if (!c.is_owner) {
+      EXPECT_EQ(hits_on(hits, guard).size(), c.parried ? 0u : 1u);
+    }
     const auto* held = w.world.get<inventory::InventoryComponent>(guard);
     const auto& slot = held->grid.slots[0];
     if (c.durability_after > 0 || c.durability < 0) {

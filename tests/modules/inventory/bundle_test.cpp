@@ -147,7 +147,7 @@ TEST(StartPack, ToolsTakeTheFirstFreeSlotsMaterialsStartAtTheTenthAndTheRestIsLo
 
 TEST(StartPack, StacksCarryTheUserAsSourceAndIdentitiesOfTheirOwn) {
   const ItemsDatabase database = small_database();
-  for (const std::optional<std::string> user : {std::optional<std::string>("user-7"), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& user : {std::optional<std::string>("user-7"), std::optional<std::string>()}) {
     SCOPED_TRACE(user.value_or("no user"));
     InventoryComponent inventory = new_player_inventory();
     add_start_pack(inventory.grid, {{item::Sword, 1}, {item::Bow, 1}, {item::Log, 5}}, user, database);
