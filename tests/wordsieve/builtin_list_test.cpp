@@ -64,6 +64,39 @@ TEST(BuiltinWordList, SeesThroughDisguisesAndKeepsInnocentWords) {
   EXPECT_EQ(mask_segment("shit-"), "****");
 }
 
+TEST(BuiltinWordList, InvisibleCharactersMarksAndCompatibilityFormsHideNoWord) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"zero-width space", "fu\u200Bck", "****"},
+      {"zero-width non-joiner", "fu\u200Cck", "****"},
+      {"zero-width joiner", "fu\u200Dck", "****"},
+      {"soft hyphen", "fu\u00ADck", "****"},
+      {"word joiner", "fu\u2060ck", "****"},
+      {"byte order mark", "\uFEFFfuck", "****"},
+      {"one between every letter", "f\u200Bu\u200Bc\u200Bk you", "**** you"},
+      {"bidirectional controls around the word", "\u202Dfuck\u202C", "****"},
+      {"a left-to-right mark inside", "sh\u200Eit", "****"},
+      {"a decomposed accent", "fu\u0308ck", "****"},
+      {"stacked marks", "fu\u0301\u0323ck", "****"},
+      {"full-width letters", "\uFF46\uFF55\uFF43\uFF4B", "****"},
+      {"full-width capitals", "\uFF26\uFF35\uFF23\uFF2B off", "**** off"},
+      {"Cyrillic with a decomposed short i", "x\u0443\u0438\u0306", "***"},
+      {"Cyrillic with an invisible character", "\u0441\u0443\u200B\u043A\u0430", "****"},
+      // The text shown keeps its bytes: the invisible characters and marks of
+      // unmasked words stay, and so do those between words; one right after
+      // a masked word is masked with it.
+      {"unlisted words keep theirs", "he\u200Bllo wo\u0308rld", "he\u200Bllo wo\u0308rld"},
+      {"between words they stay", "ok\u200B \u200Bfuck\u200B ok", "ok\u200B \u200B**** ok"},
+      {"only invisible characters", "\u200B\u200D\uFEFF", "\u200B\u200D\uFEFF"},
+      {"a ligature is two letters", "\uFB01ne", "\uFB01ne"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_profanity(c.text), c.expected) << c.what;
+}
+
 TEST(BuiltinWordList, ThreadsFilteringAtOnceGetTheSameResults) {
   const std::string text = "ну и хуйня, what the fuck, " + std::string(300, 'a');
   const std::string expected = "ну и *****, what the ****, " + std::string(300, 'a');
