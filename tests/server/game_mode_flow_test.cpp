@@ -16,7 +16,11 @@
 #include "modules/drop/components.h"
 #include "modules/forts/components.h"
 #include "modules/interaction/components.h"
+#include "modules/hierarchy/components.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::server::interaction_flow {
 namespace {
@@ -216,6 +220,22 @@ TEST_F(BattleRoyaleFlow, RoundAfterRoundTheArenaFallsTheWorldResetsAndTheNextAre
   play_round(*a, *b, place, 2);
 }
 
+// A battle-royale server on the bundled map, whose place is named "arena".
+class BattleRoyaleStart : public GameModeFlow {
+ protected:
+  BattleRoyaleStart() { game_mode_ = "battleroyale"; }
+};
+
+// The map's entities are there for every system from the first tick: the
+// round finds its place at once, the arena stands after the first tick's
+// maintenance, and nothing warns of a missing place.
+TEST_F(BattleRoyaleStart, TheFirstTickFindsTheMapsPlaceAndBuildsTheArena) {
+  velmoran::testing::MemoryLogCapture log;
+  tick_once();
+  EXPECT_EQ(with<BattleRoyaleComponent>().size(), 1u) << "the arena is built in the first tick";
+  EXPECT_EQ(log.text().find("No place named"), std::string::npos) << log.text();
+}
+
 // Forts every tick (no countdown) in the standard mode.
 class FortsFlow : public GameModeFlow {
  protected:
@@ -233,11 +253,50 @@ TEST_F(FortsFlow, FortsArePlacedUpToTheMaximumAndEveryClientHearsOfEach) {
   ecs::World& w = game_->world->world;
   for (const ecs::Entity e : forts) {
     // Out of Halloween only the first group is drawn; its main object is
-    // the chest, which follows two walls in the group.
+    // the chest.
     EXPECT_EQ(w.get<FortComponent>(e)->name, "fort1");
     EXPECT_EQ(w.get<entities::EntityTypeComponent>(e)->kind, entities::EntityType::Chest);
     EXPECT_NE(w.get<modules::hierarchy::ParentComponent>(e), nullptr);
   }
+}
+
+// A fort is all entities, children of its chest: it makes no collider of its
+// own (the physics world's bodies without an owner stay the map's), and when
+// the chest goes, everything the fort placed goes with it.
+TEST_F(FortsFlow, AFortLeavesNothingBehindWhenItsChestGoes) {
+  const auto ownerless_bodies = [&] {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    return w.fetch<modules::physics::PhysicsWorld>().body_count() -
+           w.fetch<modules::physics::BodyOwnerMap>().owners.size();
+  };
+  const std::size_t map_bodies = ownerless_bodies();
+  auto a = enter("forts-b");
+  ASSERT_TRUE(run_until({a.get()}, [&] { return with<FortComponent>().size() == 3; }));
+  run({a.get()}, 2);
+  EXPECT_EQ(ownerless_bodies(), map_bodies) << "a placed fort adds no body of no entity";
+
+  const ecs::Entity fort = with<FortComponent>().front();
+  std::vector<ecs::Entity> placed;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    for (auto [e, child] : ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())) {
+      if (child.parent == fort) placed.push_back(e);
+    }
+    for (const ecs::Entity e : placed) {
+      EXPECT_EQ(w.get<entities::EntityTypeComponent>(e)->kind, entities::EntityType::WoodWall);
+      EXPECT_NE(w.get<modules::physics::PhysicsComponent>(e), nullptr) << "a wall with a body";
+    }
+    w.delete_entity(fort);
+  }
+  EXPECT_EQ(placed.size(), 10u) << "two guards and two walls of four";
+  run({a.get()}, 5);
+  {
+    std::lock_guard lock(game_->world->lock);
+    for (const ecs::Entity e : placed) EXPECT_FALSE(game_->world->world.is_alive(e)) << "a wall outlived its fort";
+  }
+  EXPECT_EQ(ownerless_bodies(), map_bodies);
 }
 
 }  // namespace
