@@ -10,16 +10,20 @@
 #include <fmt/ranges.h>
 
 #include "entities/factory.h"
+#include "entities/vehicles.h"
 #include "interaction_flow.h"
 #include "modules/battleroyale/components.h"
+#include "modules/character/components.h"
 #include "modules/damage/components.h"
 #include "modules/drop/components.h"
 #include "modules/forts/components.h"
+#include "modules/health/components.h"
 #include "modules/interaction/components.h"
 #include "modules/hierarchy/components.h"
 #include "modules/network/protos/rpc.msg.h"
 #include "modules/physics/components.h"
 #include "modules/physics/world.h"
+#include "modules/transport/components.h"
 #include "support/memory_log_capture.h"
 
 namespace velmoran::server::interaction_flow {
@@ -200,6 +204,19 @@ class BattleRoyaleFlow : public GameModeFlow {
   }
 
   void place_player(const Player& player, Vec2 at) { place(player, at); }
+
+  // In a seat: in the transport state, with the rider's mark.
+  bool seated(const Player& player) {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    const auto* character = w.get<modules::character::CharacterComponent>(player.entity);
+    return character != nullptr && std::holds_alternative<modules::character::TransportState>(character->state) &&
+           w.get<modules::transport::TransportDriverComponent>(player.entity) != nullptr;
+  }
+  float health_of(const Player& player) {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<modules::health::HealthComponent>(player.entity)->health.value;
+  }
   bool give(Player& player, inv::ItemType kind, std::uint64_t count) {
     return InteractionFlow::give(player, kind, count).has_value();
   }
@@ -218,6 +235,76 @@ TEST_F(BattleRoyaleFlow, RoundAfterRoundTheArenaFallsTheWorldResetsAndTheNextAre
   const Vec2 place = open_the_arena_place();
   play_round(*a, *b, place, 1);
   play_round(*a, *b, place, 2);
+}
+
+// Two seated players when the world resets, one in a car inside the
+// clearing circle (the car goes), one in a car outside it (the car stays):
+// both stand at spawn points afterwards, out of their seats, on foot, with
+// the health they had.
+TEST_F(BattleRoyaleFlow, TheResetTakesSeatedPlayersOutOfTheirSeatsToSpawnPoints) {
+  auto a = enter("royale-seat-a");
+  auto b = enter("royale-seat-b");
+  protect(*a);
+  protect(*b);
+  const std::vector<Player*> both{a.get(), b.get()};
+  const Vec2 place = open_the_arena_place();
+  ASSERT_TRUE(run_until(both, [&] { return with<BattleRoyaleComponent>().size() == 1; }));
+  const ecs::Entity arena = with<BattleRoyaleComponent>().front();
+
+  const auto seat_in_car = [&](Player& player, Vec2 car_at) -> ecs::Entity {
+    ecs::Entity vehicle;
+    {
+      std::lock_guard lock(game_->world->lock);
+      ecs::World& w = game_->world->world;
+      entities::VehicleBundle car =
+          entities::build_car(entities::entity_config_prefix(entities::EntityType::Car), w.fetch<Config>());
+      car.transform.position.set(car_at);
+      vehicle = entities::spawn_car(w, std::move(car));
+    }
+    place_player(player, {car_at.x - 2.1f, car_at.y + 0.3f});
+    std::vector<std::uint64_t> seat_ids;
+    {
+      std::lock_guard lock(game_->world->lock);
+      for (const ecs::Entity seat :
+           game_->world->world.get<modules::transport::TransportComponent>(vehicle)->seat_entities) {
+        seat_ids.push_back(game_->world->world.get<modules::id::IdComponent>(seat)->id);
+      }
+    }
+    EXPECT_TRUE(run_until(both, [&] {
+      return std::any_of(seat_ids.begin(), seat_ids.end(), [&](std::uint64_t id) { return offered(player, id, 6); });
+    })) << "a free seat is offered";
+    send(player, protos::InputInteract{});
+    EXPECT_TRUE(run_until(both, [&] { return seated(player); })) << "the player gets in";
+    return vehicle;
+  };
+  const ecs::Entity near_car = seat_in_car(*a, {place.x, place.y + 4.5f});
+  const ecs::Entity far_car = seat_in_car(*b, {place.x + 12.0f, place.y});
+  ASSERT_TRUE(seated(*a) && seated(*b));
+  const float health_a = health_of(*a);
+  const float health_b = health_of(*b);
+
+  run(both, 25);  // the system knows the arena a second after building it
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.delete_entity(arena);
+  }
+  ASSERT_TRUE(run_until(both, [&] { return !alive(near_car); }, 200)) << "the reset clears the circle";
+  run(both, 5);
+  EXPECT_TRUE(alive(far_car)) << "a car outside the circle stays";
+  const std::vector<Vec2> points = spawn_points();
+  for (Player* p : both) {
+    EXPECT_FALSE(seated(*p)) << p->id;
+    const Vec2 now = position_of(p->entity);
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](Vec2 s) {
+      return std::abs(s.x - now.x) < 0.5f && std::abs(s.y - now.y) < 0.5f;
+    })) << p->id << " at " << now.x << ", " << now.y;
+  }
+  EXPECT_GE(health_of(*a), health_a) << "no health lost with the car";
+  EXPECT_GE(health_of(*b), health_b);
+  std::lock_guard lock(game_->world->lock);
+  for (const ecs::Entity seat : game_->world->world.get<modules::transport::TransportComponent>(far_car)->seat_entities) {
+    EXPECT_EQ(game_->world->world.get<modules::transport::TransportSeatComponent>(seat)->occupant, std::nullopt);
+  }
 }
 
 // A battle-royale server on the bundled map, whose place is named "arena".
