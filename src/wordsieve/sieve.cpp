@@ -192,6 +192,54 @@ void fold_text(std::string_view text, Each&& each) {
   }
 }
 
+// Whether folding changes anything in `text`: most texts are their own
+// folded form, and those skip the folded copy.
+bool needs_folding(std::string_view text) {
+  const SmallFolds& small = small_folds();
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::array<utf8proc_int32_t, 32> parts{};
+  for (std::size_t i = 0; i < n;) {
+    std::size_t length = 1;
+    const std::uint32_t c = next_code_point(b, n, i, length);
+    i += length;
+    if (c < 0x800) {
+      if (!small.identity[c]) return true;
+      continue;
+    }
+    const std::size_t count = fold_code_point(c, parts.data(), parts.size());
+    if (count != 1 || static_cast<std::uint32_t>(parts[0]) != c) return true;
+  }
+  return false;
+}
+
+// The text in UTF-16 with the UTF-8 offset where each unit's character
+// starts, then the text's end: a text that is its own folded form.
+void to_utf16(std::string_view text, WordSieve::Scratch& s) {
+  const std::size_t n = text.size();
+  // A UTF-8 text never needs more UTF-16 units than it has bytes.
+  if (s.utf16.size() < n) s.utf16.resize(n);
+  if (s.text_offsets.size() < n + 1) s.text_offsets.resize(n + 1);
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t length = 1;
+    const std::uint32_t c = next_code_point(b, n, i, length);
+    if (c >= 0x10000) {
+      s.utf16[count] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
+      s.utf16[count] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
+    } else {
+      s.utf16[count] = static_cast<char16_t>(c);
+      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
+    }
+    i += length;
+  }
+  s.text_offsets[count] = static_cast<std::uint32_t>(n);
+  s.folded_units = count;
+}
+
 // The folded form of a whole text, in UTF-8 alone.
 void fold_into(std::string_view text, std::string& out) {
   out.clear();
@@ -205,13 +253,15 @@ void fold_into(std::string_view text, std::string& out) {
 void fold_for_boundaries(std::string_view text, WordSieve::Scratch& s) {
   const std::size_t n = text.size();
   constexpr std::size_t kRoomPerCharacter = 64;
+  // Room for `count` units and the end entry in every per-unit list.
+  const auto make_room = [&](std::size_t count) {
+    if (s.utf16.size() < count) s.utf16.resize(count);
+    if (s.folded_offsets.size() < count + 1) s.folded_offsets.resize(count + 1);
+    if (s.text_offsets.size() < count + 1) s.text_offsets.resize(count + 1);
+    if (s.starts_character.size() < count + 1) s.starts_character.resize(count + 1);
+  };
   if (s.folded.size() < n + kRoomPerCharacter) s.folded.resize(n + kRoomPerCharacter);
-  if (s.utf16.size() < n + kRoomPerCharacter) {
-    s.utf16.resize(n + kRoomPerCharacter);
-    s.folded_offsets.resize(n + kRoomPerCharacter + 1);
-    s.text_offsets.resize(n + kRoomPerCharacter + 1);
-    s.starts_character.resize(n + kRoomPerCharacter + 1);
-  }
+  make_room(n + kRoomPerCharacter);
   std::size_t bytes = 0;
   std::size_t units = 0;
   const auto unit = [&](char16_t u, std::size_t folded_at, std::size_t text_at, bool first) {
@@ -223,12 +273,7 @@ void fold_for_boundaries(std::string_view text, WordSieve::Scratch& s) {
   };
   const auto code_point = [&](std::size_t text_at, bool first, std::uint32_t c) {
     if (bytes + 4 > s.folded.size()) s.folded.resize(2 * s.folded.size());
-    if (units + 2 > s.utf16.size()) {
-      s.utf16.resize(2 * s.utf16.size());
-      s.folded_offsets.resize(s.utf16.size() + 1);
-      s.text_offsets.resize(s.utf16.size() + 1);
-      s.starts_character.resize(s.utf16.size() + 1);
-    }
+    if (units + 2 > s.utf16.size()) make_room(2 * s.utf16.size());
     const std::size_t folded_at = bytes;
     char* out = s.folded.data() + bytes;
     if (c < 0x80) {
@@ -492,18 +537,28 @@ void WordSieve::append_masked(std::string& out, std::string_view segment, std::s
   out.append(count_graphemes(scratch.form), '*');
 }
 
+namespace {
+
+// The folded form of `text`: the text itself when folding changes nothing,
+// else its copy in `buffer`.
+std::string_view folded_form(std::string_view text, std::string& buffer) {
+  if (!needs_folding(text)) return text;
+  fold_into(text, buffer);
+  return buffer;
+}
+
+}  // namespace
+
 std::string WordSieve::mask_segment(std::string_view segment) const {
   Scratch& s = scratch();
-  fold_into(segment, s.segment_folded);
   std::string out;
-  append_masked(out, segment, s.segment_folded, s);
+  append_masked(out, segment, folded_form(segment, s.segment_folded), s);
   return out;
 }
 
 std::string WordSieve::normalised(std::string_view segment) const {
   Scratch& s = scratch();
-  fold_into(segment, s.segment_folded);
-  normalise(s.segment_folded, s, std::numeric_limits<std::size_t>::max());
+  normalise(folded_form(segment, s.segment_folded), s, std::numeric_limits<std::size_t>::max());
   return s.form;
 }
 
@@ -521,8 +576,14 @@ std::string WordSieve::filter(std::string_view text) const {
   // character or a mark between two letters parts no word; each segment is
   // the run of the text's own characters that gave its folded part, and is
   // shown byte for byte unless it is masked. A boundary inside the folded
-  // form of one character is no boundary in the text.
-  fold_for_boundaries(text, s);
+  // form of one character is no boundary in the text. A text that is its own
+  // folded form is its own segments.
+  const bool folding = needs_folding(text);
+  if (folding) {
+    fold_for_boundaries(text, s);
+  } else {
+    to_utf16(text, s);
+  }
   if (s.folded_units == 0 || s.folded_units > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     out.assign(text);
     return out;
@@ -535,11 +596,16 @@ std::string WordSieve::filter(std::string_view text) const {
   ubrk_first(s.words);
   for (std::int32_t next = ubrk_next(s.words); next != UBRK_DONE; next = ubrk_next(s.words)) {
     const auto end = static_cast<std::size_t>(next);
-    if (s.starts_character[end] == 0) continue;
     const std::size_t text_end = s.text_offsets[end];
-    append_masked(out, text.substr(text_start, text_end - text_start),
-                  std::string_view(s.folded).substr(s.folded_offsets[start], s.folded_offsets[end] - s.folded_offsets[start]),
-                  s);
+    const std::string_view segment = text.substr(text_start, text_end - text_start);
+    if (folding) {
+      if (s.starts_character[end] == 0) continue;
+      const std::size_t folded_start = s.folded_offsets[start];
+      append_masked(out, segment, std::string_view(s.folded).substr(folded_start, s.folded_offsets[end] - folded_start),
+                    s);
+    } else {
+      append_masked(out, segment, segment, s);
+    }
     start = end;
     text_start = text_end;
   }
@@ -548,8 +614,7 @@ std::string WordSieve::filter(std::string_view text) const {
 
 std::string WordSieve::lookup_form(std::string_view text) const {
   Scratch& s = scratch();
-  fold_into(text, s.segment_folded);
-  normalise(s.segment_folded, s, std::numeric_limits<std::size_t>::max());
+  normalise(folded_form(text, s.segment_folded), s, std::numeric_limits<std::size_t>::max());
   return s.form;
 }
 

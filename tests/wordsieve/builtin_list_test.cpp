@@ -97,6 +97,23 @@ TEST(BuiltinWordList, InvisibleCharactersMarksAndCompatibilityFormsHideNoWord) {
   for (const Case& c : cases) EXPECT_EQ(filter_profanity(c.text), c.expected) << c.what;
 }
 
+// One thread's working memory serves texts of every length, folded or not,
+// in any order.
+TEST(BuiltinWordList, TextsOfEveryLengthAndKindInTurnOnOneThread) {
+  const std::string long_plain = std::string(3000, 'a') + " fuck";
+  std::string padding;
+  for (int i = 0; i < 700; ++i) padding += "o\u200B";
+  const std::string long_folded = padding + " f\u200Bu\u0308ck";
+  const std::string wide = "\uFF46\uFF55\uFF43\uFF4B " + std::string(200, 'b');
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(filter_profanity(long_plain) == std::string(3000, 'a') + " ****") << round;
+    EXPECT_EQ(filter_profanity("fu\u200Bck"), "****");
+    EXPECT_TRUE(filter_profanity(long_folded) == padding + " ****") << round;
+    EXPECT_EQ(filter_profanity("ok"), "ok");
+    EXPECT_TRUE(filter_profanity(wide) == "**** " + std::string(200, 'b')) << round;
+  }
+}
+
 TEST(BuiltinWordList, ThreadsFilteringAtOnceGetTheSameResults) {
   const std::string text = "ну и хуйня, what the fuck, " + std::string(300, 'a');
   const std::string expected = "ну и *****, what the ****, " + std::string(300, 'a');
