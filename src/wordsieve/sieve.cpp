@@ -25,10 +25,10 @@ struct WordSieve::Scratch {
   // The text's folded form (see fold_code_point) in UTF-8 and in UTF-16, and
   // for each UTF-16 unit: where its folded character starts in `folded`,
   // where the text's character it came from starts, and whether it is the
-  // first unit that character gave. The three lists end with one entry for
-  // the end.
-  // The buffers are longer than what they hold: `folded_bytes` of
-  // `folded`, `folded_units` of `utf16` and one more of each list.
+  // first unit that character gave; each list has one more entry, for the
+  // end. The buffers are longer than what they hold: `folded_bytes` of
+  // `folded`, `folded_units` of `utf16`, one more of each list. A text that
+  // is its own folded form fills only `utf16` and `text_offsets`.
   std::string folded;
   std::u16string utf16;
   std::vector<std::uint32_t> folded_offsets;
@@ -154,9 +154,9 @@ const SmallFolds& small_folds() {
   return folds;
 }
 
-// The folded form of `text` into `out`, each folded code point reported with
-// the offset of the text's character that gave it: each(text_offset,
-// first_of_that_character, code_point).
+// Folds `text`, handing each folded code point on with the offset of the
+// text's character that gave it: each(text_offset, first_of_that_character,
+// code_point).
 template <class Each>
 void fold_text(std::string_view text, Each&& each) {
   const SmallFolds& small = small_folds();
