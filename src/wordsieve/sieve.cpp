@@ -23,17 +23,16 @@ namespace velmoran::wordsieve {
 struct WordSieve::Scratch {
   UBreakIterator* words = nullptr;
   // The text's folded form (see fold_code_point) in UTF-8 and in UTF-16, and
-  // for each UTF-16 unit: where its folded character starts in `folded`,
-  // where the text's character it came from starts, and whether it is the
-  // first unit that character gave; each list has one more entry, for the
-  // end. The buffers are longer than what they hold: `folded_bytes` of
-  // `folded`, `folded_units` of `utf16`, one more of each list. A text that
-  // is its own folded form fills only `utf16` and `text_offsets`.
+  // for each UTF-16 unit: where its folded character starts in `folded` and
+  // where the text's character it came from starts (the first unit a
+  // character gives is the first with that offset); each list has one more
+  // entry, for the end. The buffers are longer than what they hold:
+  // `folded_bytes` of `folded`, `folded_units` of `utf16`, one more of each
+  // list.
   std::string folded;
   std::u16string utf16;
   std::vector<std::uint32_t> folded_offsets;
   std::vector<std::uint32_t> text_offsets;
-  std::vector<std::uint8_t> starts_character;
   std::size_t folded_bytes = 0;
   std::size_t folded_units = 0;
   std::string segment_folded;
@@ -213,33 +212,6 @@ bool needs_folding(std::string_view text) {
   return false;
 }
 
-// The text in UTF-16 with the UTF-8 offset where each unit's character
-// starts, then the text's end: a text that is its own folded form.
-void to_utf16(std::string_view text, WordSieve::Scratch& s) {
-  const std::size_t n = text.size();
-  // A UTF-8 text never needs more UTF-16 units than it has bytes.
-  if (s.utf16.size() < n) s.utf16.resize(n);
-  if (s.text_offsets.size() < n + 1) s.text_offsets.resize(n + 1);
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < n;) {
-    std::size_t length = 1;
-    const std::uint32_t c = next_code_point(b, n, i, length);
-    if (c >= 0x10000) {
-      s.utf16[count] = static_cast<char16_t>(0xD7C0 + (c >> 10));
-      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
-      s.utf16[count] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
-    } else {
-      s.utf16[count] = static_cast<char16_t>(c);
-      s.text_offsets[count++] = static_cast<std::uint32_t>(i);
-    }
-    i += length;
-  }
-  s.text_offsets[count] = static_cast<std::uint32_t>(n);
-  s.folded_units = count;
-}
-
 // The folded form of a whole text, in UTF-8 alone.
 void fold_into(std::string_view text, std::string& out) {
   out.clear();
@@ -247,65 +219,104 @@ void fold_into(std::string_view text, std::string& out) {
 }
 
 // The folded form of `text` in UTF-8 and UTF-16 with the offsets of each
-// UTF-16 unit (see Scratch). Written by index into buffers kept at a size
-// with room for what one more character can give, grown when needed: most
-// characters are their own folded form, and this runs for every text.
+// UTF-16 unit (see Scratch), written by index. A character that is its own
+// folded form (most are) adds at most its own bytes to `folded` and at most
+// as many units as it has bytes, so room for the rest of the text's bytes is
+// room for such characters; a character that folds into others makes room
+// for what it gives first.
 void fold_for_boundaries(std::string_view text, WordSieve::Scratch& s) {
+  const SmallFolds& small = small_folds();
   const std::size_t n = text.size();
-  constexpr std::size_t kRoomPerCharacter = 64;
-  // Room for `count` units and the end entry in every per-unit list.
-  const auto make_room = [&](std::size_t count) {
-    if (s.utf16.size() < count) s.utf16.resize(count);
-    if (s.folded_offsets.size() < count + 1) s.folded_offsets.resize(count + 1);
-    if (s.text_offsets.size() < count + 1) s.text_offsets.resize(count + 1);
-    if (s.starts_character.size() < count + 1) s.starts_character.resize(count + 1);
-  };
-  if (s.folded.size() < n + kRoomPerCharacter) s.folded.resize(n + kRoomPerCharacter);
-  make_room(n + kRoomPerCharacter);
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t bytes = 0;
   std::size_t units = 0;
-  const auto unit = [&](char16_t u, std::size_t folded_at, std::size_t text_at, bool first) {
+  // Room for `more` bytes and units beyond those written, and the end entry.
+  const auto make_room = [&](std::size_t more) {
+    if (s.folded.size() < bytes + more) s.folded.resize(std::max(bytes + more, 2 * s.folded.size()));
+    const std::size_t count = units + more + 1;
+    if (s.utf16.size() < count) s.utf16.resize(std::max(count, 2 * s.utf16.size()));
+    if (s.folded_offsets.size() < count) s.folded_offsets.resize(s.utf16.size());
+    if (s.text_offsets.size() < count) s.text_offsets.resize(s.utf16.size());
+  };
+  const auto unit = [&](char16_t u, std::size_t folded_at, std::size_t text_at) {
     s.utf16[units] = u;
     s.folded_offsets[units] = static_cast<std::uint32_t>(folded_at);
     s.text_offsets[units] = static_cast<std::uint32_t>(text_at);
-    s.starts_character[units] = first ? 1 : 0;
     ++units;
   };
-  const auto code_point = [&](std::size_t text_at, bool first, std::uint32_t c) {
-    if (bytes + 4 > s.folded.size()) s.folded.resize(2 * s.folded.size());
-    if (units + 2 > s.utf16.size()) make_room(2 * s.utf16.size());
-    const std::size_t folded_at = bytes;
-    char* out = s.folded.data() + bytes;
-    if (c < 0x80) {
-      out[0] = static_cast<char>(c);
-      bytes += 1;
-    } else if (c < 0x800) {
-      out[0] = static_cast<char>(0xC0 | (c >> 6));
-      out[1] = static_cast<char>(0x80 | (c & 0x3F));
-      bytes += 2;
-    } else if (c < 0x10000) {
-      out[0] = static_cast<char>(0xE0 | (c >> 12));
-      out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out[2] = static_cast<char>(0x80 | (c & 0x3F));
-      bytes += 3;
-    } else {
-      out[0] = static_cast<char>(0xF0 | (c >> 18));
-      out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out[3] = static_cast<char>(0x80 | (c & 0x3F));
-      bytes += 4;
-    }
+  const auto units_of = [&](std::uint32_t c, std::size_t folded_at, std::size_t text_at) {
     if (c >= 0x10000) {
-      unit(static_cast<char16_t>(0xD7C0 + (c >> 10)), folded_at, text_at, first);
-      unit(static_cast<char16_t>(0xDC00 | (c & 0x3FF)), folded_at, text_at, false);
+      unit(static_cast<char16_t>(0xD7C0 + (c >> 10)), folded_at, text_at);
+      unit(static_cast<char16_t>(0xDC00 | (c & 0x3FF)), folded_at, text_at);
     } else {
-      unit(static_cast<char16_t>(c), folded_at, text_at, first);
+      unit(static_cast<char16_t>(c), folded_at, text_at);
     }
   };
-  fold_text(text, code_point);
+  std::array<utf8proc_int32_t, 32> parts{};
+  make_room(n);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t length = 1;
+    const std::uint32_t c = next_code_point(b, n, i, length);
+    const char* expansion = nullptr;  // the folded form in UTF-8, when short
+    std::size_t expansion_size = 0;
+    std::size_t count = 1;
+    bool identity = false;
+    if (c < 0x800) {
+      identity = small.identity[c];
+      expansion = small.entries[c].bytes.data();
+      expansion_size = small.entries[c].size;
+    } else {
+      count = fold_code_point(c, parts.data(), parts.size());
+      // No decomposition is this long; should one be, the character stays whole.
+      identity = count > parts.size() || (count == 1 && static_cast<std::uint32_t>(parts[0]) == c);
+    }
+    if (identity) {
+      // Its own bytes (an invalid byte too, read as U+FFFD for the units).
+      char* out = s.folded.data() + bytes;
+      for (std::size_t k = 0; k < length; ++k) out[k] = static_cast<char>(b[i + k]);
+      units_of(c, bytes, i);
+      bytes += length;
+    } else if (expansion != nullptr) {
+      make_room(expansion_size + (n - i));
+      const auto* e = reinterpret_cast<const unsigned char*>(expansion);
+      for (std::size_t k = 0; k < expansion_size;) {
+        std::size_t part_length = 1;
+        const std::uint32_t part = next_code_point(e, expansion_size, k, part_length);
+        std::memcpy(s.folded.data() + bytes, e + k, part_length);
+        units_of(part, bytes, i);
+        bytes += part_length;
+        k += part_length;
+      }
+    } else {
+      make_room(4 * count + (n - i));
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto part = static_cast<std::uint32_t>(parts[k]);
+        std::array<char, 4> buffer{};
+        std::size_t size = 0;
+        if (part < 0x80) {
+          buffer[size++] = static_cast<char>(part);
+        } else if (part < 0x800) {
+          buffer[size++] = static_cast<char>(0xC0 | (part >> 6));
+          buffer[size++] = static_cast<char>(0x80 | (part & 0x3F));
+        } else if (part < 0x10000) {
+          buffer[size++] = static_cast<char>(0xE0 | (part >> 12));
+          buffer[size++] = static_cast<char>(0x80 | ((part >> 6) & 0x3F));
+          buffer[size++] = static_cast<char>(0x80 | (part & 0x3F));
+        } else {
+          buffer[size++] = static_cast<char>(0xF0 | (part >> 18));
+          buffer[size++] = static_cast<char>(0x80 | ((part >> 12) & 0x3F));
+          buffer[size++] = static_cast<char>(0x80 | ((part >> 6) & 0x3F));
+          buffer[size++] = static_cast<char>(0x80 | (part & 0x3F));
+        }
+        std::memcpy(s.folded.data() + bytes, buffer.data(), size);
+        units_of(part, bytes, i);
+        bytes += size;
+      }
+    }
+    i += length;
+  }
   s.folded_offsets[units] = static_cast<std::uint32_t>(bytes);
   s.text_offsets[units] = static_cast<std::uint32_t>(n);
-  s.starts_character[units] = 1;
   s.folded_units = units;
   s.folded_bytes = bytes;
 }
@@ -578,12 +589,7 @@ std::string WordSieve::filter(std::string_view text) const {
   // shown byte for byte unless it is masked. A boundary inside the folded
   // form of one character is no boundary in the text. A text that is its own
   // folded form is its own segments.
-  const bool folding = needs_folding(text);
-  if (folding) {
-    fold_for_boundaries(text, s);
-  } else {
-    to_utf16(text, s);
-  }
+  fold_for_boundaries(text, s);
   if (s.folded_units == 0 || s.folded_units > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     out.assign(text);
     return out;
@@ -591,21 +597,20 @@ std::string WordSieve::filter(std::string_view text) const {
   UErrorCode status = U_ZERO_ERROR;
   ubrk_setText(s.words, s.utf16.data(), static_cast<std::int32_t>(s.folded_units), &status);
   if (U_FAILURE(status)) panic(fmt::format("The word-boundary iterator cannot take a text: {}", u_errorName(status)));
+  // A segment runs from where the last one ended in the text (characters
+  // that fold to nothing go with the segment before them, or the first).
   std::size_t start = 0;
   std::size_t text_start = 0;
   ubrk_first(s.words);
   for (std::int32_t next = ubrk_next(s.words); next != UBRK_DONE; next = ubrk_next(s.words)) {
     const auto end = static_cast<std::size_t>(next);
+    // A boundary between two units of one character's folded form (its
+    // units share its offset) is none in the text.
+    if (end < s.folded_units && s.text_offsets[end] == s.text_offsets[end - 1]) continue;
     const std::size_t text_end = s.text_offsets[end];
-    const std::string_view segment = text.substr(text_start, text_end - text_start);
-    if (folding) {
-      if (s.starts_character[end] == 0) continue;
-      const std::size_t folded_start = s.folded_offsets[start];
-      append_masked(out, segment, std::string_view(s.folded).substr(folded_start, s.folded_offsets[end] - folded_start),
-                    s);
-    } else {
-      append_masked(out, segment, segment, s);
-    }
+    const std::size_t folded_start = s.folded_offsets[start];
+    append_masked(out, text.substr(text_start, text_end - text_start),
+                  std::string_view(s.folded).substr(folded_start, s.folded_offsets[end] - folded_start), s);
     start = end;
     text_start = text_end;
   }

@@ -92,6 +92,7 @@ TEST(BuiltinWordList, InvisibleCharactersMarksAndCompatibilityFormsHideNoWord) {
       {"unlisted words keep theirs", "he\u200Bllo wo\u0308rld", "he\u200Bllo wo\u0308rld"},
       {"between words they stay", "ok\u200B \u200Bfuck\u200B ok", "ok\u200B \u200B**** ok"},
       {"only invisible characters", "\u200B\u200D\uFEFF", "\u200B\u200D\uFEFF"},
+      {"an invisible character first", "\u200Bhello fuck", "\u200Bhello ****"},
       {"a ligature is two letters", "\uFB01ne", "\uFB01ne"},
   };
   for (const Case& c : cases) EXPECT_EQ(filter_profanity(c.text), c.expected) << c.what;
