@@ -110,23 +110,44 @@ std::string game_event_json(const GameEvent& event) {
   return out;
 }
 
+namespace {
+
+// A kind's number (0 to 18) as JSON: a whole number in that range.
+Expected<GameEventKind::Type> kind_of_number(const Json& value) {
+  using Kind = GameEventKind;
+  const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() < Kind::kCount
+                        : value.is_number_integer()
+                            ? value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() < std::int64_t(Kind::kCount)
+                            : false;
+  if (!in_range) return fail("invalid value: expected variant index 0 <= i < 19");
+  return static_cast<Kind::Type>(value.get<std::int64_t>());
+}
+
+}  // namespace
+
 Expected<GameEventKind> read_game_event_kind(const Json& value) {
   using Kind = GameEventKind;
+  // A bare number stands for a kind without content.
   if (value.is_number_integer() || value.is_number_unsigned()) {
-    const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() < Kind::kCount
-                                                     : value.get<std::int64_t>() >= 0 &&
-                                                           value.get<std::int64_t>() < std::int64_t(Kind::kCount);
-    if (!in_range) return fail("invalid value: expected variant index 0 <= i < 19");
-    const auto type = static_cast<Kind::Type>(value.get<std::int64_t>());
-    if (Kind::has_coef(type)) return fail("missing field `coef`");
-    return Kind{type, 0.0f};
+    const auto type = kind_of_number(value);
+    if (!type) return fail(type.error());
+    if (Kind::has_coef(*type)) return fail("missing field `coef`");
+    return Kind{*type, 0.0f};
   }
-  if (!value.is_object() || !value.contains("type") || !value["type"].is_string()) {
+  if (!value.is_object() || !value.contains("type") || !(value["type"].is_string() || value["type"].is_number())) {
     return fail("internally tagged enum GameEventKind");
   }
-  const auto& name = value["type"].get_ref<const std::string&>();
-  const auto type = game_event_kind_type(name);
-  if (!type) return fail(unknown_variant(name));
+  // "type" names the kind by its serialized name or by its number.
+  std::optional<Kind::Type> type;
+  if (value["type"].is_number()) {
+    auto numbered = kind_of_number(value["type"]);
+    if (!numbered) return fail(numbered.error());
+    type = *numbered;
+  } else {
+    const auto& name = value["type"].get_ref<const std::string&>();
+    type = game_event_kind_type(name);
+    if (!type) return fail(unknown_variant(name));
+  }
   Kind kind{*type, 0.0f};
   if (Kind::has_coef(*type)) {
     if (!value.contains("coef") || !value["coef"].is_number()) return fail("missing field `coef`");

@@ -123,7 +123,8 @@ std::string game_event_json(const GameEvent& event);
 
 // Reads a kind from JSON text: {"type": <serialized name>} plus "coef" (a
 // number) for the four kinds with a multiplier; members a kind does not have
-// are ignored. A kind's number 0-18 chooses it as well.
+// are ignored. The kind's number 0-18 may stand for its name ({"type": 16,
+// "coef": 0.5}); a bare number chooses a kind without a multiplier.
 Expected<GameEventKind> read_game_event_kind_json(std::string_view text);
 
 // Reads one event record from JSON text in the form game_event_json writes

@@ -352,6 +352,12 @@ Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::st
 void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn) {
   auto loaded = load_map(game_world.world->world, game_world.world->lock, path, spawn);
   if (!loaded) panic(loaded.error());
+  // The map's entities are made outside a tick: joins over the entities
+  // find them only from a maintenance on. One now, as at the end of a tick,
+  // so that every system sees them in the first tick.
+  std::lock_guard guard(game_world.world->lock);
+  game_world.world->world.maintain();
+  for (const auto& maintainer : game_world.after_maintain) maintainer(game_world.world->world);
 }
 
 }  // namespace velmoran::server

@@ -72,8 +72,10 @@ GridSize grid_size_of(const tiled::WorldBorders& borders);
 // gives "Can't load map file from: <path>: <reason>".
 Expected<bool> load_map(ecs::World& world, std::mutex& world_lock, const std::string& path, bool spawn);
 
-// The start-up step: loads the map file into the game world as above; a
-// failure stops the process with its message. `spawn` is false with --nospawn.
+// The start-up step: loads the map file into the game world as above, then
+// maintains the world as a tick's end does, so that the first tick's systems
+// see the map's entities; a failure stops the process with its message.
+// `spawn` is false with --nospawn.
 void load_map(core::gameworld::GameWorld& game_world, const std::string& path, bool spawn);
 
 }  // namespace velmoran::server

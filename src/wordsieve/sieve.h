@@ -2,9 +2,14 @@
 // The word filter's tables and its operations, built from an alias source
 // and a word source: the built-in ones (sources.h), or a test's own.
 //
-// A segment's normalised form: every grapheme cluster that is a look-alike,
-// or whose lower-case form is one, becomes its base letter; the text is
-// lower-cased; the clusters of `kIgnoredCharacters` are dropped. A look-alike
+// A segment's normalised form (the lookup form): first the text is folded,
+// code point by code point: default-ignorable code points (zero-width
+// characters and joiners, bidirectional controls, the soft hyphen) are
+// dropped, every other one is decomposed, compatibility forms included
+// (full-width letters, ligatures), and the marks of that decomposition
+// (accents, combining marks) are dropped. Then every grapheme cluster that
+// is a look-alike, or whose lower-case form is one, becomes its base letter;
+// the text is lower-cased; the clusters of `kIgnoredCharacters` are dropped. A look-alike
 // whose base is itself a look-alike stands for the end of that chain
 // (4 -> Latin a -> Cyrillic а), so that look-alikes reach the letters the
 // listed words are stored with. Listed words are stored in that same form.
@@ -43,6 +48,9 @@ class WordSieve {
 
   // The normalised form of a segment.
   std::string normalised(std::string_view segment) const;
+  // The normalised form of a whole text taken as one segment: what a
+  // substring test of the text looks in.
+  std::string lookup_form(std::string_view text) const;
 
   // Per-thread working buffers and the word-boundary iterator.
   struct Scratch;
@@ -50,12 +58,15 @@ class WordSieve {
  private:
   // The base a cluster stands for, or null.
   const std::string* alias_of(std::string_view cluster) const;
-  // The normalised form into `scratch`; false once it grows past `limit` bytes.
+  // The normalised form of a folded segment into `scratch`; false once it
+  // grows past `limit` bytes.
   bool normalise(std::string_view segment, Scratch& scratch, std::size_t limit) const;
   // The same through `small_forms_`; nothing when the segment holds a code
   // point that has no direct form there.
   std::optional<bool> normalise_direct(std::string_view segment, Scratch& scratch, std::size_t limit) const;
-  void append_masked(std::string& out, std::string_view segment, Scratch& scratch) const;
+  // The segment, or its mask when the normalised form of `folded` (the
+  // segment's folded form) is listed.
+  void append_masked(std::string& out, std::string_view segment, std::string_view folded, Scratch& scratch) const;
   void build_small_forms();
 
   // Bases by number, each the end of its alias chain.

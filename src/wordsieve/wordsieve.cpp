@@ -25,4 +25,6 @@ std::string filter_profanity(std::string_view text) { return builtin_sieve().fil
 
 std::string mask_segment(std::string_view segment) { return builtin_sieve().mask_segment(segment); }
 
+std::string lookup_form(std::string_view text) { return builtin_sieve().lookup_form(text); }
+
 }  // namespace velmoran::wordsieve

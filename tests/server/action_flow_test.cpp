@@ -252,6 +252,41 @@ TEST_F(ActionFlow, ASwampPotionMovesItsUserWithAGroundEffectAtEachEnd) {
   }
 }
 
+// A player held by the map's plain trap drinks a swamp potion: it leaves the
+// trap for good (the trap system, which runs after the actions, does not
+// put it back), the trap lets go, and the potion is used up.
+TEST_F(ActionFlow, ASwampPotionTakesItsUserOutOfTheTrapThatHoldsIt) {
+  auto user = enter("trapped-potion-user");
+  ASSERT_TRUE(user->id);
+  const Vec2 from = position_of(user->entity);
+  ecs::Entity trap;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    trap = entities::create_entity_of_type(EntityType::Trap, w, entities::entity_config_prefix(EntityType::Trap));
+    w.get_mut<TransformComponent>(trap)->position.set(from);
+  }
+  const auto held = [&] {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.fetch<modules::traps::TrappedEntities>().trap_of.contains(user->entity);
+  };
+  ASSERT_TRUE(run_until({user.get()}, held, 100)) << "the trap takes hold of the player";
+  const Vec2 caught_at = position_of(user->entity);
+  const std::optional<std::int32_t> slot = give(*user, inv::item::SwampPotion, 1);
+  ASSERT_TRUE(slot);
+  run({user.get()}, 2);
+  use_slot(*user, *slot);
+  ASSERT_TRUE(run_until({user.get()}, [&] { return told_count(user->heard, inv::item::SwampPotion) == 0; }, 200))
+      << "the potion is used";
+  run({user.get()}, 10);
+  EXPECT_FALSE(held()) << "the trap let go";
+  const Vec2 landed = position_of(user->entity);
+  EXPECT_GT(distance(landed, caught_at), 0.5f) << "and the player stays where it was sent";
+  std::lock_guard lock(game_->world->lock);
+  const auto view = modules::spatial::placement_view(game_->world->world);
+  EXPECT_EQ(modules::spatial::biome_at(view, landed), tiled::Biom::Swamp);
+}
+
 // The server runs from the repository root, where the map's scripts are
 // maps/<map>/scripts/; the tests run from tests/. For the length of a test,
 // the process works from the root.

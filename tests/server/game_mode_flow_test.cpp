@@ -10,13 +10,21 @@
 #include <fmt/ranges.h>
 
 #include "entities/factory.h"
+#include "entities/vehicles.h"
 #include "interaction_flow.h"
 #include "modules/battleroyale/components.h"
+#include "modules/character/components.h"
 #include "modules/damage/components.h"
 #include "modules/drop/components.h"
 #include "modules/forts/components.h"
+#include "modules/health/components.h"
 #include "modules/interaction/components.h"
+#include "modules/hierarchy/components.h"
 #include "modules/network/protos/rpc.msg.h"
+#include "modules/physics/components.h"
+#include "modules/physics/world.h"
+#include "modules/transport/components.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::server::interaction_flow {
 namespace {
@@ -196,6 +204,19 @@ class BattleRoyaleFlow : public GameModeFlow {
   }
 
   void place_player(const Player& player, Vec2 at) { place(player, at); }
+
+  // In a seat: in the transport state, with the rider's mark.
+  bool seated(const Player& player) {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    const auto* character = w.get<modules::character::CharacterComponent>(player.entity);
+    return character != nullptr && std::holds_alternative<modules::character::TransportState>(character->state) &&
+           w.get<modules::transport::TransportDriverComponent>(player.entity) != nullptr;
+  }
+  float health_of(const Player& player) {
+    std::lock_guard lock(game_->world->lock);
+    return game_->world->world.get<modules::health::HealthComponent>(player.entity)->health.value;
+  }
   bool give(Player& player, inv::ItemType kind, std::uint64_t count) {
     return InteractionFlow::give(player, kind, count).has_value();
   }
@@ -216,6 +237,92 @@ TEST_F(BattleRoyaleFlow, RoundAfterRoundTheArenaFallsTheWorldResetsAndTheNextAre
   play_round(*a, *b, place, 2);
 }
 
+// Two seated players when the world resets, one in a car inside the
+// clearing circle (the car goes), one in a car outside it (the car stays):
+// both stand at spawn points afterwards, out of their seats, on foot, with
+// the health they had.
+TEST_F(BattleRoyaleFlow, TheResetTakesSeatedPlayersOutOfTheirSeatsToSpawnPoints) {
+  auto a = enter("royale-seat-a");
+  auto b = enter("royale-seat-b");
+  protect(*a);
+  protect(*b);
+  const std::vector<Player*> both{a.get(), b.get()};
+  const Vec2 place = open_the_arena_place();
+  ASSERT_TRUE(run_until(both, [&] { return with<BattleRoyaleComponent>().size() == 1; }));
+  const ecs::Entity arena = with<BattleRoyaleComponent>().front();
+
+  const auto seat_in_car = [&](Player& player, Vec2 car_at) -> ecs::Entity {
+    ecs::Entity vehicle;
+    {
+      std::lock_guard lock(game_->world->lock);
+      ecs::World& w = game_->world->world;
+      entities::VehicleBundle car =
+          entities::build_car(entities::entity_config_prefix(entities::EntityType::Car), w.fetch<Config>());
+      car.transform.position.set(car_at);
+      vehicle = entities::spawn_car(w, std::move(car));
+    }
+    place_player(player, {car_at.x - 2.1f, car_at.y + 0.3f});
+    std::vector<std::uint64_t> seat_ids;
+    {
+      std::lock_guard lock(game_->world->lock);
+      for (const ecs::Entity seat :
+           game_->world->world.get<modules::transport::TransportComponent>(vehicle)->seat_entities) {
+        seat_ids.push_back(game_->world->world.get<modules::id::IdComponent>(seat)->id);
+      }
+    }
+    EXPECT_TRUE(run_until(both, [&] {
+      return std::any_of(seat_ids.begin(), seat_ids.end(), [&](std::uint64_t id) { return offered(player, id, 6); });
+    })) << "a free seat is offered";
+    send(player, protos::InputInteract{});
+    EXPECT_TRUE(run_until(both, [&] { return seated(player); })) << "the player gets in";
+    return vehicle;
+  };
+  const ecs::Entity near_car = seat_in_car(*a, {place.x, place.y + 4.5f});
+  const ecs::Entity far_car = seat_in_car(*b, {place.x + 12.0f, place.y});
+  ASSERT_TRUE(seated(*a) && seated(*b));
+  const float health_a = health_of(*a);
+  const float health_b = health_of(*b);
+
+  run(both, 25);  // the system knows the arena a second after building it
+  {
+    std::lock_guard lock(game_->world->lock);
+    game_->world->world.delete_entity(arena);
+  }
+  ASSERT_TRUE(run_until(both, [&] { return !alive(near_car); }, 200)) << "the reset clears the circle";
+  run(both, 5);
+  EXPECT_TRUE(alive(far_car)) << "a car outside the circle stays";
+  const std::vector<Vec2> points = spawn_points();
+  for (Player* p : both) {
+    EXPECT_FALSE(seated(*p)) << p->id;
+    const Vec2 now = position_of(p->entity);
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](Vec2 s) {
+      return std::abs(s.x - now.x) < 0.5f && std::abs(s.y - now.y) < 0.5f;
+    })) << p->id << " at " << now.x << ", " << now.y;
+  }
+  EXPECT_GE(health_of(*a), health_a) << "no health lost with the car";
+  EXPECT_GE(health_of(*b), health_b);
+  std::lock_guard lock(game_->world->lock);
+  for (const ecs::Entity seat : game_->world->world.get<modules::transport::TransportComponent>(far_car)->seat_entities) {
+    EXPECT_EQ(game_->world->world.get<modules::transport::TransportSeatComponent>(seat)->occupant, std::nullopt);
+  }
+}
+
+// A battle-royale server on the bundled map, whose place is named "arena".
+class BattleRoyaleStart : public GameModeFlow {
+ protected:
+  BattleRoyaleStart() { game_mode_ = "battleroyale"; }
+};
+
+// The map's entities are there for every system from the first tick: the
+// round finds its place at once, the arena stands after the first tick's
+// maintenance, and nothing warns of a missing place.
+TEST_F(BattleRoyaleStart, TheFirstTickFindsTheMapsPlaceAndBuildsTheArena) {
+  velmoran::testing::MemoryLogCapture log;
+  tick_once();
+  EXPECT_EQ(with<BattleRoyaleComponent>().size(), 1u) << "the arena is built in the first tick";
+  EXPECT_EQ(log.text().find("No place named"), std::string::npos) << log.text();
+}
+
 // Forts every tick (no countdown) in the standard mode.
 class FortsFlow : public GameModeFlow {
  protected:
@@ -233,11 +340,50 @@ TEST_F(FortsFlow, FortsArePlacedUpToTheMaximumAndEveryClientHearsOfEach) {
   ecs::World& w = game_->world->world;
   for (const ecs::Entity e : forts) {
     // Out of Halloween only the first group is drawn; its main object is
-    // the chest, which follows two walls in the group.
+    // the chest.
     EXPECT_EQ(w.get<FortComponent>(e)->name, "fort1");
     EXPECT_EQ(w.get<entities::EntityTypeComponent>(e)->kind, entities::EntityType::Chest);
     EXPECT_NE(w.get<modules::hierarchy::ParentComponent>(e), nullptr);
   }
+}
+
+// A fort is all entities, children of its chest: it makes no collider of its
+// own (the physics world's bodies without an owner stay the map's), and when
+// the chest goes, everything the fort placed goes with it.
+TEST_F(FortsFlow, AFortLeavesNothingBehindWhenItsChestGoes) {
+  const auto ownerless_bodies = [&] {
+    std::lock_guard lock(game_->world->lock);
+    const ecs::World& w = game_->world->world;
+    return w.fetch<modules::physics::PhysicsWorld>().body_count() -
+           w.fetch<modules::physics::BodyOwnerMap>().owners.size();
+  };
+  const std::size_t map_bodies = ownerless_bodies();
+  auto a = enter("forts-b");
+  ASSERT_TRUE(run_until({a.get()}, [&] { return with<FortComponent>().size() == 3; }));
+  run({a.get()}, 2);
+  EXPECT_EQ(ownerless_bodies(), map_bodies) << "a placed fort adds no body of no entity";
+
+  const ecs::Entity fort = with<FortComponent>().front();
+  std::vector<ecs::Entity> placed;
+  {
+    std::lock_guard lock(game_->world->lock);
+    ecs::World& w = game_->world->world;
+    for (auto [e, child] : ecs::join(w.entities(), w.read<modules::hierarchy::ChildComponent>())) {
+      if (child.parent == fort) placed.push_back(e);
+    }
+    for (const ecs::Entity e : placed) {
+      EXPECT_EQ(w.get<entities::EntityTypeComponent>(e)->kind, entities::EntityType::WoodWall);
+      EXPECT_NE(w.get<modules::physics::PhysicsComponent>(e), nullptr) << "a wall with a body";
+    }
+    w.delete_entity(fort);
+  }
+  EXPECT_EQ(placed.size(), 10u) << "two guards and two walls of four";
+  run({a.get()}, 5);
+  {
+    std::lock_guard lock(game_->world->lock);
+    for (const ecs::Entity e : placed) EXPECT_FALSE(game_->world->world.is_alive(e)) << "a wall outlived its fort";
+  }
+  EXPECT_EQ(ownerless_bodies(), map_bodies);
 }
 
 }  // namespace

@@ -64,6 +64,57 @@ TEST(BuiltinWordList, SeesThroughDisguisesAndKeepsInnocentWords) {
   EXPECT_EQ(mask_segment("shit-"), "****");
 }
 
+TEST(BuiltinWordList, InvisibleCharactersMarksAndCompatibilityFormsHideNoWord) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"zero-width space", "fu\u200Bck", "****"},
+      {"zero-width non-joiner", "fu\u200Cck", "****"},
+      {"zero-width joiner", "fu\u200Dck", "****"},
+      {"soft hyphen", "fu\u00ADck", "****"},
+      {"word joiner", "fu\u2060ck", "****"},
+      {"byte order mark", "\uFEFFfuck", "****"},
+      {"one between every letter", "f\u200Bu\u200Bc\u200Bk you", "**** you"},
+      {"bidirectional controls around the word", "\u202Dfuck\u202C", "****"},
+      {"a left-to-right mark inside", "sh\u200Eit", "****"},
+      {"a decomposed accent", "fu\u0308ck", "****"},
+      {"stacked marks", "fu\u0301\u0323ck", "****"},
+      {"full-width letters", "\uFF46\uFF55\uFF43\uFF4B", "****"},
+      {"full-width capitals", "\uFF26\uFF35\uFF23\uFF2B off", "**** off"},
+      {"Cyrillic with a decomposed short i", "x\u0443\u0438\u0306", "***"},
+      {"Cyrillic with an invisible character", "\u0441\u0443\u200B\u043A\u0430", "****"},
+      // The text shown keeps its bytes: the invisible characters and marks of
+      // unmasked words stay, and so do those between words; one right after
+      // a masked word is masked with it.
+      {"unlisted words keep theirs", "he\u200Bllo wo\u0308rld", "he\u200Bllo wo\u0308rld"},
+      {"between words they stay", "ok\u200B \u200Bfuck\u200B ok", "ok\u200B \u200B**** ok"},
+      {"only invisible characters", "\u200B\u200D\uFEFF", "\u200B\u200D\uFEFF"},
+      {"an invisible character first", "\u200Bhello fuck", "\u200Bhello ****"},
+      {"a ligature is two letters", "\uFB01ne", "\uFB01ne"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_profanity(c.text), c.expected) << c.what;
+}
+
+// One thread's working memory serves texts of every length, folded or not,
+// in any order.
+TEST(BuiltinWordList, TextsOfEveryLengthAndKindInTurnOnOneThread) {
+  const std::string long_plain = std::string(3000, 'a') + " fuck";
+  std::string padding;
+  for (int i = 0; i < 700; ++i) padding += "o\u200B";
+  const std::string long_folded = padding + " f\u200Bu\u0308ck";
+  const std::string wide = "\uFF46\uFF55\uFF43\uFF4B " + std::string(200, 'b');
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(filter_profanity(long_plain) == std::string(3000, 'a') + " ****") << round;
+    EXPECT_EQ(filter_profanity("fu\u200Bck"), "****");
+    EXPECT_TRUE(filter_profanity(long_folded) == padding + " ****") << round;
+    EXPECT_EQ(filter_profanity("ok"), "ok");
+    EXPECT_TRUE(filter_profanity(wide) == "**** " + std::string(200, 'b')) << round;
+  }
+}
+
 TEST(BuiltinWordList, ThreadsFilteringAtOnceGetTheSameResults) {
   const std::string text = "ну и хуйня, what the fuck, " + std::string(300, 'a');
   const std::string expected = "ну и *****, what the ****, " + std::string(300, 'a');

@@ -70,6 +70,16 @@ Expected<ActionSpawnArgs> read_action_spawn_args(const Json& value) {
 bool SpawnAction::prepare(NativeActionContext& context, ecs::Entity invoker, const ActionInvocation& invocation,
                           const Args& args) {
   positions.clear();
+  // Players and spectators belong to connections: one without a connection
+  // would count as a player to every system that joins players.
+  if (args.ty == entities::EntityType::Player || args.ty == entities::EntityType::Spectator) {
+    const bool player = args.ty == entities::EntityType::Player;
+    if (!std::exchange(player ? refused_player_logged : refused_spectator_logged, true)) {
+      VLOG_ERROR(kActionsLogTarget, "[NativeAction] action: spawn, err: a {} belongs to a connection, spawn makes none",
+                 args.ty);
+    }
+    return false;
+  }
   target_positions(context, invoker, invocation, positions);
   if (positions.empty()) return false;
   // The count holds for each place: many listed targets would otherwise make

@@ -2,7 +2,9 @@
 // The native action "spawn": creates entities of one kind at the invoker, at
 // a point or at each listed entity, `count` at each place, at the next world
 // maintenance. Every entity it makes carries ActionSpawnMarker, which the
-// spawn limit (systems/action_spawn_limit.h) keeps in check.
+// spawn limit (systems/action_spawn_limit.h) keeps in check. It makes no
+// players and no spectators, which belong to connections: such an
+// invocation ends before anything is used, logged once per kind.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +57,9 @@ struct SpawnAction {
   // The last refused total, so that a record that keeps asking for too many
   // is logged once.
   std::uint64_t refused_total = 0;
+  // A player or spectator asked for, logged once each.
+  bool refused_player_logged = false;
+  bool refused_spectator_logged = false;
 };
 
 }  // namespace velmoran::modules::actions

@@ -86,6 +86,9 @@ std::optional<std::string> RandomTeleportAction::perform(NativeActionContext& co
     if (context.transforms->get(e) == nullptr) continue;
     TransformComponent& at = *context.transforms->get_mut(e);
     const Vec2 left = at.position.value;
+    // A trap would put the body back onto itself in this very tick: the
+    // target is freed first, as "return" frees its invoker.
+    if (const std::optional<ecs::Entity> trap = context.traps.trap_of(e)) context.traps.release(*trap, e);
     if (!physics::teleport_body(*context.physics_world, *body->body, at, destinations[i])) continue;
     if (context.broadcasts != nullptr) {
       queue_ground_effect(*context.broadcasts, left);

@@ -34,9 +34,10 @@ Expected<ActionRandomTeleportArgs> read_action_random_teleport_args(const record
 // strictly inside the world borders, the first on a tile of that biome whose
 // square of half side `free_radius` lies inside the borders and overlaps no
 // collider; (0, 0) when none is found. Then every target that is alive and
-// has a transform and a live body is carried there by the teleport step, with
-// a ground effect at the spot it left and at the one it reached; the others
-// are skipped.
+// has a transform and a live body is freed from the trap that holds it (the
+// trap would otherwise put it back in the same tick) and carried there by the
+// teleport step, with a ground effect at the spot it left and at the one it
+// reached; the others are skipped.
 struct RandomTeleportAction {
   using Args = ActionRandomTeleportArgs;
   static constexpr TargetSupport targets{.self = true, .position = true, .entities = true};

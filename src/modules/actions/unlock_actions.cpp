@@ -4,6 +4,7 @@
 
 #include "modules/authentication/unlocked_config.h"
 #include "modules/inventory/item_stack.h"
+#include "utils/log.h"
 
 namespace velmoran::modules::actions {
 
@@ -17,8 +18,20 @@ Expected<ActionUnlockArgs> read_action_unlock_args(const Json& value) {
   return ActionUnlockArgs{std::move(*unlockable)};
 }
 
-bool UnlockAction::prepare(NativeActionContext& context, ecs::Entity, const ActionInvocation&, const Args&) {
-  return context.unlock_events != nullptr;
+bool UnlockAction::prepare(NativeActionContext& context, ecs::Entity, const ActionInvocation&, const Args& args) {
+  if (context.unlock_events == nullptr) return false;
+  const auto* item = std::get_if<authentication::unlockable::Item>(&args.unlockable);
+  if (item == nullptr) return true;
+  // An item the database cannot make is no unlock to pay for: refused before
+  // the active item is used, as "drop" refuses it.
+  const inventory::ItemsDatabase& database = items != nullptr ? *items : inventory::items_database();
+  if (inventory::find_item_info(database, item->kind) != nullptr) return true;
+  if (!unrecorded_logged.test(item->kind)) {
+    unrecorded_logged.set(item->kind);
+    VLOG_ERROR(kActionsLogTarget, "[NativeAction] action: unlock, err: the items database has no record for {}",
+               inventory::item_type_display_name(item->kind));
+  }
+  return false;
 }
 
 std::optional<std::string> UnlockAction::perform(NativeActionContext& context, ecs::Entity invoker,

@@ -1,6 +1,7 @@
 #pragma once
 // "unlock": unlocks an item, building, skin or item skin for the invoking
 // player, and hands over one item when an item is unlocked.
+#include <bitset>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "modules/actions/context.h"
 #include "modules/actions/handler.h"
 #include "modules/authentication/unlocks.h"
+#include "modules/inventory/item_kinds.h"
 #include "modules/inventory/items_database.h"
 
 namespace velmoran::modules::actions {
@@ -25,7 +27,9 @@ Expected<ActionUnlockArgs> read_action_unlock_args(const records::Json& value);
 // of one item ("unlock", what does not fit falls to the ground), carrying the
 // user id as its source and, for a personal kind, the user's owner tag, when
 // the invoker is alive, signed in and its user is cached. An unknown user
-// does not stop the unlock; the item then carries neither.
+// does not stop the unlock; the item then carries neither. An item kind
+// without a record in the items database ends the invocation before
+// anything is used, logged once per kind.
 struct UnlockAction {
   using Args = ActionUnlockArgs;
   static constexpr TargetSupport targets{.self = true};
@@ -36,6 +40,7 @@ struct UnlockAction {
 
   // The database the item is made from; none: the process-wide one.
   const inventory::ItemsDatabase* items = nullptr;
+  std::bitset<inventory::kMaxItemType + 1> unrecorded_logged;
 };
 
 }  // namespace velmoran::modules::actions

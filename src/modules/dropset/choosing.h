@@ -32,11 +32,17 @@ std::int32_t base_allowance(std::span<const std::int32_t> allowance, std::int32_
 // for every such event whose multiplier c is above 1, each held within 32 bits.
 std::int64_t event_allowance_increase(const gameevents::EventManager& events, std::int32_t base);
 
-// Spends `allowance` on the sets: while at least 1 remains, one set is drawn
-// by weight among the eligible ones (within its limit for this death, its
-// schedule matching, its level 0 or `level`, its cost above 0 and affordable)
-// and copies of its stacks are appended. Choosing ends when no set is
-// eligible or every eligible chance is 0; a negative chance counts as 0.
+// Spends `allowance` on the sets as this would: while at least 1 remains,
+// one set is drawn by weight among the eligible ones (within its limit for
+// this death, its schedule matching, its level 0 or `level`, its cost above
+// 0 and affordable), its cost is spent and its stacks are given. Choosing
+// ends when no set is eligible or every eligible chance is 0; a negative
+// chance counts as 0. The draws are made in rounds, one binomial draw per
+// set a round (see choosing.cpp), so the work does not grow with the
+// allowance: with one cost for all sets, one round. A set chosen n times
+// gives, in the order of the sets, each of its stacks n times: as one stack
+// of n times the count for a kind that drops merged (more than one to a
+// stack, coins excepted), as n copies otherwise.
 std::vector<inventory::ItemStack> choose_drop_sets(std::span<const DropSet> sets, std::int64_t allowance,
                                                    std::int32_t level,
                                                    const std::function<bool(const DropSetType&)>& schedule_matches);

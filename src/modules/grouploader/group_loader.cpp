@@ -5,11 +5,14 @@
 #include <system_error>
 
 #include "modules/tiled/map_objects.h"
+#include "utils/log.h"
 
 namespace velmoran {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kLoaderLogTarget = "velmoran::modules::grouploader";
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -45,6 +48,28 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// A placed group makes its objects as the map's own are made, but only its
+// entities go with its main entity (they are its children): a bare collider
+// would stand for good, where no client sees it, and a zone would stay for
+// good too. Such objects are left out of the group, warned of once here.
+void leave_out_lasting_objects(const std::string& name, tiled::TileMap& tilemap) {
+  std::size_t colliders = 0;
+  std::size_t zones = 0;
+  std::erase_if(tilemap.objects, [&](const tiled::MapObject& object) {
+    switch (tiled::object_role(object.type)) {
+      case tiled::ObjectRole::Collider: ++colliders; return true;
+      case tiled::ObjectRole::Zone: ++zones; return true;
+      case tiled::ObjectRole::Other: return false;
+    }
+    return false;
+  });
+  if (colliders == 0 && zones == 0) return;
+  VLOG_WARN(kLoaderLogTarget,
+            "[STARTUP] Map group \"{}\": {} bare collider object(s) and {} zone object(s) left out: a placed "
+            "group makes only entities, which go with its main entity (clients see no bare collider)",
+            name, colliders, zones);
+}
+
 }  // namespace
 
 Expected<GroupLoader> load_group_directory(const std::string& directory) {
@@ -64,6 +89,7 @@ Expected<GroupLoader> load_group_directory(const std::string& directory) {
     if (!valid_utf8(name)) continue;
     auto tilemap = tiled::load_tiled_map(path.string());
     if (!tilemap) return fail(tilemap.error());
+    leave_out_lasting_objects(name, *tilemap);
     ObjectGroup group;
     for (std::size_t i = 0; i < tilemap->objects.size(); ++i) {
       if (tilemap->objects[i].name == "main") {

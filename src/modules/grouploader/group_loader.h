@@ -35,6 +35,10 @@ class World;
 namespace velmoran {
 
 // Loads every "*.tmx" file of the folder that has an object named "main".
+// Bare collider objects (class "collider") and zone objects ("zone:...") are
+// left out of a group, with one warning for the group: what a placed group
+// makes must go with its main entity, and those would stay for good (a bare
+// collider where no client sees it).
 // Errors: "assertion failed: directory.is_dir()" for a path that is no folder,
 // "Can't read directory: <path>" when it can't be listed, and the map loader's
 // "Can't load map file from: ..." for a file that can't be read.

@@ -120,6 +120,11 @@ struct TeamListEntry {
   std::uint32_t member_count = 0;
 };
 
+// The characters a team or point name may keep: letters, digits and the
+// signs <>[]!@#$%^*()_;?{}= (blank and U+2116 included); every other one is
+// dropped.
+std::string keep_name_characters(std::string_view name);
+
 // World resource: who is in which team. Players are named by their player id
 // (the IdComponent value of their entity), teams by their own numbers.
 //
@@ -148,7 +153,7 @@ struct TeamManager {
   std::uint64_t next_request_id = 0;
 
   // Creates a team named by the clean form of `name` (already trimmed,
-  // word-filtered and shortened by the caller) with the creator as its only
+  // cleaned, shortened and word-filtered by the caller) with the creator as its only
   // member and admin; the creator first drops its join requests and leaves
   // its team. Nothing when the name or its clean form is taken. The new id.
   std::optional<std::uint64_t> create_team(std::string_view name, std::uint64_t creator);
@@ -172,11 +177,11 @@ struct TeamManager {
   // teammates receive it anew (a changed name).
   void refresh_member(std::uint64_t player);
   // An admin adds a point to its team; a list holding more than `limit`
-  // points loses its oldest first.
-  void add_navigation_point(std::int32_t x, std::int32_t y, std::string name, std::uint64_t player,
+  // points loses its oldest first. True when the point was added.
+  bool add_navigation_point(std::int32_t x, std::int32_t y, std::string name, std::uint64_t player,
                             std::size_t limit);
-  // An admin removes its team's points at exactly (x, y).
-  void remove_navigation_points(std::int32_t x, std::int32_t y, std::uint64_t player);
+  // An admin removes its team's points at exactly (x, y). True when one went.
+  bool remove_navigation_points(std::int32_t x, std::int32_t y, std::uint64_t player);
 
   // A copy of the team's member ids, admin first, or nothing for an unknown team.
   std::optional<std::vector<std::uint64_t>> team_members(std::uint64_t team) const;

@@ -37,9 +37,11 @@ void drop_join_requests(TeamManager& manager, Match match) {
 
 }  // namespace
 
+std::string keep_name_characters(std::string_view name) { return keep_characters(name, is_name_character); }
+
 std::optional<std::uint64_t> TeamManager::create_team(std::string_view name, std::uint64_t creator) {
   if (name_taken(*this, name)) return std::nullopt;
-  std::string clean = keep_characters(name, is_name_character);
+  std::string clean = keep_name_characters(name);
   if (clean.empty()) clean = "Unknown";
   if (name_taken(*this, clean)) return std::nullopt;
 
@@ -150,21 +152,22 @@ void TeamManager::refresh_member(std::uint64_t player) {
   changelog.emplace_back(MemberJoin{membership->second, player});
 }
 
-void TeamManager::add_navigation_point(std::int32_t x, std::int32_t y, std::string name, std::uint64_t player,
+bool TeamManager::add_navigation_point(std::int32_t x, std::int32_t y, std::string name, std::uint64_t player,
                                        std::size_t limit) {
   std::uint64_t team = 0;
-  if (!is_admin_of_own_team(player, team)) return;
+  if (!is_admin_of_own_team(player, team)) return false;
   std::vector<TeamPoint>& points = team_points[team];
   if (points.size() > limit) points.erase(points.begin());
   points.push_back(TeamPoint{std::move(name), x, y});
+  return true;
 }
 
-void TeamManager::remove_navigation_points(std::int32_t x, std::int32_t y, std::uint64_t player) {
+bool TeamManager::remove_navigation_points(std::int32_t x, std::int32_t y, std::uint64_t player) {
   std::uint64_t team = 0;
-  if (!is_admin_of_own_team(player, team)) return;
+  if (!is_admin_of_own_team(player, team)) return false;
   // Only the points at that very spot: a point that merely shares its row or
   // its column with the one the admin picked stays.
-  std::erase_if(team_points[team], [&](const TeamPoint& point) { return point.x == x && point.y == y; });
+  return std::erase_if(team_points[team], [&](const TeamPoint& point) { return point.x == x && point.y == y; }) > 0;
 }
 
 std::optional<std::vector<std::uint64_t>> TeamManager::team_members(std::uint64_t team) const {

@@ -50,6 +50,17 @@ TEST(GameEventKindTest, ReadsTheTaggedFormAndRefusesWhatItDoesNotName) {
       {"-1", std::nullopt, "variant index 0 <= i < 19"},
       {R"({"type":"sale"})", std::nullopt, "missing field `coef`"},
       {R"({"type":"sale","coef":"half"})", std::nullopt, "missing field `coef`"},
+      // The number stands where the name does, so the factor kinds can be
+      // chosen by number with their factor.
+      {R"({"type":3})", GameEventKind{Type::Halloween, 0.0f}, ""},
+      {R"({"type":16,"coef":0.5})", GameEventKind{Type::Sale, 0.5f}, ""},
+      {R"({"type":0,"coef":2})", GameEventKind{Type::IncreasedExpirience, 2.0f}, ""},
+      {R"({"type":16})", std::nullopt, "missing field `coef`"},
+      {R"({"type":19})", std::nullopt, "variant index 0 <= i < 19"},
+      {R"({"type":-1})", std::nullopt, "variant index 0 <= i < 19"},
+      {R"({"type":2.5,"coef":2})", std::nullopt, "variant index 0 <= i < 19"},
+      {"16", std::nullopt, "missing field `coef`"},
+      {R"({"type":null})", std::nullopt, "internally tagged enum GameEventKind"},
       {R"({"coef":0.5})", std::nullopt, "internally tagged enum GameEventKind"},
       {R"("halloween")", std::nullopt, "internally tagged enum GameEventKind"},
       {"{", std::nullopt, "not JSON"},

@@ -139,6 +139,42 @@ TEST(SpawnAction, NoPlaceNothingCountZeroUsesTheItemDryRunsKeepWaiting) {
   EXPECT_TRUE(w.spawned().empty());
 }
 
+TEST(SpawnAction, PlayersAndSpectatorsAreRefusedBeforeTheItemIsUsedLoggedOncePerKind) {
+  velmoran::testing::MemoryLogCapture log;
+  SpawnWorld w;
+  const ecs::Entity user = w.world.create_entity();
+  w.place(user, {1.0f, 1.0f});
+  w.hold(user, 9, 5);
+  for (int round = 0; round < 2; ++round) {
+    for (const char* kind : {"player", "Spectator"}) {
+      w.queue(user, "spawn", args(std::string(R"({"ty": ")") + kind + R"(", "count": 1})")).active_item = 9;
+      w.tick();
+      w.world.maintain();
+      EXPECT_EQ(w.pending(user, "spawn"), nullptr) << kind;
+    }
+  }
+  EXPECT_EQ(w.held(user), 5u) << "nothing used";
+  const auto made = [&](entities::EntityType kind) {
+    std::size_t n = 0;
+    ecs::join(w.world.read<entities::EntityTypeComponent>()).each([&](const entities::EntityTypeComponent& type) {
+      n += type.kind == kind ? 1 : 0;
+    });
+    return n;
+  };
+  EXPECT_EQ(made(entities::EntityType::Player), 0u);
+  EXPECT_EQ(made(entities::EntityType::Spectator), 0u);
+  const std::string text = log.text();
+  EXPECT_EQ(testing::occurrences(text, "a Player belongs to a connection, spawn makes none"), 1u) << text;
+  EXPECT_EQ(testing::occurrences(text, "a Spectator belongs to a connection, spawn makes none"), 1u) << text;
+
+  // Other kinds are made as before.
+  w.queue(user, "spawn", args(R"({"ty": "pig", "count": 1})")).active_item = 9;
+  w.tick();
+  w.world.maintain();
+  EXPECT_EQ(w.spawned().size(), 1u);
+  EXPECT_EQ(w.held(user), 4u);
+}
+
 TEST(SpawnAction, RemovesTagsAndTheDropSet) {
   SpawnWorld w(R"({"entities": {"pig": {"tags": ["pig", "healable", "neutrals"],
                                         "dropset": {"experience": 7, "allowance": [3, 4]}}}})");

@@ -9,6 +9,7 @@
 #include "modules/actions/skeleton.h"
 #include "modules/actions/unlock_actions.h"
 #include "modules/actions/action_world.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::actions {
 namespace unlock_actions_test_cases {
@@ -17,6 +18,7 @@ using authentication::Unlockable;
 using authentication::UnlockEvent;
 using testing::ActionWorld;
 using testing::args;
+using testing::occurrences;
 
 constexpr inventory::ItemType kScroll = 7;
 
@@ -147,6 +149,27 @@ TEST(UnlockAction, OtherKindsOnlyUnlockAndOtherTargetsAndDryRunsDoNothing) {
   w.tick();
   EXPECT_TRUE(w.unlocked().empty());
   EXPECT_EQ(w.held(p), 1u) << "a dry run keeps the item";
+}
+
+TEST(UnlockAction, AnItemWithoutARecordIsRefusedBeforeTheActiveItemIsUsedAndLoggedOnce) {
+  velmoran::testing::MemoryLogCapture log;
+  UnlockWorld w;
+  const ecs::Entity p = w.player(true);
+  for (int i = 0; i < 2; ++i) {
+    w.queue(p, "unlock", args(R"({"unlockable": {"ty": "Item", "content": "axe"}})")).active_item = kScroll;
+    w.tick();
+    EXPECT_EQ(w.pending(p, "unlock"), nullptr) << "the invocation ends";
+    EXPECT_EQ(w.held(p), 2u) << "no scroll used";
+  }
+  EXPECT_TRUE(w.unlocked().empty()) << "nothing unlocked, nothing told";
+  EXPECT_TRUE(w.added().empty());
+  EXPECT_EQ(occurrences(log.text(), "the items database has no record for Axe"), 1u) << log.text();
+
+  // Unlocks of other kinds and of recorded items go on as before.
+  w.queue(p, "unlock", args(R"({"unlockable": {"ty": "Item", "content": "log"}})")).active_item = kScroll;
+  w.tick();
+  EXPECT_EQ(w.unlocked().size(), 1u);
+  EXPECT_EQ(w.held(p), 1u);
 }
 
 }  // namespace unlock_actions_test_cases

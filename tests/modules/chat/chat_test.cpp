@@ -158,6 +158,12 @@ TEST(Chat, InTheTradeModeAPaymentWordReachesOnlyItsWriter) {
       {gamemode::GameMode::Trade, "за 100 РУБЛЕЙ", true},
       {gamemode::GameMode::Trade, "trade wood for stone", false},
       {gamemode::GameMode::Standard, "Кину на СБЕР, ок?", false},
+      // The words are looked for in the word filter's lookup form.
+      {gamemode::GameMode::Trade, "pay me 100 \u0440\u0443\u0431\u043b" "e\u0439 now", true},  // a Latin e
+      {gamemode::GameMode::Trade, "на с\u200Bбер", true},                     // a zero-width space
+      {gamemode::GameMode::Trade, "КИВu\u0306", true},                       // a Latin u with a breve for и
+      {gamemode::GameMode::Trade, "рублеи\u0306", true},                     // a decomposed й
+      {gamemode::GameMode::Trade, "kiwi fruit", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

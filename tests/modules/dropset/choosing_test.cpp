@@ -46,10 +46,12 @@ std::vector<DropSet> numbered(std::vector<DropSet> sets) {
 
 const auto kAlways = [](const DropSetType&) { return true; };
 
-// The kinds of the chosen stacks, in order.
+// The kind of every chosen item, stack after stack.
 std::vector<ItemType> choose(const std::vector<DropSet>& sets, std::int64_t allowance, std::int32_t level = 0) {
   std::vector<ItemType> kinds;
-  for (const ItemStack& stack : choose_drop_sets(sets, allowance, level, kAlways)) kinds.push_back(stack.kind());
+  for (const ItemStack& stack : choose_drop_sets(sets, allowance, level, kAlways)) {
+    kinds.insert(kinds.end(), stack.count, stack.kind());
+  }
   return kinds;
 }
 
@@ -189,13 +191,85 @@ TEST(DropSetChoice, SchedulesAreAskedPerSetAndStacksCopiedInOrder) {
   const auto stacks = choose_drop_sets(sets, 2, 0, [](const DropSetType& type) {
     return type.schedule == DropSetSchedule::allday;
   });
-  ASSERT_EQ(stacks.size(), 4u);
+  // Chosen twice: the stackable kinds come as one stack of twice the count.
+  ASSERT_EQ(stacks.size(), 2u);
   EXPECT_EQ(stacks[0].kind(), item::Log);
+  EXPECT_EQ(stacks[0].count, 2u);
   EXPECT_EQ(stacks[1].kind(), item::Rock);
-  EXPECT_EQ(stacks[1].count, 4u);
-  EXPECT_EQ(stacks[2].kind(), item::Log);
+  EXPECT_EQ(stacks[1].count, 8u);
   EXPECT_EQ(stacks[0].uuid, sets[1].items[0].uuid);  // copies: the set keeps its stacks
   EXPECT_EQ(sets[1].items.size(), 2u);
+  EXPECT_EQ(sets[1].items[1].count, 4u);
+}
+
+// A set chosen many times gives what it would give chosen one by one: its
+// stackable stacks with the counts added, its single items and coins as
+// stacks of their own (they drop that way).
+TEST(DropSetChoice, ASetChosenManyTimesGivesItsStacksThatManyTimes) {
+  auto sets = numbered({set_of(item::Log, 1)});
+  sets[0].items[0].count = 3;
+  inventory::ItemInfo single;
+  single.item_type = item::Sword;
+  single.stack = 1;
+  sets[0].items.push_back(inventory::make_item_stack(single, 1));
+  sets[0].items.push_back(stack_of(item::Coin, 2));
+  random::seed_thread_generator(5);
+  const auto stacks = choose_drop_sets(sets, 6, 0, kAlways);
+  std::map<ItemType, std::pair<std::size_t, std::uint64_t>> by_kind;  // stacks, items
+  for (const ItemStack& stack : stacks) {
+    ++by_kind[stack.kind()].first;
+    by_kind[stack.kind()].second += stack.count;
+  }
+  EXPECT_EQ(by_kind[item::Log], (std::pair<std::size_t, std::uint64_t>{1, 18}));
+  EXPECT_EQ(by_kind[item::Sword], (std::pair<std::size_t, std::uint64_t>{6, 6}));
+  EXPECT_EQ(by_kind[item::Coin], (std::pair<std::size_t, std::uint64_t>{6, 12}));
+}
+
+// However large the allowance, choosing costs a few draws of the generator
+// per set, not one per unit of allowance; the choices still follow the
+// weights, the limits and the costs.
+TEST(DropSetChoice, ALargeAllowanceCostsAFewDrawsPerSet) {
+  struct Case {
+    const char* name;
+    std::vector<DropSet> sets;
+    std::int64_t allowance;
+    std::vector<std::uint64_t> low, high;  // bounds of the items of each set
+  };
+  std::vector<Case> cases = {
+      {"weights 1 and 3", {set_of(item::Log, 1), set_of(item::Rock, 3)}, 400'000, {97'000, 297'000},
+       {103'000, 303'000}},
+      {"a limit fills and the rest goes to the others",
+       {set_of(item::Log, 1'000'000, 1, 10), set_of(item::Rock, 1)}, 400'000, {10, 399'990}, {10, 399'990}},
+      {"every set limited: the allowance stays unspent",
+       {set_of(item::Log, 1, 1, 7), set_of(item::Rock, 1, 1, 5)}, 400'000, {7, 5}, {7, 5}},
+      {"costs 3 and 1, spent to the last unit", {set_of(item::Log, 1, 3), set_of(item::Rock, 1, 1)}, 400'000,
+       {95'000, 95'000}, {105'000, 105'000}},
+  };
+  for (Case& c : cases) {
+    c.sets = numbered(std::move(c.sets));
+    random::seed_thread_generator(3);
+    random::Generator before = random::thread_generator();
+    const auto stacks = choose_drop_sets(c.sets, c.allowance, 0, kAlways);
+    std::vector<std::uint64_t> items(c.sets.size(), 0);
+    for (const ItemStack& stack : stacks) {
+      for (std::size_t i = 0; i < c.sets.size(); ++i) {
+        if (stack.kind() == c.sets[i].items[0].kind()) items[i] += stack.count;
+      }
+    }
+    for (std::size_t i = 0; i < c.sets.size(); ++i) {
+      EXPECT_GE(items[i], c.low[i]) << c.name << ", set " << i;
+      EXPECT_LE(items[i], c.high[i]) << c.name << ", set " << i;
+    }
+    if (c.sets[0].cost == 3) EXPECT_EQ(3 * items[0] + items[1], 400'000u) << c.name << ": nothing left unspent";
+    // How far the generator went: within a bound that one draw per unit of
+    // allowance would pass a hundred times over.
+    std::uint64_t draws = 0;
+    while (before != random::thread_generator() && draws < 4000) {
+      before();
+      ++draws;
+    }
+    EXPECT_LT(draws, 4000u) << c.name;
+  }
 }
 
 TEST(DropSetChoice, ChanceSumsBeyond32BitsStillChooseEverySet) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "modules/gameevents/event_messages.h"
 #include "modules/network/protos/codec.h"
 #include "modules/network/protos/main.msg.h"
+#include "support/memory_log_capture.h"
 
 namespace velmoran::modules::gameevents {
 namespace {
@@ -162,6 +164,41 @@ TEST_F(GameEventSystemTest, AnswersReplaceWhatTheyNoLongerList) {
   list({});
   EXPECT_TRUE(manager().pending.empty());
   EXPECT_TRUE(told().empty());
+}
+
+// Every reader multiplies by an event's factor: one far out of range (a
+// mistyped 1e7 for 1.7) is held within 0 to 100 as the list arrives, warned
+// of; a factor that is no number has no effect. The kinds without a factor
+// are left as they are.
+TEST_F(GameEventSystemTest, FactorsAreHeldWithinZeroToAHundredWarned) {
+  velmoran::testing::MemoryLogCapture log;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* id;
+    Type type;
+    float listed;
+    float held;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"drop", Type::IncreasedDrop, 1e7f, 100.0f, true},
+      {"sale", Type::Sale, -3.0f, 0.0f, true},
+      {"coins", Type::IncreasedCoins, nan, 1.0f, true},
+      {"exp", Type::IncreasedExpirience, 50.0f, 50.0f, false},
+      {"top", Type::IncreasedDrop, 100.0f, 100.0f, false},
+      {"inf", Type::Sale, std::numeric_limits<float>::infinity(), 100.0f, true},
+      {"halloween", Type::Halloween, 0.0f, 0.0f, false},
+  };
+  tick();
+  std::vector<GameEvent> listed;
+  for (const Case& c : cases) listed.push_back(event(c.id, c.type, kNow + 1h, kNow + 2h, c.listed));
+  list(listed);
+  const std::string text = log.text();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager().pending.contains(c.id)) << c.id;
+    EXPECT_EQ(manager().pending.at(c.id).kind.coef, c.held) << c.id;
+    EXPECT_EQ(text.find(std::string("Game event \"") + c.id + "\"") != std::string::npos, c.warned) << c.id << text;
+  }
 }
 
 TEST_F(GameEventSystemTest, EventsOverBeforeTheyStartAreNeverAnnounced) {

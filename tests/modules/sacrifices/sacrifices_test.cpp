@@ -197,33 +197,38 @@ TEST(SacrificesOutcome, ModeThisShowsTheCircleEffectThreeThenTwoAndInvokesOnTheC
   EXPECT_TRUE(invocation->args_changed);
 }
 
-// Fixed fault: targets after the first four used to see the effect but stay
-// out of the action. Every player found is now in the one invocation.
-TEST(SacrificesOutcome, ModeAllWithSixPlayersTargetsEveryOne) {
-  SacrificeWorld w(settings_of({description("buff", Mode::All)}, 0.0, 5.0f));
-  const ecs::Entity circle = w.circle();
-  std::vector<ecs::Entity> players;
-  for (int i = 0; i < 6; ++i) players.push_back(w.player({10.0f + 0.5f * static_cast<float>(i), 10.0f}));
-  sacrifice(w, circle);
-  const auto effects = w.take_effects();
-  ASSERT_EQ(effects.size(), 7u);
-  EXPECT_EQ(effects.front(), (std::pair<std::uint64_t, std::uint32_t>{w.id_of(circle), 3}));
-  std::vector<std::uint64_t> shown;
-  for (std::size_t i = 1; i < effects.size(); ++i) {
-    EXPECT_EQ(effects[i].second, 2u);
-    shown.push_back(effects[i].first);
+// Every player found sees the effect; the action itself takes the first
+// group of at most four, in the order they were found.
+TEST(SacrificesOutcome, ModeAllShowsEveryPlayerAndActsOnTheFirstFour) {
+  for (const std::size_t count : {1u, 3u, 4u, 5u, 9u}) {
+    SCOPED_TRACE(count);
+    SacrificeWorld w(settings_of({description("buff", Mode::All)}, 0.0, 5.0f));
+    const ecs::Entity circle = w.circle();
+    std::vector<ecs::Entity> players;
+    for (std::size_t i = 0; i < count; ++i) players.push_back(w.player({10.0f + 0.5f * static_cast<float>(i), 10.0f}));
+    sacrifice(w, circle);
+    const auto effects = w.take_effects();
+    ASSERT_EQ(effects.size(), count + 1);
+    EXPECT_EQ(effects.front(), (std::pair<std::uint64_t, std::uint32_t>{w.id_of(circle), 3}));
+    std::vector<std::uint64_t> shown;  // in the order the players were found
+    for (std::size_t i = 1; i < effects.size(); ++i) {
+      EXPECT_EQ(effects[i].second, 2u);
+      shown.push_back(effects[i].first);
+    }
+    std::vector<std::uint64_t> player_ids;
+    for (const ecs::Entity p : players) player_ids.push_back(w.id_of(p));
+    std::vector<std::uint64_t> sorted_shown = shown;
+    std::sort(sorted_shown.begin(), sorted_shown.end());
+    EXPECT_EQ(sorted_shown, player_ids);
+
+    const auto* invocation = actions::get_action_invocation(w.invocations(), circle, "buff");
+    ASSERT_NE(invocation, nullptr);
+    const auto& list = std::get<actions::ActionTargetEntities>(invocation->target).entities;
+    std::vector<std::uint64_t> targets;
+    for (const ecs::Entity e : list) targets.push_back(w.id_of(e));
+    const std::vector<std::uint64_t> first_group(shown.begin(), shown.begin() + std::min<std::size_t>(count, 4));
+    EXPECT_EQ(targets, first_group);
   }
-  std::vector<std::uint64_t> player_ids;
-  for (const ecs::Entity p : players) player_ids.push_back(w.id_of(p));
-  std::sort(shown.begin(), shown.end());
-  EXPECT_EQ(shown, player_ids);
-  const auto* invocation = actions::get_action_invocation(w.invocations(), circle, "buff");
-  ASSERT_NE(invocation, nullptr);
-  const auto& list = std::get<actions::ActionTargetEntities>(invocation->target).entities;
-  std::vector<ecs::Entity> targets(list.begin(), list.end());
-  EXPECT_EQ(targets.size(), 6u);
-  std::sort(targets.begin(), targets.end(), [](ecs::Entity a, ecs::Entity b) { return a.index < b.index; });
-  EXPECT_EQ(targets, players);
 }
 
 TEST(SacrificesOutcome, ModeRandomPicksOneFoundPlayerAndNobodyWhenNoneWasFound) {

@@ -247,18 +247,47 @@ TEST(TeamManagementSystem, ANameIsCutToNineteenGraphemeClustersNeverInsideOne) {
   EXPECT_EQ(w.manager().team_names.at(1), syllables.substr(0, 19 * 6));
 }
 
-TEST(TeamManagementSystem, TeamAndPointNamesPassTheWordFilterBeforeTheyAreCut) {
+TEST(TeamManagementSystem, TeamAndPointNamesAreCleanedAndCutBeforeTheWordFilterSeesThem) {
+  // What the filter is shown is what the clients get: a sign that cleaning
+  // drops cannot join a word's halves after the filter let them through, nor
+  // the cut make a listed word of a longer one.
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"dots between the letters", "f.u.c.k", "****"},
+      {"hyphen", "fu-ck", "****"},
+      {"comma", "fu,ck", "****"},
+      {"plus signs", "f+u+c+k", "****"},
+      {"zero-width space", "fu\u200Bck", "****"},
+      {"soft hyphen", "fu\u00ADck", "****"},
+      {"the cut makes the listed word", "abcdefghijklmn shitty", "abcdefghijklmn ****"},
+      {"a listed word cut short is no longer one", " abcdefghijklmnop fuck ", "abcdefghijklmnop fu"},
+      {"capitals and a look-alike", "FUCK th1s", "**** th1s"},
+      {"signs a name may hold stay", "<Wolves> #1!", "<Wolves> #1!"},
+      {"a trailing dropped sign leaves no blank", "Wolves .", "Wolves"},
+  };
+  for (const Case& c : cases) {
+    TeamsWorld w;
+    const ecs::Entity ann = w.player("Ann", 101);
+    w.send(ann, create(c.sent));
+    w.send(ann, point(1, 2, c.sent));
+    w.manage();
+    ASSERT_EQ(w.manager().team_names.count(0), 1u) << c.what;
+    EXPECT_EQ(w.manager().team_names.at(0), c.kept) << c.what;
+    EXPECT_EQ(w.broadcasts(), (Texts{"all TeamCreated 0 " + c.kept})) << c.what;
+    EXPECT_EQ(w.world.get<TeamComponent>(ann)->team_name.value, c.kept) << c.what;
+    EXPECT_EQ(w.manager().team_points.at(0), (std::vector<TeamPoint>{{c.kept, 1, 2}})) << c.what;
+  }
+
+  // A name of signs only still makes a team, as before: it is "Unknown".
   TeamsWorld w;
   const ecs::Entity ann = w.player("Ann", 101);
-  const ecs::Entity bob = w.player("Bob", 102);
-  // Cut first, the word would lose its end and slip through as "fu".
-  w.send(ann, create(" abcdefghijklmnop fuck "));
-  w.send(ann, point(1, 2, "sh1t spot"));
-  w.send(bob, create("FUCK this"));
+  w.send(ann, create("..."));
   w.manage();
-  EXPECT_EQ(w.manager().team_names.at(0), "abcdefghijklmnop **");
-  EXPECT_EQ(w.manager().team_names.at(1), "**** this");
-  EXPECT_EQ(w.manager().team_points.at(0), (std::vector<TeamPoint>{{"**** spot", 1, 2}}));
+  EXPECT_EQ(w.manager().team_names.at(0), "Unknown");
 }
 
 TEST(TeamManagementSystem, TeamRequestsAreIgnoredInTheTradeSoloAndBattleRoyaleModes) {
@@ -279,26 +308,82 @@ TEST(TeamManagementSystem, TeamRequestsAreIgnoredInTheTradeSoloAndBattleRoyaleMo
   }
 }
 
-TEST(TeamManagementSystem, PointRequestsAskForTheTeamsNavigationAgainEvenWhenRefused) {
+TEST(TeamManagementSystem, PointRequestsAskForTheTeamMapOnlyWhenThePointsChange) {
   ThreeWolves w;
   auto& updates = w.world.fetch_mut<ecs::EventChannel<TeamNavigationUpdateEvent>>();
   const ecs::ReaderId reader = updates.register_reader();
-  w.send(w.ann, point(10, 20, "  Base  "));
+  const auto remove = [](std::int32_t x, std::int32_t y) {
+    protos::PlayerRemoveTeamNavigationPoint m;
+    m.x = x;
+    m.y = y;
+    return m;
+  };
+  const auto updated_teams = [&] {
+    std::vector<std::uint64_t> teams;
+    for (const auto& update : w.world.fetch<ecs::EventChannel<TeamNavigationUpdateEvent>>().read(reader)) {
+      teams.push_back(update.team_id);
+    }
+    return teams;
+  };
+
+  // Refused or empty-handed requests change nothing and ask for nothing.
   w.send(w.bob, point(1, 2, "not the admin's"));
   w.send(w.cid, point(3, 4, std::string(129, 'n')));  // too long: ignored entirely
   w.send(w.dan, point(5, 6, "in no team"));
-  protos::PlayerRemoveTeamNavigationPoint remove;
-  remove.x = 7;
-  remove.y = 8;
-  w.send(w.ann, remove);
+  w.send(w.ann, remove(7, 8));  // no point there
+  w.send(w.bob, remove(7, 8));
   w.manage();
+  EXPECT_EQ(updated_teams(), std::vector<std::uint64_t>{});
 
+  w.send(w.ann, point(10, 20, "  Base  "));
+  w.send(w.bob, remove(10, 20));  // not the admin: the point stays
+  w.manage();
   EXPECT_EQ(w.manager().team_points.at(0), (std::vector<TeamPoint>{{"Base", 10, 20}}));
-  std::vector<std::uint64_t> teams;
-  for (const auto& update : w.world.fetch<ecs::EventChannel<TeamNavigationUpdateEvent>>().read(reader)) {
-    teams.push_back(update.team_id);
+  EXPECT_EQ(updated_teams(), std::vector<std::uint64_t>{0});
+
+  w.send(w.ann, remove(10, 20));
+  w.send(w.ann, remove(10, 20));  // gone already
+  w.manage();
+  EXPECT_TRUE(w.manager().team_points.at(0).empty());
+  EXPECT_EQ(updated_teams(), std::vector<std::uint64_t>{0});
+}
+
+TEST(TeamManagementSystem, APlayerCreatesAtMostOneTeamInFiveSecondsOfGameTime) {
+  TeamsWorld w;
+  const ecs::Entity ann = w.player("Ann", 101);
+  const ecs::Entity bob = w.player("Bob", 102);
+  struct Step {
+    double at;
+    bool ann_creates;  // Ann asks for a team named after the step
+    bool bob_creates;
+    Texts heard;       // what every client was told
+  };
+  const std::vector<Step> steps = {
+      {0.0, true, false, {"all TeamCreated 0 A0"}},
+      {1.0, true, true, {"all TeamCreated 1 B1"}},  // Ann waits, Bob has his first
+      {4.95, true, false, {}},
+      {5.0, true, true, {"all TeamRemoved 0", "all TeamCreated 2 A3"}},  // Bob's pause began at 1
+      {6.0, false, true, {"all TeamRemoved 1", "all TeamCreated 3 B4"}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    w.world.fetch_mut<core::gameworld::Time>().total = step.at;
+    if (step.ann_creates) w.send(ann, create("A" + std::to_string(i)));
+    if (step.bob_creates) w.send(bob, create("B" + std::to_string(i)));
+    w.manage();
+    EXPECT_EQ(w.broadcasts(), step.heard) << "at " << step.at;
   }
-  EXPECT_EQ(teams, (std::vector<std::uint64_t>{0, 0, 0})) << "Ann's two requests and Bob's";
+  // A refused name starts no pause: the next request may create at once.
+  TeamsWorld taken;
+  const ecs::Entity cid = taken.player("Cid", 103);
+  const ecs::Entity dan = taken.player("Dan", 104);
+  taken.send(cid, create("Wolves"));
+  taken.manage();
+  taken.send(dan, create("Wolves"));
+  taken.manage();
+  taken.send(dan, create("Bears"));
+  taken.manage();
+  EXPECT_EQ(taken.broadcasts(), (Texts{"all TeamCreated 0 Wolves", "all TeamCreated 1 Bears"}));
 }
 
 }  // namespace team_management_cases

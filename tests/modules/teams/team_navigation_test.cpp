@@ -83,7 +83,7 @@ TEST(TeamNavigationSystem, AllTeamsGoOutOnlyOnceMoreThanTheIntervalHasPassed) {
       {2.0, {1}, false, {blue}},  // exactly the interval is not more than it
       {2.5, {0}, true, {}},       // a full send leaves the update pending
       {3.0, {}, false, {red}},    // for the next run that is not one
-      {4.0, {0, 7, 0}, false, {red, red}},  // unknown teams send nothing, repeats send again
+      {4.0, {0, 7, 0, 1, 0}, false, {red, blue}},  // unknown teams send nothing, repeats once
       {4.5, {}, false, {}},
       {4.6, {}, true, {}},
   };

@@ -6,6 +6,7 @@
 #include "core/ecs/join.h"
 #include "core/ecs/try_read.h"
 #include "core/gameworld/system_registry.h"
+#include "modules/character/cut_off.h"
 #include "modules/grouploader/group_spawn.h"
 #include "modules/inventory/grid.h"
 #include "modules/network/protos/codec.h"
@@ -156,6 +157,35 @@ void BattleRoyaleSystem::reset_arena(ecs::World& world) {
         });
   }
   if (spawn_points_.empty()) spawn_points_.push_back(kNoSpawnPoint);
+
+  // A seated player has no body in the physics world (its seat carries it):
+  // it gets off first, as a resurrection takes a rider off, and stands at
+  // its spawn point, its body rebuilt there; no health is lost.
+  if (world.has_storage<character::CharacterComponent>() && world.has_storage<TransformComponent>()) {
+    ecs::join(entities, world.write<character::CharacterComponent>(), world.write<TransformComponent>())
+        .each([&](ecs::Entity e, character::CharacterComponent& character, TransformComponent& transform) {
+          if (!is_player(e)) return;
+          const auto* seated = std::get_if<character::TransportState>(&character.state);
+          if (seated == nullptr) return;
+          const ecs::Entity seat = seated->seat;
+          character::announce_cut_off_action(world, e, character.state);
+          character.state = character::NormalState{};
+          character.transport.set(0);
+          if (auto* place = world.is_alive(seat) ? ecs::try_get_mut<transport::TransportSeatComponent>(world, seat)
+                                                 : nullptr) {
+            if (place->occupant == e) place->occupant.reset();
+          }
+          if (world.has_storage<transport::TransportDriverComponent>()) {
+            world.write<transport::TransportDriverComponent>().remove(e);
+          }
+          if (auto* body = ecs::try_get_mut<physics::PhysicsComponent>(world, e)) {
+            body->enabled = true;
+            body->rebuild = true;
+          }
+          transform.position.set(spawn_points_[random::uniform_below(spawn_points_.size())]);
+          transform.position_changed = true;
+        });
+  }
 
   auto* physics = world.try_fetch_mut<physics::PhysicsWorld>();
   const auto* bodies = ecs::try_read<physics::PhysicsComponent>(world);

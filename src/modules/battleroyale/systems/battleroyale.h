@@ -10,8 +10,9 @@
 //   RespawnCountdown: counts `battleroyale.timeout` down, telling every
 //     client the seconds left ("2", "1");
 //   ResetArena: empties every player's inventory, deletes every lying item
-//     anywhere, sends every player's body to a random spawn point ((5, 5)
-//     without any), and deletes what stands closer to the place than the
+//     anywhere, takes every seated player out of its seat (no health lost),
+//     sends every player's body to a random spawn point ((5, 5) without
+//     any), and deletes what stands closer to the place than the
 //     arena group's larger side, except places, spawn points and the
 //     connected (players and spectators keep their entities under their
 //     connections); then the next round begins.
@@ -29,6 +30,7 @@
 #include "entities/components.h"
 #include "modules/battleroyale/components.h"
 #include "modules/battleroyale/settings.h"
+#include "modules/character/components.h"
 #include "modules/drop/components.h"
 #include "modules/gamemode/components.h"
 #include "modules/grouploader/group_loader.h"
@@ -39,6 +41,7 @@
 #include "modules/physics/world.h"
 #include "modules/spatial/resources.h"
 #include "modules/transform/components.h"
+#include "modules/transport/components.h"
 
 namespace velmoran::modules::battleroyale {
 
@@ -63,11 +66,12 @@ class BattleRoyaleSystem {
   static constexpr std::string_view timer_name = "BattleRoyaleSystem";
   using Reads = ecs::Types<gamemode::GameModeResource, core::gameworld::Time, GroupLoader, spatial::SpatialHash,
                            entities::EntityTypeComponent, entities::SpawnPointComponent, interaction::PlaceComponent,
-                           drop::DropComponent, network::NetworkComponent, physics::PhysicsComponent,
-                           BattleRoyaleComponent>;
+                           drop::DropComponent, BattleRoyaleComponent>;
   using Writes = ecs::Types<TransformComponent, inventory::InventoryComponent, physics::PhysicsWorld,
-                            ecs::EventChannel<gamemode::FortSpawnAllEvent>, network::NetworkBroadcastQueue,
-                            core::gameworld::PerfStatistics>;
+                            physics::PhysicsComponent, character::CharacterComponent,
+                            transport::TransportSeatComponent, transport::TransportDriverComponent,
+                            network::NetworkComponent, ecs::EventChannel<gamemode::FortSpawnAllEvent>,
+                            network::NetworkBroadcastQueue, core::gameworld::PerfStatistics>;
 
   // The spawn point of a map without spawn points.
   static constexpr Vec2 kNoSpawnPoint{5.0f, 5.0f};

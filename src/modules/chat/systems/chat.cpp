@@ -1,5 +1,6 @@
 #include "modules/chat/systems/chat.h"
 
+#include <array>
 #include <utility>
 
 #include "core/ecs/join.h"
@@ -41,9 +42,15 @@ std::string clean_team_chat_text(std::string_view text) {
 }
 
 bool holds_trade_mode_blocked_word(std::string_view text) {
-  const std::string lowered = to_lower_unicode(text);
-  for (const std::string_view word : kTradeModeBlockedWords) {
-    if (lowered.find(word) != std::string::npos) return true;
+  // The words in the word filter's lookup form, made once.
+  static const std::array<std::string, kTradeModeBlockedWords.size()> forms = [] {
+    std::array<std::string, kTradeModeBlockedWords.size()> made;
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = wordsieve::lookup_form(kTradeModeBlockedWords[i]);
+    return made;
+  }();
+  const std::string form = wordsieve::lookup_form(text);
+  for (const std::string& word : forms) {
+    if (form.find(word) != std::string::npos) return true;
   }
   return false;
 }

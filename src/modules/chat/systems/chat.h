@@ -44,8 +44,10 @@ inline constexpr std::size_t kTeamChatCharacters = 255;
 inline constexpr float kChatHookRadius = 5.0f;
 inline constexpr std::string_view kChatHookFunction = "on_chat_message";
 
-// In the trade game mode an open chat line holding one of these (compared in
-// lower case, anywhere in the line) is shown to its writer alone.
+// In the trade game mode an open chat line holding one of these anywhere is
+// shown to its writer alone. Line and words are compared in the word
+// filter's lookup form (wordsieve::lookup_form), so capitals, look-alike
+// letters, invisible characters and marks do not hide a word.
 inline constexpr std::array<std::string_view, 5> kTradeModeBlockedWords = {"тинькоф", "сбер", "киви", "рублей",
                                                                            "рубли"};
 

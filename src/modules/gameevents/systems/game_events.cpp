@@ -1,6 +1,8 @@
 #include "modules/gameevents/systems/game_events.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -26,6 +28,21 @@ void announce_started(network::NetworkBroadcastQueue& broadcasts, const GameEven
 void announce_finished(network::NetworkBroadcastQueue& broadcasts, const GameEvent& event) {
   broadcasts.push(network::BroadcastToAll{}, protos::make_message(event_finished_message(event)));
   VLOG_INFO(kLogTarget, "{} event finished.", event.id);
+}
+
+// A listed event's factor held within kMinEventFactor to kMaxEventFactor:
+// every reader multiplies by it (prices, coins, experience, the drop
+// allowance), and a mistyped factor in the backend's list must not stall or
+// flood the game. A factor that is no number has no effect (1).
+GameEvent with_held_factor(GameEvent event) {
+  if (!GameEventKind::has_coef(event.kind.type)) return event;
+  const float coef = event.kind.coef;
+  const float held = std::isnan(coef) ? 1.0f : std::clamp(coef, kMinEventFactor, kMaxEventFactor);
+  if (held == coef) return event;
+  VLOG_WARN(kLogTarget, "Game event \"{}\": the {} factor {} is outside {} to {}: {} is used", event.id,
+            backend::game_event_kind_name(event.kind.type), coef, kMinEventFactor, kMaxEventFactor, held);
+  event.kind.coef = held;
+  return event;
 }
 
 }  // namespace
@@ -90,12 +107,14 @@ void GameEventSystem::apply_answers(const ecs::World& world, EventManager& manag
       announce_finished(broadcasts, at->second);
       at = manager.active.erase(at);
     }
-    for (const GameEvent& event : listed) {
-      if (manager.active.contains(event.id)) {
+    for (const GameEvent& listed_event : listed) {
+      GameEvent event = with_held_factor(listed_event);
+      std::string id = event.id;
+      if (manager.active.contains(id)) {
         // Still running: the record is replaced without a new EventStarted.
-        manager.active.insert_or_assign(event.id, event);
+        manager.active.insert_or_assign(std::move(id), std::move(event));
       } else {
-        manager.pending.insert_or_assign(event.id, event);
+        manager.pending.insert_or_assign(std::move(id), std::move(event));
       }
     }
   }

@@ -2,7 +2,9 @@
 // Keeps EventManager from the backend's event list: asks the repository for
 // the events once at start and again on each "game-events" notice, starts
 // each event once its start time has passed and finishes it once its finish
-// time has, and tells every client (EventStarted, EventFinished).
+// time has, and tells every client (EventStarted, EventFinished). A listed
+// factor outside kMinEventFactor to kMaxEventFactor is held at that end, and
+// one that is no number becomes 1, each warned of when the list arrives.
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,10 @@
 #include "modules/network/components.h"
 
 namespace velmoran::modules::gameevents {
+
+// The range of an event's factor (the four kinds that carry one).
+inline constexpr float kMinEventFactor = 0.0f;
+inline constexpr float kMaxEventFactor = 100.0f;
 
 // The UTC wall clock the start/finish pass compares against.
 using EventClock = std::function<EventTime()>;

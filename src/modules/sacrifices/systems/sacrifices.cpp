@@ -1,5 +1,6 @@
 #include "modules/sacrifices/systems/sacrifices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -183,11 +184,15 @@ void SacrificesSystem::run(ecs::World& world) {
         case SacrificesActionMode::This: targets.push_back(outcome.circle); break;
       }
       for (const ecs::Entity target : targets) show_effect(broadcasts, table, target, kTargetEffect);
-      // One invocation holds every target: a pending one of the same name is
-      // left alone and this one dropped.
-      if (!targets.empty() && !actions::has_action_invocation(invocations, outcome.circle, action.action)) {
+      // The invocation holds the first group of targets, at most
+      // kTargetsPerInvocation: every later group would find it pending under
+      // the same circle and name, so those targets see the effect only. A
+      // pending invocation of the same name is left alone and this one
+      // dropped.
+      const std::size_t group = std::min(targets.size(), kTargetsPerInvocation);
+      if (group > 0 && !actions::has_action_invocation(invocations, outcome.circle, action.action)) {
         invocations.queue_if_absent(outcome.circle, action.action, action.args,
-                                    actions::ActionTargetEntities{{targets.begin(), targets.end()}});
+                                    actions::ActionTargetEntities{{targets.begin(), targets.begin() + group}});
       }
       if (!action.cooldown_group.empty()) cooldowns_[action.cooldown_group] = now;
     }

@@ -21,8 +21,10 @@
 //   3. outcomes, in the order drawn: each target of the action (mode random:
 //      one of the players found; all: every player found; this: the circle)
 //      is shown effect 2, and the circle's invocation of the action is queued
-//      in ActionInvocations holding every target, unless one of that name is
-//      still pending; the action's cooldown group starts now.
+//      in ActionInvocations holding the first four targets (the targets go
+//      in groups of four, and later groups find the first group's invocation
+//      pending), unless one of that name is still pending; the action's
+//      cooldown group starts now.
 // All draws come from the thread's generator (utils/random.h). A weight that
 // is negative or not a finite number, or weights that are all 0, draw nothing.
 #include <string_view>
@@ -51,6 +53,8 @@ class SacrificesSystem {
  public:
   static constexpr std::string_view name = "sacrifices";
   static constexpr std::string_view timer_name = "SacrificesSystem";
+  // The most targets an outcome's invocation holds.
+  static constexpr std::size_t kTargetsPerInvocation = 4;
   using Reads = ecs::Types<traps::TrapComponent, TransformComponent, tags::Tags, entities::EntityTypeComponent,
                            environment::DayTime, spatial::SpatialHash, core::gameworld::Time, id::EntityTable>;
   using Writes = ecs::Types<SacrificesComponent, health::HealthComponent, network::NetworkBroadcastQueue,

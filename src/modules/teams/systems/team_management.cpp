@@ -25,13 +25,19 @@ constexpr std::size_t kNameGraphemes = 19;
 // A team keeps at most one point more than this.
 constexpr std::size_t kNavigationPointLimit = 5;
 
-// A player-written name as the teams keep it: trimmed, word-filtered and cut
-// to 19 grapheme clusters. Nothing for a name longer than 128 bytes.
+// A player-written name as the teams keep it: trimmed, cleaned (only
+// letters, digits and the name signs kept), cut to 19 grapheme clusters and
+// only then word-filtered, so that the filter sees the name as it will be
+// shown: a dropped sign cannot join the halves of a word the filter let
+// through, nor the cut leave a listed word from a longer one. Nothing for a
+// name longer than 128 bytes; an empty text for one of white space only.
 std::optional<std::string> clean_name(std::string_view sent) {
   if (sent.size() > kMaxNameBytes) return std::nullopt;
-  std::string name = wordsieve::filter_profanity(trim_unicode(sent));
+  const std::string_view trimmed = trim_unicode(sent);
+  if (trimmed.empty()) return std::string();
+  std::string name(trim_unicode(keep_name_characters(trimmed)));
   truncate_graphemes(name, kNameGraphemes);
-  return name;
+  return wordsieve::filter_profanity(name);
 }
 
 // Every received message of type T, in arrival order.
@@ -217,6 +223,9 @@ void TeamManagementSystem::handle_requests(ecs::World& world) {
   const auto& table = world.fetch<id::EntityTable>();
   const auto& names = world.read<NameComponent>();
   std::vector<Reply> replies;
+  const double now = world.fetch<core::gameworld::Time>().total;
+  // A player may create its next team once kTeamCreationPause has passed.
+  std::erase_if(created_at_, [&](const auto& entry) { return !(now - entry.second < kTeamCreationPause); });
 
   const auto refresh_navigation_of = [&](std::uint64_t player) {
     if (const auto team = manager.team_of(player)) navigation.write(TeamNavigationUpdateEvent{*team});
@@ -227,8 +236,12 @@ void TeamManagementSystem::handle_requests(ecs::World& world) {
                 const id::IdComponent& id) {
         const std::uint64_t player = id.id;
         if (const auto* create = network::first_received<protos::PlayerCreateTeam>(network)) {
-          const std::optional<std::string> team_name = clean_name(create->name);
-          if (team_name && !team_name->empty()) (void)manager.create_team(*team_name, player);
+          // A name that cleaning empties still makes a team ("Unknown"); one
+          // of white space only makes none.
+          if (create->name.size() <= kMaxNameBytes && !trim_unicode(create->name).empty() &&
+              !created_at_.contains(player)) {
+            if (manager.create_team(*clean_name(create->name), player)) created_at_.emplace(player, now);
+          }
         }
         each_received<protos::PlayerJoinTeam>(network, [&](const auto& m) { manager.add_join_request(m.team_id, player); });
         each_received<protos::PlayerApproveRequest>(
@@ -266,12 +279,12 @@ void TeamManagementSystem::handle_requests(ecs::World& world) {
         each_received<protos::PlayerCreateTeamNavigationPoint>(network, [&](const auto& m) {
           std::optional<std::string> point_name = clean_name(m.name);
           if (!point_name) return;
-          manager.add_navigation_point(m.x, m.y, std::move(*point_name), player, kNavigationPointLimit);
-          refresh_navigation_of(player);
+          if (manager.add_navigation_point(m.x, m.y, std::move(*point_name), player, kNavigationPointLimit)) {
+            refresh_navigation_of(player);
+          }
         });
         each_received<protos::PlayerRemoveTeamNavigationPoint>(network, [&](const auto& m) {
-          manager.remove_navigation_points(m.x, m.y, player);
-          refresh_navigation_of(player);
+          if (manager.remove_navigation_points(m.x, m.y, player)) refresh_navigation_of(player);
         });
 
         // A name set or changed this tick reaches the teammates as a member anew.

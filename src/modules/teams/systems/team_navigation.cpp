@@ -1,5 +1,6 @@
 #include "modules/teams/systems/team_navigation.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -41,8 +42,14 @@ void TeamNavigationSystem::run(ecs::World& world) {
       for (const auto& [team, members] : manager.members) send_team(world, team);
       return;
     }
-    // Sending writes nothing to the channel, so the span stays valid.
-    for (const TeamNavigationUpdateEvent& update : updates.read(*reader_)) send_team(world, update.team_id);
+    // Sending writes nothing to the channel, so the span stays valid. A team
+    // named by several updates goes out once.
+    sent_.clear();
+    for (const TeamNavigationUpdateEvent& update : updates.read(*reader_)) {
+      if (std::find(sent_.begin(), sent_.end(), update.team_id) != sent_.end()) continue;
+      sent_.push_back(update.team_id);
+      send_team(world, update.team_id);
+    }
   });
 }
 

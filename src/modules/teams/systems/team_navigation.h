@@ -4,9 +4,12 @@
 // TeamNavigationData frame per team. All teams go out whenever more than
 // `teamnavigation.interval` seconds of game time have passed since they last
 // did; in between, only the teams the team management system named in a
-// TeamNavigationUpdateEvent (their points changed).
+// TeamNavigationUpdateEvent (their points changed), each once however many
+// updates named it.
 #include <optional>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/argconfig/config.h"
 #include "core/ecs/event_channel.h"
@@ -45,6 +48,8 @@ class TeamNavigationSystem {
   std::optional<ecs::ReaderId> reader_;
   double interval_ = 0.0;
   double last_update_ = 0.0;
+  // The teams sent in this run's updates.
+  std::vector<std::uint64_t> sent_;
 };
 
 }  // namespace velmoran::modules::teams
