@@ -260,7 +260,9 @@ TEST(DropSetChoice, ALargeAllowanceCostsAFewDrawsPerSet) {
       EXPECT_GE(items[i], c.low[i]) << c.name << ", set " << i;
       EXPECT_LE(items[i], c.high[i]) << c.name << ", set " << i;
     }
-    if (c.sets[0].cost == 3) EXPECT_EQ(3 * items[0] + items[1], 400'000u) << c.name << ": nothing left unspent";
+    if (c.sets[0].cost == 3) {
+      EXPECT_EQ(3 * items[0] + items[1], 400'000u) << c.name << ": nothing left unspent";
+    }
     // How far the generator went: within a bound that one draw per unit of
     // allowance would pass a hundred times over.
     std::uint64_t draws = 0;
